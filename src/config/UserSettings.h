@@ -1,0 +1,92 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "config/Serializable.h"
+
+enum AlgoID { ALGO_BEES = 0, ALGO_EVO = 1 };
+
+template <typename T>
+bool from_str(const std::string& text, T& value);
+
+// Every tunable value of a run. Written by the command line, the state file and
+// --config before preparation; read-only afterwards.
+class UserSettings : public Serializable {
+public:
+    UserSettings();
+
+    // Derives the use* flags and pairWeightSum; always true.
+    bool CheckAndApply();
+    // Adds one "V key value" line per configuration key, in the state-file order.
+    void serialize(ProgramState& state) override;
+    // Applies one configuration key; false for an unknown key or a value that does not convert.
+    bool unserialize(const std::string& key, const std::string& value) override;
+
+    bool usePairGED;
+    bool usePairSeqSim;
+    bool useGED;
+    bool useGraphlets;
+    bool usePairsum;
+    bool useNodeDist;
+    bool useSeqSim;
+    double pairWeightSum;
+
+    unsigned groupCount;
+    unsigned pairCount;
+    unsigned subsetCount;
+
+    double weightGraphlets;
+    double weightPairsum;
+    double weightGED;
+    double weightSeqSim;
+    double weightNodeDist;
+    double thresholdBLAST;
+    double pairWeightGraphlets;
+    double pairWeightGED;
+    double pairWeightNodeDist;
+    double pairWeightSeqSim;
+    double pairNullValue;
+    float basicHealth;
+    float maxHealthDrop;
+    unsigned forceUndirectedEdges;
+    unsigned matchSameNames;
+    double edgeAddedGEDScore;
+    double edgeRemovedGEDScore;
+    double edgeSubstitutedGEDScore;
+    double edgeFlippedGEDScore;
+    double edgeDirectedToUndirectedGEDScore;
+    double edgeUndirectedToDirectedGEDScore;
+    double nodeAddedGEDScore;
+    double nodeRemovedGEDScore;
+    unsigned maxAgents;
+    unsigned evo_greedyInitOnInit;
+    double evo_greedyInitScoreLimit;
+    double evo_greedyInitPerRound;
+    double greedyEpsilon;
+    unsigned islands_coarseThreadGranularity;
+    unsigned islands_algoIterations[2];
+    float islands_zoneGranularity;
+    unsigned islands_minZoneIterations;
+    unsigned islands_startZoneIslands;
+    unsigned islands_zoneCheckInterval;
+    unsigned islands_maxIslandsPerZone;
+
+    int maxSeconds;
+    int maxIterations;
+    int maxSameIterations;
+    int threadCount;
+    int noWorkfiles;
+    int noSave;
+    int autosaveSeconds;
+    std::string resumeFile;
+    std::string saveFile;
+    std::string resultPrefix;
+    std::string logFile;
+    unsigned logInterval;
+    int acceptEmpty;
+    int createState;
+    std::vector<std::string> seqSimFiles;
+    std::vector<unsigned> seqSimFirstGroups;
+
+    bool applied;
+};

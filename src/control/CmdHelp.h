@@ -1,0 +1,7 @@
+#pragma once
+
+struct CmdHelp {
+    static void Print();
+};
+
+extern const char* const KORVEL_NAME;

@@ -1,0 +1,102 @@
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <string>
+
+#include "config/UserSettings.h"
+#include "control/Logger.h"
+#include "input/ProteinHolder.h"
+#include "precalc/DataHolder.h"
+
+class IProblemSolver;
+class ThreadPool;
+
+typedef bool (*StateCommandHandler)(const std::string& args);
+
+struct StateCommandEntry {
+    const char* name;
+    StateCommandHandler handler;
+};
+
+extern const StateCommandEntry internalVars[];
+
+// The one object that holds a run together: registry, precalculated data, settings,
+// progress counters, state-command lists and the statistics log. A singleton.
+class ProgramState : public ProteinHolder {
+public:
+    explicit ProgramState(ThreadPool* pool);
+    ~ProgramState();
+
+    static ProgramState* GetInstance() { return _instance; }
+
+    bool Init(IProblemSolver& solver);
+    bool Prepare();
+    bool NextIteration();
+    bool IsDone() const;
+    uint32_t GetRunningTime() const;
+    void Shutdown();
+    static void HookSignals();
+    static void _OnSignal(int signal);
+
+    // Persistence.
+    void SaveData();
+    bool SaveState(const std::string& file);
+    bool Load(const std::string& file);
+
+    // State command language.
+    bool _ExecOneLine(const std::string& line);
+    bool _ExecCommand(const std::string& name, const std::string& args);
+    void AddCmd(const std::string& name, const std::string& args, bool pre);
+    void _AddToManualList(const std::string& line);
+    bool HandleCommandlineCmd(const std::string& text);
+    // Group-count setup shared by --grnum and GRPNUM.
+    void SetupGroupCount(unsigned n);
+
+    // Reading operations; each records its state-command line on success.
+    bool ReadNetwork(const std::string& file);
+    bool ReadNetworkSIF(const std::string& file, unsigned group);
+    bool ReadNetworkEdgelist(const std::string& file, unsigned group);
+    bool ReadGraphletSigs(const std::string& file, unsigned group);
+    bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file);
+    bool ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup);
+
+    static bool _Cmd_GRPNUM(const std::string& args);
+    static bool _Cmd_GRPNAMES(const std::string& args);
+    static bool _Cmd_GRSIGS(const std::string& args);
+    static bool _Cmd_NTW(const std::string& args);
+    static bool _Cmd_NTWSIF(const std::string& args);
+    static bool _Cmd_NTWEDGELIST(const std::string& args);
+    static bool _Cmd_BLASTMTX(const std::string& args);
+    static bool _Cmd_PREPARE(const std::string& args);
+    static bool _Cmd_V(const std::string& args);
+    static bool _Cmd_ITERATIONS(const std::string& args);
+    static bool _Cmd_RUNTIMESECS(const std::string& args);
+    static bool _Cmd_SEQSIM(const std::string& args);
+
+    static const std::string CommandGRPNUM, CommandGRPNAMES, CommandGRSIGS, CommandNTW, CommandNTWEDGELIST,
+        CommandNTWSIF, CommandBLASTMTX, CommandPREPARE, CommandV, CommandITERATIONS, CommandRUNTIMESECS,
+        CommandSEQSIM, CommandAGENTMAPPING, CommandAGENTLIFE, CommandAGENTHEALTH, CommandAGENTLASTOPERATOR;
+
+    DataHolder _dataHolder;
+    UserSettings _userSettings;
+    uint32_t _iteration = 0;
+    int64_t _startTime = 0;
+    uint64_t _sameCount = 0;
+    double _bestScore = 9999999.0;
+    uint32_t _iterationAtStart = 0;
+    uint32_t _runtimeSecsBefore = 0;
+    uint32_t _lastAutosaveSecs = 0;
+    IProblemSolver* _solver = nullptr;
+    std::list<std::string> _postCommands;
+    std::list<std::string> _preCommands;
+    std::list<std::string> _manualList;
+    std::list<std::string> _cmdlineSettings;
+    Logger _logger;
+    ThreadPool* _pool;
+
+    static ProgramState* _instance;
+    static volatile sig_atomic_t _mustQuit;
+    static volatile sig_atomic_t _isSaving;
+};

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+// One-line console bar redrawn in place: "\r[====    ] nnn% (done/total)\r".
+class ProgressBar {
+public:
+    explicit ProgressBar(uint32_t total);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    void Step(bool force = false);
+    void Update(bool force = false);
+    void Print();
+
+    uint32_t _total;
+    uint32_t _done = 0;
+    uint32_t _percent = 0;
+    uint32_t _lastPercent = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+#include "config/Serializable.h"
+#include "config/UserSettings.h"
+
+class AgentMgr;
+class DataHolder;
+class MatchingAgent;
+class MTRand;
+class ThreadPool;
+
+// What the run controller needs of a solver.
+class IProblemSolver : public Serializable {
+public:
+    virtual MatchingAgent* getBestAgent() const = 0;
+    virtual void Init() = 0;
+    virtual bool IsEmpty() const = 0;
+
+protected:
+    ~IProblemSolver() = default;
+};
+
+// Shared solver frame: the population link, pool-or-inline execution and parallel re-scoring.
+class AlgoBase : public IProblemSolver {
+public:
+    AlgoBase(AlgoID id, const DataHolder& data, ThreadPool* pool);
+    AlgoBase(const AlgoBase&) = delete;
+    AlgoBase& operator=(const AlgoBase&) = delete;
+
+    void serialize(ProgramState& state) override;
+    bool unserialize(const std::string& key, const std::string& value) override;
+    MatchingAgent* getBestAgent() const override;
+    bool IsEmpty() const override;
+    virtual void Update() = 0;
+    virtual void _OnUnlink() = 0;
+
+    void Link(AgentMgr& mgr) { _mgr = &mgr; }
+    void Unlink();
+    void _CalcScores();
+
+    AgentMgr* _mgr = nullptr;
+    ThreadPool* _pool;
+    MTRand* _rand = nullptr;
+    const DataHolder& _data;
+    const UserSettings* _settings;
+    AlgoID _kind;
+
+protected:
+    ~AlgoBase();
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Dense row-major table: element (row r, column c) is data[r * width + c].
+// Copied by value; readFromFile/writeToFile give it the binary work-file form.
+template <typename T>
+class Matrix {
+public:
+    std::vector<T> data;
+    uint32_t width = 0;   // columns
+    uint32_t height = 0;  // rows
+
+    // Sizes the table to w columns and h rows, every element zero.
+    void resize(uint32_t w, uint32_t h)
+    {
+        width = w;
+        height = h;
+        data.assign(size_t(w) * h, T());
+    }
+    // Releases the storage; width and height become 0.
+    void clear()
+    {
+        std::vector<T>().swap(data);
+        width = height = 0;
+    }
+    T& at(uint32_t row, uint32_t col) { return data[size_t(row) * width + col]; }
+    const T& at(uint32_t row, uint32_t col) const { return data[size_t(row) * width + col]; }
+
+    // Binary work file: header, optional LZF payload, Adler-32 of the raw element bytes.
+    bool writeToFile(const std::string& path, bool compress) const;
+    // Rejected or damaged files leave the matrix empty and return false.
+    bool readFromFile(const std::string& path);
+};

@@ -1,0 +1,67 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/UserSettings.h"
+#include "input/Matrix.h"
+#include "input/Node.h"
+
+// Registry of groups, nodes and prototypes read from the input files.
+// Owns every node and prototype.
+class ProteinHolder {
+public:
+    explicit ProteinHolder(const UserSettings& settings);
+    ~ProteinHolder();
+    ProteinHolder(const ProteinHolder&) = delete;
+    ProteinHolder& operator=(const ProteinHolder&) = delete;
+
+    // Sizes every per-group container for n groups (existing entries stay); all names become "".
+    void SetupGroups(unsigned n);
+    void SetGroupName(const std::string& name);
+    unsigned GetGroupIdx(const std::string& name) const;
+    ProteinNode* Get(unsigned group, const std::string& name, bool create);
+    NodePrototype* _GetProto(const std::string& name, unsigned group);
+
+    bool Prepare();
+    void Cleanup();
+
+    // Network readers.
+    bool _AddPairByName(unsigned group, const std::string& a, const std::string& b);
+    bool ReadNetwork(const std::string& file);
+    bool ReadNetworkSIF(const std::string& file, unsigned group);
+    bool ReadNetworkEdgelist(const std::string& file, unsigned group);
+    // Graphlet signatures.
+    bool ReadGraphletSigs(const std::string& file, unsigned group);
+    // BLAST matrices; a < b.
+    bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file, bool useWorkfile);
+
+    // Work files.
+    bool _WriteConnectivityMatrixBin(unsigned group);
+    bool _ReadConnectivityMatrixBin(unsigned group);
+    bool _WriteBLASTMatrixBin(unsigned pairIdx, const std::string& path);
+    bool _ReadBLASTMatrixBin(unsigned pairIdx, const std::string& path);
+
+    std::vector<Matrix<double>> blastMatrices;
+    std::vector<Matrix<unsigned char>> connectivityMatrices;
+    std::vector<std::map<std::string, NodePrototype*>> prototypes;
+    std::vector<std::vector<ProteinNode*>> blastEntries;
+    std::vector<std::map<std::string, ProteinNode*>> nodesByName;
+    std::vector<std::vector<ProteinNode*>> nodesById;
+    std::vector<std::string> groupNames;
+    bool hasGraphletSigs = false;
+    bool useNodeDegreeDistance = false;
+    bool hasBLAST = false;
+    const UserSettings& settings;
+
+    void _SetupNodeIDs();
+    void _PrecalcGraphletLogs();
+    void _PrecalcDegreeLogs();
+    void _SetupConnectivityMatrix(unsigned group);
+};
+
+// pairIndex(i, j), i < j, among n groups.
+inline unsigned pairIndex(unsigned i, unsigned j, unsigned n)
+{
+    return i * (2 * n - i - 1) / 2 + (j - i - 1);
+}

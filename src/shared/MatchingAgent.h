@@ -1,0 +1,116 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "input/FastMatrix.h"
+#include "shared/MatchingPair.h"
+#include "shared/NodeMapping.h"
+
+class DataHolder;
+class MTRand;
+class ProgramState;
+class UserSettings;
+
+struct SubTupleScore {
+    uint32_t size = 0;
+    uint32_t groupMask = 0;
+    double score = 0.0;
+    uint32_t parentMask = 0;
+    uint32_t position = 0;
+    uint32_t lastGroup = 0;
+};
+
+struct SubMappingScore {
+    uint32_t groupMask = 0;
+    uint32_t size = 0;
+    double score = 0.0;
+    uint32_t lastGroup = 0;
+};
+
+struct PairInfo {
+    double score;
+    uint32_t index;
+};
+
+// One complete multiple alignment: N mappings, their inverse indexes, P pairs and the
+// agent-level caches and bookkeeping of the search.
+class MatchingAgent {
+public:
+    MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults);
+    virtual ~MatchingAgent();
+    MatchingAgent(const MatchingAgent&) = delete;
+    MatchingAgent& operator=(const MatchingAgent&) = delete;
+
+    // Adds the agent's AGENT_* lines.
+    virtual void serialize(ProgramState& state);
+
+    void copyFromAgent(const MatchingAgent& other);
+
+    double getGlobalScore() const;
+    double getGlobalPairSumScore() const;
+    double getGlobalGEDScore() const;
+    double getGlobalGraphletSumScore() const;
+    double getGlobalNodeDistSumScore() const;
+    double getGlobalSeqSimSumScore() const;
+    double getGlobalEdgeCorrectness() const;
+    unsigned getGlobalGEDRawFull() const;
+    unsigned getGlobalGEDRawPartial() const;
+    unsigned getGlobalGEDRawSubstituted() const;
+    unsigned getGlobalDistanceTo(const MatchingAgent* other) const;
+
+    unsigned setSubTuplesScoresIndex(unsigned position, unsigned firstSlot);
+    void setSubTuplesScoresAll();
+    void setSubMappingsScores();
+    void GenerateNextSubsetsForWholeMapping();
+    unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);
+    void SetSpecificSubTuplesIDScores(unsigned groupMask);
+    double GetSpecificSubTupleScore(unsigned position) const { return _tupleScores[position]; }
+    void getWorstSubTuples(PairInfo* out, unsigned count,
+                           double (MatchingAgent::*scoreOf)(unsigned) const) const;
+
+    void _setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
+    void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
+    void _reorederMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+                                       unsigned count);
+    void _initializeMappingsDummy(unsigned count, float health);
+    void GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node);
+    void GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA, unsigned groupB,
+                                                   const ProteinNode& nodeB);
+    void GreedyResetInteractionScoreMatrixesOnveVsTwo(unsigned groupA, unsigned groupB);
+
+    // Pair (a, b), a < b.
+    MatchingPair* pair(unsigned a, unsigned b) const;
+    // Sets the three agent-level stale markers.
+    void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
+    bool anyGlobalDirty() const
+    {
+        return _dirtyGlobalScore != 0.0 || _dirtyGlobalPairSum != 0.0 || _dirtyGlobalGED != 0.0;
+    }
+
+    static int counterID;
+
+    const UserSettings* _settings;
+    const DataHolder* _holder;
+    std::vector<NodeMapping> _mappings;
+    std::vector<std::vector<unsigned>> _index;
+    std::vector<unsigned> _nodeCounts;
+    unsigned _maxNodeCount = 0;
+    std::vector<MatchingPair*> _pairs;
+    std::vector<bool> _pairFlags;
+    float health = 0.0f;
+    uint32_t life = 0;
+    int id = 0;
+    int lastOperator = 1;
+    int previousOperator = 0;
+    std::vector<SubTupleScore> _subTuples;
+    unsigned _subTupleCount = 0;
+    std::vector<SubMappingScore> _subMappings;
+    unsigned _subMappingCount = 0;
+    std::vector<double> _tupleScores;
+    mutable double _dirtyGlobalGED = 1.0, _globalGED = 0.0;
+    mutable double _dirtyGlobalPairSum = 1.0, _globalPairSum = 0.0;
+    mutable double _dirtyGlobalScore = 1.0, _globalScore = 0.0;
+    std::vector<FastMatrix<double>> _greedyInteraction;
+    std::vector<FastMatrix<double>> _greedyInteraction2;
+    std::vector<std::vector<double>> _greedyCancel;
+};
