@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -194,8 +193,9 @@ void DataHolder::_TransferConnectionMatrixGroup(unsigned g)
     static const Matrix<unsigned char> none;
     const Matrix<unsigned char>& m =
         g < holder->connectivityMatrices.size() ? holder->connectivityMatrices[g] : none;
-    const uint32_t w = m.height == 0 ? 0 : m.width;
-    const uint32_t h = m.width == 0 ? 0 : m.height;
+    const bool absent = m.width == 0 || m.height == 0;
+    const uint32_t w = absent ? 0 : m.width;
+    const uint32_t h = absent ? 0 : m.height;
     rows.resize(w, h);
     cols.resize(w, h);
     // The registry stores an edge a -> b at (row b, column a), which is (x = a, y = b) here.
@@ -493,13 +493,16 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     const unsigned p = pairIdx(i, j);
     FastMatrix<double>& t = *blastScores[p];
-    // -1 everywhere covers the borders and the dummy table alike.
-    t.resize(ni + 1, nj + 1, -1.0);
     if (!holder->hasBLAST) {
+        // The dummy table would hold -1 everywhere, which is what the combined scores read
+        // for an absent table, so it is never allocated: one dense table less per pair at peak.
         printf("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
                holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+        t.clear();
         return;
     }
+    // -1 everywhere covers the borders.
+    t.resize(ni + 1, nj + 1, -1.0);
     printf("DataHolder: Transferring BLAST lookup matrix...\n");
     static const Matrix<double> none;
     const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
@@ -654,6 +657,7 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
     const double wNodeDist = settings.pairWeightNodeDist;
     const double wGraphlets = settings.pairWeightGraphlets;
     const double wSeqSim = settings.pairWeightSeqSim;
+    // An absent BLAST table (no BLAST input) reads as -1 everywhere: never a hit.
     const bool useBlast = hasShape(blast, w, h);
     const bool useNodeDist = wNodeDist > 0 && hasShape(nodeDist, w, h);
     const bool useGraphlets = wGraphlets > 0 && hasShape(graphlets, w, h);
