@@ -8,7 +8,8 @@
 #include "input/Node.h"
 
 // Registry of groups, nodes and prototypes read from the input files.
-// Owns every node and prototype.
+// Owns every node and prototype. Readers print their own messages on standard output
+// and return false on failure; what they added before the failure stays.
 class ProteinHolder {
 public:
     explicit ProteinHolder(const UserSettings& settings);
@@ -23,7 +24,10 @@ public:
     ProteinNode* Get(unsigned group, const std::string& name, bool create);
     NodePrototype* _GetProto(const std::string& name, unsigned group);
 
+    // Numbers the nodes, checks them against signatures and BLAST entries, computes the
+    // logarithm tables and the connectivity matrices. Needs SetupGroups(groupCount).
     bool Prepare();
+    // Releases connectivity matrices, raw BLAST matrices and BLAST entry lists.
     void Cleanup();
 
     // Network readers.
@@ -58,6 +62,11 @@ public:
     void _PrecalcGraphletLogs();
     void _PrecalcDegreeLogs();
     void _SetupConnectivityMatrix(unsigned group);
+
+private:
+    void _ReleaseGroup(unsigned group);
+    // False, with a message naming the reader, for a group index beyond the set-up groups.
+    bool _CheckGroup(const char* reader, unsigned group) const;
 };
 
 // pairIndex(i, j), i < j, among n groups.
