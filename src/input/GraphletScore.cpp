@@ -16,6 +16,8 @@ double orbitWeight(double dependencies)
     return 1.0 - std::log(dependencies) / std::log(73.0);
 }
 
+// Fixed rather than the exact weight sum (30.2473199...): stored distance tables depend on it,
+// and being slightly larger it keeps every distance below 1.
 const double GRAPHLET_WEIGHT_DIVISOR = 30.24731991;
 
 // ln(k + 2) for small counts; most orbit counts are small, so this spares nearly every logarithm.

@@ -12,6 +12,7 @@
 // and return false on failure; what they added before the failure stays.
 class ProteinHolder {
 public:
+    // Only keeps the reference: the program state passes settings that it constructs after this base.
     explicit ProteinHolder(const UserSettings& settings);
     ~ProteinHolder();
     ProteinHolder(const ProteinHolder&) = delete;
@@ -30,17 +31,20 @@ public:
     // Releases connectivity matrices, raw BLAST matrices and BLAST entry lists.
     void Cleanup();
 
-    // Network readers.
+    // Network readers. Names are cut at their first '|'; every edge goes through _AddPairByName,
+    // which refuses self-loops and stores the reverse edge too when forceUndirectedEdges is set.
     bool _AddPairByName(unsigned group, const std::string& a, const std::string& b);
     bool ReadNetwork(const std::string& file);
     bool ReadNetworkSIF(const std::string& file, unsigned group);
     bool ReadNetworkEdgelist(const std::string& file, unsigned group);
     // Graphlet signatures.
     bool ReadGraphletSigs(const std::string& file, unsigned group);
-    // BLAST matrices; a < b.
+    // BLAST matrices; a < b. With useWorkfile the parsed matrix is cached in file + ".bin".
     bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file, bool useWorkfile);
 
-    // Work files.
+    // Work files: connectivity matrices under names derived from the group's node names and
+    // degrees (in the current directory), raw BLAST matrices under the given path. The writers do
+    // nothing when noWorkfiles is set.
     bool _WriteConnectivityMatrixBin(unsigned group);
     bool _ReadConnectivityMatrixBin(unsigned group);
     bool _WriteBLASTMatrixBin(unsigned pairIdx, const std::string& path);
