@@ -161,7 +161,8 @@ bool DataHolder::Precalc()
         printf("DataHolder: ERROR: No groups to prepare (group count %u)\n", n);
         return false;
     }
-    // Tables may have been sized for another count, or entries dropped, before the last GRPNUM.
+    // Every list gets exactly one allocated table per group or pair: sizing commands may
+    // have run for another count, and the seqsim option grows its list with null entries.
     SetupGroups(n);
 
     for (unsigned i = 0; i < n; ++i)
