@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include <sys/stat.h>
@@ -453,16 +452,22 @@ bool ProgramState::Load(const std::string& file)
         printf("ProgrmState: No state file specified, starting fresh.\n");
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
+    FILE* in = fopen(file.c_str(), "rb");
     if (!in) {
-        printf("ProgramState: State file not found: %s\n", file.c_str());
+        if (errno == ENOENT)
+            printf("ProgramState: State file not found: %s\n", file.c_str());
+        else
+            printf("ProgramState: Cannot open state file %s: %s\n", file.c_str(), strerror(errno));
         return false;
     }
     printf("ProgramState: Loading state '%s'\n", file.c_str());
     AgentLineGuard agents;
-    std::string line;
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t len;
     unsigned lineNo = 0;
-    while (std::getline(in, line)) {
+    while ((len = getline(&buf, &cap, in)) >= 0) {
+        std::string line(buf, size_t(len));
         chompNewline(line);
         ++lineNo;
         if (!agents.admit(line, lineNo))
@@ -473,8 +478,14 @@ bool ProgramState::Load(const std::string& file)
         agents.record(lineNo, ok);
     }
     agents.finish();
-    if (in.bad()) {
-        printf("ProgramState: Read error in state file %s after line %u\n", file.c_str(), lineNo);
+    const bool readError = ferror(in) != 0;
+    const int readErrno = errno;
+    free(buf);
+    fclose(in);
+    // A state read only in part must not be resumed (and later saved over the complete file).
+    if (readError) {
+        printf("ProgramState: Read error in state file %s after line %u: %s\n", file.c_str(), lineNo,
+               strerror(readErrno));
         return false;
     }
     return true;
