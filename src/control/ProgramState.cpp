@@ -267,6 +267,10 @@ bool ProgramState::Prepare()
     // A state file may carry a second PREPARE line; the tables are built only once.
     if (_dataHolder.ready)
         return true;
+    // A failed attempt may leave the registry half-numbered; it is never repeated.
+    if (_prepareTried)
+        return false;
+    _prepareTried = true;
     if (_userSettings.groupCount == 0) {
         printf("ProgramState: No groups to align; set them with --grnum and --groups (or resume a state file "
                "that does)\n");

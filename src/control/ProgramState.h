@@ -105,6 +105,8 @@ public:
     static volatile sig_atomic_t _isSaving;
 
 private:
+    bool _prepareTried = false;
+
     static const UserSettings& _SettingsRef(ProgramState* self);
     // Writes one result file through a temporary that replaces the old file only when complete.
     void _WriteResultFile(const std::string& name, const char* message,
