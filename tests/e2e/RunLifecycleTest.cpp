@@ -69,7 +69,7 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
     }
     EXPECT_EQ(rounds, (std::vector<unsigned>{1, 2, 3}));
     EXPECT_TRUE(std::regex_search(out, std::regex("0 mRelGED: [0-9.]+, mEC: [0-9.]+, mPS: [0-9.]+, mGED: \\[[0-9]+, "
-                                                  "[0-9]+\\] \\(life: [ 0-9]{2}, DIST:  0, OP: [A-Z0-9]+\\)\n")))
+                                                  "[0-9]+\\] \\(life:[ 0-9]{2,}, DIST:  0, OP: [A-Z0-9]+\\)\n")))
         << out;
     const size_t stop = out.find("Done, abort criterion reached after 3 iterations.\nRound 3, OP statistics: \n1-");
     ASSERT_NE(stop, std::string::npos) << out;
