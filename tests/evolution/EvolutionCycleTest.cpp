@@ -12,11 +12,11 @@ using namespace evotest;
 namespace {
 
 // A solver linked to its own population; unlinked (offspring merged) at the end.
-struct Run {
+struct Solver {
     Evo evo;
     AgentMgr mgr;
-    Run(const World& w, ThreadPool* pool = nullptr) : evo(*w.data, pool), mgr(*w.data) { evo.Link(mgr); }
-    ~Run() { evo.Unlink(); }
+    Solver(const World& w, ThreadPool* pool = nullptr) : evo(*w.data, pool), mgr(*w.data) { evo.Link(mgr); }
+    ~Solver() { evo.Unlink(); }
     void populate(unsigned count)
     {
         testing::internal::CaptureStdout();
@@ -50,7 +50,7 @@ TEST(EvolutionCycle, DamageGrowsWithRankPastTheBestTenth)
         {21, 3, (0.15f - 0.1f) * 0.9f * 50.0f},
     };
     for (const Case& c : cases) {
-        Run run(*w);
+        Solver run(*w);
         run.populate(c.population);
         EXPECT_FLOAT_EQ(run.evo.CalcDamageForPos(c.pos), c.damage) << c.population << " agents, rank " << c.pos;
     }
@@ -60,7 +60,7 @@ TEST(EvolutionCycle, DamageRetiresAgentsWithoutHealthWhateverTheirRank)
 {
     std::unique_ptr<World> w = worldWith({});
     ASSERT_NE(w, nullptr);
-    Run run(*w);
+    Solver run(*w);
     run.populate(5);
     std::vector<MatchingAgent*> agents = run.mgr._agents;
     const float health[] = {0.0f, 5.0f, 100.0f, 100.0f, 100.0f};
@@ -78,7 +78,7 @@ TEST(EvolutionCycle, InitFillsThePopulationUpToMaxAgentsOnce)
 {
     std::unique_ptr<World> w = worldWith([](UserSettings& s) { s.maxAgents = 4; });
     ASSERT_NE(w, nullptr);
-    Run run(*w);
+    Solver run(*w);
     run.populate(1);
     testing::internal::CaptureStdout();
     run.evo.Init();
@@ -104,7 +104,7 @@ TEST(EvolutionCycle, GreedyShareOfTheOffspringIsTruncated)
     for (const Case& c : {Case{0.1, 2}, Case{0.04, 0}}) {
         std::unique_ptr<World> w = worldWith([&](UserSettings& s) { s.evo_greedyInitPerRound = c.share; });
         ASSERT_NE(w, nullptr);
-        Run run(*w);
+        Solver run(*w);
         run.populate(4);
         run.evo._CalcScores();
         testing::internal::CaptureStdout();
@@ -138,7 +138,7 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
         pool->start(workers);
     }
     {
-        Run run(*w, pool.get());
+        Solver run(*w, pool.get());
         EXPECT_EQ(run.evo._rand == nullptr, workers > 0);
         run.evo.Init();
         const unsigned rounds = 12; // round 10 removes duplicates
@@ -175,7 +175,7 @@ TEST(EvolutionCycle, OperatorChoiceFollowsItsProbabilities)
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    Run run(*w);
+    Solver run(*w);
     run.populate(4);
     run.evo._CalcScores();
     run.evo._BeginOffspringRound();
@@ -235,7 +235,7 @@ TEST(EvolutionCycle, AnEmptyPopulationCanOnlyMakeRandomOffspring)
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    Run run(*w);
+    Solver run(*w);
     run.evo._CalcScores();
     EXPECT_TRUE(run.evo.IsEmpty());
     EXPECT_EQ(run.evo.getBestAgent(), nullptr);
