@@ -365,21 +365,15 @@ void Evo::_CollectSubsetPairs(unsigned S, SubsetPairs& out) const
 {
     const unsigned n = _data.groupCount();
     out.all.clear();
-    out.inner.clear();
     out.groups.clear();
     for (unsigned g = 0; g < n; ++g) {
         if (!((S >> g) & 1))
             continue;
         if (g > 0)
             out.groups.push_back(g);
-        for (unsigned h = g + 1; h < n; ++h) {
-            if (!((S >> h) & 1))
-                continue;
-            const unsigned idx = _data.pairIdx(g, h);
-            out.all.push_back(idx);
-            if (g > 0)
-                out.inner.push_back(idx);
-        }
+        for (unsigned h = g + 1; h < n; ++h)
+            if ((S >> h) & 1)
+                out.all.push_back(_data.pairIdx(g, h));
     }
 }
 
@@ -395,8 +389,9 @@ void Evo::_SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, u
 {
     for (unsigned g : sp.groups)
         _SwapPositions(agent, g, p, q);
-    for (unsigned idx : sp.inner) {
-        agent->_pairs[idx]->markPositionDirty(p);
-        agent->_pairs[idx]->markPositionDirty(q);
-    }
+    // The exchange also changes the scores of the positions that hold neighbours of the
+    // moved nodes; the callers read scores between exchanges, so every cache stays exact.
+    const unsigned moved[2] = {p, q};
+    for (unsigned g : sp.groups)
+        agent->markEditedPositions(g, moved, 2);
 }

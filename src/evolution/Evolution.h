@@ -140,14 +140,14 @@ public:
 
     // The pairs inside a group subset, in pair-index order.
     struct SubsetPairs {
-        std::vector<unsigned> all;   // every pair (g, h) of S, group 0 included
-        std::vector<unsigned> inner; // the pairs of S without group 0
+        std::vector<unsigned> all;    // every pair (g, h) of S, group 0 included
         std::vector<unsigned> groups; // the groups g >= 1 of S
     };
     void _CollectSubsetPairs(unsigned S, SubsetPairs& out) const;
     static double _SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos);
     // Exchanges the tuples of p and q over the groups of S (position swap per group) and
-    // marks p and q stale in the pairs of S without group 0.
+    // marks stale exactly the position scores the exchange changed, in every pair of those
+    // groups, so that scores read afterwards are never stale. O(pairs x degree).
     static void _SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q);
 
     // Per-call scratch of the operators, one per thread (so per worker), grown on demand and

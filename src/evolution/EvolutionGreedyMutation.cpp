@@ -57,10 +57,17 @@ bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S
 
     SubsetPairs& sp = _scratch().subset;
     _CollectSubsetPairs(S, sp);
-    double total = 0.0;
-    for (unsigned i = 0; i < k; ++i)
-        total += _SumPairScores(agent, sp, positions[i]);
-    double best = total;
+    // Summed afresh after every exchange: moving two tuples can also change the scores of
+    // other positions of the arrangement (those holding neighbours of the moved nodes), which
+    // a running difference over the two exchanged positions would miss. Unchanged positions
+    // are read from their caches.
+    auto arrangementScore = [&] {
+        double sum = 0.0;
+        for (unsigned i = 0; i < k; ++i)
+            sum += _SumPairScores(agent, sp, positions[i]);
+        return sum;
+    };
+    double best = arrangementScore();
     bool found = false;
     // current[i] / arrangement[i]: which starting tuple stands at positions[i].
     unsigned current[SJTPermutation::MAX], arrangement[SJTPermutation::MAX];
@@ -69,12 +76,9 @@ bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S
     SJTPermutation sjt(k);
     unsigned x, y;
     while (sjt.next(x, y)) {
-        const unsigned px = positions[x], py = positions[y];
-        const double before = _SumPairScores(agent, sp, px) + _SumPairScores(agent, sp, py);
-        _SwapTuples(agent, sp, px, py);
+        _SwapTuples(agent, sp, positions[x], positions[y]);
         std::swap(current[x], current[y]);
-        const double after = _SumPairScores(agent, sp, px) + _SumPairScores(agent, sp, py);
-        total = total - before + after;
+        const double total = arrangementScore();
         if (total < best) {
             best = total;
             std::copy(current, current + k, arrangement);
@@ -87,15 +91,10 @@ bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S
     if (!found)
         return false;
 
-    for (unsigned g : sp.groups) {
+    for (unsigned g : sp.groups)
         agent->_reorederMappingEntryForGroup(g, positions, arrangement, k);
-        MatchingPair* pair = agent->_pairs[g - 1];
-        for (unsigned i = 0; i < k; ++i)
-            pair->markPositionDirty(positions[i]);
-    }
-    for (unsigned idx : sp.inner)
-        for (unsigned i = 0; i < k; ++i)
-            agent->_pairs[idx]->markPositionDirty(positions[i]);
+    for (unsigned g : sp.groups)
+        agent->markEditedPositions(g, positions, k);
     _RecomputeNodeCounts(agent);
     return true;
 }

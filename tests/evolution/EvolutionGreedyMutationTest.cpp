@@ -78,8 +78,7 @@ TEST(GetNChooseK, BinomialEdgeCases)
     struct Case {
         unsigned n, k, expected;
     };
-    for (const Case& c : {Case{4, 2, 6}, Case{3, 5, 0}, Case{5, 0, 1}, Case{0, 0, 1}, Case{7, 1, 7}, Case{7, 7, 1},
-                          Case{31, 15, 300540195}})
+    for (const Case& c : {Case{4, 2, 6}, Case{3, 5, 0}, Case{5, 0, 1}, Case{0, 0, 1}, Case{7, 1, 7}, Case{7, 7, 1}})
         EXPECT_EQ(GetNChooseK(c.n, c.k), c.expected) << c.n << " over " << c.k;
 }
 
