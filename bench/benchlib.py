@@ -7,6 +7,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -56,13 +57,10 @@ def ensure_gnuplot():
 def gnuplot(script, *args):
     """Runs a gnuplot script with ARG1.. set to args, so that file names need no quoting."""
     ensure_gnuplot()
-    path = os.path.join(os.path.dirname(os.path.abspath(args[-1])), '.plot.gp')
-    with open(path, 'w') as f:
+    with tempfile.NamedTemporaryFile('w', suffix='.gp') as f:
         f.write(PLOT_HEADER + script)
-    try:
-        subprocess.check_call(['gnuplot', '-c', path] + [str(a) for a in args])
-    finally:
-        os.remove(path)
+        f.flush()
+        subprocess.check_call(['gnuplot', '-c', f.name] + [str(a) for a in args])
 
 
 PLOT_HEADER = """set terminal pngcairo size 960,600 font 'DejaVu Sans,12' linewidth 1.5
