@@ -13,7 +13,7 @@ import time
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # One row of bench/run; the sweeps and the data-set runs append the same columns.
-COLUMNS = ['set', 'N', 'nodes', 'edges', 'threads', 'population', 'limit', 'prep_cold_s',
+COLUMNS = ['set', 'N', 'nodes', 'edges', 'threads', 'population', 'agents', 'limit', 'prep_cold_s',
            'prep_warm_s', 'init_s', 'rounds', 'median_round_s', 'offspring_per_s', 'peak_rss_mib',
            'EC', 'S3', 'CIQ', 'NCV', 'NC', 'SPE', 'SEN', 'score', 'load_start', 'load_end',
            'status', 'commit', 'date']
