@@ -1,0 +1,94 @@
+// korvel-eval: the quality of a multiple network alignment.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "quality/AlignmentReader.h"
+#include "quality/EvalNetworks.h"
+#include "quality/EvalOptions.h"
+#include "quality/QualityReport.h"
+#include "quality/TruthGroups.h"
+
+namespace {
+
+// The network readers report their progress on standard output; while they run
+// it is sent to standard error, so that standard output holds only the report.
+class StdoutToStderr {
+public:
+    StdoutToStderr()
+    {
+        std::cout.flush();
+        fflush(stdout);
+        _saved = dup(STDOUT_FILENO);
+        if (_saved >= 0)
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~StdoutToStderr()
+    {
+        std::cout.flush();
+        fflush(stdout);
+        if (_saved >= 0) {
+            dup2(_saved, STDOUT_FILENO);
+            close(_saved);
+        }
+    }
+    StdoutToStderr(const StdoutToStderr&) = delete;
+    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+private:
+    int _saved;
+};
+
+int fail(const std::string& message)
+{
+    fprintf(stderr, "korvel-eval: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    EvalOptions options;
+    if (argc < 2) {
+        fputs(EvalOptions::Usage(), stdout);
+        return 0;
+    }
+    if (!options.Parse(argc, argv)) {
+        fprintf(stderr, "korvel-eval: %s\n(korvel-eval --help lists the options)\n", options.error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        fputs(EvalOptions::Usage(), stdout);
+        return 0;
+    }
+
+    EvalNetworks networks;
+    bool loaded;
+    {
+        StdoutToStderr quiet;
+        loaded = options.resumeFile.empty() ? networks.FromOptions(options)
+                                            : networks.FromStateFile(options.resumeFile);
+    }
+    if (!loaded)
+        return fail(networks.error());
+
+    Alignment alignment;
+    AlignmentReader reader(networks.holder());
+    if (!reader.Read(options.mappingFile, alignment))
+        return fail(reader.error());
+
+    TruthGroups truth;
+    const bool withTruth = !options.truthFile.empty();
+    if (withTruth && !truth.Read(options.truthFile, networks.holder()))
+        return fail(truth.error());
+
+    const QualityReport report(networks.holder(), alignment, withTruth ? &truth : nullptr);
+    if (options.tsv)
+        report.PrintTSV(std::cout);
+    else
+        report.PrintTable(std::cout, options.mappingFile, options.truthFile);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
