@@ -140,11 +140,19 @@ bool EvalNetworks::FromStateFile(const std::string& file)
 
 bool EvalNetworks::_Finish()
 {
-    for (unsigned g = 0; g < groupCount(); ++g)
-        if (_holder.nodesByName[g].empty()) {
+    for (unsigned g = 0; g < groupCount(); ++g) {
+        const auto& byName = _holder.nodesByName[g];
+        if (byName.empty()) {
             _error = "network \"" + _holder.groupNames[g] + "\" has no nodes";
             return false;
         }
+        // Names are cut at '|', so "|x" names a node "" that no mapping line can name.
+        if (byName.begin()->first.empty()) {
+            _error = "network \"" + _holder.groupNames[g] +
+                     "\" has a node with an empty name (a name beginning with '|')";
+            return false;
+        }
+    }
     _holder._SetupNodeIDs();
     return true;
 }

@@ -12,31 +12,51 @@
 
 namespace {
 
-// The network readers report their progress on standard output; while they run
-// it is sent to standard error, so that standard output holds only the report.
-class StdoutToStderr {
+// The network readers report their progress on standard output. While they run
+// it goes to a temporary file instead, so that standard output holds only the
+// report; it is shown on standard error when the networks could not be read.
+class CapturedStdout {
 public:
-    StdoutToStderr()
+    CapturedStdout() : _file(tmpfile())
     {
         std::cout.flush();
         fflush(stdout);
-        _saved = dup(STDOUT_FILENO);
+        _saved = _file ? dup(STDOUT_FILENO) : -1;
         if (_saved >= 0)
-            dup2(STDERR_FILENO, STDOUT_FILENO);
+            dup2(fileno(_file), STDOUT_FILENO);
     }
-    ~StdoutToStderr()
+    ~CapturedStdout()
     {
+        Restore();
+        if (_file)
+            fclose(_file);
+    }
+    CapturedStdout(const CapturedStdout&) = delete;
+    CapturedStdout& operator=(const CapturedStdout&) = delete;
+
+    void Restore()
+    {
+        if (_saved < 0)
+            return;
         std::cout.flush();
         fflush(stdout);
-        if (_saved >= 0) {
-            dup2(_saved, STDOUT_FILENO);
-            close(_saved);
-        }
+        dup2(_saved, STDOUT_FILENO);
+        close(_saved);
+        _saved = -1;
     }
-    StdoutToStderr(const StdoutToStderr&) = delete;
-    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+    void CopyToStderr()
+    {
+        Restore();
+        if (!_file)
+            return;
+        rewind(_file);
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof(buf), _file)) > 0;)
+            fwrite(buf, 1, n, stderr);
+    }
 
 private:
+    FILE* _file;
     int _saved;
 };
 
@@ -65,14 +85,14 @@ int main(int argc, char** argv)
     }
 
     EvalNetworks networks;
-    bool loaded;
-    {
-        StdoutToStderr quiet;
-        loaded = options.resumeFile.empty() ? networks.FromOptions(options)
-                                            : networks.FromStateFile(options.resumeFile);
-    }
-    if (!loaded)
+    CapturedStdout readerOutput;
+    const bool loaded =
+        options.resumeFile.empty() ? networks.FromOptions(options) : networks.FromStateFile(options.resumeFile);
+    if (!loaded) {
+        readerOutput.CopyToStderr();
         return fail(networks.error());
+    }
+    readerOutput.Restore();
 
     Alignment alignment;
     AlignmentReader reader(networks.holder());

@@ -56,8 +56,7 @@ TEST(EvalBinary, TsvHasOneLinePerMeasureAndNothingElse)
                               dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, PQ_TSV);
-    // The readers' progress lines go to standard error.
-    EXPECT_NE(r.err.find("ReadNetworkEdgelist"), std::string::npos);
+    EXPECT_EQ(r.err, "") << "the readers' progress lines are shown only when reading fails";
 }
 
 TEST(EvalBinary, StateFileGivesTheSameNetworks)
@@ -72,6 +71,19 @@ TEST(EvalBinary, StateFileGivesTheSameNetworks)
                               dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, PQ_TSV);
+}
+
+TEST(EvalBinary, ReaderMessagesAppearWhenReadingFails)
+{
+    ScratchDir dir;
+    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+                              {"--grnum", "2", "--groups", "P", "Q", "--edgelist", "P", fixturePath("P.el"),
+                               "--edgelist", "Q", "nowhere.el", "--mapping", fixturePath("pq.mmapping")},
+                              dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("ReadNetworkEdgelist ERROR: File not found: nowhere.el\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvel-eval: cannot read network file nowhere.el\n"), std::string::npos) << r.err;
 }
 
 TEST(EvalBinary, TableShowsEveryMeasure)
@@ -158,6 +170,8 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         {"no network lines", "ITERATIONS 4\n", {"--resume", "run.state"}, 1, "run.state: no network lines"},
         {"network without nodes", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\n",
          {"--resume", "run.state"}, 1, "network \"Q\" has no nodes"},
+        {"empty node name", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\nNTWEDGELIST 1 bar.el\n",
+         {"--resume", "run.state"}, 1, "network \"Q\" has a node with an empty name"},
         {"state file missing", "", {"--resume", "absent.state"}, 1, "absent.state: cannot open state file"},
         {"mapping missing", "", pqNetworks(), 2, "--mapping FILE is required"},
         {"unknown option", "", pqNetworks() + std::vector<std::string>{"--pop", "3"}, 2, "unknown option \"--pop\""},
@@ -175,6 +189,7 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         ScratchDir dir;
         if (!c.state.empty())
             dir.write("run.state", c.state);
+        dir.write("bar.el", "q1 |q2\n");
         // Every case but the one about it names a good mapping file.
         const bool withMapping = std::string(c.what) != "mapping missing";
         const ToolRun r = runTool(KORVEL_EVAL_BINARY, withMapping ? c.args + mapping : c.args, dir);
