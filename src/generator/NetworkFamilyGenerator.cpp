@@ -197,7 +197,7 @@ void NetworkFamilyGenerator::_Evolve(FamilyGraph& graph)
             b = nb[_random.below(nb.size())];
         } else {
             a = u;
-            b = _PreferentialNode(graph, edges);
+            b = _PreferentialNode(edges);
         }
         gained += graph.AddEdge(a, b);
     }
@@ -239,22 +239,18 @@ void NetworkFamilyGenerator::_Reconnect(FamilyGraph& graph)
     const std::vector<unsigned> live = graph.LiveNodes();
     for (unsigned u : live) {
         while (graph.degree(u) == 0) {
-            const unsigned v = edges.empty() ? live[_random.below(live.size())] : _PreferentialNode(graph, edges);
+            const unsigned v = edges.empty() ? live[_random.below(live.size())] : _PreferentialNode(edges);
             graph.AddEdge(u, v);
         }
     }
 }
 
-unsigned NetworkFamilyGenerator::_PreferentialNode(const FamilyGraph& graph,
-                                                   const std::vector<std::pair<unsigned, unsigned>>& edges)
+unsigned NetworkFamilyGenerator::_PreferentialNode(const std::vector<std::pair<unsigned, unsigned>>& edges)
 {
-    // The edge list may be older than the graph; end points that died since are drawn again.
-    for (;;) {
-        const auto& e = edges[_random.below(edges.size())];
-        const unsigned v = _random.chance(0.5) ? e.first : e.second;
-        if (graph.alive(v))
-            return v;
-    }
+    // A random end point of a random edge: a draw by degree. The callers take the edge list
+    // after their last node removal, so every end point is alive.
+    const auto& e = edges[_random.below(edges.size())];
+    return _random.chance(0.5) ? e.first : e.second;
 }
 
 std::string NetworkFamilyGenerator::NetworkName(unsigned g) const

@@ -82,7 +82,7 @@ private:
     void _RemoveRandom(FamilyGraph& graph, std::vector<unsigned>& live);
     void _ResizeTo(FamilyGraph& graph, unsigned target);
     void _Reconnect(FamilyGraph& graph);
-    unsigned _PreferentialNode(const FamilyGraph& graph, const std::vector<std::pair<unsigned, unsigned>>& edges);
+    unsigned _PreferentialNode(const std::vector<std::pair<unsigned, unsigned>>& edges);
     void _NameNodes();
     void _MakeSimilarities();
     bool _WriteEdgeList(const std::string& path, unsigned g, std::string& error) const;
