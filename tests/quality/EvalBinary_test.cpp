@@ -1,4 +1,6 @@
 // korvel-eval end to end: report formats, exit statuses and error messages.
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "quality/RunTool.h"
@@ -196,6 +198,49 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(std::string("korvel-eval: ") + c.message), std::string::npos) << r.err;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A real korvel run on a generated family: its mapping file parses, and korvel-eval's EC of every
+// pair is korvel's own edge correctness of that pair, as the mapping file's header states it.
+TEST(EvalBinary, ReadsKorvelsResultAndAgreesOnEdgeCorrectness)
+{
+    ScratchDir dir;
+    ASSERT_EQ(runTool(KORVEL_GEN_BINARY, {"--out", "fam", "--networks", "3", "--nodes", "40", "--quiet"}, dir).status,
+              0);
+    const ToolRun run = runTool(KORVEL_BINARY,
+                                {"--grnum", "3", "--groups", "net1", "net2", "net3", "--edgelist", "net1",
+                                 "fam/net1.el", "--edgelist", "net2", "fam/net2.el", "--edgelist", "net3",
+                                 "fam/net3.el", "--maxiter", "5", "--pop", "20", "--threads", "1", "--no-workfiles",
+                                 "--save", "run.state"},
+                                dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+                              {"--resume", "run.state", "--mapping", "run.state.mmapping", "--truth", "fam/truth.txt",
+                               "--tsv"},
+                              dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::istringstream header(readFile(dir.file("run.state.mmapping")));
+    unsigned pairs = 0;
+    for (std::string line; std::getline(header, line);) {
+        const size_t vs = line.find(" vs. ");
+        const size_t ec = line.find("Edege Correctness: ");
+        if (line.compare(0, 3, "## ") != 0 || vs == std::string::npos || ec == std::string::npos)
+            continue;
+        const std::string a = line.substr(3, vs - 3);
+        const std::string b = line.substr(vs + 5, line.find('\t') - vs - 5);
+        const std::string value = line.substr(ec + 19);
+        // korvel-eval writes the pair with the network of fewer edges first.
+        const bool found = r.out.find("EC\t" + a + "," + b + "\t" + value + "\n") != std::string::npos ||
+                           r.out.find("EC\t" + b + "," + a + "\t" + value + "\n") != std::string::npos;
+        EXPECT_TRUE(found) << line << "\n" << r.out;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 3u);
 }
 
 } // namespace
