@@ -38,11 +38,11 @@ const char* EvalOptions::Usage()
 bool EvalOptions::Parse(int argc, const char* const* argv)
 {
     // Value options: how many values each takes; --groups takes every following non-option.
-    struct Spec {
+    struct OptionInfo {
         const char* name;
         int values;
     };
-    static const Spec specs[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2},  {"ntw", 1},
+    static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2},  {"ntw", 1},
                                  {"resume", 1}, {"mapping", 1},  {"truth", 1},    {"tsv", 0},  {"help", 0},
                                  {"h", 0}};
     bool sawGrnum = false;
@@ -54,19 +54,19 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
         }
         std::string name = arg;
         name.erase(0, name.find_first_not_of('-'));
-        const Spec* spec = nullptr;
-        for (const Spec& s : specs)
+        const OptionInfo* info = nullptr;
+        for (const OptionInfo& s : table)
             if (name == s.name)
-                spec = &s;
-        if (!spec) {
+                info = &s;
+        if (!info) {
             error = "unknown option \"" + std::string(arg) + "\"";
             return false;
         }
         std::vector<std::string> values;
-        while (i + 1 < argc && !isOption(argv[i + 1]) && (spec->values < 0 || int(values.size()) < spec->values))
+        while (i + 1 < argc && !isOption(argv[i + 1]) && (info->values < 0 || int(values.size()) < info->values))
             values.push_back(argv[++i]);
-        if (spec->values >= 0 && int(values.size()) < spec->values) {
-            error = "option --" + name + " needs " + std::to_string(spec->values) + " value(s)";
+        if (info->values >= 0 && int(values.size()) < info->values) {
+            error = "option --" + name + " needs " + std::to_string(info->values) + " value(s)";
             return false;
         }
         for (const std::string& v : values)
