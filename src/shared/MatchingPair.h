@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
+#include "input/FastMatrix.h"
 #include "shared/GEDScore.h"
 #include "shared/NodeMapping.h"
 
@@ -43,10 +45,18 @@ public:
         _positionDirty[position] = 1;
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
+    // For an edit that exchanged entries of either or both mappings among a set of positions,
+    // called for each of them after the edit: marks the position stale, and every position whose
+    // first-group node is a neighbour of the first-group node here, with the whole-pair caches.
+    // No other position's counts change: a position whose first-group node has no edge into the
+    // set sees its edges into the set only trade places. O(degree); afterwards every cached
+    // score is exact again.
+    void markEditedPosition(unsigned position);
 
     const DataHolder* _holder;
     const UserSettings* _settings;
     unsigned _groupFirst, _groupSecond;
+    unsigned _pairIndex;  // place of (_groupFirst, _groupSecond) in every per-pair table
     NodeMapping& _mappingFirst;
     NodeMapping& _mappingSecond;
     std::vector<unsigned>& _indexFirst;
@@ -60,4 +70,8 @@ public:
     mutable std::vector<double> _positionScore;
     mutable std::vector<char> _positionDirty;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
+
+private:
+    // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
+    double _meanTableScore(const std::vector<FastMatrix<double>*>& tables) const;
 };
