@@ -29,7 +29,11 @@ public:
     const T& at(uint32_t row, uint32_t col) const { return data[size_t(row) * width + col]; }
 
     // Binary work file: header, optional LZF payload, Adler-32 of the raw element bytes.
+    // Written under a temporary name in the same directory and renamed into place, so a
+    // reader never sees a partial file. False (and no file) when the write fails; tables
+    // beyond 4 GiB of elements do not fit the format and are refused.
     bool writeToFile(const std::string& path, bool compress) const;
-    // Rejected or damaged files leave the matrix empty and return false.
+    // False without a message, matrix untouched, for a missing, foreign or unfinished file;
+    // false with a message and the matrix emptied for a damaged payload. One block read.
     bool readFromFile(const std::string& path);
 };

@@ -8,9 +8,11 @@
 #include "input/Node.h"
 
 // Registry of groups, nodes and prototypes read from the input files.
-// Owns every node and prototype.
+// Owns every node and prototype. Readers print their own messages on standard output
+// and return false on failure; what they added before the failure stays.
 class ProteinHolder {
 public:
+    // Only keeps the reference: the program state passes settings that it constructs after this base.
     explicit ProteinHolder(const UserSettings& settings);
     ~ProteinHolder();
     ProteinHolder(const ProteinHolder&) = delete;
@@ -23,20 +25,26 @@ public:
     ProteinNode* Get(unsigned group, const std::string& name, bool create);
     NodePrototype* _GetProto(const std::string& name, unsigned group);
 
+    // Numbers the nodes, checks them against signatures and BLAST entries, computes the
+    // logarithm tables and the connectivity matrices. Needs SetupGroups(groupCount).
     bool Prepare();
+    // Releases connectivity matrices, raw BLAST matrices and BLAST entry lists.
     void Cleanup();
 
-    // Network readers.
+    // Network readers. Names are cut at their first '|'; every edge goes through _AddPairByName,
+    // which refuses self-loops and stores the reverse edge too when forceUndirectedEdges is set.
     bool _AddPairByName(unsigned group, const std::string& a, const std::string& b);
     bool ReadNetwork(const std::string& file);
     bool ReadNetworkSIF(const std::string& file, unsigned group);
     bool ReadNetworkEdgelist(const std::string& file, unsigned group);
     // Graphlet signatures.
     bool ReadGraphletSigs(const std::string& file, unsigned group);
-    // BLAST matrices; a < b.
+    // BLAST matrices; a < b. With useWorkfile the parsed matrix is cached in file + ".bin".
     bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file, bool useWorkfile);
 
-    // Work files.
+    // Work files: connectivity matrices under names derived from the group's node names and
+    // degrees (in the current directory), raw BLAST matrices under the given path. The writers do
+    // nothing when noWorkfiles is set.
     bool _WriteConnectivityMatrixBin(unsigned group);
     bool _ReadConnectivityMatrixBin(unsigned group);
     bool _WriteBLASTMatrixBin(unsigned pairIdx, const std::string& path);
@@ -58,6 +66,11 @@ public:
     void _PrecalcGraphletLogs();
     void _PrecalcDegreeLogs();
     void _SetupConnectivityMatrix(unsigned group);
+
+private:
+    void _ReleaseGroup(unsigned group);
+    // False, with a message naming the reader, for a group index beyond the set-up groups.
+    bool _CheckGroup(const char* reader, unsigned group) const;
 };
 
 // pairIndex(i, j), i < j, among n groups.

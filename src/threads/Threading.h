@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <vector>
 
 #include "threads/MTRand.h"
@@ -37,6 +37,7 @@ private:
 
 typedef void (*JobFunc)(MTRand& rand, void* a, void* b, void* c);
 
+// A null func is the stop request for one worker.
 struct ThreadPoolJob {
     JobFunc func;
     void* a;
@@ -51,9 +52,15 @@ public:
     MTRand _rand;
     unsigned _number = 0;
     ThreadPool* _pool = nullptr;
+    // Written under the pool's lock: the thread of a worker is created by its successor's thread.
     SDL_Thread* _thread = nullptr;
     WorkerThread* _launchNext = nullptr;
     static int _Launch(void* worker);
+
+private:
+    friend class ThreadPool;
+    // Creates the worker's thread and publishes the handle; exits the process with status 1 on failure.
+    static void _Start(WorkerThread* worker);
 };
 
 // Fixed set of workers taking jobs from one FIFO queue guarded by one mutex and condition.
@@ -61,17 +68,24 @@ public:
 class ThreadPool {
 public:
     ThreadPool();
+    // Joins every worker, also those left running by quit(false).
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
+    // count 0: one worker per processor online, or a single worker when that number is unknown.
     void start(uint64_t count);
     static int countCPUCores();
+    // Both refuse (false, with a message) a null fn and any job once quitting.
     bool addJob(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
+    // Caller holds the pool's lock; the workers are woken by the next broadcast (waitUntilEmpty).
     bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
+    // Blocks until the queue is empty and no job runs; needs started workers when jobs are queued.
     void waitUntilEmpty();
     bool isIdle();
     void assertIdle();
+    // Queues one stop job per worker behind the queued jobs, so the queue drains first.
+    // join: waits for every thread and frees the workers. Idempotent.
     void quit(bool join);
     void lock() { _sync.lock(); }
     void unlock() { _sync.unlock(); }
@@ -80,11 +94,15 @@ public:
 private:
     friend class WorkerThread;
     void _spawnWorkers(uint64_t count);
+    bool _queue(JobFunc fn, void* a, void* b, void* c);
+    void _joinWorker(WorkerThread* worker);
 
-    std::list<ThreadPoolJob*> _jobs;
+    std::deque<ThreadPoolJob> _jobs;
     Waitable _sync;
     uint64_t _workerTotal = 0;
     bool _quitting = false;
     uint32_t _busy = 0;
     std::vector<WorkerThread*> _workers;
+    // Workers let go by quit(false); still running until they take their stop job.
+    std::vector<WorkerThread*> _detached;
 };

@@ -1,0 +1,211 @@
+#include "InputTestSupport.h"
+
+using namespace inputtest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct NtwCase {
+    const char* file;
+    bool ok;
+    std::vector<std::string> messages; // each printed, in this order
+    std::vector<std::string> absent;   // none of these printed
+    unsigned nodes0, nodes1;           // node counts of g1 and g2 afterwards
+};
+
+class NtwReader : public ::testing::TestWithParam<NtwCase> {};
+
+TEST_P(NtwReader, MessagesResultAndNodes)
+{
+    const NtwCase& c = GetParam();
+    Registry r({"g1", "g2"});
+    const std::string path = fixture(std::string("network/") + c.file);
+    bool ok = false;
+    const std::string out = captured([&] { ok = r->ReadNetwork(path); });
+    EXPECT_EQ(ok, c.ok) << out;
+    size_t at = 0;
+    for (std::string m : c.messages) {
+        const size_t p = m.find("%s");
+        if (p != std::string::npos)
+            m.replace(p, 2, path);
+        const size_t found = out.find(m, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << m << "\nin:\n" << out;
+        if (found != std::string::npos)
+            at = found + m.size();
+    }
+    for (const std::string& m : c.absent)
+        EXPECT_THAT(out, Not(HasSubstr(m)));
+    EXPECT_EQ(r->nodesByName[0].size(), c.nodes0);
+    EXPECT_EQ(r->nodesByName[1].size(), c.nodes1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NtwReader,
+    ::testing::Values(
+        // Groups mixed in one file, a header that looks like an edge, bars, self-loops, repeats, CRLF.
+        NtwCase{"mixed.ntw",
+                true,
+                {"ReadNetwork: Skipping P1 self-loop\n", "ReadNetwork: Skipping C self-loop\n",
+                 "ReadNetwork: %s -> 3 nodes and 6 connections\n"},
+                {"H1"},
+                3,
+                3},
+        NtwCase{"unknown_last.ntw", false,
+                {"ReadNetwork: Unknown group nope\n", "ReadNetwork: failed\n"}, {" -> "}, 3, 0},
+        NtwCase{"unknown_early.ntw",
+                true,
+                {"ReadNetwork: Unknown group nope\n", "ReadNetwork: %s -> 2 nodes and 2 connections\n"},
+                {"failed"},
+                2,
+                2},
+        // Short lines are reported and skipped; they never borrow the previous line's names.
+        NtwCase{"short_lines.ntw",
+                true,
+                {"ReadNetwork WARNING: %s line 3: expected a group and two protein names, line skipped\n",
+                 "ReadNetwork WARNING: %s line 5: expected a group and two protein names, line skipped\n",
+                 "ReadNetwork: %s -> 4 nodes and 2 connections\n"},
+                {"line 4", "line 6"},
+                4,
+                0},
+        NtwCase{"header_only.ntw", false, {"ReadNetwork ERROR: %s has no data line after its header line\n"}, {},
+                0, 0},
+        NtwCase{"header_short.ntw",
+                false,
+                {"ReadNetwork WARNING: %s line 2", "ReadNetwork ERROR: %s has no data line after its header line\n"},
+                {},
+                0,
+                0},
+        NtwCase{"empty.ntw", false, {"ReadNetwork ERROR: %s has no data line after its header line\n"}, {}, 0, 0},
+        NtwCase{"missing.ntw", false, {"ReadNetwork ERROR: File not found: %s\n"}, {}, 0, 0}));
+
+TEST(NtwReader, ShortLineCreatesNoNodeAndKeepsEdgesExact)
+{
+    Registry r({"g1", "g2"});
+    captured([&] { EXPECT_TRUE(r->ReadNetwork(fixture("network/short_lines.ntw"))); });
+    EXPECT_EQ(r.node(0, "C"), nullptr);
+    EXPECT_TRUE(r.edge(0, "A", "B"));
+    EXPECT_TRUE(r.edge(0, "D", "E"));
+    EXPECT_EQ(r.node(0, "A")->neighbors.size(), 1u);
+}
+
+TEST(NtwReader, BarCutNamesAndRepeatedEdgesShareOneNode)
+{
+    Registry r({"g1", "g2"});
+    captured([&] { EXPECT_TRUE(r->ReadNetwork(fixture("network/mixed.ntw"))); });
+    EXPECT_EQ(r.node(0, "H1"), nullptr);
+    EXPECT_EQ(r.node(0, "P1"), nullptr); // only ever named in a self-loop
+    EXPECT_NE(r.node(1, "Z"), nullptr);  // CRLF line end is not part of the name
+    EXPECT_TRUE(r.edge(1, "X", "Y"));
+    EXPECT_TRUE(r.edge(1, "Y", "X"));
+    EXPECT_EQ(r.node(1, "Y")->neighbors.size(), 2u);
+    EXPECT_EQ(r.node(0, "B")->successors.size(), 2u);
+}
+
+TEST(SifReader, TypesInAnyCaseUnknownTypesAndPartialTriples)
+{
+    for (unsigned undirected : {0u, 1u}) {
+        SCOPED_TRACE(undirected);
+        Registry r({"g1"}, undirected);
+        const std::string path = fixture("network/types.sif");
+        bool ok = false;
+        const std::string out = captured([&] { ok = r->ReadNetworkSIF(path, 0); });
+        EXPECT_TRUE(ok);
+        EXPECT_THAT(out, HasSubstr("ReadNetwork: WARNING: Unknown interaction type 'pp', assuming undirected!\n"));
+        EXPECT_THAT(out, HasSubstr("ReadNetwork: WARNING: Unknown interaction type 'dir', assuming undirected!\n"));
+        // One self-loop message: the reverse call is not made.
+        EXPECT_EQ(out.find("Skipping X self-loop"), out.rfind("Skipping X self-loop"));
+        EXPECT_THAT(out, HasSubstr("ReadNetworkSIF: " + path + " -> 8 nodes and 7 connections (group 0)\n"));
+        EXPECT_EQ(r.node(0, "K"), nullptr);
+        EXPECT_TRUE(r.edge(0, "A", "C") && r.edge(0, "C", "A"));
+        EXPECT_TRUE(r.edge(0, "E", "F") && r.edge(0, "F", "E"));
+        EXPECT_TRUE(r.edge(0, "C", "D") && r.edge(0, "D", "E") && r.edge(0, "G", "H"));
+        EXPECT_EQ(r.edge(0, "D", "C"), undirected == 1);
+        EXPECT_EQ(r.edge(0, "H", "G"), undirected == 1);
+        EXPECT_EQ(r.node(0, "D")->neighbors.size(), 2u);
+    }
+}
+
+TEST(EdgeListReader, DirectionFollowsForceUndirected)
+{
+    for (unsigned undirected : {0u, 1u}) {
+        SCOPED_TRACE(undirected);
+        Registry r({"g1", "g2"}, undirected);
+        const std::string path = fixture("network/edges.txt");
+        bool ok = false;
+        const std::string out = captured([&] { ok = r->ReadNetworkEdgelist(path, 1); });
+        EXPECT_TRUE(ok);
+        EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping P1 self-loop\n"));
+        EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping Q self-loop\n"));
+        // The repeated A B counts twice but is stored once; the trailing single name is dropped.
+        EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist: " + path + " -> 4 nodes and 4 connections (group 1)\n"));
+        EXPECT_TRUE(r.edge(1, "A", "B"));
+        EXPECT_EQ(r.edge(1, "B", "A"), undirected == 1);
+        EXPECT_EQ(r.node(1, "A")->successors.size(), 1u);
+        EXPECT_EQ(r.node(1, "B")->predecessors.size(), undirected ? 2u : 1u);
+        EXPECT_EQ(r.node(1, "E"), nullptr);
+        EXPECT_TRUE(r->nodesByName[0].empty());
+    }
+}
+
+TEST(NetworkReaders, MissingFileAndBadGroupChangeNothing)
+{
+    Registry r({"g1"});
+    std::string out = captured([&] {
+        EXPECT_FALSE(r->ReadNetworkSIF("/nonexistent/x.sif", 0));
+        EXPECT_FALSE(r->ReadNetworkEdgelist("/nonexistent/x.txt", 0));
+        EXPECT_FALSE(r->ReadNetworkEdgelist(fixture("network/edges.txt"), 1));
+    });
+    EXPECT_THAT(out, HasSubstr("ReadNetworkSIF ERROR: File not found: /nonexistent/x.sif\n"));
+    EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist ERROR: File not found: /nonexistent/x.txt\n"));
+    EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist ERROR: Group index 1 is out of range (1 groups)\n"));
+    EXPECT_TRUE(r->nodesByName[0].empty());
+}
+
+TEST(Registry, GroupNamesAndLookup)
+{
+    Registry r({"x", "Y"});
+    r->SetGroupName("extra"); // every group is named: ignored
+    EXPECT_EQ(r->groupNames, (std::vector<std::string>{"x", "Y"}));
+    EXPECT_EQ(r->GetGroupIdx("Y"), 1u);
+    EXPECT_EQ(r->GetGroupIdx("y"), 0xFFFFFFFFu);
+    EXPECT_EQ(r->GetGroupIdx("extra"), 0xFFFFFFFFu);
+
+    UserSettings s;
+    ProteinHolder empty(s);
+    EXPECT_EQ(empty.GetGroupIdx(""), 0xFFFFFFFFu);
+    empty.SetGroupName("a"); // no groups yet: nothing to name
+    EXPECT_TRUE(empty.groupNames.empty());
+}
+
+TEST(Registry, SetupGroupsKeepsNodesAndClearsNames)
+{
+    Registry r({"a", "b"});
+    r->Get(0, "n0", true);
+    r->Get(1, "n1", true);
+    r->SetupGroups(3);
+    EXPECT_EQ(r->groupNames, (std::vector<std::string>{"", "", ""}));
+    EXPECT_NE(r.node(0, "n0"), nullptr);
+    EXPECT_NE(r.node(1, "n1"), nullptr);
+    r->SetupGroups(1); // groups dropped here release their nodes (the leak checker would see them)
+    EXPECT_EQ(r->nodesByName.size(), 1u);
+    EXPECT_NE(r.node(0, "n0"), nullptr);
+    EXPECT_EQ(r->Get(1, "n1", true), nullptr);
+}
+
+TEST(Registry, GetCreatesNodeAndSharedPrototype)
+{
+    Registry r({"a", "b"});
+    EXPECT_EQ(r->Get(0, "P", false), nullptr);
+    NodePrototype* proto = r->_GetProto("P", 0);
+    ProteinNode* n = r->Get(0, "P", true);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->proto, proto); // a prototype made first (by a signature file) is found again
+    EXPECT_EQ(n->id, 0u);
+    EXPECT_EQ(n->group, 0u);
+    EXPECT_EQ(n->blastIndex, -1);
+    EXPECT_EQ(r->Get(0, "P", true), n);
+    EXPECT_NE(r->Get(1, "P", true)->proto, proto);
+}
+
+} // namespace

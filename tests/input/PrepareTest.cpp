@@ -1,0 +1,288 @@
+#include <cmath>
+
+#include "InputTestSupport.h"
+
+using namespace inputtest;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class PrepareTest : public ScratchDirTest {
+protected:
+    // An edge list in the scratch directory, read into group g.
+    static void edges(Registry& r, unsigned g, const std::string& text)
+    {
+        const std::string path = "edges-" + std::to_string(g) + ".txt";
+        writeText(path, text);
+        captured([&] { ASSERT_TRUE(r->ReadNetworkEdgelist(path, g)); });
+    }
+    static bool prepare(Registry& r, std::string& out)
+    {
+        bool ok = false;
+        out = captured([&] { ok = r->Prepare(); });
+        return ok;
+    }
+    std::vector<std::string> workFiles() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& n : listDir(dir))
+            if (n.rfind("conn-matrix-", 0) == 0)
+                names.push_back(n);
+        return names;
+    }
+};
+
+TEST_F(PrepareTest, IdentifiersFollowByteOrderOfNames)
+{
+    Registry r({"g1", "g2"});
+    edges(r, 0, "B a\na A\n");
+    edges(r, 1, "x y\n");
+    std::string out;
+    ASSERT_TRUE(prepare(r, out)) << out;
+    EXPECT_EQ(r.node(0, "A")->id, 1u);
+    EXPECT_EQ(r.node(0, "B")->id, 2u);
+    EXPECT_EQ(r.node(0, "a")->id, 3u);
+    ASSERT_EQ(r->nodesById[0].size(), 3u);
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_EQ(r->nodesById[0][k]->id, k + 1);
+    EXPECT_THAT(out, HasSubstr("Group sizes: {name->Node} = [3]\nGroup sizes: {name->Node} = [2]\n"
+                               "Prepare: Everything good!\nPrecalculating degree logs...\n"
+                               "Setting up connectivity matrix for group 0 ...\n"));
+    EXPECT_THAT(out, Not(HasSubstr("graphlet")));
+}
+
+TEST_F(PrepareTest, ConnectivityMatrixDegreeLogsAndWorkFile)
+{
+    Registry r({"g1", "g2"}, 0);
+    edges(r, 0, "A B\nB C\nC B\n"); // A->B one way, B<->C both ways
+    edges(r, 1, "x y\n");
+    std::string out;
+    ASSERT_TRUE(prepare(r, out)) << out;
+    const Matrix<unsigned char>& m = r->connectivityMatrices[0];
+    ASSERT_EQ(m.width, 4u);
+    ASSERT_EQ(m.height, 4u);
+    // Row = target, column = source; row and column 0 are the empty node.
+    const std::vector<unsigned char> expected = {
+        0, 0, 0, 0, //
+        0, 0, 0, 0, // A: no edge into A
+        0, 1, 0, 1, // B: from A and from C
+        0, 0, 1, 0, // C: from B
+    };
+    EXPECT_EQ(m.data, expected);
+    const NodePrototype* b = r.node(0, "B")->proto;
+    EXPECT_DOUBLE_EQ(b->logInDegree, std::log(3.0));
+    EXPECT_DOUBLE_EQ(b->logOutDegree, std::log(2.0));
+    EXPECT_DOUBLE_EQ(r.node(0, "A")->proto->logInDegree, 0.0);
+    EXPECT_EQ(workFiles().size(), 2u);
+    EXPECT_EQ(listDir(dir).size(), 4u); // two edge lists, two work files, no temporaries
+
+    // A second run on the same networks takes the table from the work file: a planted table shows it.
+    Registry again({"g1", "g2"}, 0);
+    edges(again, 0, "A B\nB C\nC B\n");
+    edges(again, 1, "x y\n");
+    std::vector<std::string> before = workFiles();
+    Matrix<unsigned char> planted = m;
+    planted.at(0, 0) = 7;
+    for (const std::string& n : before) {
+        Matrix<unsigned char> t;
+        ASSERT_TRUE(t.readFromFile(n));
+        if (t.width == 4) {
+            ASSERT_TRUE(planted.writeToFile(n, true));
+        }
+    }
+    ASSERT_TRUE(prepare(again, out));
+    EXPECT_EQ(again->connectivityMatrices[0].at(0, 0), 7);
+    EXPECT_THAT(out, Not(HasSubstr("(0/3)"))); // no progress bar for group 0
+    EXPECT_EQ(workFiles(), before);
+
+    again->Cleanup();
+    EXPECT_TRUE(again->connectivityMatrices[0].data.empty());
+    EXPECT_EQ(again->connectivityMatrices[1].width, 0u);
+}
+
+TEST_F(PrepareTest, ConnectivityWorkFileOfWrongSizeIsRebuilt)
+{
+    Registry r({"g1", "g2"});
+    edges(r, 0, "A B\n");
+    edges(r, 1, "x y\n");
+    std::string out;
+    ASSERT_TRUE(prepare(r, out));
+    Matrix<unsigned char> tiny;
+    tiny.resize(2, 2);
+    for (const std::string& n : workFiles())
+        ASSERT_TRUE(tiny.writeToFile(n, false));
+    Registry again({"g1", "g2"});
+    edges(again, 0, "A B\n");
+    edges(again, 1, "x y\n");
+    ASSERT_TRUE(prepare(again, out));
+    EXPECT_EQ(again->connectivityMatrices[0].width, 3u);
+    EXPECT_EQ(again->connectivityMatrices[0].at(2, 1), 1);
+}
+
+TEST_F(PrepareTest, NoWorkfilesWritesNothing)
+{
+    Registry r({"g1", "g2"});
+    r.settings.noWorkfiles = 1;
+    edges(r, 0, "A B\n");
+    edges(r, 1, "x y\n");
+    std::string out;
+    ASSERT_TRUE(prepare(r, out));
+    EXPECT_TRUE(workFiles().empty());
+}
+
+TEST_F(PrepareTest, EmptyGroupStopsAfterItsSizeLine)
+{
+    Registry r({"g1", "g2", "g3"});
+    edges(r, 0, "A B\n");
+    edges(r, 2, "x y\n");
+    std::string out;
+    EXPECT_FALSE(prepare(r, out));
+    EXPECT_EQ(out, "Group sizes: {name->Node} = [2]\nGroup sizes: {name->Node} = [0]\n"
+                   "ERROR: At least one network is empty. Did the files load correctly?\n");
+    EXPECT_EQ(r.node(0, "A")->id, 0u);
+}
+
+TEST_F(PrepareTest, NoGroupsIsRefused)
+{
+    UserSettings s;
+    ProteinHolder h(s);
+    bool ok = true;
+    EXPECT_EQ(captured([&] { ok = h.Prepare(); }),
+              "Prepare: No groups defined! Set the group count with --grnum (GRPNUM in a state file).\n");
+    EXPECT_FALSE(ok);
+    s.groupCount = 2; // groups announced but never set up
+    EXPECT_EQ(captured([&] { ok = h.Prepare(); }), "Prepare: group count 2 does not match the 0 groups set up\n");
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(PrepareTest, NodeCheckReportsEveryFaultyNode)
+{
+    // Signatures for group 0 only: every node of group 1 fails; an empty name fails as well.
+    Registry r({"g1", "g2"});
+    edges(r, 0, "A B\n|x A\n");
+    edges(r, 1, "x y\ny z\n");
+    std::string sig = "A";
+    for (int k = 0; k < 73; ++k)
+        sig += " 1";
+    writeText("s.sig", sig + "\nB" + sig.substr(1) + "\n");
+    captured([&] { ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0)); });
+    std::string out;
+    EXPECT_FALSE(prepare(r, out));
+    EXPECT_THAT(out, HasSubstr("Prepare: Something is wrong with \n"
+                               "Prepare: Something is wrong with x\n"
+                               "Prepare: Something is wrong with y\n"
+                               "Prepare: Something is wrong with z\n"
+                               "Prepare: 4 ERRORS!\n"));
+    EXPECT_THAT(out, Not(HasSubstr("Everything good")));
+    EXPECT_THAT(out, Not(HasSubstr("with A\n")));
+}
+
+TEST_F(PrepareTest, GraphletLogsComputedWhenEveryNodeHasASignature)
+{
+    Registry r({"g1", "g2"});
+    edges(r, 0, "A B\n");
+    edges(r, 1, "A B\n");
+    std::string sig;
+    for (int k = 0; k < 73; ++k)
+        sig += " " + std::to_string(k);
+    writeText("s.sig", "A" + sig + "\nB" + sig + "\n");
+    captured([&] {
+        ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0));
+        ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 1));
+    });
+    std::string out;
+    ASSERT_TRUE(prepare(r, out)) << out;
+    EXPECT_THAT(out, HasSubstr("Prepare: Everything good!\nPrecalculating graphlet logs...\n"
+                               "Precalculating degree logs...\n"));
+    EXPECT_DOUBLE_EQ(r.node(1, "B")->proto->graphletLogs[9], std::log(10.0));
+}
+
+class PrepareBlast : public PrepareTest {
+protected:
+    static void blast(Registry& r, unsigned a, unsigned b, const std::string& text)
+    {
+        writeText("m.blast", text);
+        captured([&] { r->ReadBLASTMatrix(a, b, "m.blast", false); });
+    }
+};
+
+TEST_F(PrepareBlast, MatchingMatrixPassesAndPrintsPairSizes)
+{
+    Registry r({"g1", "g2"});
+    edges(r, 0, "p1 p2\n");
+    edges(r, 1, "q1 q2\nq2 q3\n");
+    blast(r, 0, 1, "2 3\n1 p2 2 q1 2 q2 1 p1 2 q3\n1 2 3\n4 5 6\n");
+    std::string out;
+    ASSERT_TRUE(prepare(r, out)) << out;
+    EXPECT_THAT(out, HasSubstr("group pair (0, 1):   raw BLAST matrix size: 6  "
+                               "raw BLAST matrix group pair sizes: [2, 3] (6)\n"));
+    r->Cleanup();
+    EXPECT_TRUE(r->blastMatrices[0].data.empty());
+    EXPECT_TRUE(r->blastEntries[0].empty());
+    EXPECT_EQ(r.node(0, "p2")->blastIndex, 0); // identifiers into the entry list stay
+}
+
+TEST_F(PrepareBlast, FailuresOfTheBlastChecks)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> groups;
+        std::string net0, net1;
+        std::vector<std::string> blasts; // "a b text"
+        std::string message;
+    };
+    const Case cases[] = {
+        {"node missing from the BLAST file",
+         {"g1", "g2"},
+         "p1 p2\np2 p3\n",
+         "q1 q2\n",
+         {"2 3\n1 p1 1 p2 2 q1 2 q2 2 q3\n1 2 3\n4 5 6\n"},
+         "Prepare: Different amount of BLAST matrix entries and proteins!\n"},
+        {"group named in two BLAST files",
+         {"g1", "g2", "g3"},
+         "p1 p2\n",
+         "q1 q2\n",
+         {"2 2\n1 p1 1 p2 2 q1 2 q2\n1 2\n3 4\n", "2 2\n1 p1 1 p2 2 q1 2 q2\n1 2\n3 4\n"},
+         "Prepare: Different amount of BLAST matrix entries and proteins!\n"},
+        {"entry counts that disagree with the matrix",
+         {"g1", "g2"},
+         "p1 p2\np2 p3\n",
+         "q1 q1b\n",
+         {"2 3\n1 p1 1 p2 1 p3 2 q1 2 q1b\n1 2 3\n4 5 6\n"},
+         "Prepare: BLAST matrix has incorrect size!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(c.groups);
+        edges(r, 0, c.net0);
+        edges(r, 1, c.net1);
+        if (c.groups.size() > 2)
+            edges(r, 2, "r1 r2\n");
+        for (size_t k = 0; k < c.blasts.size(); ++k)
+            blast(r, 0, unsigned(k + 1), c.blasts[k]);
+        std::string out;
+        EXPECT_FALSE(prepare(r, out));
+        EXPECT_THAT(out, HasSubstr(c.message));
+        EXPECT_THAT(out, Not(HasSubstr("Everything good")));
+    }
+}
+
+TEST_F(PrepareBlast, NodeUnlistedInBlastFailsTheNodeCheck)
+{
+    // A node no BLAST file named keeps blastIndex -1; the entry list and matrix are padded so
+    // that the count checks before the node check pass.
+    Registry r({"g1", "g2"});
+    edges(r, 0, "p1 p2\n");
+    edges(r, 1, "q1 q2\n");
+    blast(r, 0, 1, "2 2\n1 p1 1 p2 2 q1 2 q2\n1 2\n3 4\n");
+    r->Get(1, "q3", true);
+    r->blastEntries[1].push_back(r.node(1, "q1"));
+    r->blastMatrices[0].resize(3, 2);
+    std::string out;
+    EXPECT_FALSE(prepare(r, out));
+    EXPECT_THAT(out, HasSubstr("Prepare: Something is wrong with q3\nPrepare: 1 ERRORS!\n"));
+}
+
+} // namespace
