@@ -54,8 +54,8 @@ inline void undirectedPosition(const DataHolder& holder, const NodeMapping& firs
     info[3] += onlyA;
 }
 
-// Direction code of the edge between the position's node and another node of its group:
-// bit 0 = edge from the position's node to the other, bit 1 = edge back.
+// The edges of the position's node to the other nodes of its group, as direction code bits:
+// bit 0 = edge from the position's node to the other (out), bit 1 = edge back (in).
 struct EdgeCode {
     const unsigned char* out;  // indexed by target identifier
     const unsigned char* in;   // indexed by source identifier
@@ -64,19 +64,31 @@ struct EdgeCode {
           in(holder.connection[node->group]->row(node->id))
     {
     }
-    unsigned operator()(uint32_t other) const { return unsigned(out[other]) | (unsigned(in[other]) << 1); }
 };
 
 // Classifies every edge of one neighbour list of the position's node: ownCode is the known
 // direction code of those edges in their own group (its bits placed at ownShift), the code of
-// the partner edge in the other group goes to partnerShift.
+// the partner edge in the other group goes to partnerShift. The partner codes are summed bit
+// by bit in registers rather than counted per class in memory, so that the table reads of
+// successive neighbours stay independent and their cache misses overlap.
 inline void countList(const std::vector<unsigned>& neighbours, unsigned ownCode, unsigned ownShift,
                       unsigned partnerShift, const uint32_t* otherIds, const unsigned* ownIndex,
                       const EdgeCode& partnerCode, uint32_t* counts)
 {
+    uint32_t out = 0, in = 0, both = 0;
+    for (unsigned y : neighbours) {
+        const uint32_t partner = otherIds[ownIndex[y - 1]];
+        const uint32_t o = partnerCode.out[partner];
+        const uint32_t i = partnerCode.in[partner];
+        out += o;
+        in += i;
+        both += o & i;
+    }
     const unsigned own = ownCode << ownShift;
-    for (unsigned y : neighbours)
-        ++counts[own | (partnerCode(otherIds[ownIndex[y - 1]]) << partnerShift)];
+    counts[own] += uint32_t(neighbours.size()) - out - in + both;
+    counts[own | (1u << partnerShift)] += out - both;
+    counts[own | (2u << partnerShift)] += in - both;
+    counts[own | (3u << partnerShift)] += both;
 }
 
 // Directed networks: the edges of u are classified from u's three direction lists, the edges
@@ -105,6 +117,7 @@ inline void directedPosition(const DataHolder& holder, const NodeMapping& first,
     countList(v->inOnlyIds, 2, 2, 0, firstIds, indexSecond, codeA, counts);
     countList(v->bidirIds, 3, 2, 0, firstIds, indexSecond, codeA, counts);
 
+    // Class 0 (no edge in either group) collects nothing: every listed edge exists somewhere.
     for (unsigned c = 1; c < 16; ++c) {
         const bool inBoth = (c & 3) != 0 && (c & 12) != 0;
         info[c] += inBoth ? counts[c] / 2 : counts[c];

@@ -77,10 +77,15 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
         _greedyCancel[g].assign(size_t(nodes) + 1, 0.0);
     }
 
-    for (unsigned a = 0; a < groups; ++a)
-        for (unsigned b = a + 1; b < groups; ++b)
+    _groupCount = groups;
+    _pairGrid.assign(size_t(groups) * groups, nullptr);
+    for (unsigned a = 0; a < groups; ++a) {
+        for (unsigned b = a + 1; b < groups; ++b) {
             _pairs.push_back(new MatchingPair(a, b, holder, _mappings[a], _mappings[b], _index[a], _index[b],
                                               _nodeCounts));
+            _pairGrid[a * groups + b] = _pairs.back();
+        }
+    }
 
     const unsigned subsets = 1u << (groups - 1);
     _subTuples.resize(size_t(subsets) * length);
@@ -136,11 +141,6 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _globalScore = other._globalScore;
     _pairFlags = other._pairFlags;
     _mappings[0].hashIfInvalid();
-}
-
-MatchingPair* MatchingAgent::pair(unsigned a, unsigned b) const
-{
-    return _pairs[_holder->pairIdx(a, b)];
 }
 
 void MatchingAgent::markEditedPositions(unsigned group, const unsigned* positions, unsigned count)

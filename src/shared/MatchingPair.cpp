@@ -95,11 +95,8 @@ void MatchingPair::markEditedPosition(unsigned position)
             _positionDirty[_indexFirst[y - 1]] = 1;
 }
 
-double MatchingPair::getPairScore(unsigned position) const
+double MatchingPair::_CalcPairScore(unsigned position) const
 {
-    if (!_positionDirty[position])
-        return _positionScore[position];
-
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {

@@ -25,7 +25,11 @@ public:
     void makeDirtyPair();
     void copyFromPair(const MatchingPair& other);
 
-    double getPairScore(unsigned position) const;
+    // Inline for the cached case: the subset tables and the operators read it in their loops.
+    double getPairScore(unsigned position) const
+    {
+        return _positionDirty[position] ? _CalcPairScore(position) : _positionScore[position];
+    }
     double getPairSumScore() const;
     double getGEDScore() const;
     double getEdgeCorrectness() const;
@@ -72,6 +76,8 @@ public:
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
 
 private:
+    // Computes and caches the score of a stale position.
+    double _CalcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
     double _meanTableScore(const std::vector<FastMatrix<double>*>& tables) const;
 };
