@@ -1,12 +1,13 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
 #include "input/FastMatrix.h"
-
-class MatchingAgent;
-struct PairInfo;
+#include "shared/MatchingAgent.h"
 
 enum OperatorID {
     OP_UNDEF = 0,
@@ -28,7 +29,29 @@ enum OperatorID {
 
 extern const char* const OperatorShortcuts[OP_MAX];
 
+// Steinhaus-Johnson-Trotter enumeration of the arrangements of 0 .. k-1, one adjacent
+// exchange per step, starting from the identity with every element looking left.
+struct SJTPermutation {
+    static const unsigned MAX = 8;
+    unsigned k;
+    unsigned a[MAX];
+    signed char dir[MAX]; // by element value: -1 looks left, +1 right
+
+    explicit SJTPermutation(unsigned count);
+    // Exchanges the largest mobile element x with its neighbour y; false once no element
+    // is mobile (all k! arrangements have been visited).
+    bool next(unsigned& x, unsigned& y);
+};
+
 // The evolutionary solver: score, age, sort, breed, wound, merge.
+//
+// Parent sharing: the offspring jobs of a round read the population concurrently. A
+// parent's sub-tuple and sub-mapping tables (and the position scores they pull in) are
+// written by exactly one job, the first that draws the parent, through a once-flag per
+// population slot; every other use of that parent waits for it. The population never
+// changes content, so the tables stay valid for the agent's whole life: an agent's
+// tables are current exactly when its `_subTupleCount` is nonzero, and every operator
+// that gives an agent object new content resets that count.
 class Evo : public AlgoBase {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
@@ -44,24 +67,65 @@ public:
     void MergeOffspring();
     float CalcDamageForPos(unsigned pos) const;
     void Select();
+    // Needs a linked population; with an empty one only RANDOM can be made.
     void _InitOffspringAgent(MatchingAgent* agent, MTRand& rand);
 
     // Operator counters, exact under concurrent jobs.
     unsigned opSuccessCount(unsigned op) const { return _opSuccessCount[op].load(); }
     unsigned opAttemptCount(unsigned op) const { return _opAttemptCount[op].load(); }
 
+    // Makes the once-flags of the parent tables for the current population; run on the
+    // main thread before offspring are made (CreateOffspring does it).
+    void _BeginOffspringRound();
+    // Brings the parent's tables up to date (once per agent life, race-free) and returns it.
+    MatchingAgent* _UseParent(MatchingAgent* parent);
+    // Copies the parent into the agent, draws the group subset S over the copy (returned)
+    // and, when asked, fills the copy's tuple scores over S.
+    unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
+                                      bool tupleScores);
+    // After an operator rewrote the groups in `groups`: marks every affected cache stale,
+    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the
+    // agent's own sub tables.
+    void _MarkChanged(MatchingAgent* agent, unsigned groups) const;
+    unsigned _AllGroups() const;
+
     // Initialisation.
     void _InitMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups);
     void _InitMappingGreedyMulti(MatchingAgent* agent, MTRand& rand);
     void _InitMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsigned* order, unsigned index);
-    // Exchanges positions j and r of group g >= 1 and marks the pair (0, g) stale.
+    // Fills `combined` (width L, height n_c): row y = node y + 1 of group c, column x =
+    // position x; each placed group's node adds its score at the position it stands at.
+    void _GreedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigned* order, unsigned index,
+                                       FastMatrix<double>& combined) const;
+    void _GreedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned group,
+                                   FastMatrix<double>& combined);
+    // Picks one of the ten best remaining cells; row in the high, column in the low 32 bits.
+    static uint64_t _GreedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns,
+                                                  unsigned* rows, const FastMatrix<double>& combined);
+    // Exchanges positions j and r of group g >= 1 and marks the pair (0, g) stale. The
+    // group's node count only ever grows, so it stays a bound on its occupied positions.
     static void _SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
+    static void _RecomputeMaxNodeCount(MatchingAgent* agent);
+    // Sets each group's node count to its highest occupied position (unchanged when none
+    // above 0), then the maximum.
+    static void _RecomputeNodeCounts(MatchingAgent* agent);
 
     // Crossover.
+    struct _Dat {
+        double score;
+        uint32_t position;
+        uint8_t parent;
+    };
     void _DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
                                   unsigned count);
     void _DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                const MatchingAgent* b);
+    unsigned _DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+                                                        unsigned count, unsigned subset, _Dat* list) const;
+    // `used`(id, g) == stamp marks node id of group g as placed.
+    void _DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+                                                  const FastMatrix<uint32_t>& used, uint32_t stamp) const;
+
     // PMX mutation.
     void _DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y);
     void _DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
@@ -74,8 +138,42 @@ public:
     void _MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
     bool _DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
 
+    // The pairs inside a group subset, in pair-index order.
+    struct SubsetPairs {
+        std::vector<unsigned> all;    // every pair (g, h) of S, group 0 included
+        std::vector<unsigned> groups; // the groups g >= 1 of S
+    };
+    void _CollectSubsetPairs(unsigned S, SubsetPairs& out) const;
+    static double _SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos);
+    // Exchanges the tuples of p and q over the groups of S (position swap per group) and
+    // marks stale exactly the position scores the exchange changed, in every pair of those
+    // groups, so that scores read afterwards are never stale. O(pairs x degree).
+    static void _SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q);
+
+    // Per-call scratch of the operators, one per thread (so per worker), grown on demand and
+    // kept: operators allocate nothing once a thread has seen the largest call.
+    struct Scratch {
+        std::vector<_Dat> candidates;
+        FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
+        uint32_t stamp = 0;
+        std::vector<unsigned> masks;
+        std::vector<unsigned> list;
+        std::vector<unsigned> positions;
+        std::vector<unsigned> partners;
+        std::vector<PairInfo> tuples;
+        std::vector<unsigned> columns, rows;
+        FastMatrix<double> combined;
+        SubsetPairs subset;
+    };
+    static Scratch& _scratch();
+
     std::vector<MatchingAgent*> _offspring;
     unsigned _roundsSinceCleanup = 0;
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
+
+    // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
+    std::vector<const MatchingAgent*> _parentSlots;
+    std::vector<char> _parentReady;
+    std::unique_ptr<std::once_flag[]> _parentOnce;
 };

@@ -1,0 +1,397 @@
+#include "evolution/Evolution.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "precalc/DataHolder.h"
+#include "shared/AgentMgr.h"
+#include "shared/MatchingAgent.h"
+#include "threads/MTRand.h"
+#include "threads/Threading.h"
+
+const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
+                                               "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
+                                               "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD"};
+
+namespace {
+
+void _Init_Random_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+{
+    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
+    Evo* evo = static_cast<Evo*>(evoPtr);
+    evo->_InitMappingRandom(agent, rand, 0xFFFFFFFFu);
+    agent->lastOperator = OP_RANDOM;
+    agent->previousOperator = 0;
+    // A recycled object still carries the caches of its former content.
+    evo->_MarkChanged(agent, evo->_AllGroups());
+}
+
+void _Init_Greedy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+{
+    static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(static_cast<MatchingAgent*>(agentPtr), rand);
+}
+
+void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+{
+    static_cast<Evo*>(evoPtr)->_InitOffspringAgent(static_cast<MatchingAgent*>(agentPtr), rand);
+}
+
+} // namespace
+
+Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, pool)
+{
+    for (unsigned op = 0; op < OP_MAX; ++op) {
+        _opSuccessCount[op].store(0);
+        _opAttemptCount[op].store(0);
+    }
+}
+
+Evo::~Evo() = default;
+
+Evo::Scratch& Evo::_scratch()
+{
+    static thread_local Scratch scratch;
+    return scratch;
+}
+
+unsigned Evo::_AllGroups() const
+{
+    const unsigned n = _data.groupCount();
+    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+}
+
+void Evo::Init()
+{
+    // Agents loaded from a state file get their parent tables computed afresh.
+    for (MatchingAgent* agent : _mgr->_agents)
+        agent->_subTupleCount = 0;
+    const unsigned n = unsigned(_mgr->_agents.size());
+    const unsigned target = _settings->maxAgents;
+    if (n >= target)
+        return;
+    printf("Creating initial population of %u agents ", target - n);
+    fflush(stdout);
+    CreateInitialPopulation(target - n);
+    printf("Done.\n");
+}
+
+void Evo::CreateInitialPopulation(unsigned count)
+{
+    _mgr->_agents.reserve(_mgr->_agents.size() + count);
+    const bool greedy = _settings->evo_greedyInitOnInit != 0;
+    printf(greedy ? " (Greedy) ..." : " (Random) ...");
+    fflush(stdout);
+    const JobFunc job = greedy ? _Init_Greedy_MT : _Init_Random_MT;
+    if (_pool) {
+        _pool->assertIdle();
+        _pool->lock();
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        MatchingAgent* agent = _mgr->newAgent();
+        _mgr->_agents.push_back(agent);
+        if (_pool)
+            _pool->addJobUnsafe(job, agent, this);
+        else
+            job(*_rand, agent, this, nullptr);
+    }
+    if (_pool) {
+        _pool->unlock();
+        _pool->waitUntilEmpty();
+    }
+}
+
+void Evo::Select()
+{
+    _CalcScores();
+    for (MatchingAgent* agent : _mgr->_agents)
+        ++agent->life;
+}
+
+void Evo::Update()
+{
+    Select();
+    if (++_roundsSinceCleanup > 9) {
+        _roundsSinceCleanup = 0;
+        _mgr->SortForDuplicateRemoval();
+        _mgr->DropDuplicates();
+    } else {
+        _mgr->Sort();
+    }
+    CreateOffspring(_settings->maxAgents);
+    DealDamage();
+    MergeOffspring();
+}
+
+void Evo::_BeginOffspringRound()
+{
+    const std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    _parentSlots.assign(agents.begin(), agents.end());
+    std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
+    _parentReady.resize(_parentSlots.size());
+    for (size_t i = 0; i < _parentSlots.size(); ++i)
+        _parentReady[i] = _parentSlots[i]->_subTupleCount != 0;
+    _parentOnce.reset(new std::once_flag[_parentSlots.size()]);
+}
+
+MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
+{
+    auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
+                               std::less<const MatchingAgent*>());
+    if (it == _parentSlots.end() || *it != parent) {
+        // Not drawn inside an offspring batch: nothing runs concurrently.
+        if (parent->_subTupleCount == 0)
+            parent->GenerateNextSubsetsForWholeMapping();
+        return parent;
+    }
+    const size_t slot = size_t(it - _parentSlots.begin());
+    if (!_parentReady[slot])
+        std::call_once(_parentOnce[slot], [parent] { parent->GenerateNextSubsetsForWholeMapping(); });
+    return parent;
+}
+
+void Evo::CreateOffspring(unsigned count)
+{
+    _mgr->AssertCompacted();
+    _offspring.reserve(_offspring.size() + count);
+    _BeginOffspringRound();
+    const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
+    const unsigned greedy = unsigned(double(count) * share);
+    if (_pool) {
+        _pool->assertIdle();
+        _pool->lock();
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        MatchingAgent* agent = _mgr->newAgent();
+        _offspring.push_back(agent);
+        const JobFunc job = i < greedy ? _Init_Greedy_MT : _Mutate_MT;
+        if (_pool)
+            _pool->addJobUnsafe(job, agent, this);
+        else
+            job(*_rand, agent, this, nullptr);
+    }
+    if (_pool) {
+        _pool->unlock();
+        _pool->waitUntilEmpty();
+    }
+}
+
+float Evo::CalcDamageForPos(unsigned pos) const
+{
+    const size_t n = _mgr->_agents.size();
+    if (n <= 1)
+        return 0.0f;
+    const float r = float(pos) / float(n - 1);
+    if (r <= 0.1f)
+        return 0.0f;
+    return (r - 0.1f) * 0.9f * _settings->maxHealthDrop;
+}
+
+void Evo::DealDamage()
+{
+    std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    for (size_t i = 0; i < agents.size(); ++i) {
+        MatchingAgent* agent = agents[i];
+        agent->health -= CalcDamageForPos(unsigned(i));
+        if (agent->health <= 0.0f) {
+            _mgr->deleteAgent(agent);
+            agents[i] = nullptr;
+        }
+    }
+    _mgr->Compact();
+}
+
+void Evo::MergeOffspring()
+{
+    std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    agents.reserve(agents.size() + _offspring.size());
+    agents.insert(agents.end(), _offspring.begin(), _offspring.end());
+    _offspring.clear();
+}
+
+void Evo::_OnUnlink()
+{
+    MergeOffspring();
+}
+
+void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
+{
+    const unsigned n = _data.groupCount();
+    agent->markGlobalDirty();
+    std::fill(agent->_pairFlags.begin(), agent->_pairFlags.end(), true);
+    for (unsigned k = 1; k < n; ++k) {
+        if (!((groups >> (k & 31)) & 1))
+            continue;
+        MatchingPair* first = agent->_pairs[k - 1];
+        first->makeDirtyPair();
+        GEDPopulateIndex(agent->_mappings[k], first->_indexSecond);
+        agent->_mappings[k].hashValid = false;
+        for (unsigned l = 1; l < n; ++l) {
+            if (l == k)
+                continue;
+            const unsigned idx = _data.pairIdx(std::min(k, l), std::max(k, l));
+            if (agent->_pairFlags[idx]) {
+                agent->_pairs[idx]->makeDirtyPair();
+                agent->_pairFlags[idx] = false;
+            }
+        }
+    }
+    agent->_subTupleCount = 0;
+}
+
+unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
+                                       bool tupleScores)
+{
+    agent->copyFromAgent(*_UseParent(parent));
+    agent->setSubMappingsScores();
+    const unsigned S = agent->GetNextSubMappingsIdToSwapIn(rand);
+    if (tupleScores)
+        agent->SetSpecificSubTuplesIDScores(S);
+    return S;
+}
+
+void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
+{
+    // RANDOM needs no parent, so it is the only choice while the population is empty.
+    const bool noParents = _mgr->_agents.empty();
+    const double lambda = noParents ? 0.0 : _mgr->GetLambda(0.2, 0.75);
+    const int before = agent->lastOperator;
+    int op = OP_UNDEF;
+    unsigned changed = 0;
+    while (op == OP_UNDEF) {
+        const double u = noParents ? 0.0 : rand.rand();
+        if (u < 0.1) {
+            agent->setSubMappingsScores();
+            changed = agent->GetNextSubMappingsIdToSwapIn(rand);
+            _InitMappingRandom(agent, rand, changed);
+            op = OP_RANDOM;
+        } else if (u < 0.2) {
+            changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
+            const double u1 = rand.rand();
+            _DoPMXMutationMulti(agent, rand, changed, u1 + 0.5, 1.0);
+            op = OP_RNDMUT1;
+        } else if (u < 0.35) {
+            changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
+            const double u1 = rand.rand();
+            _DoPMXMutationMulti(agent, rand, changed, 0.95 * u1 + 0.8, 0.0);
+            op = OP_PMXLIKE;
+        } else if (u < 0.6) {
+            // Two parents; when both draws hit the same agent it is mutated instead.
+            const bool ranked = u >= 0.5;
+            MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
+            MatchingAgent* b = _mgr->GetRandomAgent(rand);
+            if (a != b) {
+                _DoPMXCrossover2Multi(agent, rand, _UseParent(a), _UseParent(b));
+                changed = _AllGroups();
+                op = ranked ? OP_CROSS2B : OP_CROSS2;
+            } else {
+                changed = _CopyParentAndDrawSubset(agent, rand, a, true);
+                const double u1 = rand.rand();
+                const double y = ranked ? 1.0 - 0.5 * rand.rand() : 1.0;
+                _DoPMXMutationMulti(agent, rand, changed, 0.2 * u1 + 0.23, y);
+                op = ranked ? OP_RNDMUT3 : OP_RNDMUT2;
+            }
+        } else if (u < 0.75) {
+            MatchingAgent* parent = _mgr->GetRandomAgentExp(rand, lambda);
+            changed = _CopyParentAndDrawSubset(agent, rand, parent, true);
+            const unsigned T = parent->_maxNodeCount;
+            unsigned a, b;
+            if (T <= 9) {
+                a = T;
+                b = 1 + rand.randInt(T);
+            } else {
+                const unsigned k = rand.randInt(T - 9);
+                a = k + 9;
+                b = 10 + rand.randInt(unsigned(k * 0.004));
+            }
+            _opAttemptCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
+            if (_DoDirectedMutationMulti(agent, rand, changed, a, b)) {
+                _opSuccessCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
+                op = OP_DIRECTMUT;
+            }
+            continue;
+        } else if (u < 0.9) {
+            unsigned m;
+            do
+                m = rand.randInt(7);
+            while (m > 5);
+            const MatchingAgent* parents[8];
+            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda));
+            for (unsigned i = 1; i < m + 3; ++i)
+                parents[i] = _UseParent(_mgr->GetRandomAgent(rand));
+            _DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
+            changed = _AllGroups();
+            op = OP_CROSSMU;
+        } else {
+            changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
+            _opAttemptCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
+            if (_DoMutationGreeedyMulti(agent, rand, changed)) {
+                _opSuccessCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
+                op = OP_GRDMUT;
+            }
+            continue;
+        }
+        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
+    }
+    const bool keepsHistory = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
+    agent->previousOperator = keepsHistory ? before : 0;
+    agent->lastOperator = op;
+    _MarkChanged(agent, changed);
+}
+
+void Evo::_RecomputeMaxNodeCount(MatchingAgent* agent)
+{
+    unsigned m = 0;
+    for (unsigned c : agent->_nodeCounts)
+        m = std::max(m, c);
+    agent->_maxNodeCount = m;
+}
+
+void Evo::_RecomputeNodeCounts(MatchingAgent* agent)
+{
+    for (size_t g = 1; g < agent->_mappings.size(); ++g) {
+        const std::vector<const ProteinNode*>& nodes = agent->_mappings[g].nodes;
+        for (size_t q = nodes.size(); q-- > 1;) {
+            if (nodes[q]) {
+                agent->_nodeCounts[g] = unsigned(q);
+                break;
+            }
+        }
+    }
+    _RecomputeMaxNodeCount(agent);
+}
+
+void Evo::_CollectSubsetPairs(unsigned S, SubsetPairs& out) const
+{
+    const unsigned n = _data.groupCount();
+    out.all.clear();
+    out.groups.clear();
+    for (unsigned g = 0; g < n; ++g) {
+        if (!((S >> g) & 1))
+            continue;
+        if (g > 0)
+            out.groups.push_back(g);
+        for (unsigned h = g + 1; h < n; ++h)
+            if ((S >> h) & 1)
+                out.all.push_back(_data.pairIdx(g, h));
+    }
+}
+
+double Evo::_SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos)
+{
+    double sum = 0.0;
+    for (unsigned idx : sp.all)
+        sum += agent->_pairs[idx]->getPairScore(pos);
+    return sum;
+}
+
+void Evo::_SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q)
+{
+    for (unsigned g : sp.groups)
+        _SwapPositions(agent, g, p, q);
+    // The exchange also changes the scores of the positions that hold neighbours of the
+    // moved nodes; the callers read scores between exchanges, so every cache stays exact.
+    const unsigned moved[2] = {p, q};
+    for (unsigned g : sp.groups)
+        agent->markEditedPositions(g, moved, 2);
+}

@@ -1,0 +1,203 @@
+#include <algorithm>
+
+#include "evolution/Evolution.h"
+#include "precalc/DataHolder.h"
+#include "shared/MatchingAgent.h"
+#include "threads/MTRand.h"
+
+namespace {
+
+const uint32_t UNASSIGNED = 0xFFFFFFFFu;
+
+// Positions a parent offers: 0 .. its node-count bound (none for an all-ones bound).
+unsigned parentSpan(const MatchingAgent* parent, unsigned length)
+{
+    const unsigned T = parent->_maxNodeCount;
+    return T == 0xFFFFFFFFu ? 0 : std::min(T, length - 1) + 1;
+}
+
+} // namespace
+
+void Evo::_DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
+                                const MatchingAgent* b)
+{
+    const MatchingAgent* parents[2] = {a, b};
+    _DoOctopusCrossoverMulti(offspring, rand, parents, 2);
+}
+
+void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
+                                   unsigned count)
+{
+    const unsigned n = _data.groupCount();
+    const unsigned L = _data.maxNodeCount;
+    unsigned M = 0, total = 0;
+    for (unsigned p = 0; p < count; ++p) {
+        const unsigned span = parentSpan(parents[p], L);
+        M = std::max(M, span);
+        total += span;
+    }
+    if (total == 0)
+        return;
+
+    Scratch& scratch = _scratch();
+    scratch.candidates.resize(total);
+    FastMatrix<uint32_t>& used = scratch.used;
+    if (used.width != L + 1 || used.height != n) {
+        used.resize(L + 1, n, 0);
+        scratch.stamp = 0;
+    }
+    if (++scratch.stamp == 0) {
+        std::fill(used.data.begin(), used.data.end(), 0u);
+        scratch.stamp = 1;
+    }
+    const uint32_t stamp = scratch.stamp;
+
+    offspring->_initializeMappingsDummy(M, _settings->basicHealth);
+    // Nothing of the object's former content may survive beside the placed nodes.
+    for (unsigned g = 1; g < n; ++g) {
+        NodeMapping& m = offspring->_mappings[g];
+        std::fill(m.ids.begin() + M, m.ids.end(), 0u);
+        std::fill(m.nodes.begin() + M, m.nodes.end(), nullptr);
+    }
+
+    // Large subsets first, random order within a size; the lone group 0 is never used.
+    std::vector<unsigned>& masks = scratch.masks;
+    masks.assign(_data.subsetMasks.begin(), _data.subsetMasks.end());
+    for (unsigned size = 1; size < n; ++size) {
+        unsigned* block = masks.data() + _data.subsetBlockEnds[size - 1];
+        const unsigned length = _data.subsetBlockEnds[size] - _data.subsetBlockEnds[size - 1];
+        for (unsigned d = 1; d < length; ++d)
+            std::swap(block[d], block[rand.randInt(d)]);
+    }
+    std::reverse(masks.begin(), masks.end());
+
+    unsigned groups[32];
+    for (size_t mi = 0; mi + 1 < masks.size(); ++mi) {
+        const unsigned S = masks[mi];
+        unsigned groupCount = 0;
+        for (unsigned g = 1; g < n; ++g)
+            if ((S >> g) & 1)
+                groups[groupCount++] = g;
+        const unsigned length =
+            _DoOctopusCrossoverMultiPreprareDataVector(rand, parents, count, S, scratch.candidates.data());
+        unsigned remaining = M;
+        for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
+            const _Dat& cand = scratch.candidates[ci];
+            const MatchingAgent* parent = parents[cand.parent];
+            const unsigned pos = cand.position;
+            bool fits = true, real = false;
+            for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
+                const unsigned g = groups[gi];
+                if (offspring->_mappings[g].nodes[pos]) {
+                    fits = false;
+                } else if (parent->_mappings[g].nodes[pos]) {
+                    fits = used(parent->_mappings[g].ids[pos], g) != stamp;
+                    real = true;
+                }
+            }
+            if (!fits || !real)
+                continue;
+            for (unsigned gi = 0; gi < groupCount; ++gi) {
+                const unsigned g = groups[gi];
+                offspring->_setMappingOneEntryForGroup(parent, g, pos);
+                if (parent->_mappings[g].nodes[pos])
+                    used(parent->_mappings[g].ids[pos], g) = stamp;
+            }
+            --remaining;
+        }
+    }
+    _DoOctopusCrossoverMultiAssignLefotovers(offspring, rand, M, used, stamp);
+    _RecomputeNodeCounts(offspring);
+}
+
+unsigned Evo::_DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+                                                         unsigned count, unsigned subset, _Dat* list) const
+{
+    const size_t block = size_t(1) << (_data.groupCount() - 1);
+    const unsigned rank = _data.subsetRanks[subset >> 1];
+    unsigned length = 0;
+    for (unsigned p = 0; p < count; ++p) {
+        const unsigned span = parentSpan(parents[p], _data.maxNodeCount);
+        const SubTupleScore* tuples = parents[p]->_subTuples.data();
+        for (unsigned pos = 0; pos < span; ++pos)
+            list[length++] = {tuples[block * pos + rank].score, pos, uint8_t(p)};
+    }
+    std::sort(list, list + length, [](const _Dat& a, const _Dat& b) { return a.score < b.score; });
+    // Perfect tuples and the first imperfect one compete in random order.
+    unsigned k = length - 1;
+    for (unsigned i = 0; i < length; ++i) {
+        if (list[i].score > 0.0) {
+            k = i;
+            break;
+        }
+    }
+    for (unsigned d = 1; d <= k; ++d)
+        std::swap(list[d], list[rand.randInt(d)]);
+    for (unsigned i = 0; i + 1 < length; ++i)
+        if (rand.randInt() & 1)
+            std::swap(list[i], list[i + 1]);
+    return length;
+}
+
+void Evo::_DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const
+{
+    const unsigned n = _data.groupCount();
+    std::vector<unsigned>& list = _scratch().list;
+    for (unsigned g = 1; g < n; ++g) {
+        NodeMapping& m = offspring->_mappings[g];
+        std::vector<unsigned>& index = offspring->_index[g];
+        const std::vector<const ProteinNode*>& nodeOf = _data.defaultMappings[g].nodes;
+        const unsigned L = unsigned(m.size());
+        auto place = [&](unsigned pos, unsigned id) {
+            m.ids[pos] = id;
+            m.nodes[pos] = nodeOf[id - 1];
+            index[id - 1] = pos;
+        };
+
+        list.clear();
+        const unsigned nodes = _data.nodeCount(g);
+        for (unsigned id = 1; id <= nodes; ++id)
+            if (used(id, g) != stamp)
+                list.push_back(id);
+        unsigned open = 0;
+        for (unsigned l = 0; l < M; ++l)
+            open += m.ids[l] == UNASSIGNED;
+        list.resize(list.size() + open, 0u);
+        for (unsigned d = 1; d < list.size(); ++d)
+            std::swap(list[d], list[rand.randInt(d)]);
+
+        size_t next = 0;
+        for (unsigned l = 0; l < M; ++l) {
+            if (m.ids[l] != UNASSIGNED)
+                continue;
+            const unsigned id = list[next++];
+            if (id) {
+                place(l, id);
+            } else {
+                m.ids[l] = 0;
+                m.nodes[l] = nullptr;
+            }
+        }
+        auto firstFree = [&m](unsigned from, unsigned to) {
+            while (from < to && m.nodes[from])
+                ++from;
+            return from;
+        };
+        for (; next < list.size(); ++next) {
+            const unsigned id = list[next];
+            if (!id)
+                continue;
+            const unsigned c = rand.randInt(M);
+            unsigned q = firstFree(c, M);
+            if (q >= M) {
+                q = firstFree(0, c);
+                // Past M only when the parents' bounds were too low to hold the whole
+                // group; L >= the group's node count guarantees a free position there.
+                if (q >= c)
+                    q = firstFree(M, L);
+            }
+            place(q, id);
+        }
+    }
+}

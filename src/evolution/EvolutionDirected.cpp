@@ -1,0 +1,69 @@
+#include <algorithm>
+#include <numeric>
+
+#include "evolution/Evolution.h"
+#include "precalc/DataHolder.h"
+#include "shared/MatchingAgent.h"
+#include "threads/MTRand.h"
+
+bool Evo::_DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)
+{
+    Scratch& scratch = _scratch();
+    const unsigned T = agent->_maxNodeCount;
+    std::vector<unsigned>& partners = scratch.partners;
+    partners.resize(size_t(T) + 1);
+    std::iota(partners.begin(), partners.end(), 0u);
+    for (unsigned d = 1; d <= T; ++d)
+        std::swap(partners[d], partners[rand.randInt(d)]);
+
+    // The candidates are the m worst tuples over S, tried in random order.
+    const unsigned m = std::min(a, T + 1);
+    const unsigned k = std::min(b, m);
+    std::vector<PairInfo>& tuples = scratch.tuples;
+    tuples.resize(m);
+    if (m > 0)
+        agent->getWorstSubTuples(tuples.data(), m, &MatchingAgent::GetSpecificSubTupleScore);
+    for (unsigned d = 1; d < m; ++d)
+        std::swap(tuples[d], tuples[rand.randInt(d)]);
+
+    double newScore = 0.0;
+    for (unsigned i = 0; i < k; ++i)
+        if (tuples[i].index <= T && _DirectImproveTuplesMulti(S, agent, tuples[i], partners.data(), newScore))
+            return true;
+    return false;
+}
+
+bool Evo::_DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
+                                    double& newScore)
+{
+    const unsigned c = (agent->_maxNodeCount + 1) / 10;
+    if (c == 0)
+        return false;
+    SubsetPairs& sp = _scratch().subset;
+    _CollectSubsetPairs(S, sp);
+    const unsigned p = tuple.index;
+    const double scoreP = agent->_tupleScores[p];
+    bool found = false;
+    unsigned partner = 0;
+    double partnerScore = 0.0;
+    for (unsigned i = 0; i < c; ++i) {
+        const unsigned q = partners[i];
+        if (q == p)
+            continue;
+        const double scoreQ = agent->_tupleScores[q];
+        _SwapTuples(agent, sp, p, q);
+        const double trial = _SumPairScores(agent, sp, p) + _SumPairScores(agent, sp, q);
+        _SwapTuples(agent, sp, p, q);
+        if (trial < scoreP + scoreQ) {
+            found = true;
+            partner = q;
+            partnerScore = trial;
+        }
+    }
+    if (!found)
+        return false;
+    _SwapTuples(agent, sp, p, partner);
+    _RecomputeMaxNodeCount(agent);
+    newScore = partnerScore;
+    return true;
+}

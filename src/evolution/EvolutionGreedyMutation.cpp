@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <numeric>
+
+#include "evolution/Evolution.h"
+#include "precalc/DataHolder.h"
+#include "shared/MatchingAgent.h"
+#include "threads/MTRand.h"
+
+SJTPermutation::SJTPermutation(unsigned count) : k(std::min(count, MAX))
+{
+    for (unsigned i = 0; i < k; ++i) {
+        a[i] = i;
+        dir[i] = -1;
+    }
+}
+
+bool SJTPermutation::next(unsigned& x, unsigned& y)
+{
+    int mobile = -1;
+    for (unsigned i = 0; i < k; ++i) {
+        const int j = int(i) + dir[a[i]];
+        if (j >= 0 && j < int(k) && a[j] < a[i] && (mobile < 0 || a[i] > a[mobile]))
+            mobile = int(i);
+    }
+    if (mobile < 0)
+        return false;
+    const int j = mobile + dir[a[mobile]];
+    x = a[mobile];
+    y = a[j];
+    std::swap(a[mobile], a[j]);
+    for (unsigned v = x + 1; v < k; ++v)
+        dir[v] = static_cast<signed char>(-dir[v]);
+    return true;
+}
+
+void Evo::_MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
+{
+    const unsigned L = _data.maxNodeCount;
+    for (unsigned i = 0; i < k; ++i) {
+        unsigned pos;
+        do
+            pos = rand.randInt(L - 1);
+        while (std::find(out, out + i, pos) != out + i);
+        out[i] = pos;
+    }
+}
+
+bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
+{
+    const unsigned L = _data.maxNodeCount;
+    // Fewer than four positions leave nothing to rearrange.
+    if (L < 4)
+        return false;
+    const unsigned k = 4 + (L >= 7 ? rand.randInt(3) : rand.randInt(L - 4));
+    unsigned positions[SJTPermutation::MAX];
+    _MutationGreeedyDetermineSubset(rand, positions, k);
+
+    SubsetPairs& sp = _scratch().subset;
+    _CollectSubsetPairs(S, sp);
+    // Summed afresh after every exchange: moving two tuples can also change the scores of
+    // other positions of the arrangement (those holding neighbours of the moved nodes), which
+    // a running difference over the two exchanged positions would miss. Unchanged positions
+    // are read from their caches.
+    auto arrangementScore = [&] {
+        double sum = 0.0;
+        for (unsigned i = 0; i < k; ++i)
+            sum += _SumPairScores(agent, sp, positions[i]);
+        return sum;
+    };
+    double best = arrangementScore();
+    bool found = false;
+    // current[i] / arrangement[i]: which starting tuple stands at positions[i].
+    unsigned current[SJTPermutation::MAX], arrangement[SJTPermutation::MAX];
+    std::iota(current, current + k, 0u);
+
+    SJTPermutation sjt(k);
+    unsigned x, y;
+    while (sjt.next(x, y)) {
+        _SwapTuples(agent, sp, positions[x], positions[y]);
+        std::swap(current[x], current[y]);
+        const double total = arrangementScore();
+        if (total < best) {
+            best = total;
+            std::copy(current, current + k, arrangement);
+            found = true;
+        }
+        _RecomputeMaxNodeCount(agent);
+    }
+    // The enumeration ends one exchange of the first two positions away from the start.
+    _SwapTuples(agent, sp, positions[0], positions[1]);
+    if (!found)
+        return false;
+
+    for (unsigned g : sp.groups)
+        agent->_reorederMappingEntryForGroup(g, positions, arrangement, k);
+    for (unsigned g : sp.groups)
+        agent->markEditedPositions(g, positions, k);
+    _RecomputeNodeCounts(agent);
+    return true;
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "EvolutionTestSupport.h"
+#include "evolution/Evolution.h"
+#include "threads/MTRand.h"
+#include "threads/Threading.h"
+
+using namespace evotest;
+
+// Scoring queues only stale agents, scores them as a direct computation would, and hashes
+// every mapping whose hash was invalidated by an edit; inline and on the pool alike.
+TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
+{
+    const World* w = sharedWorld(threeGroups());
+    ASSERT_NE(w, nullptr);
+    testing::internal::CaptureStdout();
+    ThreadPool pool;
+    pool.start(3);
+    for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(p ? "pool" : "inline");
+        Evo evo(*w->data, p);
+        AgentMgr mgr(*w->data);
+        evo.Link(mgr);
+        evo.CreateInitialPopulation(6);
+        evo._CalcScores();
+        // An agent without stale markers is not queued: its (deliberately false) cached
+        // score survives and its invalidated hash stays invalid.
+        MatchingAgent* settled = mgr._agents[0];
+        settled->getGlobalPairSumScore();
+        settled->getGlobalGEDScore();
+        ASSERT_FALSE(settled->anyGlobalDirty());
+        settled->_globalScore = 42.0;
+        settled->_mappings[1].hashValid = false;
+        MatchingAgent* edited = mgr._agents[1];
+        MTRand rand(9);
+        evo._InitMappingRandom(edited, rand, evo._AllGroups());
+        evo._MarkChanged(edited, evo._AllGroups());
+        evo._CalcScores();
+        EXPECT_EQ(settled->_globalScore, 42.0);
+        EXPECT_FALSE(settled->_mappings[1].hashValid);
+        EXPECT_EQ(edited->_dirtyGlobalScore, 0.0);
+        for (MatchingAgent* agent : mgr._agents) {
+            if (agent == settled)
+                continue;
+            for (unsigned g = 1; g < w->groups(); ++g) {
+                NodeMapping copy = agent->_mappings[g];
+                copy.computeHash();
+                ASSERT_TRUE(agent->_mappings[g].hashValid);
+                EXPECT_EQ(agent->_mappings[g].hash[0], copy.hash[0]);
+                EXPECT_EQ(agent->_mappings[g].hash[1], copy.hash[1]);
+            }
+            EXPECT_TRUE(cachesFresh(*w, *agent));
+        }
+        EXPECT_EQ(evo.getBestAgent(), mgr._agents[0]);
+        EXPECT_FALSE(evo.IsEmpty());
+        evo.Unlink();
+        EXPECT_TRUE(evo.IsEmpty());
+    }
+    pool.quit(true);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(AlgoBase, OwnsAGeneratorOnlyWithoutAPool)
+{
+    const World* w = sharedWorld(twoGroups());
+    ASSERT_NE(w, nullptr);
+    ThreadPool pool;
+    Evo inlineEvo(*w->data, nullptr);
+    Evo pooledEvo(*w->data, &pool);
+    EXPECT_NE(inlineEvo._rand, nullptr);
+    EXPECT_EQ(pooledEvo._rand, nullptr);
+    EXPECT_EQ(inlineEvo._kind, ALGO_EVO);
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "EvolutionTestSupport.h"
+#include "evolution/Evolution.h"
+#include "threads/MTRand.h"
+#include "threads/Threading.h"
+
+using namespace evotest;
+
+namespace {
+
+// A solver linked to its own population; unlinked (offspring merged) at the end.
+struct Solver {
+    Evo evo;
+    AgentMgr mgr;
+    Solver(const World& w, ThreadPool* pool = nullptr) : evo(*w.data, pool), mgr(*w.data) { evo.Link(mgr); }
+    ~Solver() { evo.Unlink(); }
+    void populate(unsigned count)
+    {
+        testing::internal::CaptureStdout();
+        evo.CreateInitialPopulation(count);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+std::unique_ptr<World> worldWith(const std::function<void(UserSettings&)>& tweak)
+{
+    return World::make(threeGroups(), tweak);
+}
+
+} // namespace
+
+TEST(EvolutionCycle, DamageGrowsWithRankPastTheBestTenth)
+{
+    std::unique_ptr<World> w = worldWith([](UserSettings& s) { s.maxHealthDrop = 50.0f; });
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        unsigned population, pos;
+        float damage;
+    };
+    const Case cases[] = {
+        {1, 0, 0.0f},
+        {2, 0, 0.0f},
+        {2, 1, 0.81f * 50.0f},
+        {11, 1, 0.0f}, // r = 0.1 exactly: still undamaged
+        {11, 2, (0.2f - 0.1f) * 0.9f * 50.0f},
+        {11, 10, 0.81f * 50.0f},
+        {21, 3, (0.15f - 0.1f) * 0.9f * 50.0f},
+    };
+    for (const Case& c : cases) {
+        Solver run(*w);
+        run.populate(c.population);
+        EXPECT_FLOAT_EQ(run.evo.CalcDamageForPos(c.pos), c.damage) << c.population << " agents, rank " << c.pos;
+    }
+}
+
+TEST(EvolutionCycle, DamageRetiresAgentsWithoutHealthWhateverTheirRank)
+{
+    std::unique_ptr<World> w = worldWith({});
+    ASSERT_NE(w, nullptr);
+    Solver run(*w);
+    run.populate(5);
+    std::vector<MatchingAgent*> agents = run.mgr._agents;
+    const float health[] = {0.0f, 5.0f, 100.0f, 100.0f, 100.0f};
+    for (unsigned i = 0; i < 5; ++i)
+        agents[i]->health = health[i];
+    run.evo.DealDamage();
+    // Ranks 0..4 of 5 take 0, 13.5, 36, 58.5 and 81.
+    ASSERT_EQ(run.mgr._agents, (std::vector<MatchingAgent*>{agents[2], agents[3], agents[4]}));
+    EXPECT_FLOAT_EQ(agents[2]->health, 64.0f);
+    EXPECT_FLOAT_EQ(agents[3]->health, 41.5f);
+    EXPECT_FLOAT_EQ(agents[4]->health, 19.0f);
+}
+
+TEST(EvolutionCycle, InitFillsThePopulationUpToMaxAgentsOnce)
+{
+    std::unique_ptr<World> w = worldWith([](UserSettings& s) { s.maxAgents = 4; });
+    ASSERT_NE(w, nullptr);
+    Solver run(*w);
+    run.populate(1);
+    testing::internal::CaptureStdout();
+    run.evo.Init();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Creating initial population of 3 agents  (Random) ...Done.\n");
+    ASSERT_EQ(run.mgr._agents.size(), 4u);
+    for (unsigned i = 1; i < 4; ++i) {
+        EXPECT_EQ(run.mgr._agents[i]->lastOperator, OP_RANDOM);
+        EXPECT_EQ(run.mgr._agents[i]->previousOperator, 0);
+        EXPECT_TRUE(consistent(*w, *run.mgr._agents[i]));
+    }
+    testing::internal::CaptureStdout();
+    run.evo.Init();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(run.mgr._agents.size(), 4u);
+}
+
+TEST(EvolutionCycle, GreedyShareOfTheOffspringIsTruncated)
+{
+    struct Case {
+        double share;
+        unsigned greedy;
+    };
+    for (const Case& c : {Case{0.1, 2}, Case{0.04, 0}}) {
+        std::unique_ptr<World> w = worldWith([&](UserSettings& s) { s.evo_greedyInitPerRound = c.share; });
+        ASSERT_NE(w, nullptr);
+        Solver run(*w);
+        run.populate(4);
+        run.evo._CalcScores();
+        testing::internal::CaptureStdout();
+        run.evo.CreateOffspring(20);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(run.evo._offspring.size(), 20u);
+        for (unsigned i = 0; i < 20; ++i)
+            EXPECT_EQ(run.evo._offspring[i]->lastOperator == OP_GRDINIT, i < c.greedy) << "offspring " << i;
+        run.evo.MergeOffspring();
+        EXPECT_EQ(run.mgr._agents.size(), 24u);
+        EXPECT_TRUE(run.evo._offspring.empty());
+    }
+}
+
+// Rounds of the whole cycle, inline and on the pool: the population never loses a node,
+// never keeps a stale cache, and every offspring is counted exactly once.
+class EvolutionRounds : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
+{
+    const unsigned workers = GetParam();
+    std::unique_ptr<World> w = worldWith([](UserSettings& s) {
+        s.maxAgents = 24;
+        s.evo_greedyInitPerRound = 0.1;
+    });
+    ASSERT_NE(w, nullptr);
+    std::unique_ptr<ThreadPool> pool;
+    testing::internal::CaptureStdout();
+    if (workers) {
+        pool.reset(new ThreadPool);
+        pool->start(workers);
+    }
+    {
+        Solver run(*w, pool.get());
+        EXPECT_EQ(run.evo._rand == nullptr, workers > 0);
+        run.evo.Init();
+        const unsigned rounds = 12; // round 10 removes duplicates
+        for (unsigned round = 1; round <= rounds; ++round) {
+            run.evo.Update();
+            ASSERT_TRUE(run.evo._offspring.empty());
+            ASSERT_FALSE(run.mgr._agents.empty());
+            for (MatchingAgent* agent : run.mgr._agents)
+                ASSERT_TRUE(consistent(*w, *agent)) << "round " << round;
+        }
+        run.evo._CalcScores();
+        for (MatchingAgent* agent : run.mgr._agents) {
+            EXPECT_EQ(agent->_dirtyGlobalScore, 0.0);
+            ASSERT_TRUE(cachesFresh(*w, *agent));
+        }
+        unsigned made = run.evo.opSuccessCount(OP_DIRECTMUT) + run.evo.opSuccessCount(OP_GRDMUT);
+        for (unsigned op = 0; op < OP_MAX; ++op)
+            if (op != OP_DIRECTMUT && op != OP_GRDMUT)
+                made += run.evo.opAttemptCount(op);
+        // 2 of each round's 24 offspring are greedy and not counted.
+        EXPECT_EQ(made, rounds * 22);
+        for (unsigned op : {OP_UNDEF, OP_DEFAULT, OP_GRDINIT, OP_SHUFGRD})
+            EXPECT_EQ(run.evo.opAttemptCount(op) + run.evo.opSuccessCount(op), 0u) << OperatorShortcuts[op];
+    }
+    pool.reset();
+    testing::internal::GetCapturedStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(InlineAndPool, EvolutionRounds, ::testing::Values(0u, 4u));
+
+// Over many draws each operator is attempted with its probability: every pass of the
+// choice loop counts one attempt, failed DIRECTMUT and GRDMUT attempts included.
+TEST(EvolutionCycle, OperatorChoiceFollowsItsProbabilities)
+{
+    const World* w = sharedWorld(threeGroups());
+    ASSERT_NE(w, nullptr);
+    Solver run(*w);
+    run.populate(4);
+    run.evo._CalcScores();
+    run.evo._BeginOffspringRound();
+    MTRand rand(12345);
+    for (unsigned i = 0; i < 3000; ++i) {
+        MatchingAgent* child = run.mgr.newAgent();
+        const int before = child->lastOperator;
+        run.evo._InitOffspringAgent(child, rand);
+        const int op = child->lastOperator;
+        const bool fresh = op == OP_RANDOM || op == OP_CROSS2 || op == OP_CROSS2B || op == OP_CROSSMU;
+        ASSERT_EQ(child->previousOperator, fresh ? 0 : before) << OperatorShortcuts[op];
+        run.mgr.deleteAgent(child);
+    }
+    auto attempts = [&](int op) { return double(run.evo.opAttemptCount(op)); };
+    double draws = 0;
+    for (unsigned op = 0; op < OP_MAX; ++op)
+        draws += attempts(op);
+    struct Share {
+        std::vector<int> ops;
+        double p;
+    };
+    const Share shares[] = {
+        {{OP_RANDOM}, 0.10},           {{OP_RNDMUT1}, 0.10},           {{OP_PMXLIKE}, 0.15},
+        {{OP_CROSS2, OP_RNDMUT2}, 0.15}, {{OP_CROSS2B, OP_RNDMUT3}, 0.10}, {{OP_DIRECTMUT}, 0.15},
+        {{OP_CROSSMU}, 0.15},          {{OP_GRDMUT}, 0.10},
+    };
+    for (const Share& s : shares) {
+        double n = 0;
+        for (int op : s.ops)
+            n += attempts(op);
+        EXPECT_NEAR(n / draws, s.p, 0.03) << OperatorShortcuts[s.ops[0]];
+    }
+    // With four agents both parent draws hit the same agent a quarter of the time.
+    EXPECT_NEAR(attempts(OP_RNDMUT2) / (attempts(OP_RNDMUT2) + attempts(OP_CROSS2)), 0.25, 0.1);
+    EXPECT_NEAR(attempts(OP_RNDMUT3) / (attempts(OP_RNDMUT3) + attempts(OP_CROSS2B)), 0.25, 0.1);
+    EXPECT_GT(run.evo.opSuccessCount(OP_DIRECTMUT), 0u);
+    EXPECT_GT(run.evo.opSuccessCount(OP_GRDMUT), 0u);
+    EXPECT_LE(run.evo.opSuccessCount(OP_DIRECTMUT), run.evo.opAttemptCount(OP_DIRECTMUT));
+}
+
+TEST(EvolutionCycle, UnlinkHandsHeldOffspringToThePopulation)
+{
+    const World* w = sharedWorld(threeGroups());
+    ASSERT_NE(w, nullptr);
+    Evo evo(*w->data, nullptr);
+    AgentMgr mgr(*w->data);
+    evo.Link(mgr);
+    MatchingAgent* held = mgr.newAgent();
+    evo._offspring.push_back(held);
+    evo.Unlink();
+    EXPECT_EQ(evo._mgr, nullptr);
+    EXPECT_TRUE(evo._offspring.empty());
+    EXPECT_EQ(mgr._agents, std::vector<MatchingAgent*>{held});
+}
+
+TEST(EvolutionCycle, AnEmptyPopulationCanOnlyMakeRandomOffspring)
+{
+    const World* w = sharedWorld(threeGroups());
+    ASSERT_NE(w, nullptr);
+    Solver run(*w);
+    run.evo._CalcScores();
+    EXPECT_TRUE(run.evo.IsEmpty());
+    EXPECT_EQ(run.evo.getBestAgent(), nullptr);
+    MatchingAgent* child = run.mgr.newAgent();
+    MTRand rand(3);
+    run.evo._InitOffspringAgent(child, rand);
+    EXPECT_EQ(child->lastOperator, OP_RANDOM);
+    EXPECT_TRUE(consistent(*w, *child));
+    run.mgr.deleteAgent(child);
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "EvolutionTestSupport.h"
+#include "control/tools.h"
+#include "evolution/Evolution.h"
+#include "threads/MTRand.h"
+
+using namespace evotest;
+
+namespace {
+
+std::vector<std::vector<unsigned>> sjtOrder(unsigned k)
+{
+    SJTPermutation sjt(k);
+    std::vector<std::vector<unsigned>> seen{std::vector<unsigned>(sjt.a, sjt.a + k)};
+    unsigned x, y;
+    while (sjt.next(x, y))
+        seen.emplace_back(sjt.a, sjt.a + k);
+    return seen;
+}
+
+// Sum of the pair scores inside S at the given positions, from a fresh computation.
+double freshSum(const World& w, MatchingAgent& agent, unsigned S, const unsigned* positions, unsigned k)
+{
+    for (MatchingPair* pair : agent._pairs)
+        pair->makeDirtyPair();
+    double sum = 0;
+    for (unsigned i = 0; i < k; ++i)
+        for (unsigned g = 0; g < w.groups(); ++g)
+            for (unsigned h = g + 1; h < w.groups(); ++h)
+                if ((S >> g & 1) && (S >> h & 1))
+                    sum += agent._pairs[w.data->pairIdx(g, h)]->getPairScore(positions[i]);
+    return sum;
+}
+
+} // namespace
+
+TEST(SteinhausJohnsonTrotter, OrderForThreeAndFour)
+{
+    typedef std::vector<std::vector<unsigned>> Order;
+    EXPECT_EQ(sjtOrder(3), (Order{{0, 1, 2}, {0, 2, 1}, {2, 0, 1}, {2, 1, 0}, {1, 2, 0}, {1, 0, 2}}));
+    EXPECT_EQ(sjtOrder(4),
+              (Order{{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 3, 1, 2}, {3, 0, 1, 2}, {3, 0, 2, 1}, {0, 3, 2, 1},
+                     {0, 2, 3, 1}, {0, 2, 1, 3}, {2, 0, 1, 3}, {2, 0, 3, 1}, {2, 3, 0, 1}, {3, 2, 0, 1},
+                     {3, 2, 1, 0}, {2, 3, 1, 0}, {2, 1, 3, 0}, {2, 1, 0, 3}, {1, 2, 0, 3}, {1, 2, 3, 0},
+                     {1, 3, 2, 0}, {3, 1, 2, 0}, {3, 1, 0, 2}, {1, 3, 0, 2}, {1, 0, 3, 2}, {1, 0, 2, 3}}));
+}
+
+TEST(SteinhausJohnsonTrotter, VisitsEveryArrangementOnceByAdjacentExchanges)
+{
+    unsigned factorial = 1;
+    for (unsigned k = 1; k <= 7; ++k) {
+        factorial *= k;
+        const std::vector<std::vector<unsigned>> order = sjtOrder(k);
+        EXPECT_EQ(order.size(), factorial) << k;
+        EXPECT_EQ(std::set<std::vector<unsigned>>(order.begin(), order.end()).size(), factorial) << k;
+        for (size_t s = 1; s < order.size(); ++s) {
+            unsigned differ = 0;
+            for (unsigned i = 0; i < k; ++i)
+                differ += order[s][i] != order[s - 1][i];
+            ASSERT_EQ(differ, 2u) << "k " << k << " step " << s;
+        }
+        if (k >= 2) {
+            // One exchange of the first two positions away from the start.
+            std::vector<unsigned> last(k);
+            for (unsigned i = 0; i < k; ++i)
+                last[i] = i;
+            std::swap(last[0], last[1]);
+            EXPECT_EQ(order.back(), last) << k;
+        }
+    }
+}
+
+TEST(GetNChooseK, BinomialEdgeCases)
+{
+    struct Case {
+        unsigned n, k, expected;
+    };
+    for (const Case& c : {Case{4, 2, 6}, Case{3, 5, 0}, Case{5, 0, 1}, Case{0, 0, 1}, Case{7, 1, 7}, Case{7, 7, 1}})
+        EXPECT_EQ(GetNChooseK(c.n, c.k), c.expected) << c.n << " over " << c.k;
+}
+
+// The mutation succeeds only with a strictly better sum over its positions, and a failed
+// call leaves the agent as it was.
+TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
+{
+    const World* w = sharedWorld(threeGroups());
+    ASSERT_NE(w, nullptr);
+    Evo evo(*w->data, nullptr);
+    AgentMgr mgr(*w->data);
+    evo.Link(mgr);
+    evo.CreateInitialPopulation(3);
+    evo._CalcScores();
+    unsigned successes = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        MatchingAgent* parent = mgr._agents[seed % 3];
+        std::unique_ptr<MatchingAgent> child = newAgent(*w);
+        child->copyFromAgent(*parent);
+        const unsigned S = seed % 2 ? w->allGroups() : 0x3;
+        MTRand rand(seed), replay(seed);
+        unsigned positions[8];
+        const unsigned k = 4 + replay.randInt(3);
+        evo._MutationGreeedyDetermineSubset(replay, positions, k);
+        const double before = freshSum(*w, *child, S, positions, k);
+        child->copyFromAgent(*parent);
+        if (evo._DoMutationGreeedyMulti(child.get(), rand, S)) {
+            ++successes;
+            evo._MarkChanged(child.get(), S);
+            EXPECT_TRUE(consistent(*w, *child));
+            EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
+            EXPECT_LT(freshSum(*w, *child, S, positions, k), before);
+        } else {
+            EXPECT_EQ(changedGroups(*child, *parent), 0u);
+            EXPECT_TRUE(cachesFresh(*w, *child));
+        }
+    }
+    EXPECT_GT(successes, 0u);
+    evo.Unlink();
+}
+
+TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
+{
+    const World* w = sharedWorld({"net3a.el", "net3b.el"});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->length(), 3u);
+    Evo evo(*w->data, nullptr);
+    std::unique_ptr<MatchingAgent> agent = newAgent(*w);
+    std::unique_ptr<MatchingAgent> start = newAgent(*w);
+    MTRand rand(1);
+    EXPECT_FALSE(evo._DoMutationGreeedyMulti(agent.get(), rand, w->allGroups()));
+    EXPECT_EQ(changedGroups(*agent, *start), 0u);
+}

@@ -1,0 +1,201 @@
+#pragma once
+// Scaffolding of the evolution tests: small networks read through the real readers and
+// precalculated by the real data holder, and the checks every operator must pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/UserSettings.h"
+#include "input/ProteinHolder.h"
+#include "precalc/DataHolder.h"
+#include "shared/AgentMgr.h"
+#include "shared/MatchingAgent.h"
+#include "shared/MatchingPair.h"
+
+namespace evotest {
+
+inline std::string fixture(const std::string& name)
+{
+    return std::string(KORVEL_TEST_DATA_DIR) + "/evolution/data/" + name;
+}
+
+// The networks (one edge-list fixture per group), prepared and precalculated.
+struct World {
+    UserSettings settings;
+    std::unique_ptr<ProteinHolder> registry;
+    std::unique_ptr<DataHolder> data;
+
+    unsigned groups() const { return settings.groupCount; }
+    unsigned length() const { return data->maxNodeCount; }
+    unsigned allGroups() const { return groups() >= 32 ? 0xFFFFFFFFu : (1u << groups()) - 1; }
+
+    // Null (with a test failure) when reading or preparing fails.
+    static std::unique_ptr<World> make(const std::vector<std::string>& files,
+                                       const std::function<void(UserSettings&)>& tweak = {})
+    {
+        std::unique_ptr<World> w(new World);
+        const unsigned n = unsigned(files.size());
+        w->settings.groupCount = n;
+        w->settings.pairCount = n * (n - 1) / 2;
+        w->settings.subsetCount = 1u << ((n - 1) % 32);
+        w->settings.noWorkfiles = 1;
+        // Position scores enter the global score too, so every cache level is exercised.
+        w->settings.weightPairsum = 1.0;
+        if (tweak)
+            tweak(w->settings);
+        w->settings.CheckAndApply();
+        w->registry.reset(new ProteinHolder(w->settings));
+        w->registry->SetupGroups(n);
+        for (unsigned g = 0; g < n; ++g)
+            w->registry->SetGroupName("g" + std::to_string(g));
+        w->registry->blastMatrices.resize(w->settings.pairCount);
+        w->data.reset(new DataHolder(w->settings));
+        w->data->SetupGroups(n);
+        w->data->holder = w->registry.get();
+        fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        bool ok = true;
+        for (unsigned g = 0; g < n && ok; ++g)
+            ok = w->registry->ReadNetworkEdgelist(fixture(files[g]), g);
+        ok = ok && w->registry->Prepare() && w->data->Precalc();
+        fflush(stdout);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        if (!ok) {
+            ADD_FAILURE() << "reading or preparing the networks failed:\n" << output;
+            return nullptr;
+        }
+        return w;
+    }
+};
+
+// Worlds shared by the tests that leave their settings alone, built once per file list.
+// Greedy initialisation is enabled so that its tables exist.
+inline const World* sharedWorld(const std::vector<std::string>& files)
+{
+    static std::map<std::vector<std::string>, std::unique_ptr<World>> worlds;
+    std::unique_ptr<World>& slot = worlds[files];
+    if (!slot)
+        slot = World::make(files, [](UserSettings& s) { s.evo_greedyInitPerRound = 0.01; });
+    return slot.get();
+}
+
+inline const std::vector<std::string>& twoGroups()
+{
+    static const std::vector<std::string> files{"net20.el", "net18.el"};
+    return files;
+}
+inline const std::vector<std::string>& threeGroups()
+{
+    static const std::vector<std::string> files{"net20.el", "net18.el", "net16.el"};
+    return files;
+}
+inline const std::vector<std::string>& fourGroups()
+{
+    static const std::vector<std::string> files{"net18.el", "net20.el", "net16.el", "net8a.el"};
+    return files;
+}
+
+inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
+{
+    return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings));
+}
+
+// Fills every cache of the agent: all position scores, pair sums, GED, final and global scores.
+inline void scoreFully(MatchingAgent& agent)
+{
+    for (MatchingPair* pair : agent._pairs) {
+        for (unsigned p = 0; p < pair->_positionScore.size(); ++p)
+            pair->getPairScore(p);
+        pair->getPairSumScore();
+        pair->getGEDScore();
+    }
+    agent.getGlobalScore();
+    agent.getGlobalPairSumScore();
+    agent.getGlobalGEDScore();
+}
+
+// Structure after an operator: every pair passes its sanity check (each node of each group
+// exactly once, index in step), group 0 keeps the default order, every group's index
+// matches its mapping, the node counts bound the occupied positions.
+inline ::testing::AssertionResult consistent(const World& w, const MatchingAgent& agent)
+{
+    for (size_t i = 0; i < agent._pairs.size(); ++i)
+        if (!agent._pairs[i]->sanityCheck())
+            return ::testing::AssertionFailure() << "sanity check of pair " << i << " failed";
+    if (agent._mappings[0].ids != w.data->defaultMappings[0].ids)
+        return ::testing::AssertionFailure() << "group 0 changed";
+    unsigned maxCount = 0;
+    for (unsigned g = 0; g < w.groups(); ++g) {
+        const NodeMapping& m = agent._mappings[g];
+        unsigned highest = 0;
+        for (unsigned p = 0; p < m.size(); ++p) {
+            if (!m.nodes[p])
+                continue;
+            highest = p;
+            if (agent._index[g][m.ids[p] - 1] != p)
+                return ::testing::AssertionFailure() << "index of group " << g << " out of step at " << p;
+        }
+        if (agent._nodeCounts[g] < highest)
+            return ::testing::AssertionFailure() << "node count of group " << g << " is " << agent._nodeCounts[g]
+                                                 << " below occupied position " << highest;
+        maxCount = std::max(maxCount, agent._nodeCounts[g]);
+    }
+    if (agent._maxNodeCount != maxCount)
+        return ::testing::AssertionFailure() << "_maxNodeCount " << agent._maxNodeCount << " != " << maxCount;
+    return ::testing::AssertionSuccess();
+}
+
+// Every cached score of the agent equals a computation from scratch on a copy of its
+// mappings with every cache stale: no cache survived an edit it should not have.
+inline ::testing::AssertionResult cachesFresh(const World& w, MatchingAgent& agent)
+{
+    std::unique_ptr<MatchingAgent> fresh = newAgent(w);
+    for (unsigned g = 0; g < w.groups(); ++g) {
+        fresh->_mappings[g].ids = agent._mappings[g].ids;
+        fresh->_mappings[g].nodes = agent._mappings[g].nodes;
+        GEDPopulateIndex(fresh->_mappings[g], fresh->_index[g]);
+    }
+    fresh->_nodeCounts = agent._nodeCounts;
+    fresh->_maxNodeCount = agent._maxNodeCount;
+    for (MatchingPair* pair : fresh->_pairs)
+        pair->makeDirtyPair();
+    fresh->markGlobalDirty();
+    for (size_t i = 0; i < agent._pairs.size(); ++i) {
+        const MatchingPair& a = *agent._pairs[i];
+        const MatchingPair& f = *fresh->_pairs[i];
+        for (unsigned p = 0; p < w.length(); ++p)
+            if (a.getPairScore(p) != f.getPairScore(p))
+                return ::testing::AssertionFailure() << "pair " << i << " position " << p << ": cached "
+                                                     << a.getPairScore(p) << ", fresh " << f.getPairScore(p);
+        if (a.getPairSumScore() != f.getPairSumScore())
+            return ::testing::AssertionFailure() << "pair " << i << " pair sum differs";
+        if (a.getGEDScore() != f.getGEDScore())
+            return ::testing::AssertionFailure() << "pair " << i << " GED differs";
+    }
+    if (agent.getGlobalScore() != fresh->getGlobalScore())
+        return ::testing::AssertionFailure() << "global score: cached " << agent.getGlobalScore() << ", fresh "
+                                             << fresh->getGlobalScore();
+    if (agent.getGlobalPairSumScore() != fresh->getGlobalPairSumScore())
+        return ::testing::AssertionFailure() << "global pair sum differs";
+    if (agent.getGlobalGEDScore() != fresh->getGlobalGEDScore())
+        return ::testing::AssertionFailure() << "global GED differs";
+    return ::testing::AssertionSuccess();
+}
+
+// Groups whose mapping differs between the two agents, as a mask.
+inline unsigned changedGroups(const MatchingAgent& a, const MatchingAgent& b)
+{
+    unsigned mask = 0;
+    for (unsigned g = 0; g < a._mappings.size(); ++g)
+        if (a._mappings[g].ids != b._mappings[g].ids)
+            mask |= 1u << g;
+    return mask;
+}
+
+} // namespace evotest

@@ -1,0 +1,152 @@
+// Every operator, driven on small networks from many seeds into recycled agent objects:
+// afterwards every node of every group stands exactly once, group 0 is untouched, only
+// the groups the operator may change have changed, and no cached score is stale.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EvolutionTestSupport.h"
+#include "evolution/Evolution.h"
+#include "threads/MTRand.h"
+
+using namespace evotest;
+
+namespace {
+
+struct Population {
+    Evo evo;
+    AgentMgr mgr;
+    Population(const World& w, unsigned count) : evo(*w.data, nullptr), mgr(*w.data)
+    {
+        evo.Link(mgr);
+        evo.CreateInitialPopulation(count);
+        evo._CalcScores();
+        for (MatchingAgent* agent : mgr._agents)
+            scoreFully(*agent);
+        evo._BeginOffspringRound();
+    }
+    ~Population() { evo.Unlink(); }
+};
+
+// What an operator may have changed: the groups in `allowed`, against the agent it
+// copied (`base`), or against the child's own former content when base is null.
+struct Outcome {
+    unsigned allowed;
+    const MatchingAgent* base;
+};
+typedef std::function<Outcome(Population&, MatchingAgent* child, MTRand& rand)> Operator;
+
+// Copies a uniformly drawn parent and draws S over the copy, as the mutations do.
+Outcome copyParent(Population& pop, MatchingAgent* child, MTRand& rand, bool tupleScores)
+{
+    MatchingAgent* parent = pop.mgr.GetRandomAgent(rand);
+    return {pop.evo._CopyParentAndDrawSubset(child, rand, parent, tupleScores), parent};
+}
+
+Outcome pmx(Population& pop, MatchingAgent* child, MTRand& rand, double x, double y)
+{
+    const Outcome o = copyParent(pop, child, rand, true);
+    pop.evo._DoPMXMutationMulti(child, rand, o.allowed, x, y);
+    return o;
+}
+
+struct Case {
+    const char* name;
+    Operator run;
+    bool marksItself; // the operator makes the agent consistent on its own
+};
+
+const Case cases[] = {
+    {"RANDOM",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         child->setSubMappingsScores();
+         const unsigned S = child->GetNextSubMappingsIdToSwapIn(rand);
+         pop.evo._InitMappingRandom(child, rand, S);
+         return Outcome{S, nullptr};
+     },
+     false},
+    {"RNDMUT1", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, r.rand() + 0.5, 1.0); }, false},
+    {"PMXLIKE", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.95 * r.rand() + 0.8, 0.0); }, false},
+    {"RNDMUT2", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.2 * r.rand() + 0.23, 1.0); }, false},
+    {"RNDMUT3",
+     [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.2 * r.rand() + 0.23, 0.5); },
+     false},
+    {"DIRECTMUT",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         const Outcome o = copyParent(pop, child, rand, true);
+         pop.evo._DoDirectedMutationMulti(child, rand, o.allowed, 12, 6);
+         return o;
+     },
+     false},
+    {"GRDMUT",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         const Outcome o = copyParent(pop, child, rand, false);
+         pop.evo._DoMutationGreeedyMulti(child, rand, o.allowed);
+         return o;
+     },
+     false},
+    {"CROSS2",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+         pop.evo._DoPMXCrossover2Multi(child, rand, a, b);
+         return Outcome{pop.evo._AllGroups(), nullptr};
+     },
+     false},
+    {"CROSSMU",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         // Few agents, so parents are often listed more than once.
+         const unsigned count = 3 + rand.randInt(5);
+         const MatchingAgent* parents[8];
+         for (unsigned i = 0; i < count; ++i)
+             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+         pop.evo._DoOctopusCrossoverMulti(child, rand, parents, count);
+         return Outcome{pop.evo._AllGroups(), nullptr};
+     },
+     false},
+    {"GRDINIT",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         pop.evo._InitMappingGreedyMulti(child, rand);
+         return Outcome{pop.evo._AllGroups(), nullptr};
+     },
+     true},
+    {"choice",
+     [](Population& pop, MatchingAgent* child, MTRand& rand) {
+         pop.evo._InitOffspringAgent(child, rand);
+         return Outcome{pop.evo._AllGroups(), nullptr};
+     },
+     true},
+};
+
+} // namespace
+
+TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
+{
+    for (const auto* files : {&twoGroups(), &threeGroups(), &fourGroups()}) {
+        const World* w = sharedWorld(*files);
+        ASSERT_NE(w, nullptr);
+        SCOPED_TRACE(std::to_string(w->groups()) + " groups");
+        Population pop(*w, 5);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (unsigned seed = 1; seed <= 25; ++seed) {
+                SCOPED_TRACE("seed " + std::to_string(seed));
+                MTRand rand(seed);
+                // A recycled object still holds the content and caches of its former life.
+                MatchingAgent* child = pop.mgr.newAgent();
+                child->copyFromAgent(*pop.mgr._agents[seed % pop.mgr._agents.size()]);
+                std::unique_ptr<MatchingAgent> before = newAgent(*w);
+                before->copyFromAgent(*child);
+                testing::internal::CaptureStdout();
+                const Outcome o = c.run(pop, child, rand);
+                testing::internal::GetCapturedStdout();
+                if (!c.marksItself)
+                    pop.evo._MarkChanged(child, o.allowed);
+                ASSERT_TRUE(consistent(*w, *child));
+                EXPECT_EQ(changedGroups(*child, o.base ? *o.base : *before) & ~o.allowed, 0u);
+                ASSERT_TRUE(cachesFresh(*w, *child));
+                pop.mgr.deleteAgent(child);
+            }
+        }
+    }
+}
