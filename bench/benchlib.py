@@ -3,6 +3,7 @@ tables, gnuplot figures and line fits. Nothing here is run by the test suite."""
 import math
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -18,6 +19,7 @@ COLUMNS = ['set', 'N', 'nodes', 'edges', 'threads', 'population', 'agents', 'lim
            'EC', 'S3', 'CIQ', 'NCV', 'NC', 'SPE', 'SEN', 'score', 'load_start', 'load_end',
            'status', 'commit', 'date']
 
+GIB = 1024 ** 3
 BAR = re.compile(r'^\[[= ]{50}\]')
 
 
@@ -192,7 +194,7 @@ class Run:
     standard output line-buffered), so that preparation and round times need no changes to
     the program."""
 
-    def __init__(self, args, cwd, console, stop_when_prepared=False, time_file=None):
+    def __init__(self, args, cwd, console, stop_when_prepared=False, time_file=None, mem_limit=None):
         cmd = [binary('korvel')] + args
         if time_file:
             cmd = ['/usr/bin/time', '-v', '-o', time_file] + cmd
@@ -202,7 +204,8 @@ class Run:
         self.threads = None
         self.tail = []
         with open(console, 'w') as out, open(console + '.stderr', 'w') as err:
-            p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=err)
+            limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (mem_limit, mem_limit))) if mem_limit else None
+            p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=err, preexec_fn=limit)
             for raw in p.stdout:
                 now = time.monotonic() - self.start
                 line = ''.join(s for s in raw.decode('utf-8', 'replace').rstrip('\n').split('\r')
@@ -227,6 +230,15 @@ class Run:
     def round_times(self):
         marks = [self.evolving] + [r[0] for r in self.rounds]
         return [b - a for a, b in zip(marks, marks[1:])]
+
+
+def memory_limit(wanted_gib):
+    """Address-space limit for korvel: the wanted size, but never more than the memory now
+    available less 2 GiB, so that a set too large for the machine makes korvel's allocation
+    fail (and report it) instead of waking the kernel's out-of-memory killer on a shared host."""
+    with open('/proc/meminfo') as f:
+        info = {l.split(':')[0]: int(l.split()[1]) * 1024 for l in f}
+    return int(min(wanted_gib * GIB, info['MemAvailable'] - 2 * GIB))
 
 
 def peak_rss_mib(time_file):
