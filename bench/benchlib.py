@@ -45,20 +45,20 @@ def shared_sets():
     return sorted(d for d in os.listdir(root) if os.path.isfile(os.path.join(root, d, 'networks.txt')))
 
 
-def ensure_gnuplot():
-    """Installs Debian's gnuplot-nox when gnuplot is missing (the figures need it)."""
-    if shutil.which('gnuplot'):
+def ensure_tool(path, package):
+    """Installs the Debian package that provides a missing tool (gnuplot, /usr/bin/time)."""
+    if shutil.which(path):
         return
     sudo = [] if os.geteuid() == 0 else ['sudo']
-    print('Installing gnuplot-nox (needed for the figures)...', flush=True)
-    if subprocess.call(sudo + ['apt-get', 'install', '-y', 'gnuplot-nox']) != 0:
+    print('Installing %s (for %s)...' % (package, path), flush=True)
+    if subprocess.call(sudo + ['apt-get', 'install', '-y', package]) != 0:
         subprocess.check_call(sudo + ['apt-get', 'update'])
-        subprocess.check_call(sudo + ['apt-get', 'install', '-y', 'gnuplot-nox'])
+        subprocess.check_call(sudo + ['apt-get', 'install', '-y', package])
 
 
 def gnuplot(script, *args):
     """Runs a gnuplot script with ARG1.. set to args, so that file names need no quoting."""
-    ensure_gnuplot()
+    ensure_tool('gnuplot', 'gnuplot-nox')
     with tempfile.NamedTemporaryFile('w', suffix='.gp') as f:
         f.write(PLOT_HEADER + script)
         f.flush()
@@ -197,6 +197,7 @@ class Run:
     def __init__(self, args, cwd, console, stop_when_prepared=False, time_file=None, mem_limit=None):
         cmd = [binary('korvel')] + args
         if time_file:
+            ensure_tool('/usr/bin/time', 'time')
             cmd = ['/usr/bin/time', '-v', '-o', time_file] + cmd
         self.start = time.monotonic()
         self.prepared = self.evolving = None
