@@ -92,6 +92,9 @@ public:
     uint32_t _iterationAtStart = 0;
     uint32_t _runtimeSecsBefore = 0;
     uint32_t _lastAutosaveSecs = 0;
+    // 1-based number of the state-file line that Load is executing, 0 outside Load; lets the
+    // agent manager name the lines of an agent it rejects.
+    uint32_t _loadLine = 0;
     IProblemSolver* _solver = nullptr;
     std::list<std::string> _postCommands;
     std::list<std::string> _preCommands;
