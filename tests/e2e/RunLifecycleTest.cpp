@@ -336,4 +336,28 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
                                                       "[0-9]{2}-[0-9]{2}")));
 }
 
+// A saved agent whose mapping line fails is left out; the others load and the run goes on.
+TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
+{
+    ScratchDir dir;
+    const std::string data = "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                             FIXTURES + "pair_b.el\nPREPARE\n";
+    const std::string good = "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \nAGENT_LIFE 4\nAGENT_HEALTH 90\n"
+                             "AGENT_LASTOPERATOR 3\n";
+    const std::string twice = "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 1 0 \nAGENT_LIFE 2\nAGENT_HEALTH 80\n"
+                              "AGENT_LASTOPERATOR 3\n";
+    dir.write("mixed.state", data + twice + good);
+    const RunResult r =
+        runKorvel({"--resume", "mixed.state", "--maxiter", "1", "--pop", "1", "--no-save", "--threads", "1"},
+                  dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Agent not added to the population"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
+    EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
+    // One loaded agent and the one offspring of the round.
+    EXPECT_NE(r.out.find("Done round #1, 2 agents alive\n0 mRelGED: 0.333333,"), std::string::npos) << r.out;
+}
+
 } // namespace
