@@ -11,6 +11,20 @@ using namespace korvel_test;
 
 namespace {
 
+RunResult run(const std::vector<std::string>& args, const RunOptions& options)
+{
+    RunResult r = runKorvel(args, options);
+    r.out = withoutPoolLines(r.out);
+    return r;
+}
+
+RunResult run(const std::vector<std::string>& args, const std::string& cwd)
+{
+    RunOptions options;
+    options.cwd = cwd;
+    return run(args, options);
+}
+
 const std::string NETWORKS = std::string(KORVEL_SHARED_DATA_DIR) + "/napabench-v1-8way-DMR-family1/networks/";
 
 std::vector<std::string> benchmarkRun(const std::vector<std::string>& more, const char* pop = "40")
@@ -47,7 +61,7 @@ void expectCompleteState(const std::string& path, unsigned groups)
 // Resumes the file for one round without saving it; returns the iteration count it stood at.
 unsigned expectResumable(const ScratchDir& dir, const std::string& file)
 {
-    const RunResult r = runKorvel({"--resume", file, "--maxiter", "1", "--no-save", "--threads", "2"}, dir.path());
+    const RunResult r = run({"--resume", file, "--maxiter", "1", "--no-save", "--threads", "2"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos);
@@ -71,7 +85,7 @@ TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
     RunOptions options;
     options.cwd = dir.path();
     options.signalsOn = {{"Done round #3,", SIGINT}};
-    const RunResult r = runKorvel(benchmarkRun({"--save", "run.state"}), options);
+    const RunResult r = run(benchmarkRun({"--save", "run.state"}), options);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\n"), std::string::npos);
 
@@ -105,7 +119,7 @@ TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
     RunOptions options;
     options.cwd = dir.path();
     options.signalsOn = {{"Done round #1,", SIGINT}, {"Caught exit signal", SIGINT}};
-    const RunResult r = runKorvel(benchmarkRun({"--save", "run.state"}, "400"), options);
+    const RunResult r = run(benchmarkRun({"--save", "run.state"}, "400"), options);
     EXPECT_EQ(r.termSignal, SIGTERM) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\nExit forced, state not saved, bye!\n"),
               std::string::npos)
@@ -130,7 +144,7 @@ TEST_F(KillSafetyE2E, KillDuringAutosavesLeavesACompleteEarlierState)
         const std::vector<std::string> args =
             first ? benchmarkRun({"--save", "run.state", "--autosave", "1"}, "200")
                   : std::vector<std::string>{"--resume", "run.state", "--autosave", "1", "--threads", "2"};
-        const RunResult r = runKorvel(args, options);
+        const RunResult r = run(args, options);
         EXPECT_EQ(r.termSignal, SIGKILL) << delay << " ms\n" << r.out;
         expectCompleteState(dir.file("run.state"), 2);
         const unsigned at = expectResumable(dir, "run.state");

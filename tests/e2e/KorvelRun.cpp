@@ -149,6 +149,15 @@ RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& opti
     return result;
 }
 
+std::string withoutPoolLines(const std::string& out)
+{
+    std::string kept;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind("Worker thread #", 0) != 0 && line.rfind("ThreadPool", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

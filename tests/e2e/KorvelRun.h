@@ -51,6 +51,10 @@ RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& opti
 // Shorthand: run in cwd without signals.
 RunResult runKorvel(const std::vector<std::string>& args, const std::string& cwd);
 
+// The output without the lines of the thread pool, whose workers print concurrently with
+// the main thread.
+std::string withoutPoolLines(const std::string& out);
+
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 std::vector<std::string> splitLines(const std::string& text);
