@@ -78,11 +78,6 @@ bool splitFields(const std::string& args, unsigned count, std::vector<std::strin
     return true;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 void writeSignalSafe(const char* text)
 {
     size_t n = strlen(text);
@@ -97,93 +92,6 @@ void writeSignalSafe(const char* text)
         n -= size_t(w);
     }
 }
-
-// Follows the agent lines of a state file so that an agent whose mapping lines did not all
-// succeed (or came incomplete or out of order) is dropped whole, instead of being built from
-// the mappings of whatever agent was read before it.
-class AgentLineGuard {
-public:
-    // False when the line belongs to an agent already rejected and must not run.
-    bool admit(const std::string& line, unsigned lineNo)
-    {
-        _kind = _classify(line.substr(0, line.find(' ')));
-        if (_kind == MAPPING) {
-            const long k = strtol(line.c_str() + _mappingPrefix().size(), nullptr, 10);
-            if (k == 1) {
-                finish();
-                _open = true;
-                _first = lineNo;
-            } else if (_open && k != _nextMapping) {
-                _reject(lineNo);
-            }
-            _nextMapping = k + 1;
-        }
-        if (_open && _rejected && _kind != OTHER) {
-            if (_kind == LAST)
-                finish();
-            return false;
-        }
-        return true;
-    }
-
-    // Result of a line that admit() let through.
-    void record(unsigned lineNo, bool ok)
-    {
-        if (_kind == MAPPING && !ok)
-            _reject(lineNo);
-        if (_kind == LAST)
-            finish();
-    }
-
-    // Closes the agent being read; reports it once when it was rejected.
-    void finish()
-    {
-        if (_open && _rejected)
-            printf("ProgramState: Skipped the agent that starts at line %u: its mapping lines failed or are "
-                   "incomplete (line%s %s)\n",
-                   _first, _badLines.find(',') == std::string::npos ? "" : "s", _badLines.c_str());
-        _open = _rejected = false;
-        _badLines.clear();
-    }
-
-private:
-    enum Kind { OTHER, MAPPING, ATTRIBUTE, LAST };
-
-    static const std::string& _mappingPrefix()
-    {
-        static const std::string prefix = ProgramState::CommandAGENTMAPPING + "_";
-        return prefix;
-    }
-
-    // The prefix tests of the agent manager, in its order.
-    static Kind _classify(const std::string& name)
-    {
-        if (startsWith(name, _mappingPrefix()))
-            return MAPPING;
-        if (startsWith(name, ProgramState::CommandAGENTLIFE) || startsWith(name, ProgramState::CommandAGENTHEALTH))
-            return ATTRIBUTE;
-        if (startsWith(name, ProgramState::CommandAGENTLASTOPERATOR))
-            return LAST;
-        return OTHER;
-    }
-
-    void _reject(unsigned lineNo)
-    {
-        if (!_open)
-            return;
-        _rejected = true;
-        if (!_badLines.empty())
-            _badLines += ", ";
-        _badLines += std::to_string(lineNo);
-    }
-
-    Kind _kind = OTHER;
-    bool _open = false;
-    bool _rejected = false;
-    unsigned _first = 0;
-    long _nextMapping = 1;
-    std::string _badLines;
-};
 
 } // namespace
 
@@ -465,7 +373,6 @@ bool ProgramState::Load(const std::string& file)
         return false;
     }
     printf("ProgramState: Loading state '%s'\n", file.c_str());
-    AgentLineGuard agents;
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t len;
@@ -473,15 +380,11 @@ bool ProgramState::Load(const std::string& file)
     while ((len = getline(&buf, &cap, in)) >= 0) {
         std::string line(buf, size_t(len));
         chompNewline(line);
-        ++lineNo;
-        if (!agents.admit(line, lineNo))
-            continue;
-        const bool ok = _ExecOneLine(line);
-        if (!ok)
+        _loadLine = ++lineNo;
+        if (!_ExecOneLine(line))
             printf("ProgramState: Failed to exec \"%s\" (line %u)\n", line.c_str(), lineNo);
-        agents.record(lineNo, ok);
     }
-    agents.finish();
+    _loadLine = 0;
     const bool readError = ferror(in) != 0;
     const int readErrno = errno;
     free(buf);

@@ -29,6 +29,7 @@ public:
     {
         const std::string line = name + " " + args;
         executed.push_back(line);
+        lineNumbers.push_back(ProgramState::GetInstance()->_loadLine);
         for (const std::string& r : refuse)
             if (line == r)
                 return false;
@@ -39,6 +40,7 @@ public:
     bool IsEmpty() const override { return true; }
 
     std::vector<std::string> executed;
+    std::vector<unsigned> lineNumbers;
     std::vector<std::string> refuse;
 };
 
@@ -165,49 +167,20 @@ TEST(StateFile, LoadWithoutFile)
               "ProgramState: State file not found: " + dir.file("none.state") + "\n");
 }
 
-TEST(StateFile, AgentWithAFailedMappingLineIsSkippedWhole)
+TEST(StateFile, SolverSeesTheLineNumberBeingLoaded)
 {
     ScratchDir dir;
-    const std::string file = dir.write("agents.state",
-                                       "AGENT_MAPPING_1   1 2 \n"       // 1: agent A
-                                       "AGENT_MAPPING_2   2 1 \n"       // 2
-                                       "AGENT_LIFE 1\n"                 // 3
-                                       "AGENT_HEALTH 50\n"              // 4
-                                       "AGENT_LASTOPERATOR 3\n"         // 5
-                                       "AGENT_MAPPING_1   1 2 \n"       // 6: agent B, line 7 fails
-                                       "AGENT_MAPPING_2   9 9 \n"       // 7
-                                       "AGENT_LIFE 2\n"                 // 8
-                                       "AGENT_HEALTH 60\n"              // 9
-                                       "AGENT_LASTOPERATOR 3\n"         // 10
-                                       "AGENT_MAPPING_1   2 1 \n"       // 11: agent C, line 12 missing
-                                       "AGENT_MAPPING_3   1 2 \n"       // 12
-                                       "AGENT_LIFE 5\n"                 // 13
-                                       "AGENT_LASTOPERATOR 3\n"         // 14
-                                       "AGENT_MAPPING_1   1 2 \n"       // 15: agent D
-                                       "AGENT_MAPPING_2   1 2 \n"       // 16
-                                       "AGENT_LIFE 4\n"                 // 17
-                                       "AGENT_HEALTH 70\n"              // 18
-                                       "AGENT_LASTOPERATOR 3\n");       // 19
+    const std::string file = dir.write("agents.state", "# header\nAGENT_LIFE 1\n\nAGENT_HEALTH 5\n");
     ProgramState state(nullptr);
     ScriptedSolver solver;
-    solver.refuse = {"AGENT_MAPPING_2   9 9 "};
+    solver.refuse = {"AGENT_HEALTH 5"};
     state._solver = &solver;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ProgramState: Loading state '" + file + "'\n"
-              "ProgramState: Failed to exec \"AGENT_MAPPING_2   9 9 \" (line 7)\n"
-              "ProgramState: Skipped the agent that starts at line 6: its mapping lines failed or are incomplete "
-              "(line 7)\n"
-              "ProgramState: Skipped the agent that starts at line 11: its mapping lines failed or are incomplete "
-              "(line 12)\n");
-    // Agents A and D reach the solver whole; B and C stop at their faulty line.
-    const std::vector<std::string> expected = {
-        "AGENT_MAPPING_1   1 2 ", "AGENT_MAPPING_2   2 1 ", "AGENT_LIFE 1", "AGENT_HEALTH 50",
-        "AGENT_LASTOPERATOR 3",   "AGENT_MAPPING_1   1 2 ", "AGENT_MAPPING_2   9 9 ", "AGENT_MAPPING_1   2 1 ",
-        "AGENT_MAPPING_1   1 2 ", "AGENT_MAPPING_2   1 2 ", "AGENT_LIFE 4",           "AGENT_HEALTH 70",
-        "AGENT_LASTOPERATOR 3"};
-    EXPECT_EQ(solver.executed, expected);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState: Loading state '" + file +
+                                                          "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n");
+    EXPECT_EQ(solver.lineNumbers, (std::vector<unsigned>{2, 4}));
+    EXPECT_EQ(state._loadLine, 0u);
 }
 
 TEST(Interrupt, FirstSignalAsksToSaveAndQuit)

@@ -11,12 +11,26 @@ using namespace korvel_test;
 
 namespace {
 
+RunResult run(const std::vector<std::string>& args, const RunOptions& options)
+{
+    RunResult r = runKorvel(args, options);
+    r.out = withoutPoolLines(r.out);
+    return r;
+}
+
+RunResult run(const std::vector<std::string>& args, const std::string& cwd)
+{
+    RunOptions options;
+    options.cwd = cwd;
+    return run(args, options);
+}
+
 const std::string NETWORKS = std::string(KORVEL_SHARED_DATA_DIR) + "/napabench-v1-8way-DMR-family1/networks/";
 
-std::vector<std::string> benchmarkRun(const std::vector<std::string>& more)
+std::vector<std::string> benchmarkRun(const std::vector<std::string>& more, const char* pop = "40")
 {
     std::vector<std::string> args = {"--grnum", "2", "--groups", "A", "B", "--edgelist", "A", NETWORKS + "A.el",
-                                     "--edgelist", "B", NETWORKS + "B.el", "--pop", "40", "--threads", "2"};
+                                     "--edgelist", "B", NETWORKS + "B.el", "--pop", pop, "--threads", "2"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -47,7 +61,7 @@ void expectCompleteState(const std::string& path, unsigned groups)
 // Resumes the file for one round without saving it; returns the iteration count it stood at.
 unsigned expectResumable(const ScratchDir& dir, const std::string& file)
 {
-    const RunResult r = runKorvel({"--resume", file, "--maxiter", "1", "--no-save", "--threads", "2"}, dir.path());
+    const RunResult r = run({"--resume", file, "--maxiter", "1", "--no-save", "--threads", "2"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos);
@@ -71,7 +85,7 @@ TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
     RunOptions options;
     options.cwd = dir.path();
     options.signalsOn = {{"Done round #3,", SIGINT}};
-    const RunResult r = runKorvel(benchmarkRun({"--save", "run.state"}), options);
+    const RunResult r = run(benchmarkRun({"--save", "run.state"}), options);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\n"), std::string::npos);
 
@@ -97,26 +111,44 @@ TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
     EXPECT_EQ(expectResumable(dir, "run.state"), rounds);
 }
 
+// The second interrupt comes while the round that the first one lets finish still runs (a round
+// of 400 agents on these networks takes far longer than the signal's way), before any save.
+TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
+{
+    ScratchDir dir;
+    RunOptions options;
+    options.cwd = dir.path();
+    options.signalsOn = {{"Done round #1,", SIGINT}, {"Caught exit signal", SIGINT}};
+    const RunResult r = run(benchmarkRun({"--save", "run.state"}, "400"), options);
+    EXPECT_EQ(r.termSignal, SIGTERM) << r.out;
+    EXPECT_NE(r.out.find("Caught exit signal... going to save state.\nExit forced, state not saved, bye!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Saving state"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("run.state")));
+}
+
 TEST_F(KillSafetyE2E, KillDuringAutosavesLeavesACompleteEarlierState)
 {
     ScratchDir dir;
-    // Each kill lands at a different point of a save: while the state is written, while the
-    // result files are written, and between saves. The first save of each run is let through.
-    const char* const moments[] = {"ProgramState: Saving state to", "Writing resulting mapping to", "Done round #"};
+    // Every run lets its first autosave through and is killed at a spread of moments after the
+    // second one begins: while the agents are serialised, while the temporary is written and
+    // synced, around the rename, and in the round that follows.
+    const unsigned delaysMs[] = {0, 70, 85, 100, 115, 130, 250};
     unsigned lastIteration = 0;
     bool first = true;
-    for (const char* moment : moments) {
+    for (unsigned delay : delaysMs) {
         RunOptions options;
         options.cwd = dir.path();
-        options.signalsOn = {{"State saved.", 0}, {moment, SIGKILL}};
+        options.signalsOn = {{"State saved.", 0}, {"ProgramState: Saving state to", SIGKILL, delay}};
         const std::vector<std::string> args =
-            first ? benchmarkRun({"--save", "run.state", "--autosave", "1"})
+            first ? benchmarkRun({"--save", "run.state", "--autosave", "1"}, "200")
                   : std::vector<std::string>{"--resume", "run.state", "--autosave", "1", "--threads", "2"};
-        const RunResult r = runKorvel(args, options);
-        EXPECT_EQ(r.termSignal, SIGKILL) << moment << "\n" << r.out;
+        const RunResult r = run(args, options);
+        EXPECT_EQ(r.termSignal, SIGKILL) << delay << " ms\n" << r.out;
         expectCompleteState(dir.file("run.state"), 2);
         const unsigned at = expectResumable(dir, "run.state");
-        EXPECT_GE(at, lastIteration) << moment;
+        EXPECT_GE(at, lastIteration) << delay << " ms";
         lastIteration = at;
         first = false;
     }

@@ -1,5 +1,6 @@
 #include "e2e/KorvelRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -81,32 +82,45 @@ RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& opti
     close(errPipe[1]);
 
     RunResult result;
+    using Clock = std::chrono::steady_clock;
     size_t nextSignal = 0;
     size_t searchFrom = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    bool armed = false;  // the next signal's text was seen; it goes at fireAt
+    Clock::time_point fireAt;
+    const auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
         while (nextSignal < options.signalsOn.size()) {
-            const std::string& trigger = options.signalsOn[nextSignal].first;
-            const size_t at = result.out.find(trigger, searchFrom);
-            if (at == std::string::npos) {
-                searchFrom = result.out.size() > trigger.size() ? result.out.size() - trigger.size() : 0;
-                break;
+            const SignalAt& s = options.signalsOn[nextSignal];
+            if (!armed) {
+                const size_t at = result.out.find(s.after, searchFrom);
+                if (at == std::string::npos) {
+                    searchFrom = result.out.size() > s.after.size() ? result.out.size() - s.after.size() : 0;
+                    break;
+                }
+                searchFrom = at + s.after.size();
+                armed = true;
+                fireAt = Clock::now() + std::chrono::milliseconds(s.delayMs);
             }
-            searchFrom = at + trigger.size();
-            kill(pid, options.signalsOn[nextSignal].second);
+            if (Clock::now() < fireAt)
+                break;
+            kill(pid, s.signal);
+            armed = false;
             ++nextSignal;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
             kill(pid, SIGKILL);
             result.timedOut = true;
             break;
         }
-        const int r = poll(fds, 2, int(left.count() > 1000 ? 1000 : left.count()));
+        auto wake = std::min(deadline, now + std::chrono::seconds(1));
+        if (armed)
+            wake = std::min(wake, fireAt);
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+        const int r = poll(fds, 2, int(waitMs));
         if (r < 0 && errno != EINTR)
             break;
         for (int i = 0; i < 2; ++i) {
@@ -133,6 +147,15 @@ RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& opti
     if (WIFSIGNALED(wstatus))
         result.termSignal = WTERMSIG(wstatus);
     return result;
+}
+
+std::string withoutPoolLines(const std::string& out)
+{
+    std::string kept;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind("Worker thread #", 0) != 0 && line.rfind("ThreadPool", 0) != 0)
+            kept += line + "\n";
+    return kept;
 }
 
 std::string readFile(const std::string& path)

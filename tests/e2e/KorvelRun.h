@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <utility>
 #include <vector>
 
 // Runs the built korvel binary as a child process and collects what it printed.
@@ -23,12 +22,19 @@ private:
     std::string _path;
 };
 
+// A signal sent delayMs after standard output shows `after` (searched behind the text that
+// fired the previous signal; an empty text fires at once). Signal 0 only marks the place.
+struct SignalAt {
+    std::string after;
+    int signal;
+    unsigned delayMs = 0;
+};
+
 struct RunOptions {
     // Working directory of the child (the scratch directory of the test).
     std::string cwd;
-    // Signals sent while the child runs: each once standard output has contained its text for
-    // the first time (an empty text fires at once), in the order listed.
-    std::vector<std::pair<std::string, int>> signalsOn;
+    // Sent in the order listed.
+    std::vector<SignalAt> signalsOn;
     // The child is killed (SIGKILL) when it runs longer; timedOut is then set.
     unsigned timeoutSeconds = 240;
 };
@@ -44,6 +50,10 @@ struct RunResult {
 RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& options);
 // Shorthand: run in cwd without signals.
 RunResult runKorvel(const std::vector<std::string>& args, const std::string& cwd);
+
+// The output without the lines of the thread pool, whose workers print concurrently with
+// the main thread.
+std::string withoutPoolLines(const std::string& out);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

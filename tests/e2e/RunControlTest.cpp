@@ -21,16 +21,6 @@ std::string cwdLine(const ScratchDir& dir)
     return "The current working directory is " + realPath(dir.path()) + " \n";
 }
 
-// Worker threads print their start lines concurrently with the main thread.
-std::string withoutPoolLines(const std::string& out)
-{
-    std::string kept;
-    for (const std::string& line : splitLines(out))
-        if (line.rfind("Worker thread #", 0) != 0 && line.rfind("ThreadPool", 0) != 0)
-            kept += line + "\n";
-    return kept;
-}
-
 const std::string BAILING = "There were command line errors, bailing out...\n"
                             "Run the program with no parameters for a quick help.\n\n";
 

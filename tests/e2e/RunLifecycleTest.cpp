@@ -15,6 +15,20 @@ using namespace korvel_test;
 
 namespace {
 
+RunResult run(const std::vector<std::string>& args, const RunOptions& options)
+{
+    RunResult r = runKorvel(args, options);
+    r.out = withoutPoolLines(r.out);
+    return r;
+}
+
+RunResult run(const std::vector<std::string>& args, const std::string& cwd)
+{
+    RunOptions options;
+    options.cwd = cwd;
+    return run(args, options);
+}
+
 const std::string FIXTURES = std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/";
 
 // Two small networks, given with absolute paths so that state files resume from anywhere.
@@ -56,7 +70,7 @@ std::vector<std::string> filesIn(const std::string& dir, const std::string& suff
 TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
 {
     ScratchDir dir;
-    const RunResult r = runKorvel(plus(twoNetworks(), {"--maxiter", "3", "--save", "run.state"}), dir.path());
+    const RunResult r = run(plus(twoNetworks(), {"--maxiter", "3", "--save", "run.state"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string& out = r.out;
     EXPECT_NE(out.find("State prepared and ready to go!\nLogging disabled.\n"), std::string::npos);
@@ -89,12 +103,12 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
 TEST(RunLifecycleE2E, StatisticsBlockEveryTenthRoundAndOnceAtTheEnd)
 {
     ScratchDir dir;
-    const RunResult at20 = runKorvel(plus(twoNetworks(), {"--maxiter", "20", "--no-save"}), dir.path());
+    const RunResult at20 = run(plus(twoNetworks(), {"--maxiter", "20", "--no-save"}), dir.path());
     ASSERT_EQ(at20.status, 0);
     EXPECT_EQ(count(at20.out, "OP statistics: \n"), 4u);  // rows and summary at 10 and 20
     EXPECT_EQ(count(at20.out, "Round 20, OP statistics: \n"), 1u);
 
-    const RunResult at13 = runKorvel(plus(twoNetworks(), {"--maxiter", "13", "--no-save"}), dir.path());
+    const RunResult at13 = run(plus(twoNetworks(), {"--maxiter", "13", "--no-save"}), dir.path());
     ASSERT_EQ(at13.status, 0);
     EXPECT_EQ(count(at13.out, "Round 10, OP statistics: \n"), 1u);
     EXPECT_EQ(count(at13.out, "Round 13, OP statistics: \n"), 1u);
@@ -104,7 +118,7 @@ TEST(RunLifecycleE2E, StatisticsBlockEveryTenthRoundAndOnceAtTheEnd)
 TEST(RunLifecycleE2E, MaxSameStopsAfterRoundsWithoutImprovement)
 {
     ScratchDir dir;
-    const RunResult r = runKorvel(plus(twoNetworks(), {"--maxsame", "3", "--maxiter", "500", "--no-save"}),
+    const RunResult r = run(plus(twoNetworks(), {"--maxsame", "3", "--maxiter", "500", "--no-save"}),
                                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     const std::smatch m = [&] {
@@ -123,7 +137,7 @@ TEST(RunLifecycleE2E, InterruptEndsAfterTheRoundAndSaves)
     RunOptions options;
     options.cwd = dir.path();
     options.signalsOn = {{"Done round #2,", SIGINT}};
-    const RunResult r = runKorvel(plus(twoNetworks(), {"--save", "run.state"}), options);
+    const RunResult r = run(plus(twoNetworks(), {"--save", "run.state"}), options);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Done, abort criterion"), std::string::npos);
@@ -136,11 +150,11 @@ TEST(RunLifecycleE2E, InterruptEndsAfterTheRoundAndSaves)
 TEST(RunLifecycleE2E, ResumeContinuesTheIterationCount)
 {
     ScratchDir dir;
-    ASSERT_EQ(runKorvel(plus(twoNetworks(), {"--maxiter", "3", "--save", "run.state"}), dir.path()).status, 0);
+    ASSERT_EQ(run(plus(twoNetworks(), {"--maxiter", "3", "--save", "run.state"}), dir.path()).status, 0);
     EXPECT_EQ(readFile(dir.file("run.state")).rfind("ITERATIONS 3\n", 0), 0u);
 
     // Only the resume options: the state file names groups, inputs and settings.
-    const RunResult r = runKorvel({"--resume", "run.state", "--maxiter", "2", "--threads", "2"}, dir.path());
+    const RunResult r = run({"--resume", "run.state", "--maxiter", "2", "--threads", "2"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ProgramState: Loading state 'run.state'\n"), std::string::npos);
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
@@ -156,7 +170,7 @@ TEST(RunLifecycleE2E, ResumeContinuesTheIterationCount)
 TEST(RunLifecycleE2E, ResumeOfAMissingFile)
 {
     ScratchDir dir;
-    const RunResult refused = runKorvel(plus(twoNetworks(), {"--resume", "new.state", "--maxiter", "1"}), dir.path());
+    const RunResult refused = run(plus(twoNetworks(), {"--resume", "new.state", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("Error: --resume specified, but failed to load state (use --create to override)\n"
                                "Something isn't right, exiting. Re-check your settings.\n"),
@@ -164,7 +178,7 @@ TEST(RunLifecycleE2E, ResumeOfAMissingFile)
     EXPECT_FALSE(fileExists(dir.file("new.state")));
 
     const RunResult created =
-        runKorvel(plus(twoNetworks(), {"--resume", "new.state", "--create", "--maxiter", "1"}), dir.path());
+        run(plus(twoNetworks(), {"--resume", "new.state", "--create", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(created.status, 0) << created.out;
     EXPECT_NE(created.out.find("ProgramState: State file not found: new.state\n=== Creating new state ===\n"),
               std::string::npos);
@@ -177,7 +191,7 @@ TEST(RunLifecycleE2E, CreateDoesNotReplaceAStateFileItCannotRead)
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("taken.state").c_str(), 0755), 0);  // exists, but is no file
     const RunResult r =
-        runKorvel(plus(twoNetworks(), {"--resume", "taken.state", "--create", "--maxiter", "1"}), dir.path());
+        run(plus(twoNetworks(), {"--resume", "taken.state", "--create", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("Error: State file 'taken.state' exists but could not be loaded; not replacing it with a "
                          "new state\n"),
@@ -190,7 +204,7 @@ TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
     ScratchDir dir;
     dir.write("empty.state", "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "net_a.el\nNTWEDGELIST 1 " +
                                  FIXTURES + "net_b.el\nPREPARE\n");
-    const RunResult refused = runKorvel({"--resume", "empty.state", "--maxiter", "1"}, dir.path());
+    const RunResult refused = run({"--resume", "empty.state", "--maxiter", "1"}, dir.path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n"
                                "Something isn't right, exiting. Re-check your settings.\n"),
@@ -198,7 +212,7 @@ TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
         << refused.out;
 
     const RunResult accepted =
-        runKorvel({"--resume", "empty.state", "--accept-empty", "--maxiter", "1", "--pop", "4"}, dir.path());
+        run({"--resume", "empty.state", "--accept-empty", "--maxiter", "1", "--pop", "4"}, dir.path());
     EXPECT_EQ(accepted.status, 0) << accepted.out;
     EXPECT_NE(accepted.out.find("=== Loaded state ===\n"), std::string::npos);
     EXPECT_NE(accepted.out.find("Creating initial population of 4 agents"), std::string::npos);
@@ -207,7 +221,7 @@ TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
 TEST(RunLifecycleE2E, NoSaveWritesOnlyResults)
 {
     ScratchDir dir;
-    const RunResult r = runKorvel(plus(twoNetworks(), {"--maxiter", "2", "--save", "run.state", "--no-save"}),
+    const RunResult r = run(plus(twoNetworks(), {"--maxiter", "2", "--save", "run.state", "--no-save"}),
                                   dir.path());
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(fileExists(dir.file("run.state.mmapping")));
@@ -220,7 +234,7 @@ TEST(RunLifecycleE2E, AutosaveWithoutSaveLeavesTimeStampedTriples)
 {
     ScratchDir dir;
     const RunResult r =
-        runKorvel(plus(twoNetworks(), {"--maxsecs", "3", "--autosave", "1", "--prefix", "out_"}), dir.path());
+        run(plus(twoNetworks(), {"--maxsecs", "3", "--autosave", "1", "--prefix", "out_"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> states = filesIn(dir.path(), ".state");
     ASSERT_GE(states.size(), 2u);
@@ -237,7 +251,7 @@ TEST(RunLifecycleE2E, StatisticsLog)
 {
     ScratchDir dir;
     const RunResult r =
-        runKorvel(plus(twoNetworks(), {"--maxiter", "3", "--no-save", "--logfile", "run.log", "--logiter", "1"}),
+        run(plus(twoNetworks(), {"--maxiter", "3", "--no-save", "--logfile", "run.log", "--logiter", "1"}),
                   dir.path());
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Opened log file 'run.log', logging every 1 iterations.\n"), std::string::npos);
@@ -254,7 +268,7 @@ TEST(RunLifecycleE2E, StatisticsLog)
     }
 
     // A log interval of 0 disables the log.
-    const RunResult off = runKorvel(
+    const RunResult off = run(
         plus(twoNetworks(), {"--maxiter", "2", "--no-save", "--logfile", "off.log", "--logiter", "0"}), dir.path());
     ASSERT_EQ(off.status, 0);
     EXPECT_NE(off.out.find("Logging disabled.\n"), std::string::npos);
@@ -270,7 +284,7 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
     dir.write("hand.state", "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
                                 FIXTURES + "pair_b.el\nPREPARE\nAGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \n"
                                            "AGENT_LIFE 0\nAGENT_HEALTH 100\nAGENT_LASTOPERATOR 1\n");
-    const RunResult r = runKorvel({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
+    const RunResult r = run({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
                                    "--threads", "1"},
                                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
@@ -334,6 +348,30 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
     }
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("## Time stamp:         [0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-"
                                                       "[0-9]{2}-[0-9]{2}")));
+}
+
+// A saved agent whose mapping line fails is left out; the others load and the run goes on.
+TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
+{
+    ScratchDir dir;
+    const std::string data = "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                             FIXTURES + "pair_b.el\nPREPARE\n";
+    const std::string good = "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \nAGENT_LIFE 4\nAGENT_HEALTH 90\n"
+                             "AGENT_LASTOPERATOR 3\n";
+    const std::string twice = "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 1 0 \nAGENT_LIFE 2\nAGENT_HEALTH 80\n"
+                              "AGENT_LASTOPERATOR 3\n";
+    dir.write("mixed.state", data + twice + good);
+    const RunResult r =
+        run({"--resume", "mixed.state", "--maxiter", "1", "--pop", "1", "--no-save", "--threads", "1"},
+                  dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Agent not added to the population"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
+    EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
+    // One loaded agent and the one offspring of the round.
+    EXPECT_NE(r.out.find("Done round #1, 2 agents alive\n0 mRelGED: 0.333333,"), std::string::npos) << r.out;
 }
 
 } // namespace
