@@ -214,7 +214,7 @@ void Evo::_OnUnlink()
     MergeOffspring();
 }
 
-void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
+void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) const
 {
     const unsigned n = _data.groupCount();
     agent->markGlobalDirty();
@@ -223,7 +223,8 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
         if (!((groups >> (k & 31)) & 1))
             continue;
         MatchingPair* first = agent->_pairs[k - 1];
-        first->makeDirtyPair();
+        if (!cachesExact)
+            first->makeDirtyPair();
         GEDPopulateIndex(agent->_mappings[k], first->_indexSecond);
         agent->_mappings[k].hashValid = false;
         for (unsigned l = 1; l < n; ++l) {
@@ -231,7 +232,8 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
                 continue;
             const unsigned idx = _data.pairIdx(std::min(k, l), std::max(k, l));
             if (agent->_pairFlags[idx]) {
-                agent->_pairs[idx]->makeDirtyPair();
+                if (!cachesExact)
+                    agent->_pairs[idx]->makeDirtyPair();
                 agent->_pairFlags[idx] = false;
             }
         }
@@ -333,10 +335,12 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         }
         _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
     }
-    const bool keepsHistory = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
-    agent->previousOperator = keepsHistory ? before : 0;
+    // The mutations edit a copy of their parent in place and keep its caches exact; RANDOM
+    // and the crossovers rebuild whole groups.
+    const bool mutation = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
+    agent->previousOperator = mutation ? before : 0;
     agent->lastOperator = op;
-    _MarkChanged(agent, changed);
+    _MarkChanged(agent, changed, mutation);
 }
 
 void Evo::_RecomputeMaxNodeCount(MatchingAgent* agent)

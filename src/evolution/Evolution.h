@@ -83,10 +83,12 @@ public:
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                       bool tupleScores);
-    // After an operator rewrote the groups in `groups`: marks every affected cache stale,
-    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the
-    // agent's own sub tables.
-    void _MarkChanged(MatchingAgent* agent, unsigned groups) const;
+    // After an operator rewrote the groups in `groups`: marks the agent-level scores stale,
+    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the agent's
+    // own sub tables, and marks every pair of a changed group wholly stale, unless the
+    // operator left its caches exact (`cachesExact`: it marked exactly what it changed, as
+    // the mutations do, so that an offspring keeps its parent's still valid scores).
+    void _MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact = false) const;
     unsigned _AllGroups() const;
 
     // Initialisation.
@@ -128,6 +130,7 @@ public:
 
     // PMX mutation.
     void _DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y);
+    // Leaves every cache exact: the scores changed by the exchanges are marked stale.
     void _DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
                                          unsigned* last);
     // Directed mutation.

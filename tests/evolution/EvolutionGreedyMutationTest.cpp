@@ -107,7 +107,8 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         child->copyFromAgent(*parent);
         if (evo._DoMutationGreeedyMulti(child.get(), rand, S)) {
             ++successes;
-            evo._MarkChanged(child.get(), S);
+            evo._MarkChanged(child.get(), S, true);
+            EXPECT_TRUE(cachesFresh(*w, *child));
             EXPECT_TRUE(consistent(*w, *child));
             EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
             EXPECT_LT(freshSum(*w, *child, S, positions, k), before);
