@@ -19,7 +19,9 @@ struct Population {
     Population(const World& w, unsigned count) : evo(*w.data, nullptr), mgr(*w.data)
     {
         evo.Link(mgr);
+        testing::internal::CaptureStdout();
         evo.CreateInitialPopulation(count);
+        testing::internal::GetCapturedStdout();
         evo._CalcScores();
         for (MatchingAgent* agent : mgr._agents)
             scoreFully(*agent);
