@@ -350,6 +350,25 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
                                                       "[0-9]{2}-[0-9]{2}")));
 }
 
+// Without the GED term in the score, the GED figures of the mapping file are still those of
+// the alignment.
+TEST(RunLifecycleE2E, ResultFilesCountTheGEDWhateverTheWeights)
+{
+    ScratchDir dir;
+    dir.write("hand.state", "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                                FIXTURES + "pair_b.el\nPREPARE\nAGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \n"
+                                           "AGENT_LIFE 0\nAGENT_HEALTH 100\nAGENT_LASTOPERATOR 1\n");
+    const RunResult r = run({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
+                             "-c", "weightGED=0", "-c", "weightPairsum=1"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string mapping = readFile(dir.file("out.state.mmapping"));
+    EXPECT_NE(mapping.find("## Global score             = 0.222222\n## Global GED               = 1\n"),
+              std::string::npos)
+        << mapping;
+    EXPECT_NE(mapping.find("## a vs. b\tscore: 0.222222\tGED: 1\t"), std::string::npos) << mapping;
+}
+
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.
 TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
 {
