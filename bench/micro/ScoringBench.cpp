@@ -92,11 +92,15 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
     state.counters["directed"] = nets->data.directed;
 }
 
+// Argument 0: the default weights (edit distance only); 1: the pair-score sum weighted too,
+// which scores every position of every pair.
 void BM_GlobalScoreStale(benchmark::State& state, const char* dataset)
 {
     BenchNetworks* nets = networksOrSkip(state, dataset);
     if (!nets)
         return;
+    const double defaultPairsum = nets->settings.weightPairsum;
+    nets->settings.weightPairsum = state.range(0) ? 1.0 : defaultPairsum;
     auto agent = shuffledAgent(*nets, 3);
     for (auto _ : state) {
         state.PauseTiming();
@@ -104,6 +108,7 @@ void BM_GlobalScoreStale(benchmark::State& state, const char* dataset)
         state.ResumeTiming();
         benchmark::DoNotOptimize(agent->getGlobalScore());
     }
+    nets->settings.weightPairsum = defaultPairsum;
 }
 
 void BM_CopyFromAgent(benchmark::State& state)
@@ -199,8 +204,8 @@ void BM_AgentMemory(benchmark::State& state)
 BENCHMARK(BM_PositionScore)->Arg(0)->Arg(2);
 BENCHMARK_CAPTURE(BM_WholePairGED, undirected, kLargest, false)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WholePairGED, directed, kLargest, true)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GlobalScoreStale, largest, kLargest)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GlobalScoreStale, eight_groups, kEightGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlobalScoreStale, largest, kLargest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlobalScoreStale, eight_groups, kEightGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFromAgent)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SubTupleFill, largest, kLargest)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SubTupleFill, eight_groups, kEightGroups)->Unit(benchmark::kMicrosecond);

@@ -112,14 +112,14 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args)
         name.compare(0, ProgramState::CommandAGENTLASTOPERATOR.size(), ProgramState::CommandAGENTLASTOPERATOR) == 0;
     if (!life && !healthLine && !lastOp)
         return true;
-    if (!_loadedAgent) {
+    if (_loadedRejected) {
         // The attribute lines of a rejected agent were reported with its mapping lines.
-        if (!_loadedRejected)
-            return false;
         if (lastOp)
             _loadedRejected = false;
         return true;
     }
+    if (!_loadedAgent)
+        return false;
     if (life) {
         _loadedAgent->life = uint32_t(std::strtol(args.c_str(), nullptr, 10));
     } else if (healthLine) {
@@ -243,6 +243,9 @@ void AgentMgr::_FinishLoadedAgent()
             std::printf("AgentMgr: Agent not added to the population, its AGENT_MAPPING_%u line is missing\n",
                         missing + 1);
         }
+        // A pending agent still waiting for its attribute lines would take the rejected one's.
+        delete _loadedAgent;
+        _loadedAgent = nullptr;
         _loadedRejected = true;
     }
     _ResetLoadedRecord();

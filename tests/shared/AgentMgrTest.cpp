@@ -282,6 +282,21 @@ TEST_F(Loading, AgentWithAFailedMappingLineIsReportedOnceAndLeftOut)
     }
 }
 
+// An agent without attribute lines is pending when a rejected one follows: the rejected
+// agent's attribute lines must not complete it.
+TEST_F(Loading, RejectedAgentsAttributesNeverReachAnEarlierAgent)
+{
+    AgentMgr mgr(fx.data);
+    std::vector<bool> results;
+    run(mgr, {"AGENT_MAPPING_1   1 2 3 0 ", "AGENT_MAPPING_2   1 2 3 4 ", "AGENT_MAPPING_3   1 2 0 0 ",
+              "AGENT_MAPPING_1   1 2 3 0 ", "AGENT_MAPPING_2   1 2 3 ", "AGENT_MAPPING_3   1 2 0 0 ", "AGENT_LIFE 5",
+              "AGENT_HEALTH 1", "AGENT_LASTOPERATOR 1"},
+        &results);
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, false, true, true, true, true}));
+    EXPECT_TRUE(mgr._agents.empty());
+    EXPECT_EQ(mgr._loadedAgent, nullptr);
+}
+
 TEST_F(Loading, AttributeLinesNeedAnAgent)
 {
     AgentMgr mgr(fx.data);
