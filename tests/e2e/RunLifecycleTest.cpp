@@ -167,6 +167,27 @@ TEST(RunLifecycleE2E, ResumeContinuesTheIterationCount)
     EXPECT_EQ(readFile(dir.file("run.state")).rfind("ITERATIONS 5\n", 0), 0u);
 }
 
+TEST(RunLifecycleE2E, SimilarityListIsSavedAndResumed)
+{
+    ScratchDir dir;
+    const std::string list = FIXTURES + "b_a.sim";
+    const RunResult first = run(plus(twoNetworks(), {"--seqsim", "b", "a", "b", list, "-c", "weightSeqSim=1",
+                                                     "--maxiter", "2", "--save", "sim.state"}),
+                                dir.path());
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::string state = readFile(dir.file("sim.state"));
+    EXPECT_NE(state.find("\nV weightSeqSim 1\n"), std::string::npos);
+    EXPECT_NE(state.find("\nNTWEDGELIST 1 " + FIXTURES + "net_b.el\nSEQSIM 0 1 1 " + list + "\nPREPARE\n"),
+              std::string::npos)
+        << state;
+
+    const RunResult resumed = run({"--resume", "sim.state", "--maxiter", "1", "--threads", "2"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out;
+    EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
+    EXPECT_NE(readFile(dir.file("sim.state")).find("\nSEQSIM 0 1 1 " + list + "\nPREPARE\n"), std::string::npos);
+}
+
 TEST(RunLifecycleE2E, ResumeOfAMissingFile)
 {
     ScratchDir dir;
