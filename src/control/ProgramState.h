@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <list>
+#include <ostream>
 #include <string>
 
 #include "config/UserSettings.h"
@@ -61,6 +62,9 @@ public:
     bool ReadGraphletSigs(const std::string& file, unsigned group);
     bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file);
     bool ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup);
+    // Registers the similarity list of the pair (lo, hi), lo < hi, whose first column holds
+    // proteins of firstGroup, and records its "SEQSIM lo hi first file" line.
+    bool RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup, const std::string& file);
 
     static bool _Cmd_GRPNUM(const std::string& args);
     static bool _Cmd_GRPNAMES(const std::string& args);
@@ -88,6 +92,9 @@ public:
     uint32_t _iterationAtStart = 0;
     uint32_t _runtimeSecsBefore = 0;
     uint32_t _lastAutosaveSecs = 0;
+    // 1-based number of the state-file line that Load is executing, 0 outside Load; lets the
+    // agent manager name the lines of an agent it rejects.
+    uint32_t _loadLine = 0;
     IProblemSolver* _solver = nullptr;
     std::list<std::string> _postCommands;
     std::list<std::string> _preCommands;
@@ -99,4 +106,19 @@ public:
     static ProgramState* _instance;
     static volatile sig_atomic_t _mustQuit;
     static volatile sig_atomic_t _isSaving;
+
+private:
+    bool _prepareTried = false;
+
+    static const UserSettings& _SettingsRef(ProgramState* self);
+    // Writes one result file through a temporary that replaces the old file only when complete.
+    void _WriteResultFile(const std::string& name, const char* message,
+                          void (*writer)(const ProgramState&, std::ostream&));
+    // False, with a message, once the data are prepared: input and settings are frozen then.
+    bool _InputStillOpen(const char* what) const;
+    // False, with a message, unless 0 <= group < groupCount.
+    bool _CheckGroup(long group, const char* what) const;
+    // "group file" commands (GRSIGS, NTWSIF, NTWEDGELIST).
+    bool _ExecGroupFileCommand(const std::string& args, const std::string& command,
+                               bool (ProgramState::*reader)(const std::string&, unsigned));
 };

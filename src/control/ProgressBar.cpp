@@ -24,8 +24,8 @@ void ProgressBar::Update(bool force)
     if (_total == 0) {
         _percent = 0;
     } else {
-        const uint32_t p = _done * 100u / _total;
-        _percent = p > 100 ? 100 : p;
+        const uint64_t p = uint64_t(_done) * 100u / _total;
+        _percent = p > 100 ? 100 : uint32_t(p);
     }
     if (force || _percent != _lastPercent)
         Print();

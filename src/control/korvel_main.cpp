@@ -1,1 +1,77 @@
-int main() { return 0; }
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "control/CmdHelp.h"
+#include "control/CmdlineParser.h"
+#include "control/ProgramState.h"
+#include "control/RunReport.h"
+#include "evolution/Evolution.h"
+#include "shared/AgentMgr.h"
+#include "threads/Threading.h"
+
+// Arithmetic faults cannot be resumed from; report and end with the signal number.
+static void onSignal(int signal)
+{
+    fprintf(stderr, "Caught signal %d\n", signal);
+    fflush(stdout);
+    _exit(signal);
+}
+
+int main(int argc, char** argv)
+{
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return errno;
+    // Whole lines reach a pipe or file even when the run is killed; the interrupt handler
+    // writes past stdio, so buffered lines would otherwise appear after its message.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    printf("The current working directory is %s \n", cwd);
+    if (argc < 2) {
+        printf("%s -- Builtin help:", KORVEL_NAME);
+        CmdHelp::Print();
+        return 0;
+    }
+    signal(SIGFPE, onSignal);
+    RunReport report;
+
+    ThreadPool pool;
+    ProgramState state(&pool);
+    CmdlineParser parser(argc, argv);
+    if (!parser.Apply(state)) {
+        puts("Run the program with no parameters for a quick help.\n");
+        return 2;
+    }
+
+    int status = 0;
+    Evo evo(state._dataHolder, &pool);
+    AgentMgr mgr(state._dataHolder);
+    evo.Link(mgr);
+    if (!state.Init(evo)) {
+        puts("Something isn't right, exiting. Re-check your settings.");
+        status = 1;
+    } else {
+        const std::vector<MatchingAgent*>& agents = mgr._agents;
+        puts("Doing some evolution...");
+        while (!ProgramState::_mustQuit) {
+            if (!state.NextIteration())
+                report.CountImprovement(agents);
+            evo.Update();
+            report.PrintRound(state._iteration, agents);
+            if (state._iteration % 10 == 0)
+                report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
+            if (state.IsDone()) {
+                printf("Done, abort criterion reached after %u iterations.\n", state._iteration);
+                break;
+            }
+        }
+        if (state._iteration % 10 != 0)
+            report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
+        state.Shutdown();
+    }
+    evo.Unlink();
+    return status;
+}

@@ -32,7 +32,7 @@ extern const char* const OperatorShortcuts[OP_MAX];
 // Steinhaus-Johnson-Trotter enumeration of the arrangements of 0 .. k-1, one adjacent
 // exchange per step, starting from the identity with every element looking left.
 struct SJTPermutation {
-    static const unsigned MAX = 8;
+    static constexpr unsigned MAX = 8;
     unsigned k;
     unsigned a[MAX];
     signed char dir[MAX]; // by element value: -1 looks left, +1 right

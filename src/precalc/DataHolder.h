@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "input/Matrix.h"
 #include "shared/NodeMapping.h"
 
+class MTRand;
 class ProteinHolder;
 class ThreadPool;
 
@@ -29,8 +31,17 @@ public:
     std::vector<FastMatrix<double>*> nodeDistScores;
     std::vector<FastMatrix<double>*> blastScores;
     std::vector<FastMatrix<double>*> seqSimScores;
+    // Topological similarity of the greedy initialisation, one table per pair: forward has
+    // x = identifier in the lower group, y = identifier in the higher one, backward the
+    // transpose. Interior entry = min(degree a, degree b) / maxDegree, the share of the
+    // largest degree that the two nodes can keep as conserved edges at best, so that the
+    // term points the same way as the edge part of the score and costs one pass per pair.
+    // Row 0, column 0 and (0, 0) are 0. The tables cost two dense tables per pair, so they
+    // are allocated only when greedy initialisation can run (evo_greedyInitOnInit != 0 or
+    // evo_greedyInitPerRound > 0); otherwise every entry is an empty table (width 0).
     std::vector<FastMatrix<double>*> greedyTopoForward;
     std::vector<FastMatrix<double>*> greedyTopoBackward;
+    // Per group, index = identifier: sum over the node's neighbours m of 1 / degree(m); entry 0 is 0.
     std::vector<std::vector<double>> greedyWeights;
     std::vector<FastMatrix<unsigned char>*> connection;
     std::vector<FastMatrix<unsigned char>*> notConnection;
@@ -53,6 +64,11 @@ public:
     const UserSettings& settings;
     ThreadPool* pool = nullptr;
     bool ready = false;
+    // Subsets of groups that contain group 0 (odd masks), ordered by size and, within a size,
+    // lexicographically by their sorted group lists (the lowest group in which two masks
+    // differ decides; the mask holding it comes first). This is the breadth-first order of
+    // the agents' sub-tuple and sub-mapping tables, so subsetRanks[mask / 2] is the index
+    // of the mask's record there. 2^(N-1) entries each: time and memory O(2^N).
     std::vector<unsigned> subsetCountBySize;
     std::vector<unsigned> subsetBlockEnds;
     std::vector<unsigned> subsetMasks;
@@ -83,8 +99,16 @@ public:
     void _SetupNodeDistanceMatrix(unsigned i, unsigned j);
     void _SetupGraphletMatrix(unsigned i, unsigned j);
     void _PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m);
+    // Pool job: one row of the graphlet table (row = position in group j, job = the call's record).
+    static void _CalcGrletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
     void _CalcCombinedScores(unsigned i, unsigned j);
     void _GenerateSubsestSizeAmount();
     void _FillGreedyIntializationData();
     void _FillGreedyIntializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table);
+    // Adler-32 over the names of group i's nodes, then group j's, each with its zero byte
+    // (the key of the sequence-similarity and graphlet work files).
+    uint32_t _PairNamesChecksum(unsigned i, unsigned j) const;
+
+private:
+    unsigned _arrayGroups = 0;  // entries of the three per-group arrays
 };

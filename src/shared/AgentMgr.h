@@ -41,4 +41,19 @@ public:
     std::vector<NodeMapping> _loadedMappings;
     MatchingAgent* _loadedAgent = nullptr;
     std::vector<MatchingAgent*> _freeList;
+
+private:
+    // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; false (with a message) when the
+    // line names no group or does not hold a complete mapping of the group.
+    bool _LoadMappingLine(long k, const std::string& args);
+    // Builds _loadedAgent from the staged mappings, or rejects the agent with one message when
+    // some of its mapping lines failed or are missing.
+    void _FinishLoadedAgent();
+    void _ResetLoadedRecord();
+
+    // The mapping lines of the agent being read: which groups arrived, which lines failed.
+    std::vector<char> _loadedSeen;
+    std::vector<unsigned> _loadedFailedLines;
+    // The agent being read was rejected: its remaining attribute lines are skipped silently.
+    bool _loadedRejected = false;
 };

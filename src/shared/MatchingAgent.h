@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -78,8 +79,11 @@ public:
                                                    const ProteinNode& nodeB);
     void GreedyResetInteractionScoreMatrixesOnveVsTwo(unsigned groupA, unsigned groupB);
 
-    // Pair (a, b), a < b.
-    MatchingPair* pair(unsigned a, unsigned b) const;
+    // Pair (a, b), a < b; one table read.
+    MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }
+    // After exchanging entries of group among the given positions: marks exactly the cached
+    // scores that the exchange changed in every pair of the group, and the agent-level caches.
+    void markEditedPositions(unsigned group, const unsigned* positions, unsigned count);
     // Sets the three agent-level stale markers.
     void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
     bool anyGlobalDirty() const
@@ -113,4 +117,17 @@ public:
     std::vector<FastMatrix<double>> _greedyInteraction;
     std::vector<FastMatrix<double>> _greedyInteraction2;
     std::vector<std::vector<double>> _greedyCancel;
+
+private:
+    // Sum over the pairs of the counters of the given edge classes, halved per pair.
+    unsigned _rawEdgeCount(const unsigned* classes, unsigned count) const;
+
+    // _pairGrid[a * N + b] = pair (a, b) for a < b, so that the subset tables find a pair
+    // without computing its index.
+    std::vector<MatchingPair*> _pairGrid;
+    unsigned _groupCount = 0;
+    // Scratch of the edits and subset scores, sized once so that they allocate nothing per call.
+    std::vector<const MatchingPair*> _maskPairs;
+    std::vector<uint32_t> _reorderIds;
+    std::vector<const ProteinNode*> _reorderNodes;
 };

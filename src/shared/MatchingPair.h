@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
+#include "input/FastMatrix.h"
 #include "shared/GEDScore.h"
 #include "shared/NodeMapping.h"
 
@@ -23,7 +25,11 @@ public:
     void makeDirtyPair();
     void copyFromPair(const MatchingPair& other);
 
-    double getPairScore(unsigned position) const;
+    // Inline for the cached case: the subset tables and the operators read it in their loops.
+    double getPairScore(unsigned position) const
+    {
+        return _positionDirty[position] ? _CalcPairScore(position) : _positionScore[position];
+    }
     double getPairSumScore() const;
     double getGEDScore() const;
     double getEdgeCorrectness() const;
@@ -43,10 +49,18 @@ public:
         _positionDirty[position] = 1;
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
+    // For an edit that exchanged entries of either or both mappings among a set of positions,
+    // called for each of them after the edit: marks the position stale, and every position whose
+    // first-group node is a neighbour of the first-group node here, with the whole-pair caches.
+    // No other position's counts change: a position whose first-group node has no edge into the
+    // set sees its edges into the set only trade places. O(degree); afterwards every cached
+    // score is exact again.
+    void markEditedPosition(unsigned position);
 
     const DataHolder* _holder;
     const UserSettings* _settings;
     unsigned _groupFirst, _groupSecond;
+    unsigned _pairIndex;  // place of (_groupFirst, _groupSecond) in every per-pair table
     NodeMapping& _mappingFirst;
     NodeMapping& _mappingSecond;
     std::vector<unsigned>& _indexFirst;
@@ -60,4 +74,10 @@ public:
     mutable std::vector<double> _positionScore;
     mutable std::vector<char> _positionDirty;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
+
+private:
+    // Computes and caches the score of a stale position.
+    double _CalcPairScore(unsigned position) const;
+    // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
+    double _meanTableScore(const std::vector<FastMatrix<double>*>& tables) const;
 };

@@ -1,0 +1,212 @@
+// The scoring hot paths on the largest network set: one position score, the whole-pair edit
+// count, the global score of a fully stale agent, an agent copy and the sub-tuple table fill,
+// plus the heap size of one agent.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "BenchNetworks.h"
+#include "shared/GEDScore.h"
+#include "shared/MatchingAgent.h"
+
+namespace {
+
+const char* const kLargest = "isobase-3species";
+const char* const kEightGroups = "napabench-v1-8way-DMR-family1";
+
+// An agent whose groups 1.. are shuffled over all positions, as the random initialisation
+// leaves them.
+std::unique_ptr<MatchingAgent> shuffledAgent(const BenchNetworks& nets, uint32_t seed)
+{
+    auto agent = std::make_unique<MatchingAgent>(nets.data, nets.data.defaultMappings);
+    std::mt19937 rng(seed);
+    for (unsigned g = 1; g < nets.data.groupCount(); ++g) {
+        NodeMapping& m = agent->_mappings[g];
+        for (size_t k = m.size() - 1; k > 0; --k) {
+            const size_t r = std::uniform_int_distribution<size_t>(0, k)(rng);
+            std::swap(m.ids[k], m.ids[r]);
+            std::swap(m.nodes[k], m.nodes[r]);
+        }
+        GEDPopulateIndex(m, agent->_index[g]);
+        unsigned last = 0;
+        for (unsigned k = 0; k < m.size(); ++k)
+            if (m.ids[k])
+                last = k;
+        agent->_nodeCounts[g] = last;
+    }
+    agent->_maxNodeCount = *std::max_element(agent->_nodeCounts.begin(), agent->_nodeCounts.end());
+    for (MatchingPair* pair : agent->_pairs)
+        pair->makeDirtyPair();
+    agent->markGlobalDirty();
+    return agent;
+}
+
+BenchNetworks* networksOrSkip(benchmark::State& state, const char* dataset, bool directed = false)
+{
+    BenchNetworks* nets = BenchNetworks::get(dataset, directed);
+    if (!nets)
+        state.SkipWithError("data set not available");
+    return nets;
+}
+
+void makeStale(MatchingAgent& agent)
+{
+    for (MatchingPair* pair : agent._pairs)
+        pair->makeDirtyPair();
+    agent.markGlobalDirty();
+}
+
+void BM_PositionScore(benchmark::State& state)
+{
+    BenchNetworks* nets = networksOrSkip(state, kLargest);
+    if (!nets)
+        return;
+    auto agent = shuffledAgent(*nets, 1);
+    const MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    const unsigned length = unsigned(pair._positionScore.size());
+    unsigned k = 0;
+    for (auto _ : state) {
+        pair._positionDirty[k] = 1;
+        benchmark::DoNotOptimize(pair.getPairScore(k));
+        k = k + 1 == length ? 0 : k + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed)
+{
+    BenchNetworks* nets = networksOrSkip(state, dataset, directed);
+    if (!nets)
+        return;
+    auto agent = shuffledAgent(*nets, 2);
+    const MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    for (auto _ : state) {
+        GEDInfo info;
+        calcWholeGEDIndexed(nets->data, pair._mappingFirst, pair._mappingSecond, info, pair._indexFirst.data(),
+                            pair._indexSecond.data());
+        benchmark::DoNotOptimize(info);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(pair._mappingFirst.size()));
+    state.counters["directed"] = nets->data.directed;
+}
+
+// Argument 0: the default weights (edit distance only); 1: the pair-score sum weighted too,
+// which scores every position of every pair.
+void BM_GlobalScoreStale(benchmark::State& state, const char* dataset)
+{
+    BenchNetworks* nets = networksOrSkip(state, dataset);
+    if (!nets)
+        return;
+    const double defaultPairsum = nets->settings.weightPairsum;
+    nets->settings.weightPairsum = state.range(0) ? 1.0 : defaultPairsum;
+    auto agent = shuffledAgent(*nets, 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        makeStale(*agent);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(agent->getGlobalScore());
+    }
+    nets->settings.weightPairsum = defaultPairsum;
+}
+
+void BM_CopyFromAgent(benchmark::State& state)
+{
+    BenchNetworks* nets = networksOrSkip(state, kLargest);
+    if (!nets)
+        return;
+    auto source = shuffledAgent(*nets, 4);
+    source->getGlobalScore();
+    auto copy = shuffledAgent(*nets, 5);
+    for (auto _ : state) {
+        copy->copyFromAgent(*source);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The table a crossover parent refreshes: with its pair scores cached (a scored agent).
+void BM_SubTupleFill(benchmark::State& state, const char* dataset)
+{
+    BenchNetworks* nets = networksOrSkip(state, dataset);
+    if (!nets)
+        return;
+    auto agent = shuffledAgent(*nets, 6);
+    agent->getGlobalScore();
+    agent->setSubTuplesScoresAll();
+    for (auto _ : state) {
+        agent->GenerateNextSubsetsForWholeMapping();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(agent->_subTupleCount));
+}
+
+// Heap bytes of one agent from the sizes of its members.
+double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>& nodes)
+{
+    const double pairs = groups * (groups - 1) / 2.0;
+    double bytes = sizeof(MatchingAgent);
+    for (unsigned g = 0; g < groups; ++g) {
+        bytes += sizeof(NodeMapping) + length * (sizeof(uint32_t) + sizeof(void*));
+        bytes += sizeof(std::vector<unsigned>) + nodes[g] * sizeof(unsigned);
+        bytes += sizeof(unsigned);
+        bytes += sizeof(std::vector<double>) + (nodes[g] + 1) * sizeof(double);
+        bytes += 2 * sizeof(FastMatrix<double>);
+    }
+    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * (sizeof(double) + 1) + 1.0 / 8);
+    bytes += double(1u << (groups - 1)) * (length * sizeof(SubTupleScore) + sizeof(SubMappingScore));
+    bytes += length * sizeof(double);
+    return bytes;
+}
+
+double measuredBytes(const MatchingAgent& a)
+{
+    double bytes = sizeof(MatchingAgent);
+    for (size_t g = 0; g < a._mappings.size(); ++g) {
+        const NodeMapping& m = a._mappings[g];
+        bytes += sizeof(NodeMapping) + m.ids.capacity() * sizeof(uint32_t) + m.nodes.capacity() * sizeof(void*);
+        bytes += sizeof(std::vector<unsigned>) + a._index[g].capacity() * sizeof(unsigned);
+        bytes += sizeof(std::vector<double>) + a._greedyCancel[g].capacity() * sizeof(double);
+        bytes += 2 * sizeof(FastMatrix<double>);
+    }
+    bytes += a._nodeCounts.capacity() * sizeof(unsigned);
+    // The pair list and the equally long scratch list of the subset scores.
+    bytes += 2 * a._pairs.capacity() * sizeof(void*) + a._pairFlags.capacity() / 8.0;
+    for (const MatchingPair* p : a._pairs)
+        bytes += sizeof(MatchingPair) + p->_positionScore.capacity() * sizeof(double) + p->_positionDirty.capacity();
+    bytes += a._subTuples.capacity() * sizeof(SubTupleScore) + a._subMappings.capacity() * sizeof(SubMappingScore);
+    bytes += a._tupleScores.capacity() * sizeof(double);
+    return bytes;
+}
+
+// Reports the size of one agent of the largest set (measured and from the formula) and the
+// formula for eight groups of the largest set's size.
+void BM_AgentMemory(benchmark::State& state)
+{
+    BenchNetworks* nets = networksOrSkip(state, kLargest);
+    if (!nets)
+        return;
+    auto agent = shuffledAgent(*nets, 7);
+    const unsigned groups = nets->data.groupCount();
+    const unsigned length = nets->data.maxNodeCount;
+    std::vector<unsigned> nodes;
+    for (unsigned g = 0; g < groups; ++g)
+        nodes.push_back(nets->data.nodeCount(g));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(measuredBytes(*agent));
+    state.counters["N3_measured_MB"] = measuredBytes(*agent) / 1e6;
+    state.counters["N3_formula_MB"] = agentBytes(groups, length, nodes) / 1e6;
+    state.counters["N8_formula_MB"] = agentBytes(8, length, std::vector<unsigned>(8, length)) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_PositionScore)->Arg(0)->Arg(2);
+BENCHMARK_CAPTURE(BM_WholePairGED, undirected, kLargest, false)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WholePairGED, directed, kLargest, true)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GlobalScoreStale, largest, kLargest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlobalScoreStale, eight_groups, kEightGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFromAgent)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubTupleFill, largest, kLargest)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubTupleFill, eight_groups, kEightGroups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentMemory)->Iterations(1);

@@ -1,0 +1,76 @@
+#include "control/Logger.h"
+
+#include "control/ProgramState.h"
+#include "control/tools.h"
+#include "evolution/AlgoBase.h"
+#include "shared/MatchingAgent.h"
+
+Logger::~Logger()
+{
+    close();
+}
+
+bool Logger::open(const std::string& file, bool append)
+{
+    const UserSettings& s = _state._userSettings;
+    _interval = s.logInterval ? s.logInterval : 1;
+    if (!_state._solver)
+        return false;
+    close();
+    _file = fopen(file.c_str(), append ? "a" : "w");
+    if (!_file)
+        return false;
+    setvbuf(_file, nullptr, _IOFBF, 4096);
+    fprintf(_file, "# Log opened: %s\n", generateTimestampStr().c_str());
+    fprintf(_file, "# Iteration\tnormGEDScore\tTimesSecs\tglobalEC\tglobalPS\tglobalRawGED\tglobalRawGEDPartial");
+    for (const char* column : {"normGED", "EC"})
+        for (unsigned i = 0; i < s.groupCount; ++i)
+            for (unsigned j = i + 1; j < s.groupCount; ++j)
+                fprintf(_file, "\t%s_{%u,%u}", column, i + 1, j + 1);
+    fputc('\n', _file);
+    return true;
+}
+
+void Logger::log()
+{
+    if (!_file)
+        return;
+    const uint32_t t = _state._iteration;
+    if (t % _interval != 0 || _state._solver->IsEmpty())
+        return;
+    const MatchingAgent& a = *_state._solver->getBestAgent();
+    // Evaluated in this order: the raw counts are current only after the score getters.
+    const double score = a.getGlobalScore();
+    const uint32_t secs = _state._runtimeSecsBefore + _state.GetRunningTime();
+    const double ec = a.getGlobalEdgeCorrectness();
+    const double ps = a.getGlobalPairSumScore();
+    const unsigned full = a.getGlobalGEDRawFull();
+    const unsigned partial = a.getGlobalGEDRawPartial();
+    bool failed = fprintf(_file, "%u\t%lf\t%u\t%lf\t%lf\t%u\t%u", t, score, secs, ec, ps, full, partial) < 0;
+    for (const MatchingPair* p : a._pairs)
+        if (fprintf(_file, "\t%lf", p->getGEDScore()) < 0)
+            failed = true;
+    for (const MatchingPair* p : a._pairs) {
+        if (fprintf(_file, "\t%lf", p->getEdgeCorrectness()) < 0) {
+            failed = true;
+            break;
+        }
+    }
+    fputc('\n', _file);
+    if (++_linesSinceFlush > 20) {
+        _linesSinceFlush = 0;
+        if (fflush(_file) != 0)
+            failed = true;
+    }
+    if (failed)
+        printf("WARNING: Failed to write to log file\n");
+}
+
+int Logger::close()
+{
+    if (!_file)
+        return 0;
+    const int r = fclose(_file);
+    _file = nullptr;
+    return r;
+}

@@ -1,0 +1,168 @@
+#include "control/ResultPrinter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "control/CmdHelp.h"
+#include "control/ProgramState.h"
+#include "control/tools.h"
+#include "evolution/AlgoBase.h"
+#include "shared/MatchingAgent.h"
+
+namespace {
+
+unsigned mappingLength(const MatchingAgent& agent)
+{
+    return agent._mappings.empty() ? 0 : unsigned(agent._mappings[0].nodes.size());
+}
+
+const std::string& nodeName(const ProteinNode* node)
+{
+    static const std::string none = "-";
+    return node ? node->proto->name : none;
+}
+
+// Visits, in position order, every pair of positions x < y at which at least one group holds
+// two neighbouring nodes, with the mask of those groups. Walks the neighbour sets from each
+// position instead of testing all L^2 position pairs: O(edges * log) rather than O(L^2 * N).
+template <typename Visit>
+void forEachConservedPair(const MatchingAgent& agent, Visit visit)
+{
+    const unsigned length = mappingLength(agent);
+    const size_t groups = agent._mappings.size();
+    const unsigned NOWHERE = 0xFFFFFFFFu;
+    std::vector<std::vector<unsigned>> positionOf(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const NodeMapping& m = agent._mappings[g];
+        for (unsigned p = 0; p < length; ++p) {
+            const ProteinNode* node = m.nodes[p];
+            if (!node)
+                continue;
+            if (positionOf[g].size() <= node->id)
+                positionOf[g].resize(node->id + 1, NOWHERE);
+            positionOf[g][node->id] = p;
+        }
+    }
+    std::vector<uint32_t> masks(length, 0);
+    std::vector<unsigned> touched;
+    for (unsigned x = 0; x < length; ++x) {
+        touched.clear();
+        for (size_t g = 0; g < groups; ++g) {
+            const ProteinNode* u = agent._mappings[g].nodes[x];
+            if (!u)
+                continue;
+            for (const Node* n : u->neighbors) {
+                const unsigned id = static_cast<const ProteinNode*>(n)->id;
+                const unsigned y = id < positionOf[g].size() ? positionOf[g][id] : NOWHERE;
+                if (y == NOWHERE || y <= x)
+                    continue;
+                if (masks[y] == 0)
+                    touched.push_back(y);
+                masks[y] |= 1u << g;
+            }
+        }
+        std::sort(touched.begin(), touched.end());
+        for (unsigned y : touched) {
+            visit(x, y, masks[y]);
+            masks[y] = 0;
+        }
+    }
+}
+
+unsigned popCount(uint32_t mask)
+{
+    return unsigned(__builtin_popcount(mask));
+}
+
+} // namespace
+
+void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
+{
+    const MatchingAgent& a = *state._solver->getBestAgent();
+    const UserSettings& s = state._userSettings;
+    const unsigned groups = s.groupCount;
+    const unsigned length = mappingLength(a);
+
+    out << "## " << KORVEL_NAME << "\n";
+    out << "## Time stamp:         " << generateTimestampStr() << "\n";
+    out << "## Running time (sec): " << uint32_t(state._runtimeSecsBefore + state.GetRunningTime()) << "\n";
+    out << "## Threads:            " << s.threadCount << "\n";
+    out << "## Population:         " << s.maxAgents << "\n";
+    out << "## Max iterations:     " << s.maxIterations << "\n";
+    out << "## Max same:           " << s.maxSameIterations << "\n";
+    out << "##\n##\n";
+    for (unsigned i = 0; i < groups; ++i) {
+        const unsigned n = i + 1;
+        out << "## Network " << n << " name:          " << state.groupNames[i] << "\n";
+        out << "## Network " << n << " nodes:         " << state.nodesById[i].size() << "\n";
+        out << "## Network " << n << " edges:         " << state._dataHolder.groupEdgeCount[i] << "\n";
+        out << "##\n";
+    }
+    out << "##\n##\n";
+    // The edge correctness brings every pair's edit counts up to date, which the raw GED and
+    // the pair lines read as they stand (the score does so only with a nonzero weightGED).
+    const double score = a.getGlobalScore();
+    const double ec = a.getGlobalEdgeCorrectness();
+    out << "## Iteration                = " << state._iteration << "\n";
+    out << "## Global score             = " << score << "\n";
+    out << "## Global GED               = " << a.getGlobalGEDRawFull() << "\n";
+    out << "## Global PairSumScore      = " << a.getGlobalPairSumScore() << "\n";
+    out << "## Global Edge Correctness  = " << ec << "\n";
+    out << "##\n##\n";
+    unsigned k = 0;
+    for (unsigned i = 0; i < groups; ++i) {
+        for (unsigned j = i + 1; j < groups; ++j, ++k) {
+            const MatchingPair& p = *a._pairs[k];
+            if (p._dirtyFinal) {
+                p._CalcFinalScore();
+                p._dirtyFinal = false;
+            }
+            const GEDInfo& g = p._gedInfo;
+            const unsigned ged = (g[1] + g[2] + g[3] + g[4] + g[8] + g[12]) / 2;
+            out << "## " << state.groupNames[i] << " vs. " << state.groupNames[j] << "\tscore: " << p._finalScore
+                << "\tGED: " << ged;
+            out << "\tPairSumScore: " << p.getPairSumScore();
+            out << "\tEdege Correctness: " << p.getEdgeCorrectness() << "\n";
+        }
+    }
+    out << "##\n##\n";
+
+    std::vector<unsigned> conserved(groups + 1, 0);
+    forEachConservedPair(a, [&](unsigned, unsigned, uint32_t mask) { ++conserved[popCount(mask)]; });
+    for (unsigned h = 2; h <= groups; ++h)
+        out << "## Aligned interaction between " << h << " networks  " << conserved[h] << "\n";
+
+    out << "##\n##\n## (Lower values are better)\n## Sco  = IndexScore\n## Ged  = IndexGED\n"
+           "## Add  = Total Pairwise Edges Added\n## Rem  = Total Pairwise Edges Removed\n"
+           "## Flp  = Total Pairwise Edges Flipped\n##\n";
+    out << "## ";
+    for (unsigned g = 0; g < groups; ++g)
+        out << state.groupNames[g] << "\t";
+    out << " Sco\tGed\tAdd\tRem\tFlp\n";
+
+    const size_t pairs = a._pairs.size();
+    for (unsigned pos = 0; pos < length; ++pos) {
+        for (const NodeMapping& m : a._mappings)
+            out << nodeName(m.nodes[pos]) << "\t";
+        double sum = 0.0;
+        for (const MatchingPair* p : a._pairs)
+            sum += p->getPairScore(pos);
+        out << sum / double(pairs) << "\t" << "\n";
+    }
+}
+
+void ResultPrinter::AlignedEdges(const ProgramState& state, std::ostream& out)
+{
+    const MatchingAgent& a = *state._solver->getBestAgent();
+    forEachConservedPair(a, [&](unsigned x, unsigned y, uint32_t mask) {
+        const unsigned h = popCount(mask);
+        if (h < 2)
+            return;
+        out << h;
+        for (size_t g = 0; g < a._mappings.size(); ++g)
+            if (mask & (1u << g))
+                out << "\t" << a._mappings[g].nodes[x]->proto->name << " " << a._mappings[g].nodes[y]->proto->name;
+        out << "\n";
+    });
+}

@@ -1,0 +1,58 @@
+#include "control/RunReport.h"
+
+#include <cstdio>
+
+#include "shared/MatchingAgent.h"
+
+void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
+{
+    const unsigned n = RanksFor(agents.size());
+    for (unsigned r = 0; r < n; ++r)
+        ++_rankStats[r][agents[r]->lastOperator];
+}
+
+void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents) const
+{
+    printf("Done round #%u, %u agents alive\n", iteration, unsigned(agents.size()));
+    const unsigned n = RanksFor(agents.size());
+    for (unsigned i = 0; i < n; ++i) {
+        const MatchingAgent& a = *agents[i];
+        // One getter per statement: the raw counts read caches that the score getters refresh.
+        const double ged = a.getGlobalGEDScore();
+        const double ec = a.getGlobalEdgeCorrectness();
+        const double ps = a.getGlobalPairSumScore();
+        const unsigned full = a.getGlobalGEDRawFull();
+        const unsigned partial = a.getGlobalGEDRawPartial();
+        const unsigned dist = a.getGlobalDistanceTo(agents[0]);
+        printf("%u mRelGED: %f, mEC: %f, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged, ec, ps,
+               full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
+    }
+}
+
+void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const
+{
+    static const unsigned shown[] = {OP_RANDOM,  OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,  OP_DIRECTMUT,
+                                       OP_CROSSMU, OP_GRDMUT,  OP_SHUFGRD, OP_GRDINIT, OP_RNDMUT2, OP_RNDMUT3};
+    const unsigned count = sizeof(shown) / sizeof(shown[0]);
+    printf("Round %u, OP statistics: \n", iteration);
+    for (unsigned r = 1; r <= ranks && r <= RANKS; ++r) {
+        printf("%u-", r);
+        for (unsigned i = 0; i < count; ++i)
+            printf(i + 1 < count ? "%s: %u, " : "%s: %u\n", OperatorShortcuts[shown[i]], _rankStats[r - 1][shown[i]]);
+    }
+    printf("\nRound %u, SUMMARY OP statistics: \n", iteration);
+    auto attempts = [&](OperatorID op) { printf("%s:\t%u\n", OperatorShortcuts[op], evo.opAttemptCount(op)); };
+    auto both = [&](OperatorID op) {
+        printf("%s:\t%u\t%u\n", OperatorShortcuts[op], evo.opSuccessCount(op), evo.opAttemptCount(op));
+    };
+    attempts(OP_RANDOM);
+    attempts(OP_RNDMUT1);
+    attempts(OP_PMXLIKE);
+    attempts(OP_CROSS2B);
+    attempts(OP_CROSS2);
+    both(OP_DIRECTMUT);
+    attempts(OP_CROSSMU);
+    both(OP_GRDMUT);
+    both(OP_SHUFGRD);
+    printf("\n");
+}

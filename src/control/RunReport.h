@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "evolution/Evolution.h"
+
+class MatchingAgent;
+
+// Console report of the main loop: the round line with the best agents, and the operator
+// statistics. Owns the rank statistics: entry [r][o] counts the iterations with a new best
+// score in which the agent at rank r had been made by operator o.
+class RunReport {
+public:
+    static const unsigned RANKS = 5;
+
+    // Ranks shown for a population of `count` agents.
+    static unsigned RanksFor(size_t count) { return count < RANKS ? unsigned(count) : RANKS; }
+
+    // Called after an iteration found a new best score.
+    void CountImprovement(const std::vector<MatchingAgent*>& agents);
+    // "Done round" and one line per shown rank.
+    void PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents) const;
+    // The statistics block for the first `ranks` ranks and the solver's operator counters.
+    void PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const;
+
+    uint32_t _rankStats[RANKS][OP_MAX] = {};
+};

@@ -1,0 +1,158 @@
+#include "quality/EvalNetworks.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "control/tools.h"
+
+namespace {
+
+const unsigned NO_GROUP = 0xFFFFFFFFu;
+
+bool parseIndex(const std::string& text, unsigned& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
+        return false;
+    out = unsigned(v);
+    return true;
+}
+
+} // namespace
+
+EvalNetworks::EvalNetworks() : _holder(_settings)
+{
+}
+
+bool EvalNetworks::_Read(NetworkSource::Kind kind, unsigned group, const std::string& file, const std::string& where)
+{
+    bool ok = false;
+    switch (kind) {
+    case NetworkSource::NTW:
+        ok = _holder.ReadNetwork(file);
+        break;
+    case NetworkSource::SIF:
+        ok = _holder.ReadNetworkSIF(file, group);
+        break;
+    case NetworkSource::EDGELIST:
+        ok = _holder.ReadNetworkEdgelist(file, group);
+        break;
+    }
+    if (!ok)
+        _error = where + "cannot read network file " + file;
+    return ok;
+}
+
+bool EvalNetworks::FromOptions(const EvalOptions& options)
+{
+    _holder.SetupGroups(options.groupCount);
+    for (const std::string& name : options.groupNames)
+        _holder.SetGroupName(name);
+    for (const NetworkSource& src : options.sources) {
+        unsigned group = 0;
+        if (src.kind != NetworkSource::NTW) {
+            group = _holder.GetGroupIdx(src.group);
+            if (group == NO_GROUP) {
+                _error = "unknown group \"" + src.group + "\" for " + src.file;
+                return false;
+            }
+        }
+        if (!_Read(src.kind, group, src.file, ""))
+            return false;
+    }
+    return _Finish();
+}
+
+bool EvalNetworks::FromStateFile(const std::string& file)
+{
+    std::ifstream in(file);
+    if (!in) {
+        _error = file + ": cannot open state file";
+        return false;
+    }
+    bool haveCount = false;
+    bool haveNames = false;
+    bool haveNetwork = false;
+    std::string line;
+    for (unsigned lineNo = 1; std::getline(in, line); ++lineNo) {
+        chompNewline(line);
+        const std::string where = file + ":" + std::to_string(lineNo) + ": ";
+        std::string name = line, args;
+        splitString(line, name, args);
+        if (name == "GRPNUM") {
+            unsigned n = 0;
+            if (haveCount || !parseIndex(args, n) || n < 2) {
+                _error = where + (haveCount ? "a second GRPNUM line" : "GRPNUM needs a number of at least 2");
+                return false;
+            }
+            _holder.SetupGroups(n);
+            haveCount = true;
+            continue;
+        }
+        const bool isNames = name == "GRPNAMES";
+        const bool isNtw = name == "NTW";
+        const bool isOneGroup = name == "NTWSIF" || name == "NTWEDGELIST";
+        if (!isNames && !isNtw && !isOneGroup)
+            continue;
+        if (!haveCount || (!isNames && !haveNames)) {
+            _error = where + name + " before " + (haveCount ? "GRPNAMES" : "GRPNUM");
+            return false;
+        }
+        if (isNames) {
+            // As korvel reads it: one name per blank-separated word, the last name is the rest of the line.
+            std::string rest = args;
+            for (unsigned g = 0; g + 1 < groupCount(); ++g) {
+                std::string first;
+                if (!splitString(rest, first, rest)) {
+                    _error = where + "GRPNAMES names fewer than " + std::to_string(groupCount()) + " groups";
+                    return false;
+                }
+                _holder.SetGroupName(first);
+            }
+            _holder.SetGroupName(rest);
+            haveNames = true;
+            continue;
+        }
+        unsigned group = 0;
+        std::string networkFile = args;
+        if (isOneGroup) {
+            std::string index;
+            if (!splitString(args, index, networkFile) || !parseIndex(index, group) || group >= groupCount()) {
+                _error = where + name + " needs a group number below " + std::to_string(groupCount()) +
+                         " and a file name";
+                return false;
+            }
+        }
+        const auto kind = isNtw ? NetworkSource::NTW : name == "NTWSIF" ? NetworkSource::SIF : NetworkSource::EDGELIST;
+        if (!_Read(kind, group, networkFile, where))
+            return false;
+        haveNetwork = true;
+    }
+    if (!haveNetwork) {
+        _error = file + ": no network lines (GRPNUM, GRPNAMES, NTW, NTWSIF, NTWEDGELIST); is it a korvel state file?";
+        return false;
+    }
+    return _Finish();
+}
+
+bool EvalNetworks::_Finish()
+{
+    for (unsigned g = 0; g < groupCount(); ++g) {
+        const auto& byName = _holder.nodesByName[g];
+        if (byName.empty()) {
+            _error = "network \"" + _holder.groupNames[g] + "\" has no nodes";
+            return false;
+        }
+        // Names are cut at '|', so "|x" names a node "" that no mapping line can name.
+        if (byName.begin()->first.empty()) {
+            _error = "network \"" + _holder.groupNames[g] +
+                     "\" has a node with an empty name (a name beginning with '|')";
+            return false;
+        }
+    }
+    _holder._SetupNodeIDs();
+    return true;
+}

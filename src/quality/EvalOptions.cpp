@@ -1,0 +1,129 @@
+#include "quality/EvalOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+bool isOption(const char* arg) { return arg[0] == '-'; }
+
+bool parseCount(const char* text, unsigned& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
+        return false;
+    out = unsigned(v);
+    return true;
+}
+
+} // namespace
+
+const char* EvalOptions::Usage()
+{
+    return "Usage: korvel-eval NETWORKS --mapping FILE.mmapping [--truth FILE] [--tsv]\n"
+           "Reports the quality of a multiple network alignment.\n"
+           "NETWORKS are given as for korvel:\n"
+           "  --grnum <N> --groups <GName_1> ... <GName_N>\n"
+           "  --edgelist <GName> <file> | --sif <GName> <file> | --ntw <file>   (repeated as needed)\n"
+           "or read from the group and network lines of a korvel state file:\n"
+           "  --resume <file>\n"
+           "  --mapping <file>   the alignment, a korvel .mmapping result file\n"
+           "  --truth <file>     orthology groups, one per line: group id, then member protein names\n"
+           "  --tsv              one tab-separated line per measure instead of the table\n";
+}
+
+bool EvalOptions::Parse(int argc, const char* const* argv)
+{
+    // Value options: how many values each takes; --groups takes every following non-option.
+    struct OptionInfo {
+        const char* name;
+        int values;
+    };
+    static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2},  {"ntw", 1},
+                                 {"resume", 1}, {"mapping", 1},  {"truth", 1},    {"tsv", 0},  {"help", 0},
+                                 {"h", 0}};
+    bool sawGrnum = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!isOption(arg)) {
+            error = std::string("unexpected argument \"") + arg + "\"";
+            return false;
+        }
+        std::string name = arg;
+        name.erase(0, name.find_first_not_of('-'));
+        const OptionInfo* info = nullptr;
+        for (const OptionInfo& s : table)
+            if (name == s.name)
+                info = &s;
+        if (!info) {
+            error = "unknown option \"" + std::string(arg) + "\"";
+            return false;
+        }
+        std::vector<std::string> values;
+        while (i + 1 < argc && !isOption(argv[i + 1]) && (info->values < 0 || int(values.size()) < info->values))
+            values.push_back(argv[++i]);
+        if (info->values >= 0 && int(values.size()) < info->values) {
+            error = "option --" + name + " needs " + std::to_string(info->values) + " value(s)";
+            return false;
+        }
+        for (const std::string& v : values)
+            if (v.empty()) {
+                error = "option --" + name + " has an empty value";
+                return false;
+            }
+        if (name == "grnum") {
+            if (!parseCount(values[0].c_str(), groupCount) || groupCount < 2) {
+                error = "--grnum needs a number of at least 2, not \"" + values[0] + "\"";
+                return false;
+            }
+            sawGrnum = true;
+        } else if (name == "groups") {
+            groupNames = values;
+        } else if (name == "edgelist" || name == "sif") {
+            sources.push_back({name == "sif" ? NetworkSource::SIF : NetworkSource::EDGELIST, values[0], values[1]});
+        } else if (name == "ntw") {
+            sources.push_back({NetworkSource::NTW, "", values[0]});
+        } else if (name == "resume") {
+            resumeFile = values[0];
+        } else if (name == "mapping") {
+            mappingFile = values[0];
+        } else if (name == "truth") {
+            truthFile = values[0];
+        } else if (name == "tsv") {
+            tsv = true;
+        } else {
+            help = true;
+        }
+    }
+    if (help)
+        return true;
+    const bool fromCmdline = sawGrnum || !groupNames.empty() || !sources.empty();
+    if (!resumeFile.empty() && fromCmdline) {
+        error = "give the networks either with --resume or with --grnum/--groups and the network options, not both";
+        return false;
+    }
+    if (resumeFile.empty()) {
+        if (!sawGrnum || groupNames.empty() || sources.empty()) {
+            error = "the networks are missing: give --grnum, --groups and network files, or --resume";
+            return false;
+        }
+        if (groupNames.size() != groupCount) {
+            error = "--groups names " + std::to_string(groupNames.size()) + " networks, --grnum says " +
+                    std::to_string(groupCount);
+            return false;
+        }
+        std::set<std::string> distinct(groupNames.begin(), groupNames.end());
+        if (distinct.size() != groupNames.size()) {
+            error = "--groups names a network twice";
+            return false;
+        }
+    }
+    if (mappingFile.empty()) {
+        error = "--mapping FILE is required";
+        return false;
+    }
+    return true;
+}

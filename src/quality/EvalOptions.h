@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// One network file named on the command line, in the order given.
+struct NetworkSource {
+    enum Kind { NTW, SIF, EDGELIST };
+    Kind kind;
+    std::string group; // empty for NTW, whose lines name their groups
+    std::string file;
+};
+
+// The command line of korvel-eval. The network options are those of korvel
+// (--grnum, --groups, --edgelist, --sif, --ntw) or, instead, --resume with a
+// state file; --mapping is required, --truth and --tsv optional. Unlike korvel,
+// the options may stand in any order.
+class EvalOptions {
+public:
+    // False with a message in error (the caller shows it with the usage hint).
+    bool Parse(int argc, const char* const* argv);
+
+    unsigned groupCount = 0;
+    std::vector<std::string> groupNames;
+    std::vector<NetworkSource> sources;
+    std::string resumeFile;
+    std::string mappingFile;
+    std::string truthFile;
+    bool tsv = false;
+    bool help = false;
+    std::string error;
+
+    static const char* Usage();
+};

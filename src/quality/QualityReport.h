@@ -1,0 +1,90 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "input/ProteinHolder.h"
+#include "quality/AlignmentReader.h"
+#include "quality/TruthGroups.h"
+
+// Measures of one pair of networks under the alignment. The first network is the
+// one with fewer edges (ties: fewer nodes, then the lower group), so EC has the
+// denominator korvel's own edge correctness uses.
+struct PairQuality {
+    unsigned first = 0;
+    unsigned second = 0;
+    size_t firstEdges = 0;
+    // Edges of the second network between nodes aligned to a node of the first.
+    size_t inducedEdges = 0;
+    size_t conserved = 0;
+    // Aligned pairs whose first node is annotated, and those of them whose two nodes share their group.
+    size_t annotatedPairs = 0;
+    size_t correctPairs = 0;
+    double ec = 0, ics = 0, s3 = 0, nc = 0;
+};
+
+// Cluster measures against the truth, over a set of clusters.
+struct ClusterQuality {
+    size_t clusters = 0;
+    // Clusters with at least two annotated nodes.
+    size_t annotated = 0;
+    // Annotated clusters whose annotated nodes all carry one group.
+    size_t correct = 0;
+    // CN: annotated nodes in correct clusters (so that SEN = CN / annotated nodes is at most 1).
+    size_t correctNodes = 0;
+    double spe = 0, sen = 0, mne = 0;
+};
+
+// Quality of a one-to-one multiple alignment: per pair EC, ICS, S3 (and NC with a
+// truth); mean pairwise EC, ICS, S3, CIQ, NCV, NCV-CIQ and the number of tuples
+// holding nodes of k networks; with a truth SPE, CN, SEN and MNE over all
+// clusters and over the clusters holding a node of every network. Every node
+// the alignment does not list is a cluster of its own. A ratio whose
+// denominator is 0 is NaN and printed as "NA". Networks are taken as undirected.
+class QualityReport {
+public:
+    // Computes everything; truth may be null. Cost O(N^2 * (E log d + positions) + E log E)
+    // for N networks, E edges in total, d the largest degree.
+    QualityReport(const ProteinHolder& networks, const Alignment& alignment, const TruthGroups* truth);
+
+    void PrintTable(std::ostream& out, const std::string& mappingFile, const std::string& truthFile) const;
+    // A header line "measure<TAB>scope<TAB>value", then one line per measure.
+    void PrintTSV(std::ostream& out) const;
+
+    unsigned groups = 0;
+    std::vector<std::string> names;
+    std::vector<size_t> nodes;
+    std::vector<size_t> edges;
+    size_t totalNodes = 0;
+    size_t totalEdges = 0;
+    size_t positions = 0;
+    // Pairs in pair order (0,1), (0,2) … (N-2,N-1).
+    std::vector<PairQuality> pairs;
+    double meanEC = 0, meanICS = 0, meanS3 = 0;
+    double ciq = 0, ncv = 0, ncvCiq = 0;
+    // tuplesByK[k]: clusters with nodes of exactly k networks, k = 1..N.
+    std::vector<size_t> tuplesByK;
+    bool hasTruth = false;
+    size_t truthGroups = 0;
+    size_t annotatedNodes = 0;
+    size_t unknownTruthNames = 0;
+    ClusterQuality all;
+    ClusterQuality complete;
+
+private:
+    void _BuildAdjacency(const ProteinHolder& networks);
+    void _BuildClusters(const Alignment& alignment);
+    bool _HasEdge(unsigned g, unsigned u, unsigned v) const;
+    unsigned _Member(unsigned cluster, unsigned g) const { return _members[size_t(cluster) * groups + g]; }
+    PairQuality _Pair(unsigned a, unsigned b, const TruthGroups* truth) const;
+    void _ClusterInteractions();
+    void _Truth(const TruthGroups& truth);
+
+    // Per network: neighbours of node id are _adjacency[g][_start[g][id] .. _start[g][id + 1]), sorted.
+    std::vector<std::vector<size_t>> _start;
+    std::vector<std::vector<unsigned>> _adjacency;
+    // _clusterOf[g][id], and the node of every network in every cluster (0 = none).
+    std::vector<std::vector<unsigned>> _clusterOf;
+    std::vector<unsigned> _members;
+    unsigned _clusterCount = 0;
+};

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "control/CmdlineParser.h"
+#include "control/ProgramState.h"
+
+namespace {
+
+// Applies an argument line to the state and returns Apply's result with what it printed.
+bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
+{
+    std::vector<char*> argv{const_cast<char*>("korvel")};
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    CmdlineParser parser(int(argv.size() - 1), argv.data());
+    testing::internal::CaptureStdout();
+    const bool ok = parser.Apply(state);
+    out = testing::internal::GetCapturedStdout();
+    return ok;
+}
+
+// --grnum rewrites the groups entry of the option table; every test starts from the table as built.
+class CmdlineParserTest : public ::testing::Test {
+protected:
+    void SetUp() override { cmdtab[1].paramCount = -1; }
+    void TearDown() override { cmdtab[1].paramCount = -1; }
+};
+
+const std::string BAIL = "There were command line errors, bailing out...\n";
+
+TEST_F(CmdlineParserTest, TableOfArgumentLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, true, ""},
+        {{"x"}, false, "Error: No context for \"x\"\n" + BAIL},
+        {{"--"}, false, "Error: Malformed command line: empty option\n" + BAIL},
+        {{"---"}, false, "Error: Malformed command line: empty option\n" + BAIL},
+        {{"--nope"}, false, "Error: Unknown option: \"nope\"\n" + BAIL},
+        {{"--Maxiter", "3"}, false, "Error: Unknown option: \"Maxiter\"\n" + BAIL},
+        // A parameter never begins with '-', also as the last argument.
+        {{"--maxiter", "--create"}, false, "Error: Option \"maxiter\": Need 1 params, got 0\n" + BAIL},
+        {{"--create", "--maxiter"}, false, "Option: create\nError: Option \"maxiter\": Need 1 params, got 0\n" + BAIL},
+        {{"--maxiter", "5", "extra"}, false, "Option: maxiter\nError: No context for \"extra\"\n" + BAIL},
+        {{"--grnum", "3", "--groups", "a", "b", "c", "d"}, false,
+         "Option: grnum\nOption: groups\nError: No context for \"d\"\n" + BAIL},
+        {{"--groups", "a", "b", "--grnum", "2"}, false, "Option: groups\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a"}, false,
+         "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
+        {{"--grnum", ""}, false, "Option: grnum\n" + BAIL},
+        {{"--grnum", "abc"}, false,
+         "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \"abc\"\n" +
+             BAIL},
+        {{"--grnum", " -2"}, false,
+         "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \" -2\"\n" +
+             BAIL},
+        {{"--grnum", "32"}, true, "Option: grnum\n"},
+        {{"-c", "weightGED=0.5"}, true, "Option: c\n"},
+        {{"---config", "weightGED=0.5"}, true, "Option: config\n"},
+        {{"--config", "weightGED= 0.5"}, false, "Option: config\n" + BAIL},
+        {{"--config", "weightGED"}, false, "Option: config\n" + BAIL},
+        {{"--logfile", ""}, false, "Option: logfile\n" + BAIL},
+        {{"--resume", ""}, false, "Option: resume\n" + BAIL},
+        {{"--pop", "0"}, false, "Option: pop\n" + BAIL},
+        {{"--pop", " -3"}, false,
+         "Option: pop\nError: option \xB4pop\xB4: The population size must not be negative, got \" -3\"\n" + BAIL},
+        {{"--threads", " -1"}, false,
+         "Option: threads\nError: option \xB4threads\xB4: The thread count must not be negative, got \" -1\"\n" +
+             BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--sif", "c", "f.sif"}, false,
+         "Option: grnum\nOption: groups\nOption: sif\nError: option \xB4sif\xB4: Unknown group \"c\"\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--grsig", "", "f"}, false,
+         "Option: grnum\nOption: groups\nOption: grsig\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--blast", "a", "z", "f"}, false,
+         "Option: grnum\nOption: groups\nOption: blast\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--blast", "b", "b", "f"}, false,
+         "Option: grnum\nOption: groups\nOption: blast\nError: option \xB4" "blast\xB4: The two groups must "
+         "differ, got \"b\" twice\n" + BAIL},
+        {{"--grnum", "3", "--groups", "a", "b", "c", "--seqsim", "a", "b", "c", "f"}, false,
+         "Option: grnum\nOption: groups\nOption: seqsim\nError: option \xB4seqsim\xB4: The first-column group "
+         "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
+         "Option: grnum\nOption: groups\nOption: seqsim\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::string line;
+        for (const std::string& a : c.args)
+            line += "[" + a + "] ";
+        ProgramState state(nullptr);
+        std::string out;
+        EXPECT_EQ(parse(state, c.args, out), c.ok) << line;
+        EXPECT_EQ(out, c.out) << line;
+    }
+}
+
+TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
+{
+    ProgramState state(nullptr);
+    std::string out;
+    ASSERT_TRUE(parse(state,
+                      {"--grnum", "3", "--groups", "a", "b", "c", "--maxiter", "7", "--maxsecs", "8", "--maxsame",
+                       "9", "--logfile", "l.log", "--logiter", "2", "--threads", "3", "--autosave", "60",
+                       "--prefix", "out_", "--save", "s.state", "--resume", "r.state", "--no-workfiles",
+                       "--no-save", "--accept-empty", "--create", "--pop", "12", "--undirected", "--no-prematch",
+                       "--nodelogdist", "-c", "weightGED=0.25", "--seqsim", "c", "a", "c", "sim.txt", "--config",
+                       "a=b=c"},
+                      out))
+        << out;
+    const UserSettings& s = state._userSettings;
+    EXPECT_EQ(s.groupCount, 3u);
+    EXPECT_EQ(s.pairCount, 3u);
+    EXPECT_EQ(s.subsetCount, 4u);
+    EXPECT_EQ(cmdtab[1].paramCount, 3);
+    EXPECT_EQ(s.maxIterations, 7);
+    EXPECT_EQ(s.maxSeconds, 8);
+    EXPECT_EQ(s.maxSameIterations, 9);
+    EXPECT_EQ(s.logFile, "l.log");
+    EXPECT_EQ(s.logInterval, 2u);
+    EXPECT_EQ(s.threadCount, 3);
+    EXPECT_EQ(s.autosaveSeconds, 60);
+    EXPECT_EQ(s.resultPrefix, "out_");
+    EXPECT_EQ(s.saveFile, "s.state");  // --resume keeps an earlier --save
+    EXPECT_EQ(s.resumeFile, "r.state");
+    EXPECT_EQ(s.noWorkfiles, 1);
+    EXPECT_EQ(s.noSave, 1);
+    EXPECT_EQ(s.acceptEmpty, 1);
+    EXPECT_EQ(s.createState, 1);
+    EXPECT_EQ(s.maxAgents, 12u);
+    EXPECT_EQ(s.forceUndirectedEdges, 1u);
+    EXPECT_EQ(s.matchSameNames, 0u);
+    EXPECT_TRUE(state.useNodeDegreeDistance);
+    EXPECT_EQ(s.weightGED, 1.0);  // --config is applied at preparation only
+    EXPECT_EQ(state._cmdlineSettings, (std::list<std::string>{"weightGED 0.25", "a b=c"}));
+    // Pair (a, c) of three groups has index 1.
+    EXPECT_EQ(s.seqSimFiles, (std::vector<std::string>{"", "sim.txt", ""}));
+    EXPECT_EQ(s.seqSimFirstGroups, (std::vector<unsigned>{0, 2, 0}));
+    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
+}
+
+TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
+{
+    ProgramState state(nullptr);
+    std::string out;
+    ASSERT_TRUE(parse(state, {"--resume", "r.state"}, out));
+    EXPECT_EQ(state._userSettings.saveFile, "r.state");
+    EXPECT_EQ(state._userSettings.resumeFile, "r.state");
+}
+
+TEST_F(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
+{
+    ProgramState state(nullptr);
+    std::string out;
+    ASSERT_TRUE(parse(state, {"--maxiter", "12abc", "--maxsecs", "x", "--logiter", "+4"}, out));
+    EXPECT_EQ(state._userSettings.maxIterations, 12);
+    EXPECT_EQ(state._userSettings.maxSeconds, 0);
+    EXPECT_EQ(state._userSettings.logInterval, 4u);
+}
+
+TEST_F(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
+{
+    ProgramState state(nullptr);
+    std::string out;
+    // --edgelist stands first but is applied in pass 1, after --grnum and --groups.
+    EXPECT_FALSE(parse(state, {"--edgelist", "b", "/nonexistent/b.el", "--grnum", "2", "--groups", "a", "b"}, out));
+    EXPECT_EQ(out.rfind("Option: grnum\nOption: groups\nOption: edgelist\n", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - BAIL.size()), BAIL);
+    // A failed read records nothing.
+    EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 2", "GRPNAMES a b"}));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "control/ProgramState.h"
+#include "e2e/KorvelRun.h"
+#include "evolution/AlgoBase.h"
+
+using korvel_test::fileExists;
+using korvel_test::readFile;
+using korvel_test::ScratchDir;
+
+namespace {
+
+// Writes two fixed agent lines and records every line it is asked to execute; lines named in
+// `refuse` fail.
+class ScriptedSolver : public IProblemSolver {
+public:
+    void serialize(ProgramState& state) override
+    {
+        state.AddCmd("AGENT_MAPPING_1  ", "1 0 ", false);
+        state.AddCmd("AGENT_LIFE", "3", false);
+    }
+    bool unserialize(const std::string& name, const std::string& args) override
+    {
+        const std::string line = name + " " + args;
+        executed.push_back(line);
+        lineNumbers.push_back(ProgramState::GetInstance()->_loadLine);
+        for (const std::string& r : refuse)
+            if (line == r)
+                return false;
+        return true;
+    }
+    MatchingAgent* getBestAgent() const override { return nullptr; }
+    void Init() override {}
+    bool IsEmpty() const override { return true; }
+
+    std::vector<std::string> executed;
+    std::vector<unsigned> lineNumbers;
+    std::vector<std::string> refuse;
+};
+
+std::string settingsLines()
+{
+    UserSettings s;
+    ProgramState state(nullptr);
+    s.serialize(state);
+    std::string text;
+    for (const std::string& line : state._preCommands)
+        text += line + "\n";
+    return text;
+}
+
+TEST(StateFile, SaveWritesTheSectionsInOrder)
+{
+    ScratchDir dir;
+    ProgramState state(nullptr);
+    ScriptedSolver solver;
+    state._solver = &solver;
+    state._iteration = 42;
+    state._runtimeSecsBefore = 100;
+    state._startTime = int64_t(time(nullptr));
+    state._manualList = {"GRPNUM 2", "GRPNAMES a b", "PREPARE"};
+    const std::string file = dir.file("run.state");
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(state.SaveState(file));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ProgramState: Saving state to '" + file + "' ...\nState saved.\n");
+    EXPECT_EQ(readFile(file), "ITERATIONS 42\nRUNTIMESECS 100\n" + settingsLines() +
+                                  "GRPNUM 2\nGRPNAMES a b\nPREPARE\nAGENT_MAPPING_1   1 0 \nAGENT_LIFE 3\n");
+    EXPECT_FALSE(fileExists(file + ".tmp"));
+    EXPECT_EQ(ProgramState::_isSaving, 0);
+
+    // A second save replaces the lists of the first, it does not add to them.
+    EXPECT_TRUE(state.SaveState(file));
+    EXPECT_EQ(state._postCommands.size(), 2u);
+}
+
+TEST(StateFile, SaveIsRefusedWithoutNameOrWithNoSave)
+{
+    ScratchDir dir;
+    ProgramState state(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(state.SaveState(""));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState::Save() ERROR: No file name set!\n");
+
+    state._userSettings.noSave = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(state.SaveState(dir.file("x.state")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(fileExists(dir.file("x.state")));
+}
+
+TEST(StateFile, FailedSaveKeepsThePreviousFile)
+{
+    ScratchDir dir;
+    ProgramState state(nullptr);
+    const std::string file = dir.write("run.state", "ITERATIONS 7\n");
+
+    // The temporary cannot be created in a missing directory.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(state.SaveState(dir.file("missing/run.state")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ProgramState: Saving state to '" + dir.file("missing/run.state") +
+                  "' ...\nProgramState: FAILED to open file for writing: " + dir.file("missing/run.state") + "\n");
+
+    // A write error (file size limit) after the temporary was opened.
+    for (int i = 0; i < 200; ++i)
+        state._manualList.push_back("NTW some/long/path/to/a/network/file/number/" + std::to_string(i) + ".ntw");
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    testing::internal::CaptureStdout();
+    const bool saved = state.SaveState(file);
+    const std::string out = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_NE(out.find("ProgramState: FAILED to write state file '" + file + "' (File too large); the previous "
+                       "state file, if any, is kept.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("State saved."), std::string::npos);
+    EXPECT_EQ(readFile(file), "ITERATIONS 7\n");
+    EXPECT_FALSE(fileExists(file + ".tmp"));
+    EXPECT_EQ(ProgramState::_isSaving, 0);
+}
+
+TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
+{
+    ScratchDir dir;
+    // CRLF line ends, a comment, an unknown setting, and no line feed after the last line.
+    const std::string file = dir.write("in.state", "ITERATIONS 250\r\n# a comment\r\nV bogus 1\r\n"
+                                                   "V weightGED 0.5\r\nGRPNUM 2\r\nGRPNAMES a b\r\nRUNTIMESECS 9");
+    ProgramState state(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(state.Load(file));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ProgramState: Loading state '" + file + "'\n"
+              "UserSettings::unserialize(): Unknown variable bogus = 1\n"
+              "ProgramState: Failed to exec \"V bogus 1\" (line 3)\n");
+    EXPECT_EQ(state._iteration, 250u);
+    EXPECT_EQ(state._runtimeSecsBefore, 9u);
+    EXPECT_EQ(state._userSettings.weightGED, 0.5);
+    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 2", "GRPNAMES a b"}));
+}
+
+TEST(StateFile, LoadWithoutFile)
+{
+    ScratchDir dir;
+    ProgramState state(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(state.Load(""));
+    EXPECT_FALSE(state.Load(dir.file("none.state")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ProgrmState: No state file specified, starting fresh.\n"
+              "ProgramState: State file not found: " + dir.file("none.state") + "\n");
+}
+
+TEST(StateFile, SolverSeesTheLineNumberBeingLoaded)
+{
+    ScratchDir dir;
+    const std::string file = dir.write("agents.state", "# header\nAGENT_LIFE 1\n\nAGENT_HEALTH 5\n");
+    ProgramState state(nullptr);
+    ScriptedSolver solver;
+    solver.refuse = {"AGENT_HEALTH 5"};
+    state._solver = &solver;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(state.Load(file));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState: Loading state '" + file +
+                                                          "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n");
+    EXPECT_EQ(solver.lineNumbers, (std::vector<unsigned>{2, 4}));
+    EXPECT_EQ(state._loadLine, 0u);
+}
+
+TEST(Interrupt, FirstSignalAsksToSaveAndQuit)
+{
+    ProgramState::_mustQuit = 0;
+    ProgramState::_isSaving = 0;
+    testing::internal::CaptureStdout();
+    ProgramState::_OnSignal(SIGTERM);  // not ours: ignored
+    ProgramState::_OnSignal(SIGINT);
+    EXPECT_EQ(ProgramState::_mustQuit, 1);
+    // During a save a further interrupt only repeats the message.
+    ProgramState::_isSaving = 1;
+    ProgramState::_OnSignal(SIGINT);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Caught exit signal... going to save state.\nCaught exit signal... going to save state.\n");
+    ProgramState::_mustQuit = 0;
+    ProgramState::_isSaving = 0;
+}
+
+TEST(InterruptDeathTest, SecondSignalEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            ProgramState::_mustQuit = 1;
+            ProgramState::_isSaving = 0;
+            ProgramState::_OnSignal(SIGINT);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+}
+
+} // namespace

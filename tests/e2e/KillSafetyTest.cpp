@@ -1,0 +1,157 @@
+// Interrupted and killed runs on a real benchmark pair: whatever moment the run ends at, the
+// state file on disk is complete and can be resumed.
+#include <csignal>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "e2e/KorvelRun.h"
+
+using namespace korvel_test;
+
+namespace {
+
+RunResult run(const std::vector<std::string>& args, const RunOptions& options)
+{
+    RunResult r = runKorvel(args, options);
+    r.out = withoutPoolLines(r.out);
+    return r;
+}
+
+RunResult run(const std::vector<std::string>& args, const std::string& cwd)
+{
+    RunOptions options;
+    options.cwd = cwd;
+    return run(args, options);
+}
+
+const std::string NETWORKS = std::string(KORVEL_SHARED_DATA_DIR) + "/napabench-v1-8way-DMR-family1/networks/";
+
+std::vector<std::string> benchmarkRun(const std::vector<std::string>& more, const char* pop = "40")
+{
+    std::vector<std::string> args = {"--grnum", "2", "--groups", "A", "B", "--edgelist", "A", NETWORKS + "A.el",
+                                     "--edgelist", "B", NETWORKS + "B.el", "--pop", pop, "--threads", "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// A complete state file: iteration line first, the preparation, and whole agents to the end.
+void expectCompleteState(const std::string& path, unsigned groups)
+{
+    const std::string text = readFile(path);
+    ASSERT_FALSE(text.empty()) << path;
+    EXPECT_EQ(text.rfind("ITERATIONS ", 0), 0u);
+    EXPECT_NE(text.find("\nPREPARE\n"), std::string::npos);
+    ASSERT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = splitLines(text);
+    EXPECT_EQ(lines.back().rfind("AGENT_LASTOPERATOR ", 0), 0u) << lines.back();
+    const size_t agents = count(text, "\nAGENT_LASTOPERATOR ");
+    EXPECT_GT(agents, 0u);
+    EXPECT_EQ(count(text, "\nAGENT_MAPPING_"), agents * groups);
+}
+
+// Resumes the file for one round without saving it; returns the iteration count it stood at.
+unsigned expectResumable(const ScratchDir& dir, const std::string& file)
+{
+    const RunResult r = run({"--resume", file, "--maxiter", "1", "--no-save", "--threads", "2"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(r.out, m, std::regex("Done round #([0-9]+),")));
+    return m.empty() ? 0 : unsigned(std::stoul(m[1])) - 1;
+}
+
+class KillSafetyE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fileExists(NETWORKS + "A.el") || !fileExists(NETWORKS + "B.el"))
+            GTEST_SKIP() << "benchmark networks not available";
+    }
+};
+
+TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
+{
+    ScratchDir dir;
+    RunOptions options;
+    options.cwd = dir.path();
+    options.signalsOn = {{"Done round #3,", SIGINT}};
+    const RunResult r = run(benchmarkRun({"--save", "run.state"}), options);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Caught exit signal... going to save state.\n"), std::string::npos);
+
+    std::smatch last;
+    std::string::const_iterator from = r.out.begin();
+    std::smatch m;
+    unsigned rounds = 0, alive = 0;
+    while (std::regex_search(from, r.out.end(), m, std::regex("Done round #([0-9]+), ([0-9]+) agents alive"))) {
+        rounds = unsigned(std::stoul(m[1]));
+        alive = unsigned(std::stoul(m[2]));
+        from = m.suffix().first;
+    }
+    expectCompleteState(dir.file("run.state"), 2);
+    const std::string state = readFile(dir.file("run.state"));
+    EXPECT_EQ(state.rfind("ITERATIONS " + std::to_string(rounds) + "\n", 0), 0u);
+    EXPECT_EQ(count(state, "\nAGENT_LASTOPERATOR "), alive);
+    // Result files are complete too: one mapping line per position after the header.
+    const std::vector<std::string> mapping = splitLines(readFile(dir.file("run.state.mmapping")));
+    ASSERT_GT(mapping.size(), 1000u);
+    EXPECT_EQ(mapping.size() - 1000, size_t(std::count_if(mapping.begin(), mapping.end(), [](const std::string& l) {
+                                         return l.rfind("##", 0) == 0;
+                                     })));
+    EXPECT_EQ(expectResumable(dir, "run.state"), rounds);
+}
+
+// The second interrupt comes while the round that the first one lets finish still runs (a round
+// of 400 agents on these networks takes far longer than the signal's way), before any save.
+TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
+{
+    ScratchDir dir;
+    RunOptions options;
+    options.cwd = dir.path();
+    options.signalsOn = {{"Done round #1,", SIGINT}, {"Caught exit signal", SIGINT}};
+    const RunResult r = run(benchmarkRun({"--save", "run.state"}, "400"), options);
+    EXPECT_EQ(r.termSignal, SIGTERM) << r.out;
+    EXPECT_NE(r.out.find("Caught exit signal... going to save state.\nExit forced, state not saved, bye!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Saving state"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("run.state")));
+}
+
+TEST_F(KillSafetyE2E, KillDuringAutosavesLeavesACompleteEarlierState)
+{
+    ScratchDir dir;
+    // Every run lets its first autosave through and is killed at a spread of moments after the
+    // second one begins: while the agents are serialised, while the temporary is written and
+    // synced, around the rename, and in the round that follows.
+    const unsigned delaysMs[] = {0, 70, 85, 100, 115, 130, 250};
+    unsigned lastIteration = 0;
+    bool first = true;
+    for (unsigned delay : delaysMs) {
+        RunOptions options;
+        options.cwd = dir.path();
+        options.signalsOn = {{"State saved.", 0}, {"ProgramState: Saving state to", SIGKILL, delay}};
+        const std::vector<std::string> args =
+            first ? benchmarkRun({"--save", "run.state", "--autosave", "1"}, "200")
+                  : std::vector<std::string>{"--resume", "run.state", "--autosave", "1", "--threads", "2"};
+        const RunResult r = run(args, options);
+        EXPECT_EQ(r.termSignal, SIGKILL) << delay << " ms\n" << r.out;
+        expectCompleteState(dir.file("run.state"), 2);
+        const unsigned at = expectResumable(dir, "run.state");
+        EXPECT_GE(at, lastIteration) << delay << " ms";
+        lastIteration = at;
+        first = false;
+    }
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "e2e/KorvelRun.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvel_test {
+
+ScratchDir::ScratchDir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/korvel-test-XXXXXX";
+    if (!mkdtemp(&templ[0]))
+        throw std::runtime_error("mkdtemp failed");
+    _path = templ;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(_path, ignored);
+}
+
+std::string ScratchDir::file(const std::string& name) const
+{
+    return _path + "/" + name;
+}
+
+std::string ScratchDir::write(const std::string& name, const std::string& content) const
+{
+    const std::string full = file(name);
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+}
+
+RunResult runKorvel(const std::vector<std::string>& args, const std::string& cwd)
+{
+    RunOptions options;
+    options.cwd = cwd;
+    return runKorvel(args, options);
+}
+
+RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& options)
+{
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KORVEL_BINARY));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KORVEL_BINARY, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    RunResult result;
+    using Clock = std::chrono::steady_clock;
+    size_t nextSignal = 0;
+    size_t searchFrom = 0;
+    bool armed = false;  // the next signal's text was seen; it goes at fireAt
+    Clock::time_point fireAt;
+    const auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        while (nextSignal < options.signalsOn.size()) {
+            const SignalAt& s = options.signalsOn[nextSignal];
+            if (!armed) {
+                const size_t at = result.out.find(s.after, searchFrom);
+                if (at == std::string::npos) {
+                    searchFrom = result.out.size() > s.after.size() ? result.out.size() - s.after.size() : 0;
+                    break;
+                }
+                searchFrom = at + s.after.size();
+                armed = true;
+                fireAt = Clock::now() + std::chrono::milliseconds(s.delayMs);
+            }
+            if (Clock::now() < fireAt)
+                break;
+            kill(pid, s.signal);
+            armed = false;
+            ++nextSignal;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            kill(pid, SIGKILL);
+            result.timedOut = true;
+            break;
+        }
+        auto wake = std::min(deadline, now + std::chrono::seconds(1));
+        if (armed)
+            wake = std::min(wake, fireAt);
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+        const int r = poll(fds, 2, int(waitMs));
+        if (r < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buf[65536];
+            const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
+            if (n > 0) {
+                sinks[i]->append(buf, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (pollfd& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus))
+        result.termSignal = WTERMSIG(wstatus);
+    return result;
+}
+
+std::string withoutPoolLines(const std::string& out)
+{
+    std::string kept;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind("Worker thread #", 0) != 0 && line.rfind("ThreadPool", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace korvel_test

@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Runs the built korvel binary as a child process and collects what it printed.
+namespace korvel_test {
+
+// A fresh directory under the system's temporary directory, removed with its content.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return _path; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+    // Writes a file in the directory and returns its full name.
+    std::string write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string _path;
+};
+
+// A signal sent delayMs after standard output shows `after` (searched behind the text that
+// fired the previous signal; an empty text fires at once). Signal 0 only marks the place.
+struct SignalAt {
+    std::string after;
+    int signal;
+    unsigned delayMs = 0;
+};
+
+struct RunOptions {
+    // Working directory of the child (the scratch directory of the test).
+    std::string cwd;
+    // Sent in the order listed.
+    std::vector<SignalAt> signalsOn;
+    // The child is killed (SIGKILL) when it runs longer; timedOut is then set.
+    unsigned timeoutSeconds = 240;
+};
+
+struct RunResult {
+    int status = -1;      // exit status when the child exited normally
+    int termSignal = 0;   // signal that ended the child, or 0
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& options);
+// Shorthand: run in cwd without signals.
+RunResult runKorvel(const std::vector<std::string>& args, const std::string& cwd);
+
+// The output without the lines of the thread pool, whose workers print concurrently with
+// the main thread.
+std::string withoutPoolLines(const std::string& out);
+
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+std::vector<std::string> splitLines(const std::string& text);
+
+} // namespace korvel_test

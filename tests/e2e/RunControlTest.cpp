@@ -1,0 +1,99 @@
+// The binary's console interface: help, command-line errors, initialisation failures.
+#include <climits>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "e2e/KorvelRun.h"
+
+using namespace korvel_test;
+
+namespace {
+
+std::string realPath(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? buf : path;
+}
+
+std::string cwdLine(const ScratchDir& dir)
+{
+    return "The current working directory is " + realPath(dir.path()) + " \n";
+}
+
+const std::string BAILING = "There were command line errors, bailing out...\n"
+                            "Run the program with no parameters for a quick help.\n\n";
+
+TEST(RunControlE2E, NoArgumentsPrintsHelpAndExitsZero)
+{
+    ScratchDir dir;
+    const RunResult r = runKorvel({}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cwdLine(dir) + "KORVEL v0.1 -- Builtin help:" +
+                         readFile(std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/help.txt"));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(RunControlE2E, CommandLineErrorsExitTwo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "Error: Unknown option: \"bogus\"\n"},
+        {{"--pairscore", "a", "b", "f"}, "Error: Unknown option: \"pairscore\"\n"},
+        {{"stray"}, "Error: No context for \"stray\"\n"},
+        {{"--maxiter", "--create"}, "Error: Option \"maxiter\": Need 1 params, got 0\n"},
+        {{"--grnum", "1"}, "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, "
+                           "got \"1\"\n"},
+        {{"--grnum", "33"}, "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to "
+                            "32, got \"33\"\n"},
+        {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "c", "x.el"},
+         "Option: grnum\nOption: groups\nOption: edgelist\nError: option \xB4" "edgelist\xB4: Unknown group "
+         "\"c\"\n"},
+        // Reading options run in pass 1, so a bad option after them stops the run before any read.
+        {{"--edgelist", "a", "missing.el", "--bogus"}, "Error: Unknown option: \"bogus\"\n"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const RunResult r = runKorvel(c.args, dir.path());
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.out, cwdLine(dir) + c.messages + BAILING) << c.args[0];
+    }
+}
+
+TEST(RunControlE2E, InitFailuresExitOne)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string tail;  // what Init prints after the option lines
+    };
+    const std::string hint = "Something isn't right, exiting. Re-check your settings.\n";
+    const Case cases[] = {
+        {{"--resume", "missing.state"},
+         "Option: resume\nProgramState: State file not found: missing.state\n"
+         "Error: --resume specified, but failed to load state (use --create to override)\n"},
+        {{"--maxiter", "1"},
+         "Option: maxiter\nProgramState: No groups to align; set them with --grnum and --groups (or resume a "
+         "state file that does)\nERROR: ProgramState::Prepare() failed!\n"},
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0"},
+         "Option: grnum\nOption: groups\nOption: c\nProgramState: All final-score weights (weightPairsum, "
+         "weightGED, weightGraphlets, weightNodeDist, weightSeqSim) are 0; at least one must be above 0 "
+         "(weightSeqSim counts only with a --seqsim list)\nERROR: ProgramState::Prepare() failed!\n"},
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightgraphlets=0.5"},
+         "Option: grnum\nOption: groups\nOption: c\nUserSettings::unserialize(): Unknown variable weightgraphlets "
+         "= 0.5\nProgramState: Unknown command-line setting: \"weightgraphlets 0.5\"\n"
+         "ERROR: ProgramState::Prepare() failed!\n"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const RunResult r = runKorvel(c.args, dir.path());
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(withoutPoolLines(r.out), cwdLine(dir) + c.tail + hint) << c.args[0];
+    }
+    // Nothing was saved by a failed start.
+    EXPECT_FALSE(fileExists(dir.file("missing.state")));
+}
+
+} // namespace

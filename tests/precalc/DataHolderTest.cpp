@@ -1,0 +1,281 @@
+#include <cmath>
+
+#include "precalc/PrecalcFixture.h"
+
+class DataHolderTest : public PrecalcTest {
+protected:
+    // ga: a1 - a2 - a3, gb: b1 - b2.
+    void smallNetworks()
+    {
+        groups({"ga", "gb"});
+        edge(0, "a1", "a2");
+        edge(0, "a2", "a3");
+        edge(1, "b1", "b2");
+    }
+};
+
+TEST_F(DataHolderTest, PrecalcPrintsEveryStepInOrder)
+{
+    smallNetworks();
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(withoutProgressBars(output),
+              "DataHolder: No BLAST data present, using dummy entries for groups ga and gb...\n"
+              "DataHolder: Transferring connection lookup matrix, group 0 ...\n"
+              "DataHolder: Generating inverted matrix...\n"
+              "DataHolder: Transferring connection lookup matrix, group 1 ...\n"
+              "DataHolder: Generating inverted matrix...\n"
+              "DataHolder: Setting up node neighbors vector, group 0 ...\n"
+              "DataHolder: Setting up node neighbors vector, group 1 ...\n"
+              "DataHolder: First not prematched index: 0\n"
+              "DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n"
+              "DataHolder: First not prematched index: 0\n"
+              "DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n"
+              "DataHolder: Generating number of subsets by sizes...\n"
+              "DataHolder: Total edge count: 3\n"
+              "Computing topological score matrices...  Groups: (0 and 1)                \n"
+              "Done.\n"
+              "DataHolder: Generating default mappings...\n"
+              "DataHolder: Max node ID in group ga: 3\n"
+              "DataHolder: Max node ID in group gb: 2\n"
+              "DataHolder: Max node degree in group ga: 2\n"
+              "DataHolder: Max node degree in group gb: 1\n"
+              "DataHolder: number of edges in group ga: 2\n"
+              "DataHolder: number of edges in group gb: 1\n"
+              "DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined "
+              "score (if needed)...\n"
+              "DataHolder: BLAST matrix cleared, no longer needed\n"
+              "DataHolder: Done!\n");
+    EXPECT_TRUE(data.ready);
+    // The registry's raw matrices are released once transferred.
+    EXPECT_EQ(reg.connectivityMatrices[0].width, 0u);
+}
+
+TEST_F(DataHolderTest, PrecalcRefusesUnappliedSettingsAndMissingGroups)
+{
+    smallNetworks();
+    ASSERT_TRUE(reg.Prepare());
+    ASSERT_FALSE(precalc());
+    EXPECT_EQ(output, "DataHolder: ERROR: UserSetting::CheckAndApply() not called!");
+    EXPECT_FALSE(data.ready);
+
+    UserSettings applied;
+    applied.CheckAndApply();
+    DataHolder empty(applied);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(empty.Precalc());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: ERROR: No groups to prepare (group count 0)\n");
+}
+
+TEST_F(DataHolderTest, DefaultMappingsAndCounts)
+{
+    groups({"small", "large"});
+    edge(0, "n1", "n2");
+    node(0, "n3");
+    edge(1, "m1", "m2");
+    edge(1, "m1", "m3");
+    edge(1, "m1", "m4");
+    edge(1, "m4", "m5");
+    ASSERT_TRUE(prepare());
+
+    EXPECT_EQ(data.maxNodeCount, 5u);
+    EXPECT_EQ(data.totalNodeCount, 8u);
+    EXPECT_EQ(data.totalEdgeCount, 5u);
+    EXPECT_EQ(data.maxEdgeCount, 4u);
+    EXPECT_EQ(data.maxDegree, 3u);
+    EXPECT_EQ(data.groupMaxDegree[0], 1u);
+    EXPECT_EQ(data.groupMaxNodeId[1], 5u);
+    EXPECT_EQ(data.pairEdgeCount, std::vector<unsigned>{5});
+    // Default costs: largest edge cost 1 (added/removed), node costs 0.
+    EXPECT_EQ(data.pairMaxGED, std::vector<double>{5.0});
+
+    const NodeMapping& first = data.defaultMappings[0];
+    EXPECT_EQ(first.ids, (std::vector<uint32_t>{1, 2, 3, 0, 0}));
+    EXPECT_EQ(first.nodes[0], byId(0, 1));
+    EXPECT_EQ(first.nodes[2], byId(0, 3));
+    EXPECT_EQ(first.nodes[3], nullptr);
+    EXPECT_EQ(first.nodes[4], nullptr);
+    EXPECT_TRUE(first.isReference);
+    EXPECT_TRUE(first.hashValid);
+    const NodeMapping& second = data.defaultMappings[1];
+    EXPECT_EQ(second.ids, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(second.isReference);
+    EXPECT_TRUE(second.hashValid);
+    EXPECT_NE(first.hash[0], second.hash[0]);
+}
+
+TEST_F(DataHolderTest, NeighborMatrixRowsAndConnectionTables)
+{
+    groups({"g", "h"});
+    // Insert in an order that the pointer-ordered sets would not sort by identifier.
+    edge(0, "c", "a");
+    edge(0, "c", "d");
+    edge(0, "c", "b");
+    node(0, "e");
+    edge(1, "x", "y");
+    ASSERT_TRUE(prepare());
+
+    const FastMatrix<unsigned>& m = data.neighborMatrices[0];
+    EXPECT_EQ(m.width, 4u);
+    EXPECT_EQ(m.height, 5u);
+    EXPECT_EQ(m(0, 2), 3u);  // node c (identifier 3)
+    EXPECT_EQ(m(1, 2), 1u);
+    EXPECT_EQ(m(2, 2), 2u);
+    EXPECT_EQ(m(3, 2), 4u);
+    EXPECT_EQ(m(0, 0), 1u);
+    EXPECT_EQ(m(1, 0), 3u);
+    EXPECT_EQ(m(0, 4), 0u);  // isolated node e
+
+    const FastMatrix<unsigned char>& c = *data.connection[0];
+    const FastMatrixColumnWise<unsigned char>& cc = *data.connectionColumnWise[0];
+    const FastMatrix<unsigned char>& nc = *data.notConnection[0];
+    const FastMatrixColumnWise<unsigned char>& ncc = *data.notConnectionColumnWise[0];
+    ASSERT_EQ(c.width, 6u);
+    ASSERT_EQ(c.height, 6u);
+    ASSERT_EQ(cc.width, 6u);
+    for (unsigned y = 0; y < 6; ++y)
+        for (unsigned x = 0; x < 6; ++x) {
+            const bool expected = x != y && (x == 3 || y == 3) && x != 0 && y != 0 && x != 5 && y != 5;
+            EXPECT_EQ(c(x, y), expected) << x << "," << y;
+            EXPECT_EQ(cc(x, y), expected) << x << "," << y;
+            EXPECT_EQ(nc(x, y), !expected) << x << "," << y;
+            EXPECT_EQ(ncc(x, y), !expected) << x << "," << y;
+        }
+}
+
+TEST_F(DataHolderTest, DirectedEdgesAreFoundInAnyGroup)
+{
+    struct Case {
+        unsigned oneWayGroup;  // 2 = none
+        bool directed;
+    };
+    for (const Case& k : {Case{2, false}, Case{0, true}, Case{1, true}}) {
+        SCOPED_TRACE(k.oneWayGroup);
+        PrecalcRun run;
+        run.settings.forceUndirectedEdges = 0;
+        run.settings.noWorkfiles = 1;
+        run.groups({"g", "h"});
+        for (unsigned g = 0; g < 2; ++g) {
+            run.edge(g, "a", "b", g == k.oneWayGroup);
+            run.edge(g, "b", "c");
+        }
+        ASSERT_TRUE(run.prepare());
+        DataHolder& d = run.data;
+        ProteinHolder& r = run.reg;
+        const std::string& out = run.output;
+        EXPECT_EQ(d.directed, k.directed);
+        EXPECT_EQ(out.find("DataHolder: Graphs have directed edges, using slower GED calculation.\n") !=
+                      std::string::npos,
+                  k.directed);
+
+        // Neighbour lists of node b (identifier 2) in a group with a -> b only.
+        if (k.oneWayGroup < 2) {
+            const ProteinNode* b = r.nodesById[k.oneWayGroup][1];
+            EXPECT_EQ(b->inOnlyIds, std::vector<unsigned>{1});
+            EXPECT_TRUE(b->outOnlyIds.empty());
+            EXPECT_EQ(b->bidirIds, std::vector<unsigned>{3});
+            EXPECT_EQ(b->neighborIds.size(), 2u);
+            const ProteinNode* a = r.nodesById[k.oneWayGroup][0];
+            EXPECT_EQ(a->outOnlyIds, std::vector<unsigned>{2});
+            EXPECT_EQ(a->outOnlyNodes, std::vector<const ProteinNode*>{b});
+            // The connection tables keep the direction: a -> b is (x = 1, y = 2).
+            EXPECT_EQ((*d.connection[k.oneWayGroup])(1, 2), 1);
+            EXPECT_EQ((*d.connection[k.oneWayGroup])(2, 1), 0);
+            EXPECT_EQ((*d.connectionColumnWise[k.oneWayGroup])(2, 1), 0);
+        }
+    }
+}
+
+TEST_F(DataHolderTest, GedCostTableFollowsTheEditClasses)
+{
+    smallNetworks();
+    settings.edgeRemovedGEDScore = 1.5;
+    settings.edgeAddedGEDScore = 2.5;
+    settings.edgeSubstitutedGEDScore = 3.5;
+    settings.edgeFlippedGEDScore = 4.5;
+    settings.edgeUndirectedToDirectedGEDScore = 5.5;
+    settings.edgeDirectedToUndirectedGEDScore = 6.5;
+    settings.nodeAddedGEDScore = 7.5;
+    settings.nodeRemovedGEDScore = 8.5;
+    ASSERT_TRUE(prepare());
+    const double expected[18] = {0,   1.5, 1.5, 1.5, 2.5, 3.5, 4.5, 5.5, 2.5,
+                                 4.5, 3.5, 5.5, 2.5, 6.5, 6.5, 3.5, 7.5, 8.5};
+    for (unsigned c = 0; c < 18; ++c)
+        EXPECT_EQ(data.gedScores[c], expected[c]) << "class " << c;
+    // (3 + 2) nodes x 8.5 + 3 edges x 6.5
+    EXPECT_DOUBLE_EQ(data.pairMaxGED[0], 5 * 8.5 + 3 * 6.5);
+}
+
+TEST_F(DataHolderTest, NegativeCostsBoundTheLargestCostAtMinusOne)
+{
+    smallNetworks();
+    settings.edgeRemovedGEDScore = settings.edgeAddedGEDScore = settings.edgeSubstitutedGEDScore = -3;
+    settings.edgeFlippedGEDScore = settings.edgeUndirectedToDirectedGEDScore = -4;
+    settings.edgeDirectedToUndirectedGEDScore = -5;
+    settings.nodeAddedGEDScore = settings.nodeRemovedGEDScore = -2;
+    ASSERT_TRUE(prepare());
+    EXPECT_DOUBLE_EQ(data.pairMaxGED[0], 5 * -1.0 + 3 * -1.0);
+}
+
+TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
+{
+    groups({"a", "b"});
+    FastMatrix<double>* pairTable = data.combinedScores[0];
+    FastMatrix<unsigned char>* groupTable = data.connection[1];
+    data.groupMaxDegree[1] = 7;
+    data.SetupGroups(3);
+    EXPECT_EQ(data.combinedScores.size(), 3u);
+    EXPECT_EQ(data.seqSimScores.size(), 3u);
+    EXPECT_EQ(data.notConnectionColumnWise.size(), 3u);
+    EXPECT_EQ(data.defaultMappings.size(), 3u);
+    EXPECT_EQ(data.combinedScores[0], pairTable);
+    EXPECT_EQ(data.connection[1], groupTable);
+    EXPECT_EQ(data.groupMaxDegree[1], 7u);
+    EXPECT_EQ(data.groupMaxDegree[2], 0u);
+    for (FastMatrix<double>* t : data.blastScores) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->empty());
+    }
+    data.SetupGroups(1);
+    EXPECT_TRUE(data.combinedScores.empty());
+    EXPECT_EQ(data.connection.size(), 1u);
+}
+
+TEST_F(DataHolderTest, GreedyWeightsAndTopologyTables)
+{
+    groups({"g", "h"});
+    edge(0, "a", "b");
+    edge(0, "a", "c");
+    edge(1, "x", "y");
+    node(1, "z");
+    settings.evo_greedyInitOnInit = 1;
+    ASSERT_TRUE(prepare());
+
+    // a has neighbours b, c of degree 1; b and c have neighbour a of degree 2.
+    EXPECT_EQ(data.greedyWeights[0], (std::vector<double>{0, 2.0, 0.5, 0.5}));
+    EXPECT_EQ(data.greedyWeights[1], (std::vector<double>{0, 1.0, 1.0, 0}));
+
+    const FastMatrix<double>& fwd = *data.greedyTopoForward[0];
+    const FastMatrix<double>& bwd = *data.greedyTopoBackward[0];
+    ASSERT_EQ(fwd.width, 4u);
+    ASSERT_EQ(fwd.height, 4u);
+    ASSERT_EQ(bwd.width, 4u);
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x) {
+            const double expected =
+                x == 0 || y == 0 ? 0.0 : std::min(byId(0, x)->degree(), byId(1, y)->degree()) / 2.0;
+            EXPECT_EQ(fwd(x, y), expected) << x << "," << y;
+            EXPECT_EQ(bwd(y, x), expected) << x << "," << y;
+        }
+    EXPECT_EQ(fwd(1, 1), 0.5);
+    EXPECT_EQ(fwd(1, 3), 0.0);
+}
+
+TEST_F(DataHolderTest, GreedyTopologyTablesStayEmptyWithoutGreedyInitialisation)
+{
+    smallNetworks();
+    ASSERT_TRUE(prepare());
+    ASSERT_EQ(data.greedyTopoForward.size(), 1u);
+    EXPECT_TRUE(data.greedyTopoForward[0]->empty());
+    EXPECT_TRUE(data.greedyTopoBackward[0]->empty());
+    EXPECT_EQ(data.greedyWeights[1].size(), 3u);
+}

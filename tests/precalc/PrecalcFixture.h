@@ -1,0 +1,124 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/UserSettings.h"
+#include "input/ProteinHolder.h"
+#include "precalc/DataHolder.h"
+
+// A registry built node by node and a data holder over it.
+struct PrecalcRun {
+    UserSettings settings;
+    ProteinHolder reg{settings};
+    DataHolder data{settings};
+    std::string output;  // console output of the last precalculation
+
+    // Sizes both sides for the named groups, as the group-count and group-name commands do.
+    void groups(const std::vector<std::string>& names)
+    {
+        const unsigned n = unsigned(names.size());
+        settings.groupCount = n;
+        settings.pairCount = n * (n - 1) / 2;
+        settings.subsetCount = 1u << ((n - 1) % 32);
+        reg.SetupGroups(n);
+        for (const std::string& name : names)
+            reg.SetGroupName(name);
+        data.SetupGroups(n);
+        data.holder = &reg;
+    }
+    ProteinNode* node(unsigned g, const std::string& name) { return reg.Get(g, name, true); }
+    // Edge a -> b, and b -> a unless oneWay.
+    void edge(unsigned g, const std::string& a, const std::string& b, bool oneWay = false)
+    {
+        ProteinNode* x = node(g, a);
+        ProteinNode* y = node(g, b);
+        x->successors.insert(y);
+        y->predecessors.insert(x);
+        x->neighbors.insert(y);
+        y->neighbors.insert(x);
+        if (!oneWay) {
+            y->successors.insert(x);
+            x->predecessors.insert(y);
+        }
+    }
+    ProteinNode* byId(unsigned g, unsigned id) { return reg.nodesById[g][id - 1]; }
+
+    // Settings, registry preparation and the data holder's precalculation.
+    bool prepare()
+    {
+        settings.CheckAndApply();
+        testing::internal::CaptureStdout();
+        const bool registryOk = reg.Prepare();
+        fflush(stdout);
+        const std::string registryOutput = testing::internal::GetCapturedStdout();
+        if (!registryOk) {
+            ADD_FAILURE() << "registry preparation failed:\n" << registryOutput;
+            return false;
+        }
+        return precalc();
+    }
+    bool precalc()
+    {
+        testing::internal::CaptureStdout();
+        const bool ok = data.Precalc();
+        fflush(stdout);
+        output = testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    bool printed(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+// Every test runs in a scratch working directory: the precalculation reads and writes its
+// work files relative to the current directory.
+class PrecalcTest : public ::testing::Test, protected PrecalcRun {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korvel-precalc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        _dir = pattern;
+        _oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(_dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(_oldCwd);
+        std::filesystem::remove_all(_dir);
+    }
+
+    static void writeFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static bool exists(const std::string& name) { return std::filesystem::exists(name); }
+
+private:
+    std::string _dir;
+    std::filesystem::path _oldCwd;
+};
+
+// Console output without the progress bar's redraws ("\r[...] n% (a/b)\r" plus its final line feed).
+inline std::string withoutProgressBars(const std::string& text)
+{
+    std::string out;
+    size_t k = 0;
+    while (k < text.size()) {
+        if (text[k] == '\r') {
+            size_t close = text.find('\r', k + 1);
+            k = close == std::string::npos ? text.size() : close + 1;
+            // The bar's destructor ends its line with a lone line feed.
+            if (k < text.size() && text[k] == '\n' && (out.empty() || out.back() == '\n'))
+                ++k;
+            continue;
+        }
+        out += text[k++];
+    }
+    return out;
+}
