@@ -126,27 +126,40 @@ void Evo::Update()
 void Evo::_BeginOffspringRound()
 {
     const std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    const size_t n = agents.size();
     _parentSlots.assign(agents.begin(), agents.end());
     std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
-    _parentReady.resize(_parentSlots.size());
-    for (size_t i = 0; i < _parentSlots.size(); ++i)
-        _parentReady[i] = _parentSlots[i]->_subTupleCount != 0;
-    _parentOnce.reset(new std::once_flag[_parentSlots.size()]);
+    _subTuplesReady.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        _subTuplesReady[i] = _parentSlots[i]->_subTupleCount != 0;
+    _scoresOnce.reset(new std::once_flag[n]);
+    _subTuplesOnce.reset(new std::once_flag[n]);
 }
 
-MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
+void Evo::_PrepareParentScores(MatchingAgent* parent)
+{
+    // Afterwards the copies and sub-tuple sums of this parent only read its caches.
+    parent->setSubMappingsScores();
+    for (const MatchingPair* pair : parent->_pairs)
+        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
+            pair->getPairScore(p);
+}
+
+MatchingAgent* Evo::_UseParent(MatchingAgent* parent, bool subTuples)
 {
     auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
                                std::less<const MatchingAgent*>());
     if (it == _parentSlots.end() || *it != parent) {
         // Not drawn inside an offspring batch: nothing runs concurrently.
-        if (parent->_subTupleCount == 0)
-            parent->GenerateNextSubsetsForWholeMapping();
+        _PrepareParentScores(parent);
+        if (subTuples && parent->_subTupleCount == 0)
+            parent->setSubTuplesScoresAll();
         return parent;
     }
     const size_t slot = size_t(it - _parentSlots.begin());
-    if (!_parentReady[slot])
-        std::call_once(_parentOnce[slot], [parent] { parent->GenerateNextSubsetsForWholeMapping(); });
+    std::call_once(_scoresOnce[slot], _PrepareParentScores, parent);
+    if (subTuples && !_subTuplesReady[slot])
+        std::call_once(_subTuplesOnce[slot], [parent] { parent->setSubTuplesScoresAll(); });
     return parent;
 }
 
@@ -244,7 +257,7 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) 
 unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
-    agent->copyFromAgent(*_UseParent(parent));
+    agent->copyFromAgent(*_UseParent(parent, false));
     agent->setSubMappingsScores();
     const unsigned S = agent->GetNextSubMappingsIdToSwapIn(rand);
     if (tupleScores)
@@ -283,7 +296,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
             MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
             MatchingAgent* b = _mgr->GetRandomAgent(rand);
             if (a != b) {
-                _DoPMXCrossover2Multi(agent, rand, _UseParent(a), _UseParent(b));
+                _DoPMXCrossover2Multi(agent, rand, _UseParent(a, true), _UseParent(b, true));
                 changed = _AllGroups();
                 op = ranked ? OP_CROSS2B : OP_CROSS2;
             } else {
@@ -318,9 +331,9 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
                 m = rand.randInt(7);
             while (m > 5);
             const MatchingAgent* parents[8];
-            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda));
+            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda), true);
             for (unsigned i = 1; i < m + 3; ++i)
-                parents[i] = _UseParent(_mgr->GetRandomAgent(rand));
+                parents[i] = _UseParent(_mgr->GetRandomAgent(rand), true);
             _DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
             changed = _AllGroups();
             op = OP_CROSSMU;

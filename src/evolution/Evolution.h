@@ -45,13 +45,13 @@ struct SJTPermutation {
 
 // The evolutionary solver: score, age, sort, breed, wound, merge.
 //
-// Parent sharing: the offspring jobs of a round read the population concurrently. A
-// parent's sub-tuple and sub-mapping tables (and the position scores they pull in) are
-// written by exactly one job, the first that draws the parent, through a once-flag per
-// population slot; every other use of that parent waits for it. The population never
-// changes content, so the tables stay valid for the agent's whole life: an agent's
-// tables are current exactly when its `_subTupleCount` is nonzero, and every operator
-// that gives an agent object new content resets that count.
+// Parent sharing: the offspring jobs of a round read the population concurrently. What a
+// parent computes lazily (its position scores and sub-mapping table, and for a crossover
+// parent its sub-tuple table) is computed by exactly one job, the first that draws it,
+// through once-flags per population slot; every other use of that parent waits for it and
+// then only reads. The population never changes content, so the results stay valid for the
+// agent's whole life: its sub-tuple table is current exactly when its `_subTupleCount` is
+// nonzero, and every operator that gives an agent object new content resets that count.
 class Evo : public AlgoBase {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
@@ -74,11 +74,13 @@ public:
     unsigned opSuccessCount(unsigned op) const { return _opSuccessCount[op].load(); }
     unsigned opAttemptCount(unsigned op) const { return _opAttemptCount[op].load(); }
 
-    // Makes the once-flags of the parent tables for the current population; run on the
-    // main thread before offspring are made (CreateOffspring does it).
+    // Makes the parent once-flags for the current population; run on the main thread before
+    // offspring are made (CreateOffspring does it).
     void _BeginOffspringRound();
-    // Brings the parent's tables up to date (once per agent life, race-free) and returns it.
-    MatchingAgent* _UseParent(MatchingAgent* parent);
+    // Makes the parent's position scores and sub-mapping table current and, for a crossover
+    // parent (`subTuples`), its sub-tuple table; race-free, and returns the parent.
+    MatchingAgent* _UseParent(MatchingAgent* parent, bool subTuples);
+    static void _PrepareParentScores(MatchingAgent* parent);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
@@ -177,6 +179,7 @@ public:
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
-    std::vector<char> _parentReady;
-    std::unique_ptr<std::once_flag[]> _parentOnce;
+    std::vector<char> _subTuplesReady;
+    std::unique_ptr<std::once_flag[]> _scoresOnce;
+    std::unique_ptr<std::once_flag[]> _subTuplesOnce;
 };
