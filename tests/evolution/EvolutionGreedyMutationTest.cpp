@@ -91,9 +91,10 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
     Evo evo(*w->data, nullptr);
     AgentMgr mgr(*w->data);
     evo.Link(mgr);
-    testing::internal::CaptureStdout();
-    evo.CreateInitialPopulation(3);
-    testing::internal::GetCapturedStdout();
+    {
+        QuietStdout quiet;
+        evo.CreateInitialPopulation(3);
+    }
     evo._CalcScores();
     unsigned successes = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {

@@ -25,6 +25,20 @@ inline std::string fixture(const std::string& name)
     return std::string(KORVEL_TEST_DATA_DIR) + "/evolution/data/" + name;
 }
 
+// Captures standard output for its lifetime (released also when an assertion returns early).
+struct QuietStdout {
+    QuietStdout()
+    {
+        fflush(stdout);
+        ::testing::internal::CaptureStdout();
+    }
+    ~QuietStdout()
+    {
+        fflush(stdout);
+        ::testing::internal::GetCapturedStdout();
+    }
+};
+
 // The networks (one edge-list fixture per group), prepared and precalculated.
 struct World {
     UserSettings settings;

@@ -19,9 +19,10 @@ struct Population {
     Population(const World& w, unsigned count) : evo(*w.data, nullptr), mgr(*w.data)
     {
         evo.Link(mgr);
-        testing::internal::CaptureStdout();
-        evo.CreateInitialPopulation(count);
-        testing::internal::GetCapturedStdout();
+        {
+            QuietStdout quiet;
+            evo.CreateInitialPopulation(count);
+        }
         evo._CalcScores();
         for (MatchingAgent* agent : mgr._agents)
             scoreFully(*agent);
@@ -148,9 +149,11 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
                 child->copyFromAgent(*pop.mgr._agents[seed % pop.mgr._agents.size()]);
                 std::unique_ptr<MatchingAgent> before = newAgent(*w);
                 before->copyFromAgent(*child);
-                testing::internal::CaptureStdout();
-                const Outcome o = c.run(pop, child, rand);
-                testing::internal::GetCapturedStdout();
+                Outcome o{};
+                {
+                    QuietStdout quiet; // greedy initialisation reports each group
+                    o = c.run(pop, child, rand);
+                }
                 if (c.marking != ITSELF)
                     pop.evo._MarkChanged(child, o.allowed, c.marking == EXACT);
                 ASSERT_TRUE(consistent(*w, *child));
