@@ -78,27 +78,10 @@ void Evo::Init()
 
 void Evo::CreateInitialPopulation(unsigned count)
 {
-    _mgr->_agents.reserve(_mgr->_agents.size() + count);
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     printf(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    const JobFunc job = greedy ? _Init_Greedy_MT : _Init_Random_MT;
-    if (_pool) {
-        _pool->assertIdle();
-        _pool->lock();
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        MatchingAgent* agent = _mgr->newAgent();
-        _mgr->_agents.push_back(agent);
-        if (_pool)
-            _pool->addJobUnsafe(job, agent, this);
-        else
-            job(*_rand, agent, this, nullptr);
-    }
-    if (_pool) {
-        _pool->unlock();
-        _pool->waitUntilEmpty();
-    }
+    _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT);
 }
 
 void Evo::Select()
@@ -166,18 +149,22 @@ MatchingAgent* Evo::_UseParent(MatchingAgent* parent, bool subTuples)
 void Evo::CreateOffspring(unsigned count)
 {
     _mgr->AssertCompacted();
-    _offspring.reserve(_offspring.size() + count);
     _BeginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    const unsigned greedy = unsigned(double(count) * share);
+    _MakeAgents(_offspring, count, unsigned(double(count) * share), _Mutate_MT);
+}
+
+void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob)
+{
+    into.reserve(into.size() + count);
     if (_pool) {
         _pool->assertIdle();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
         MatchingAgent* agent = _mgr->newAgent();
-        _offspring.push_back(agent);
-        const JobFunc job = i < greedy ? _Init_Greedy_MT : _Mutate_MT;
+        into.push_back(agent);
+        const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
         if (_pool)
             _pool->addJobUnsafe(job, agent, this);
         else

@@ -81,6 +81,10 @@ public:
     // parent (`subTuples`), its sub-tuple table; race-free, and returns the parent.
     MatchingAgent* _UseParent(MatchingAgent* parent, bool subTuples);
     static void _PrepareParentScores(MatchingAgent* parent);
+    // Appends count new agents to `into` and builds them through the pool (here without
+    // one): the first greedyCount by greedy initialisation, the rest by otherJob.
+    void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
+                     void (*otherJob)(MTRand&, void*, void*, void*));
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,

@@ -15,20 +15,6 @@ using namespace korvel_test;
 
 namespace {
 
-RunResult run(const std::vector<std::string>& args, const RunOptions& options)
-{
-    RunResult r = runKorvel(args, options);
-    r.out = withoutPoolLines(r.out);
-    return r;
-}
-
-RunResult run(const std::vector<std::string>& args, const std::string& cwd)
-{
-    RunOptions options;
-    options.cwd = cwd;
-    return run(args, options);
-}
-
 const std::string FIXTURES = std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/";
 
 // Two small networks, given with absolute paths so that state files resume from anywhere.
@@ -42,14 +28,6 @@ std::vector<std::string> plus(std::vector<std::string> args, const std::vector<s
 {
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-size_t count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
 }
 
 std::vector<std::string> filesIn(const std::string& dir, const std::string& suffix)
@@ -79,7 +57,7 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
     for (std::sregex_iterator it(out.begin(), out.end(), round), end; it != end; ++it) {
         rounds.push_back(unsigned(std::stoul((*it)[1])));
         const unsigned alive = unsigned(std::stoul((*it)[2]));
-        EXPECT_EQ(count((*it)[3], "mRelGED"), std::min(5u, alive));
+        EXPECT_EQ(countOf((*it)[3], "mRelGED"), std::min(5u, alive));
     }
     EXPECT_EQ(rounds, (std::vector<unsigned>{1, 2, 3}));
     EXPECT_TRUE(std::regex_search(out, std::regex("0 mRelGED: [0-9.]+, mEC: [0-9.]+, mPS: [0-9.]+, mGED: \\[[0-9]+, "
@@ -105,14 +83,14 @@ TEST(RunLifecycleE2E, StatisticsBlockEveryTenthRoundAndOnceAtTheEnd)
     ScratchDir dir;
     const RunResult at20 = run(plus(twoNetworks(), {"--maxiter", "20", "--no-save"}), dir.path());
     ASSERT_EQ(at20.status, 0);
-    EXPECT_EQ(count(at20.out, "OP statistics: \n"), 4u);  // rows and summary at 10 and 20
-    EXPECT_EQ(count(at20.out, "Round 20, OP statistics: \n"), 1u);
+    EXPECT_EQ(countOf(at20.out, "OP statistics: \n"), 4u);  // rows and summary at 10 and 20
+    EXPECT_EQ(countOf(at20.out, "Round 20, OP statistics: \n"), 1u);
 
     const RunResult at13 = run(plus(twoNetworks(), {"--maxiter", "13", "--no-save"}), dir.path());
     ASSERT_EQ(at13.status, 0);
-    EXPECT_EQ(count(at13.out, "Round 10, OP statistics: \n"), 1u);
-    EXPECT_EQ(count(at13.out, "Round 13, OP statistics: \n"), 1u);
-    EXPECT_EQ(count(at13.out, "OP statistics: \n"), 4u);
+    EXPECT_EQ(countOf(at13.out, "Round 10, OP statistics: \n"), 1u);
+    EXPECT_EQ(countOf(at13.out, "Round 13, OP statistics: \n"), 1u);
+    EXPECT_EQ(countOf(at13.out, "OP statistics: \n"), 4u);
 }
 
 TEST(RunLifecycleE2E, MaxSameStopsAfterRoundsWithoutImprovement)
