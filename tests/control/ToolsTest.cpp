@@ -19,3 +19,41 @@ TEST(Tools, ParseUnsignedTakesOnlyWholeNonNegative32BitNumbers)
         EXPECT_EQ(out, c.ok ? c.value : 7u) << '"' << c.text << '"';
     }
 }
+
+TEST(Tools, TextHelpers)
+{
+    const struct {
+        const char* raw;
+        const char* fixed;
+    } names[] = {{"abc|def", "abc"}, {"|abc", ""}, {"abc", "abc"}, {"a|b|c", "a"}, {"", ""}};
+    for (const auto& c : names) {
+        std::string name = c.raw;
+        fixProteinName(name);
+        EXPECT_EQ(name, c.fixed) << c.raw;
+    }
+
+    std::string line = "x\r\n\r\n";
+    chompNewline(line);
+    EXPECT_EQ(line, "x");
+    line = "a\nb\r";
+    chompNewline(line);
+    EXPECT_EQ(line, "a\nb");
+
+    std::string first = "keep", rest = "keep";
+    EXPECT_FALSE(splitString("noblank", first, rest));
+    EXPECT_EQ(first + rest, "keepkeep");
+    EXPECT_TRUE(splitString("V a b", first, rest));
+    EXPECT_EQ(first, "V");
+    EXPECT_EQ(rest, "a b");
+    EXPECT_TRUE(splitString("V ", first, rest));
+    EXPECT_EQ(rest, "");
+
+    std::string mixed = "UnDirected";
+    strToLower(mixed);
+    EXPECT_EQ(mixed, "undirected");
+
+    EXPECT_EQ(generateTimestampStr().size(), 19u);
+    // RFC 1950 test vector, also when fed in two pieces.
+    EXPECT_EQ(adler32Update(1, "Wikipedia", 9), 0x11E60398u);
+    EXPECT_EQ(adler32Update(adler32Update(1, "Wiki", 4), "pedia", 5), 0x11E60398u);
+}
