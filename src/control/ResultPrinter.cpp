@@ -100,13 +100,15 @@ void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
         out << "##\n";
     }
     out << "##\n##\n";
-    // One figure per statement: the raw GED counts are current only after the global score.
+    // The edge correctness brings every pair's edit counts up to date, which the raw GED and
+    // the pair lines read as they stand (the score does so only with a nonzero weightGED).
     const double score = a.getGlobalScore();
+    const double ec = a.getGlobalEdgeCorrectness();
     out << "## Iteration                = " << state._iteration << "\n";
     out << "## Global score             = " << score << "\n";
     out << "## Global GED               = " << a.getGlobalGEDRawFull() << "\n";
     out << "## Global PairSumScore      = " << a.getGlobalPairSumScore() << "\n";
-    out << "## Global Edge Correctness  = " << a.getGlobalEdgeCorrectness() << "\n";
+    out << "## Global Edge Correctness  = " << ec << "\n";
     out << "##\n##\n";
     unsigned k = 0;
     for (unsigned i = 0; i < groups; ++i) {

@@ -31,11 +31,11 @@ void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>
 
 void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const
 {
-    static const OperatorID shown[] = {OP_RANDOM,  OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,  OP_DIRECTMUT,
+    static const unsigned shown[] = {OP_RANDOM,  OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,  OP_DIRECTMUT,
                                        OP_CROSSMU, OP_GRDMUT,  OP_SHUFGRD, OP_GRDINIT, OP_RNDMUT2, OP_RNDMUT3};
     const unsigned count = sizeof(shown) / sizeof(shown[0]);
     printf("Round %u, OP statistics: \n", iteration);
-    for (unsigned r = 1; r <= ranks; ++r) {
+    for (unsigned r = 1; r <= ranks && r <= RANKS; ++r) {
         printf("%u-", r);
         for (unsigned i = 0; i < count; ++i)
             printf(i + 1 < count ? "%s: %u, " : "%s: %u\n", OperatorShortcuts[shown[i]], _rankStats[r - 1][shown[i]]);

@@ -1,7 +1,9 @@
 #include "control/tools.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <zlib.h>
@@ -45,6 +47,17 @@ bool splitString(const std::string& text, std::string& first, std::string& rest)
         return false;
     first = text.substr(0, blank);
     rest = text.substr(blank + 1);
+    return true;
+}
+
+bool parseUnsigned(const char* text, unsigned& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
+        return false;
+    out = unsigned(v);
     return true;
 }
 

@@ -78,27 +78,10 @@ void Evo::Init()
 
 void Evo::CreateInitialPopulation(unsigned count)
 {
-    _mgr->_agents.reserve(_mgr->_agents.size() + count);
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     printf(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    const JobFunc job = greedy ? _Init_Greedy_MT : _Init_Random_MT;
-    if (_pool) {
-        _pool->assertIdle();
-        _pool->lock();
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        MatchingAgent* agent = _mgr->newAgent();
-        _mgr->_agents.push_back(agent);
-        if (_pool)
-            _pool->addJobUnsafe(job, agent, this);
-        else
-            job(*_rand, agent, this, nullptr);
-    }
-    if (_pool) {
-        _pool->unlock();
-        _pool->waitUntilEmpty();
-    }
+    _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT);
 }
 
 void Evo::Select()
@@ -126,45 +109,62 @@ void Evo::Update()
 void Evo::_BeginOffspringRound()
 {
     const std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    const size_t n = agents.size();
     _parentSlots.assign(agents.begin(), agents.end());
     std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
-    _parentReady.resize(_parentSlots.size());
-    for (size_t i = 0; i < _parentSlots.size(); ++i)
-        _parentReady[i] = _parentSlots[i]->_subTupleCount != 0;
-    _parentOnce.reset(new std::once_flag[_parentSlots.size()]);
+    _subTuplesReady.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        _subTuplesReady[i] = _parentSlots[i]->_subTupleCount != 0;
+    _scoresOnce.reset(new std::once_flag[n]);
+    _subTuplesOnce.reset(new std::once_flag[n]);
 }
 
-MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
+void Evo::_PrepareParentScores(MatchingAgent* parent)
+{
+    // Afterwards the copies and sub-tuple sums of this parent only read its caches.
+    parent->setSubMappingsScores();
+    for (const MatchingPair* pair : parent->_pairs)
+        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
+            pair->getPairScore(p);
+}
+
+MatchingAgent* Evo::_UseParent(MatchingAgent* parent, bool subTuples)
 {
     auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
                                std::less<const MatchingAgent*>());
     if (it == _parentSlots.end() || *it != parent) {
         // Not drawn inside an offspring batch: nothing runs concurrently.
-        if (parent->_subTupleCount == 0)
-            parent->GenerateNextSubsetsForWholeMapping();
+        _PrepareParentScores(parent);
+        if (subTuples && parent->_subTupleCount == 0)
+            parent->setSubTuplesScoresAll();
         return parent;
     }
     const size_t slot = size_t(it - _parentSlots.begin());
-    if (!_parentReady[slot])
-        std::call_once(_parentOnce[slot], [parent] { parent->GenerateNextSubsetsForWholeMapping(); });
+    std::call_once(_scoresOnce[slot], _PrepareParentScores, parent);
+    if (subTuples && !_subTuplesReady[slot])
+        std::call_once(_subTuplesOnce[slot], [parent] { parent->setSubTuplesScoresAll(); });
     return parent;
 }
 
 void Evo::CreateOffspring(unsigned count)
 {
     _mgr->AssertCompacted();
-    _offspring.reserve(_offspring.size() + count);
     _BeginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    const unsigned greedy = unsigned(double(count) * share);
+    _MakeAgents(_offspring, count, unsigned(double(count) * share), _Mutate_MT);
+}
+
+void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob)
+{
+    into.reserve(into.size() + count);
     if (_pool) {
         _pool->assertIdle();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
         MatchingAgent* agent = _mgr->newAgent();
-        _offspring.push_back(agent);
-        const JobFunc job = i < greedy ? _Init_Greedy_MT : _Mutate_MT;
+        into.push_back(agent);
+        const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
         if (_pool)
             _pool->addJobUnsafe(job, agent, this);
         else
@@ -214,7 +214,7 @@ void Evo::_OnUnlink()
     MergeOffspring();
 }
 
-void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
+void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) const
 {
     const unsigned n = _data.groupCount();
     agent->markGlobalDirty();
@@ -223,7 +223,8 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
         if (!((groups >> (k & 31)) & 1))
             continue;
         MatchingPair* first = agent->_pairs[k - 1];
-        first->makeDirtyPair();
+        if (!cachesExact)
+            first->makeDirtyPair();
         GEDPopulateIndex(agent->_mappings[k], first->_indexSecond);
         agent->_mappings[k].hashValid = false;
         for (unsigned l = 1; l < n; ++l) {
@@ -231,7 +232,8 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
                 continue;
             const unsigned idx = _data.pairIdx(std::min(k, l), std::max(k, l));
             if (agent->_pairFlags[idx]) {
-                agent->_pairs[idx]->makeDirtyPair();
+                if (!cachesExact)
+                    agent->_pairs[idx]->makeDirtyPair();
                 agent->_pairFlags[idx] = false;
             }
         }
@@ -242,7 +244,7 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups) const
 unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
-    agent->copyFromAgent(*_UseParent(parent));
+    agent->copyFromAgent(*_UseParent(parent, false));
     agent->setSubMappingsScores();
     const unsigned S = agent->GetNextSubMappingsIdToSwapIn(rand);
     if (tupleScores)
@@ -281,7 +283,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
             MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
             MatchingAgent* b = _mgr->GetRandomAgent(rand);
             if (a != b) {
-                _DoPMXCrossover2Multi(agent, rand, _UseParent(a), _UseParent(b));
+                _DoPMXCrossover2Multi(agent, rand, _UseParent(a, true), _UseParent(b, true));
                 changed = _AllGroups();
                 op = ranked ? OP_CROSS2B : OP_CROSS2;
             } else {
@@ -316,9 +318,9 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
                 m = rand.randInt(7);
             while (m > 5);
             const MatchingAgent* parents[8];
-            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda));
+            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda), true);
             for (unsigned i = 1; i < m + 3; ++i)
-                parents[i] = _UseParent(_mgr->GetRandomAgent(rand));
+                parents[i] = _UseParent(_mgr->GetRandomAgent(rand), true);
             _DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
             changed = _AllGroups();
             op = OP_CROSSMU;
@@ -333,10 +335,12 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         }
         _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
     }
-    const bool keepsHistory = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
-    agent->previousOperator = keepsHistory ? before : 0;
+    // The mutations edit a copy of their parent in place and keep its caches exact; RANDOM
+    // and the crossovers rebuild whole groups.
+    const bool mutation = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
+    agent->previousOperator = mutation ? before : 0;
     agent->lastOperator = op;
-    _MarkChanged(agent, changed);
+    _MarkChanged(agent, changed, mutation);
 }
 
 void Evo::_RecomputeMaxNodeCount(MatchingAgent* agent)

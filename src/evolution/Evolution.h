@@ -32,7 +32,7 @@ extern const char* const OperatorShortcuts[OP_MAX];
 // Steinhaus-Johnson-Trotter enumeration of the arrangements of 0 .. k-1, one adjacent
 // exchange per step, starting from the identity with every element looking left.
 struct SJTPermutation {
-    static const unsigned MAX = 8;
+    static constexpr unsigned MAX = 8;
     unsigned k;
     unsigned a[MAX];
     signed char dir[MAX]; // by element value: -1 looks left, +1 right
@@ -45,13 +45,13 @@ struct SJTPermutation {
 
 // The evolutionary solver: score, age, sort, breed, wound, merge.
 //
-// Parent sharing: the offspring jobs of a round read the population concurrently. A
-// parent's sub-tuple and sub-mapping tables (and the position scores they pull in) are
-// written by exactly one job, the first that draws the parent, through a once-flag per
-// population slot; every other use of that parent waits for it. The population never
-// changes content, so the tables stay valid for the agent's whole life: an agent's
-// tables are current exactly when its `_subTupleCount` is nonzero, and every operator
-// that gives an agent object new content resets that count.
+// Parent sharing: the offspring jobs of a round read the population concurrently. What a
+// parent computes lazily (its position scores and sub-mapping table, and for a crossover
+// parent its sub-tuple table) is computed by exactly one job, the first that draws it,
+// through once-flags per population slot; every other use of that parent waits for it and
+// then only reads. The population never changes content, so the results stay valid for the
+// agent's whole life: its sub-tuple table is current exactly when its `_subTupleCount` is
+// nonzero, and every operator that gives an agent object new content resets that count.
 class Evo : public AlgoBase {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
@@ -74,19 +74,27 @@ public:
     unsigned opSuccessCount(unsigned op) const { return _opSuccessCount[op].load(); }
     unsigned opAttemptCount(unsigned op) const { return _opAttemptCount[op].load(); }
 
-    // Makes the once-flags of the parent tables for the current population; run on the
-    // main thread before offspring are made (CreateOffspring does it).
+    // Makes the parent once-flags for the current population; run on the main thread before
+    // offspring are made (CreateOffspring does it).
     void _BeginOffspringRound();
-    // Brings the parent's tables up to date (once per agent life, race-free) and returns it.
-    MatchingAgent* _UseParent(MatchingAgent* parent);
+    // Makes the parent's position scores and sub-mapping table current and, for a crossover
+    // parent (`subTuples`), its sub-tuple table; race-free, and returns the parent.
+    MatchingAgent* _UseParent(MatchingAgent* parent, bool subTuples);
+    static void _PrepareParentScores(MatchingAgent* parent);
+    // Appends count new agents to `into` and builds them through the pool (here without
+    // one): the first greedyCount by greedy initialisation, the rest by otherJob.
+    void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
+                     void (*otherJob)(MTRand&, void*, void*, void*));
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                       bool tupleScores);
-    // After an operator rewrote the groups in `groups`: marks every affected cache stale,
-    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the
-    // agent's own sub tables.
-    void _MarkChanged(MatchingAgent* agent, unsigned groups) const;
+    // After an operator rewrote the groups in `groups`: marks the agent-level scores stale,
+    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the agent's
+    // own sub tables, and marks every pair of a changed group wholly stale, unless the
+    // operator left its caches exact (`cachesExact`: it marked exactly what it changed, as
+    // the mutations do, so that an offspring keeps its parent's still valid scores).
+    void _MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact = false) const;
     unsigned _AllGroups() const;
 
     // Initialisation.
@@ -128,6 +136,7 @@ public:
 
     // PMX mutation.
     void _DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y);
+    // Leaves every cache exact: the scores changed by the exchanges are marked stale.
     void _DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
                                          unsigned* last);
     // Directed mutation.
@@ -174,6 +183,7 @@ public:
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
-    std::vector<char> _parentReady;
-    std::unique_ptr<std::once_flag[]> _parentOnce;
+    std::vector<char> _subTuplesReady;
+    std::unique_ptr<std::once_flag[]> _scoresOnce;
+    std::unique_ptr<std::once_flag[]> _subTuplesOnce;
 };

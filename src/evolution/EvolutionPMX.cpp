@@ -45,9 +45,13 @@ void Evo::_DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, un
     for (unsigned d = 1; d < length; ++d)
         std::swap(first[d], first[rand.randInt(d)]);
     const unsigned n = _data.groupCount();
-    for (unsigned i = 0; i + 1 < length; i += 2)
-        for (unsigned g = 1; g < n; ++g)
-            if ((S >> g) & 1)
-                _SwapPositions(agent, g, first[i], first[i + 1]);
+    const unsigned swapped = length & ~1u;
+    for (unsigned g = 1; g < n; ++g) {
+        if (!((S >> g) & 1))
+            continue;
+        for (unsigned i = 0; i < swapped; i += 2)
+            _SwapPositions(agent, g, first[i], first[i + 1]);
+        agent->markEditedPositions(g, first, swapped);
+    }
     _RecomputeMaxNodeCount(agent);
 }

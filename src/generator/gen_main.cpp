@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/tools.h"
 #include "generator/NetworkFamilyGenerator.h"
 
 namespace {
@@ -32,17 +33,6 @@ const char* const USAGE =
     "  --false-hits f      unrelated pairs listed, per node of the smaller network (default 0.2)\n"
     "  --seed S            random seed (default 1); the same seed writes the same files\n"
     "  --quiet             print nothing but errors\n";
-
-bool parseUnsigned(const char* text, unsigned& out)
-{
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
-        return false;
-    out = unsigned(v);
-    return true;
-}
 
 bool parseSeed(const char* text, uint64_t& out)
 {

@@ -1,7 +1,5 @@
 #include "quality/EvalNetworks.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 
 #include "control/tools.h"
@@ -9,17 +7,6 @@
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
-
-bool parseIndex(const std::string& text, unsigned& out)
-{
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
-        return false;
-    out = unsigned(v);
-    return true;
-}
 
 } // namespace
 
@@ -84,7 +71,7 @@ bool EvalNetworks::FromStateFile(const std::string& file)
         splitString(line, name, args);
         if (name == "GRPNUM") {
             unsigned n = 0;
-            if (haveCount || !parseIndex(args, n) || n < 2) {
+            if (haveCount || !parseUnsigned(args.c_str(), n) || n < 2) {
                 _error = where + (haveCount ? "a second GRPNUM line" : "GRPNUM needs a number of at least 2");
                 return false;
             }
@@ -120,7 +107,8 @@ bool EvalNetworks::FromStateFile(const std::string& file)
         std::string networkFile = args;
         if (isOneGroup) {
             std::string index;
-            if (!splitString(args, index, networkFile) || !parseIndex(index, group) || group >= groupCount()) {
+            if (!splitString(args, index, networkFile) || !parseUnsigned(index.c_str(), group) ||
+                group >= groupCount()) {
                 _error = where + name + " needs a group number below " + std::to_string(groupCount()) +
                          " and a file name";
                 return false;

@@ -1,23 +1,12 @@
 #include "quality/EvalOptions.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <set>
+
+#include "control/tools.h"
 
 namespace {
 
 bool isOption(const char* arg) { return arg[0] == '-'; }
-
-bool parseCount(const char* text, unsigned& out)
-{
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
-        return false;
-    out = unsigned(v);
-    return true;
-}
 
 } // namespace
 
@@ -75,7 +64,7 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
                 return false;
             }
         if (name == "grnum") {
-            if (!parseCount(values[0].c_str(), groupCount) || groupCount < 2) {
+            if (!parseUnsigned(values[0].c_str(), groupCount) || groupCount < 2) {
                 error = "--grnum needs a number of at least 2, not \"" + values[0] + "\"";
                 return false;
             }

@@ -88,7 +88,8 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     const unsigned subsets = 1u << (groups - 1);
-    _subTuples.resize(size_t(subsets) * length);
+    // The sub-tuple table (2^(N-1) x L records) is allocated on first use: only agents drawn
+    // as crossover parents ever fill it, and zeroing it for every new agent dominated a round.
     _subTupleCount = 0;
     _tupleScores.assign(length, 0.0);
     _subMappings.resize(subsets);
@@ -268,6 +269,9 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
 unsigned MatchingAgent::setSubTuplesScoresIndex(unsigned position, unsigned firstSlot)
 {
     const unsigned groups = unsigned(_mappings.size());
+    const size_t tableSize = (size_t(1) << (groups - 1)) * _mappings[0].size();
+    if (_subTuples.size() < tableSize)
+        _subTuples.resize(tableSize);
     fillSubsetTable(
         &_subTuples[firstSlot], groups,
         [this, position](unsigned k, unsigned i) { return pair(k, i)->getPairScore(position); },

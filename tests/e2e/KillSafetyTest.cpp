@@ -11,20 +11,6 @@ using namespace korvel_test;
 
 namespace {
 
-RunResult run(const std::vector<std::string>& args, const RunOptions& options)
-{
-    RunResult r = runKorvel(args, options);
-    r.out = withoutPoolLines(r.out);
-    return r;
-}
-
-RunResult run(const std::vector<std::string>& args, const std::string& cwd)
-{
-    RunOptions options;
-    options.cwd = cwd;
-    return run(args, options);
-}
-
 const std::string NETWORKS = std::string(KORVEL_SHARED_DATA_DIR) + "/napabench-v1-8way-DMR-family1/networks/";
 
 std::vector<std::string> benchmarkRun(const std::vector<std::string>& more, const char* pop = "40")
@@ -33,14 +19,6 @@ std::vector<std::string> benchmarkRun(const std::vector<std::string>& more, cons
                                      "--edgelist", "B", NETWORKS + "B.el", "--pop", pop, "--threads", "2"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-size_t count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
 }
 
 // A complete state file: iteration line first, the preparation, and whole agents to the end.
@@ -53,9 +31,9 @@ void expectCompleteState(const std::string& path, unsigned groups)
     ASSERT_EQ(text.back(), '\n');
     const std::vector<std::string> lines = splitLines(text);
     EXPECT_EQ(lines.back().rfind("AGENT_LASTOPERATOR ", 0), 0u) << lines.back();
-    const size_t agents = count(text, "\nAGENT_LASTOPERATOR ");
+    const size_t agents = countOf(text, "\nAGENT_LASTOPERATOR ");
     EXPECT_GT(agents, 0u);
-    EXPECT_EQ(count(text, "\nAGENT_MAPPING_"), agents * groups);
+    EXPECT_EQ(countOf(text, "\nAGENT_MAPPING_"), agents * groups);
 }
 
 // Resumes the file for one round without saving it; returns the iteration count it stood at.
@@ -101,7 +79,7 @@ TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
     expectCompleteState(dir.file("run.state"), 2);
     const std::string state = readFile(dir.file("run.state"));
     EXPECT_EQ(state.rfind("ITERATIONS " + std::to_string(rounds) + "\n", 0), 0u);
-    EXPECT_EQ(count(state, "\nAGENT_LASTOPERATOR "), alive);
+    EXPECT_EQ(countOf(state, "\nAGENT_LASTOPERATOR "), alive);
     // Result files are complete too: one mapping line per position after the header.
     const std::vector<std::string> mapping = splitLines(readFile(dir.file("run.state.mmapping")));
     ASSERT_GT(mapping.size(), 1000u);

@@ -158,6 +158,28 @@ std::string withoutPoolLines(const std::string& out)
     return kept;
 }
 
+RunResult run(const std::vector<std::string>& args, const RunOptions& options)
+{
+    RunResult r = runKorvel(args, options);
+    r.out = withoutPoolLines(r.out);
+    return r;
+}
+
+RunResult run(const std::vector<std::string>& args, const std::string& cwd)
+{
+    RunOptions options;
+    options.cwd = cwd;
+    return run(args, options);
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -54,6 +54,11 @@ RunResult runKorvel(const std::vector<std::string>& args, const std::string& cwd
 // The output without the lines of the thread pool, whose workers print concurrently with
 // the main thread.
 std::string withoutPoolLines(const std::string& out);
+// runKorvel with withoutPoolLines applied to the output, for tests that compare it.
+RunResult run(const std::vector<std::string>& args, const RunOptions& options);
+RunResult run(const std::vector<std::string>& args, const std::string& cwd);
+// Non-overlapping occurrences of what in text.
+size_t countOf(const std::string& text, const std::string& what);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

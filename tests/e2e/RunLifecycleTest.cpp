@@ -15,20 +15,6 @@ using namespace korvel_test;
 
 namespace {
 
-RunResult run(const std::vector<std::string>& args, const RunOptions& options)
-{
-    RunResult r = runKorvel(args, options);
-    r.out = withoutPoolLines(r.out);
-    return r;
-}
-
-RunResult run(const std::vector<std::string>& args, const std::string& cwd)
-{
-    RunOptions options;
-    options.cwd = cwd;
-    return run(args, options);
-}
-
 const std::string FIXTURES = std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/";
 
 // Two small networks, given with absolute paths so that state files resume from anywhere.
@@ -42,14 +28,6 @@ std::vector<std::string> plus(std::vector<std::string> args, const std::vector<s
 {
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-size_t count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
 }
 
 std::vector<std::string> filesIn(const std::string& dir, const std::string& suffix)
@@ -79,7 +57,7 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
     for (std::sregex_iterator it(out.begin(), out.end(), round), end; it != end; ++it) {
         rounds.push_back(unsigned(std::stoul((*it)[1])));
         const unsigned alive = unsigned(std::stoul((*it)[2]));
-        EXPECT_EQ(count((*it)[3], "mRelGED"), std::min(5u, alive));
+        EXPECT_EQ(countOf((*it)[3], "mRelGED"), std::min(5u, alive));
     }
     EXPECT_EQ(rounds, (std::vector<unsigned>{1, 2, 3}));
     EXPECT_TRUE(std::regex_search(out, std::regex("0 mRelGED: [0-9.]+, mEC: [0-9.]+, mPS: [0-9.]+, mGED: \\[[0-9]+, "
@@ -105,14 +83,14 @@ TEST(RunLifecycleE2E, StatisticsBlockEveryTenthRoundAndOnceAtTheEnd)
     ScratchDir dir;
     const RunResult at20 = run(plus(twoNetworks(), {"--maxiter", "20", "--no-save"}), dir.path());
     ASSERT_EQ(at20.status, 0);
-    EXPECT_EQ(count(at20.out, "OP statistics: \n"), 4u);  // rows and summary at 10 and 20
-    EXPECT_EQ(count(at20.out, "Round 20, OP statistics: \n"), 1u);
+    EXPECT_EQ(countOf(at20.out, "OP statistics: \n"), 4u);  // rows and summary at 10 and 20
+    EXPECT_EQ(countOf(at20.out, "Round 20, OP statistics: \n"), 1u);
 
     const RunResult at13 = run(plus(twoNetworks(), {"--maxiter", "13", "--no-save"}), dir.path());
     ASSERT_EQ(at13.status, 0);
-    EXPECT_EQ(count(at13.out, "Round 10, OP statistics: \n"), 1u);
-    EXPECT_EQ(count(at13.out, "Round 13, OP statistics: \n"), 1u);
-    EXPECT_EQ(count(at13.out, "OP statistics: \n"), 4u);
+    EXPECT_EQ(countOf(at13.out, "Round 10, OP statistics: \n"), 1u);
+    EXPECT_EQ(countOf(at13.out, "Round 13, OP statistics: \n"), 1u);
+    EXPECT_EQ(countOf(at13.out, "OP statistics: \n"), 4u);
 }
 
 TEST(RunLifecycleE2E, MaxSameStopsAfterRoundsWithoutImprovement)
@@ -165,6 +143,27 @@ TEST(RunLifecycleE2E, ResumeContinuesTheIterationCount)
     EXPECT_NE(r.out.find("Done, abort criterion reached after 5 iterations.\n"), std::string::npos);
     // Without --save the resumed file is the one written.
     EXPECT_EQ(readFile(dir.file("run.state")).rfind("ITERATIONS 5\n", 0), 0u);
+}
+
+TEST(RunLifecycleE2E, SimilarityListIsSavedAndResumed)
+{
+    ScratchDir dir;
+    const std::string list = FIXTURES + "b_a.sim";
+    const RunResult first = run(plus(twoNetworks(), {"--seqsim", "b", "a", "b", list, "-c", "weightSeqSim=1",
+                                                     "--maxiter", "2", "--save", "sim.state"}),
+                                dir.path());
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::string state = readFile(dir.file("sim.state"));
+    EXPECT_NE(state.find("\nV weightSeqSim 1\n"), std::string::npos);
+    EXPECT_NE(state.find("\nNTWEDGELIST 1 " + FIXTURES + "net_b.el\nSEQSIM 0 1 1 " + list + "\nPREPARE\n"),
+              std::string::npos)
+        << state;
+
+    const RunResult resumed = run({"--resume", "sim.state", "--maxiter", "1", "--threads", "2"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out;
+    EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
+    EXPECT_NE(readFile(dir.file("sim.state")).find("\nSEQSIM 0 1 1 " + list + "\nPREPARE\n"), std::string::npos);
 }
 
 TEST(RunLifecycleE2E, ResumeOfAMissingFile)
@@ -348,6 +347,25 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
     }
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("## Time stamp:         [0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-"
                                                       "[0-9]{2}-[0-9]{2}")));
+}
+
+// Without the GED term in the score, the GED figures of the mapping file are still those of
+// the alignment.
+TEST(RunLifecycleE2E, ResultFilesCountTheGEDWhateverTheWeights)
+{
+    ScratchDir dir;
+    dir.write("hand.state", "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                                FIXTURES + "pair_b.el\nPREPARE\nAGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \n"
+                                           "AGENT_LIFE 0\nAGENT_HEALTH 100\nAGENT_LASTOPERATOR 1\n");
+    const RunResult r = run({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
+                             "-c", "weightGED=0", "-c", "weightPairsum=1"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string mapping = readFile(dir.file("out.state.mmapping"));
+    EXPECT_NE(mapping.find("## Global score             = 0.222222\n## Global GED               = 1\n"),
+              std::string::npos)
+        << mapping;
+    EXPECT_NE(mapping.find("## a vs. b\tscore: 0.222222\tGED: 1\t"), std::string::npos) << mapping;
 }
 
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.

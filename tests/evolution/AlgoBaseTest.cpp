@@ -13,7 +13,7 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    testing::internal::CaptureStdout();
+    QuietStdout quiet;
     ThreadPool pool;
     pool.start(3);
     for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool}) {
@@ -56,8 +56,6 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         evo.Unlink();
         EXPECT_TRUE(evo.IsEmpty());
     }
-    pool.quit(true);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(AlgoBase, OwnsAGeneratorOnlyWithoutAPool)

@@ -19,7 +19,7 @@ TEST(OctopusCrossover, IdenticalParentsGiveTheParent)
             MTRand rand(seed);
             evo._InitMappingRandom(parent.get(), rand, w->allGroups());
             evo._MarkChanged(parent.get(), w->allGroups());
-            evo._UseParent(parent.get());
+            evo._UseParent(parent.get(), true);
             std::unique_ptr<MatchingAgent> child = newAgent(*w);
             const MatchingAgent* parents[] = {parent.get(), parent.get(), parent.get()};
             evo._DoOctopusCrossoverMulti(child.get(), rand, parents, 2 + seed % 2);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
@@ -19,9 +17,8 @@ struct Solver {
     ~Solver() { evo.Unlink(); }
     void populate(unsigned count)
     {
-        testing::internal::CaptureStdout();
+        QuietStdout quiet;
         evo.CreateInitialPopulation(count);
-        testing::internal::GetCapturedStdout();
     }
 };
 
@@ -107,9 +104,10 @@ TEST(EvolutionCycle, GreedyShareOfTheOffspringIsTruncated)
         Solver run(*w);
         run.populate(4);
         run.evo._CalcScores();
-        testing::internal::CaptureStdout();
-        run.evo.CreateOffspring(20);
-        testing::internal::GetCapturedStdout();
+        {
+            QuietStdout quiet;
+            run.evo.CreateOffspring(20);
+        }
         ASSERT_EQ(run.evo._offspring.size(), 20u);
         for (unsigned i = 0; i < 20; ++i)
             EXPECT_EQ(run.evo._offspring[i]->lastOperator == OP_GRDINIT, i < c.greedy) << "offspring " << i;
@@ -131,8 +129,8 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
         s.evo_greedyInitPerRound = 0.1;
     });
     ASSERT_NE(w, nullptr);
+    QuietStdout quiet; // pool, greedy offspring and Init print progress
     std::unique_ptr<ThreadPool> pool;
-    testing::internal::CaptureStdout();
     if (workers) {
         pool.reset(new ThreadPool);
         pool->start(workers);
@@ -163,8 +161,6 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
         for (unsigned op : {OP_UNDEF, OP_DEFAULT, OP_GRDINIT, OP_SHUFGRD})
             EXPECT_EQ(run.evo.opAttemptCount(op) + run.evo.opSuccessCount(op), 0u) << OperatorShortcuts[op];
     }
-    pool.reset();
-    testing::internal::GetCapturedStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(InlineAndPool, EvolutionRounds, ::testing::Values(0u, 4u));

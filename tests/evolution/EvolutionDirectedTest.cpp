@@ -37,6 +37,7 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         MTRand rand(seed);
         evo._InitMappingRandom(parent.get(), rand, w->allGroups());
         evo._MarkChanged(parent.get(), w->allGroups());
+        scoreFully(*parent);
         const unsigned S = seed % 2 ? w->allGroups() : 0x5;
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
         agent->copyFromAgent(*parent);
@@ -55,7 +56,7 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         const double before = agent->_tupleScores[p] + agent->_tupleScores[q];
         double after = 0.0;
         const bool improved = evo._DirectImproveTuplesMulti(S, agent.get(), tuple, partners.data(), after);
-        evo._MarkChanged(agent.get(), S);
+        evo._MarkChanged(agent.get(), S, true);
         ASSERT_TRUE(consistent(*w, *agent));
         ASSERT_TRUE(cachesFresh(*w, *agent));
         if (!improved) {

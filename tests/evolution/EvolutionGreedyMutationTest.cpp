@@ -91,7 +91,10 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
     Evo evo(*w->data, nullptr);
     AgentMgr mgr(*w->data);
     evo.Link(mgr);
-    evo.CreateInitialPopulation(3);
+    {
+        QuietStdout quiet;
+        evo.CreateInitialPopulation(3);
+    }
     evo._CalcScores();
     unsigned successes = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
@@ -107,7 +110,8 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         child->copyFromAgent(*parent);
         if (evo._DoMutationGreeedyMulti(child.get(), rand, S)) {
             ++successes;
-            evo._MarkChanged(child.get(), S);
+            evo._MarkChanged(child.get(), S, true);
+            EXPECT_TRUE(cachesFresh(*w, *child));
             EXPECT_TRUE(consistent(*w, *child));
             EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
             EXPECT_LT(freshSum(*w, *child, S, positions, k), before);

@@ -44,12 +44,14 @@ TEST(PMXMutation, SwapSetFollowsThresholdAndSubset)
         SCOPED_TRACE(c.name);
         std::unique_ptr<MatchingAgent> start = newAgent(*w);
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
+        scoreFully(*agent);
         std::fill(agent->_tupleScores.begin(), agent->_tupleScores.end(), 1.0);
         std::copy(c.scores.begin(), c.scores.end(), agent->_tupleScores.begin());
         MTRand rand(5);
         evo._DoPMXMutationMulti(agent.get(), rand, c.S, c.x, c.y);
-        evo._MarkChanged(agent.get(), c.S);
+        evo._MarkChanged(agent.get(), c.S, true);
         EXPECT_TRUE(consistent(*w, *agent));
+        EXPECT_TRUE(cachesFresh(*w, *agent));
         for (unsigned g = 1; g < w->groups(); ++g) {
             const bool inS = (c.S >> g) & 1;
             EXPECT_EQ(differing(*agent, *start, g), inS ? c.moved : std::vector<unsigned>()) << "group " << g;
@@ -64,11 +66,13 @@ TEST(PMXMutation, BelowOneTimesTheMeanEveryPositionIsCollected)
     Evo evo(*w->data, nullptr);
     std::unique_ptr<MatchingAgent> start = newAgent(*w);
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
+    scoreFully(*agent);
     std::fill(agent->_tupleScores.begin(), agent->_tupleScores.end(), 0.5);
     MTRand rand(8);
     evo._DoPMXMutationMulti(agent.get(), rand, 0x5, 0.9, 0.0);
-    evo._MarkChanged(agent.get(), 0x5);
+    evo._MarkChanged(agent.get(), 0x5, true);
     EXPECT_TRUE(consistent(*w, *agent));
+    EXPECT_TRUE(cachesFresh(*w, *agent));
     // 20 positions in 10 random pairs: group 2 (16 nodes) loses almost every position.
     EXPECT_GT(differing(*agent, *start, 2).size(), 10u);
     EXPECT_TRUE(differing(*agent, *start, 1).empty());

@@ -25,6 +25,20 @@ inline std::string fixture(const std::string& name)
     return std::string(KORVEL_TEST_DATA_DIR) + "/evolution/data/" + name;
 }
 
+// Captures standard output for its lifetime (released also when an assertion returns early).
+struct QuietStdout {
+    QuietStdout()
+    {
+        fflush(stdout);
+        ::testing::internal::CaptureStdout();
+    }
+    ~QuietStdout()
+    {
+        fflush(stdout);
+        ::testing::internal::GetCapturedStdout();
+    }
+};
+
 // The networks (one edge-list fixture per group), prepared and precalculated.
 struct World {
     UserSettings settings;
@@ -75,13 +89,19 @@ struct World {
 };
 
 // Worlds shared by the tests that leave their settings alone, built once per file list.
-// Greedy initialisation is enabled so that its tables exist.
+// Greedy initialisation is enabled so that its tables exist. The "dir" fixtures are read
+// as directed networks (some edges one way only).
 inline const World* sharedWorld(const std::vector<std::string>& files)
 {
     static std::map<std::vector<std::string>, std::unique_ptr<World>> worlds;
     std::unique_ptr<World>& slot = worlds[files];
-    if (!slot)
-        slot = World::make(files, [](UserSettings& s) { s.evo_greedyInitPerRound = 0.01; });
+    if (!slot) {
+        const bool directed = files[0].compare(0, 3, "dir") == 0;
+        slot = World::make(files, [directed](UserSettings& s) {
+            s.evo_greedyInitPerRound = 0.01;
+            s.forceUndirectedEdges = directed ? 0 : 1;
+        });
+    }
     return slot.get();
 }
 
@@ -98,6 +118,12 @@ inline const std::vector<std::string>& threeGroups()
 inline const std::vector<std::string>& fourGroups()
 {
     static const std::vector<std::string> files{"net18.el", "net20.el", "net16.el", "net8a.el"};
+    return files;
+}
+
+inline const std::vector<std::string>& directedGroups()
+{
+    static const std::vector<std::string> files{"dir20.el", "dir18.el", "dir16.el"};
     return files;
 }
 

@@ -19,7 +19,10 @@ struct Population {
     Population(const World& w, unsigned count) : evo(*w.data, nullptr), mgr(*w.data)
     {
         evo.Link(mgr);
-        evo.CreateInitialPopulation(count);
+        {
+            QuietStdout quiet;
+            evo.CreateInitialPopulation(count);
+        }
         evo._CalcScores();
         for (MatchingAgent* agent : mgr._agents)
             scoreFully(*agent);
@@ -50,10 +53,16 @@ Outcome pmx(Population& pop, MatchingAgent* child, MTRand& rand, double x, doubl
     return o;
 }
 
+enum Marking {
+    WHOLE,  // the caller marks the changed groups' pairs wholly stale
+    EXACT,  // the operator marked exactly what it changed (the mutations)
+    ITSELF, // the operator makes the agent consistent on its own
+};
+
 struct Case {
     const char* name;
     Operator run;
-    bool marksItself; // the operator makes the agent consistent on its own
+    Marking marking;
 };
 
 const Case cases[] = {
@@ -64,68 +73,71 @@ const Case cases[] = {
          pop.evo._InitMappingRandom(child, rand, S);
          return Outcome{S, nullptr};
      },
-     false},
-    {"RNDMUT1", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, r.rand() + 0.5, 1.0); }, false},
-    {"PMXLIKE", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.95 * r.rand() + 0.8, 0.0); }, false},
-    {"RNDMUT2", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.2 * r.rand() + 0.23, 1.0); }, false},
-    {"RNDMUT3",
-     [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.2 * r.rand() + 0.23, 0.5); },
-     false},
+     WHOLE},
+    {"RNDMUT1", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, r.rand() + 0.5, 1.0); },
+     EXACT},
+    {"PMXLIKE", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.95 * r.rand() + 0.8, 0.0); },
+     EXACT},
+    {"RNDMUT2", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.2 * r.rand() + 0.23, 1.0); },
+     EXACT},
+    {"RNDMUT3", [](Population& p, MatchingAgent* c, MTRand& r) { return pmx(p, c, r, 0.2 * r.rand() + 0.23, 0.5); },
+     EXACT},
     {"DIRECTMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, true);
          pop.evo._DoDirectedMutationMulti(child, rand, o.allowed, 12, 6);
          return o;
      },
-     false},
+     EXACT},
     {"GRDMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, false);
          pop.evo._DoMutationGreeedyMulti(child, rand, o.allowed);
          return o;
      },
-     false},
+     EXACT},
     {"CROSS2",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
-         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
+         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
          pop.evo._DoPMXCrossover2Multi(child, rand, a, b);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },
-     false},
+     WHOLE},
     {"CROSSMU",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          // Few agents, so parents are often listed more than once.
          const unsigned count = 3 + rand.randInt(5);
          const MatchingAgent* parents[8];
          for (unsigned i = 0; i < count; ++i)
-             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
          pop.evo._DoOctopusCrossoverMulti(child, rand, parents, count);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },
-     false},
+     WHOLE},
     {"GRDINIT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          pop.evo._InitMappingGreedyMulti(child, rand);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },
-     true},
+     ITSELF},
     {"choice",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          pop.evo._InitOffspringAgent(child, rand);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },
-     true},
+     ITSELF},
 };
 
 } // namespace
 
 TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
 {
-    for (const auto* files : {&twoGroups(), &threeGroups(), &fourGroups()}) {
+    for (const auto* files : {&twoGroups(), &threeGroups(), &fourGroups(), &directedGroups()}) {
         const World* w = sharedWorld(*files);
         ASSERT_NE(w, nullptr);
-        SCOPED_TRACE(std::to_string(w->groups()) + " groups");
+        ASSERT_EQ(w->data->directed, files == &directedGroups());
+        SCOPED_TRACE(std::to_string(w->groups()) + (w->data->directed ? " directed groups" : " groups"));
         Population pop(*w, 5);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -137,11 +149,13 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
                 child->copyFromAgent(*pop.mgr._agents[seed % pop.mgr._agents.size()]);
                 std::unique_ptr<MatchingAgent> before = newAgent(*w);
                 before->copyFromAgent(*child);
-                testing::internal::CaptureStdout();
-                const Outcome o = c.run(pop, child, rand);
-                testing::internal::GetCapturedStdout();
-                if (!c.marksItself)
-                    pop.evo._MarkChanged(child, o.allowed);
+                Outcome o{};
+                {
+                    QuietStdout quiet; // greedy initialisation reports each group
+                    o = c.run(pop, child, rand);
+                }
+                if (c.marking != ITSELF)
+                    pop.evo._MarkChanged(child, o.allowed, c.marking == EXACT);
                 ASSERT_TRUE(consistent(*w, *child));
                 EXPECT_EQ(changedGroups(*child, o.base ? *o.base : *before) & ~o.allowed, 0u);
                 ASSERT_TRUE(cachesFresh(*w, *child));

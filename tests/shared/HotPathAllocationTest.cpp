@@ -82,8 +82,9 @@ TEST(HotPaths, AllocateNothingPerCall)
         const unsigned positions[4] = {0, 1, 2, 3};
         const unsigned order[4] = {3, 0, 2, 1};
         PairInfo worst[3];
-        // Scratch that grows on first use only.
+        // Scratch and the sub-tuple table grow on first use only.
         agent._reorederMappingEntryForGroup(1, positions, order, 4);
+        agent.setSubTuplesScoresAll();
 
         EXPECT_EQ(allocationsOf([&] { makeStale(agent); agent.getGlobalScore(); }), 0u);
         EXPECT_EQ(allocationsOf([&] { agent.getGlobalPairSumScore(); agent.getGlobalGEDScore(); }), 0u);

@@ -197,6 +197,8 @@ TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
     EXPECT_EQ(first._pairs.size(), 3u);
     EXPECT_EQ(first.pair(1, 2)->_groupFirst, 1u);
     EXPECT_EQ(first.pair(1, 2)->_groupSecond, 2u);
+    EXPECT_TRUE(first._subTuples.empty());
+    first.setSubTuplesScoresAll();
     EXPECT_EQ(first._subTuples.size(), 4u * 5);
     EXPECT_EQ(first._subMappingCount, 4u);
     EXPECT_EQ(first._pairFlags, std::vector<bool>(3, false));
