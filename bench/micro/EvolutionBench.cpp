@@ -2,7 +2,8 @@
 // RANDOM, RNDMUT1, PMXLIKE, CROSS2, CROSSMU, DIRECTMUT and GRDMUT. Argument 0 times making the
 // offspring as an offspring job does (operator and cache invalidation); argument 1 also scores
 // it, as the next round's scoring job will, so the two together show what an operator costs a
-// round. Parents keep their sub tables between iterations, as they do during a round.
+// round. Parents keep their sub tables between iterations, as they do during a round; the
+// mutations keep the caches of their parent's copy exact, as in a round.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -59,6 +60,11 @@ Population* population()
     return pop.get();
 }
 
+bool isMutation(OperatorID op)
+{
+    return op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSSMU;
+}
+
 // The parameter draws of each operator are those of Evo::_InitOffspringAgent.
 unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& rand, OperatorID op)
 {
@@ -85,7 +91,7 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
         MatchingAgent* b = mgr.GetRandomAgent(rand);
         while (b == a)
             b = mgr.GetRandomAgent(rand);
-        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a), evo._UseParent(b));
+        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a, true), evo._UseParent(b, true));
         return evo._AllGroups();
     }
     case OP_CROSSMU: {
@@ -94,9 +100,9 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
             m = rand.randInt(7);
         while (m > 5);
         const MatchingAgent* parents[8];
-        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda));
+        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda), true);
         for (unsigned i = 1; i < m + 3; ++i)
-            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand));
+            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand), true);
         evo._DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
         return evo._AllGroups();
     }
@@ -137,7 +143,7 @@ void BM_Offspring(benchmark::State& state, OperatorID op)
     MTRand rand{uint32_t(op)};
     for (auto _ : state) {
         const unsigned changed = makeOffspring(pop->evo, pop->mgr, pop->offspring, rand, op);
-        pop->evo._MarkChanged(pop->offspring, changed);
+        pop->evo._MarkChanged(pop->offspring, changed, isMutation(op));
         if (score)
             benchmark::DoNotOptimize(pop->offspring->getGlobalScore());
         benchmark::ClobberMemory();
