@@ -172,11 +172,11 @@ def renamed_shared_set(name, dst, seed):
     return Family(name, names, edges, sims, sigs, truth if os.path.exists(truth) else None)
 
 
-def generated_family(spec, dst):
+def generated_family(set_name, dst):
     """gen:N:NODES[:SEED] -> a korvel-gen family of N networks of NODES nodes each."""
-    parts = spec.split(':')
+    parts = set_name.split(':')
     if len(parts) not in (3, 4) or not all(p.isdigit() for p in parts[1:]):
-        fail('bad generated set %r, expected gen:N:NODES[:SEED]' % spec, 2)
+        fail('bad generated set %r, expected gen:N:NODES[:SEED]' % set_name, 2)
     n, nodes = int(parts[1]), int(parts[2])
     seed = parts[3] if len(parts) == 4 else '1'
     if not os.path.isfile(os.path.join(dst, 'truth.txt')):
@@ -313,8 +313,8 @@ def fit_exponent(xs, ys):
     return sum((a - mx) * (b - my) for a, b in zip(lx, ly)) / sxx if sxx else float('nan')
 
 
-def run_bench(spec, extra):
+def run_bench(set_name, extra):
     """Calls bench/run as a separate process (each measurement gets a fresh process)."""
-    cmd = [sys.executable, os.path.join(REPO, 'bench', 'run'), spec] + extra
+    cmd = [sys.executable, os.path.join(REPO, 'bench', 'run'), set_name] + extra
     print('+ ' + ' '.join(cmd), flush=True)
     return subprocess.call(cmd)

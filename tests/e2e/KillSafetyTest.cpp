@@ -96,7 +96,9 @@ TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
     ScratchDir dir;
     RunOptions options;
     options.cwd = dir.path();
-    options.signalsOn = {{"Done round #1,", SIGINT}, {"Caught exit signal", SIGINT}};
+    // The first interrupt lands as the first round starts, so the second one arrives while that
+    // round is still being computed, well before any save could begin.
+    options.signalsOn = {{"Doing some evolution...", SIGINT}, {"Caught exit signal", SIGINT}};
     const RunResult r = run(benchmarkRun({"--save", "run.state"}, "400"), options);
     EXPECT_EQ(r.termSignal, SIGTERM) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\nExit forced, state not saved, bye!\n"),
