@@ -109,16 +109,8 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
     case OP_DIRECTMUT: {
         MatchingAgent* parent = mgr.GetRandomAgentExp(rand, lambda);
         const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, parent, true);
-        const unsigned T = parent->_maxNodeCount;
         unsigned a, b;
-        if (T <= 9) {
-            a = T;
-            b = 1 + rand.randInt(T);
-        } else {
-            const unsigned k = rand.randInt(T - 9);
-            a = k + 9;
-            b = 10 + rand.randInt(unsigned(k * 0.004));
-        }
+        Evo::_DrawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
         evo._DoDirectedMutationMulti(agent, rand, changed, a, b);
         return changed;
     }

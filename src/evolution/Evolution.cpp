@@ -214,6 +214,18 @@ void Evo::_OnUnlink()
     MergeOffspring();
 }
 
+void Evo::_DrawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b)
+{
+    if (T <= 9) {
+        a = T;
+        b = 1 + rand.randInt(T);
+    } else {
+        const unsigned k = rand.randInt(T - 9);
+        a = k + 9;
+        b = 10 + rand.randInt(unsigned(k * 0.004));
+    }
+}
+
 void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) const
 {
     const unsigned n = _data.groupCount();
@@ -296,16 +308,8 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         } else if (u < 0.75) {
             MatchingAgent* parent = _mgr->GetRandomAgentExp(rand, lambda);
             changed = _CopyParentAndDrawSubset(agent, rand, parent, true);
-            const unsigned T = parent->_maxNodeCount;
             unsigned a, b;
-            if (T <= 9) {
-                a = T;
-                b = 1 + rand.randInt(T);
-            } else {
-                const unsigned k = rand.randInt(T - 9);
-                a = k + 9;
-                b = 10 + rand.randInt(unsigned(k * 0.004));
-            }
+            _DrawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
             _opAttemptCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
             if (_DoDirectedMutationMulti(agent, rand, changed, a, b)) {
                 _opSuccessCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);

@@ -140,6 +140,8 @@ public:
     void _DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
                                          unsigned* last);
     // Directed mutation.
+    // Candidate and tried tuple counts of one directed mutation for a parent with T = _maxNodeCount.
+    static void _DrawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b);
     bool _DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b);
     bool _DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
                                    double& newScore);
