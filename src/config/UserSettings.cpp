@@ -1,7 +1,9 @@
 #include "config/UserSettings.h"
 
 #include <cstdio>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "control/ProgramState.h"
 
@@ -76,6 +78,14 @@ const Key keys[] = {
     KEY_U(islands_maxIslandsPerZone),
 };
 
+// Keys of later capabilities: written only when they differ from their defaults, so that the
+// state file of a run that does not use them reads exactly as before.
+const Key laterKeys[] = {
+    KEY_U(seededInit),
+    KEY_D(localSearchShare),
+    KEY_U(localSearchMoves),
+};
+
 #undef KEY_AT
 #undef KEY_D
 #undef KEY_F
@@ -85,6 +95,23 @@ template <typename T>
 T& field(UserSettings& s, const Key& k)
 {
     return *static_cast<T*>(k.addr(s));
+}
+
+std::string formatted(UserSettings& s, const Key& k)
+{
+    std::ostringstream out;
+    switch (k.kind) {
+    case Kind::Double:
+        out << field<double>(s, k);
+        break;
+    case Kind::Float:
+        out << field<float>(s, k);
+        break;
+    case Kind::Unsigned:
+        out << field<unsigned>(s, k);
+        break;
+    }
+    return out.str();
 }
 
 } // namespace
@@ -136,6 +163,9 @@ UserSettings::UserSettings()
       islands_startZoneIslands(40),
       islands_zoneCheckInterval(30),
       islands_maxIslandsPerZone(40),
+      seededInit(0),
+      localSearchShare(0),
+      localSearchMoves(1000),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),
@@ -172,16 +202,19 @@ bool UserSettings::CheckAndApply()
 
 bool UserSettings::unserialize(const std::string& key, const std::string& value)
 {
-    for (const Key& k : keys) {
-        if (key != k.name)
-            continue;
-        switch (k.kind) {
-        case Kind::Double:
-            return from_str(value, field<double>(*this, k));
-        case Kind::Float:
-            return from_str(value, field<float>(*this, k));
-        case Kind::Unsigned:
-            return from_str(value, field<unsigned>(*this, k));
+    for (const auto& table : {std::make_pair(keys, std::size(keys)), std::make_pair(laterKeys, std::size(laterKeys))}) {
+        for (size_t i = 0; i < table.second; ++i) {
+            const Key& k = table.first[i];
+            if (key != k.name)
+                continue;
+            switch (k.kind) {
+            case Kind::Double:
+                return from_str(value, field<double>(*this, k));
+            case Kind::Float:
+                return from_str(value, field<float>(*this, k));
+            case Kind::Unsigned:
+                return from_str(value, field<unsigned>(*this, k));
+            }
         }
     }
     printf("UserSettings::unserialize(): Unknown variable %s = %s\n", key.c_str(), value.c_str());
@@ -190,19 +223,12 @@ bool UserSettings::unserialize(const std::string& key, const std::string& value)
 
 void UserSettings::serialize(ProgramState& state)
 {
-    for (const Key& k : keys) {
-        std::ostringstream out;
-        switch (k.kind) {
-        case Kind::Double:
-            out << field<double>(*this, k);
-            break;
-        case Kind::Float:
-            out << field<float>(*this, k);
-            break;
-        case Kind::Unsigned:
-            out << field<unsigned>(*this, k);
-            break;
-        }
-        state.AddCmd(ProgramState::CommandV, std::string(k.name) + " " + out.str(), true);
+    for (const Key& k : keys)
+        state.AddCmd(ProgramState::CommandV, std::string(k.name) + " " + formatted(*this, k), true);
+    UserSettings defaults;
+    for (const Key& k : laterKeys) {
+        const std::string value = formatted(*this, k);
+        if (value != formatted(defaults, k))
+            state.AddCmd(ProgramState::CommandV, std::string(k.name) + " " + value, true);
     }
 }

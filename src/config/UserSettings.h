@@ -70,6 +70,11 @@ public:
     unsigned islands_startZoneIslands;
     unsigned islands_zoneCheckInterval;
     unsigned islands_maxIslandsPerZone;
+    // Initial population built from node similarity and topology instead of random shuffles.
+    unsigned seededInit;
+    // Share of each round's offspring made by local search, and the moves it tries per offspring.
+    double localSearchShare;
+    unsigned localSearchMoves;
 
     int maxSeconds;
     int maxIterations;

@@ -280,6 +280,20 @@ int cmdNoPrematch(ProgramState& state, char**)
     return 0;
 }
 
+int cmdSeeded(ProgramState& state, char**)
+{
+    settings(state).seededInit = 1;
+    return 0;
+}
+
+// Half of every round's offspring: the other operators keep making the material that the
+// local search polishes.
+int cmdLocalSearch(ProgramState& state, char**)
+{
+    settings(state).localSearchShare = 0.5;
+    return 0;
+}
+
 } // namespace
 
 CmdlineEntry cmdtab[] = {
@@ -311,6 +325,8 @@ CmdlineEntry cmdtab[] = {
     {"pop", cmdPop, 1, 0},
     {"undirected", cmdUndirected, 0, 0},
     {"no-prematch", cmdNoPrematch, 0, 0},
+    {"seeded", cmdSeeded, 0, 0},
+    {"localsearch", cmdLocalSearch, 0, 0},
     {nullptr, nullptr, 0, 0},
 };
 

@@ -12,7 +12,8 @@
 
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
-                                               "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD"};
+                                               "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
+                                               "LOCALSRCH"};
 
 namespace {
 
@@ -30,6 +31,11 @@ void _Init_Random_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 void _Init_Greedy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
     static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(static_cast<MatchingAgent*>(agentPtr), rand);
+}
+
+void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+{
+    static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand);
 }
 
 void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
@@ -66,6 +72,15 @@ void Evo::Init()
     // Agents loaded from a state file get their parent tables computed afresh.
     for (MatchingAgent* agent : _mgr->_agents)
         agent->_subTupleCount = 0;
+    const bool seeded = _settings->seededInit != 0;
+    const bool localSearch = _settings->localSearchShare > 0;
+    if ((seeded || localSearch) && !_candidates) {
+        printf("Evo: Collecting similar node candidates ...\n");
+        fflush(stdout);
+        _candidates.reset(new NodeCandidates(_data, 10, _pool));
+        _moveEvaluator.reset(new MoveEvaluator(_data));
+        _seeded.reset(new SeededConstruction(_data, *_candidates));
+    }
     const unsigned n = unsigned(_mgr->_agents.size());
     const unsigned target = _settings->maxAgents;
     if (n >= target)
@@ -78,6 +93,12 @@ void Evo::Init()
 
 void Evo::CreateInitialPopulation(unsigned count)
 {
+    if (_seeded && _settings->seededInit) {
+        printf(" (Seeded) ...");
+        fflush(stdout);
+        _MakeAgents(_mgr->_agents, count, 0, _Init_Seeded_MT);
+        return;
+    }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     printf(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
@@ -272,6 +293,12 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
     const int before = agent->lastOperator;
     int op = OP_UNDEF;
     unsigned changed = 0;
+    // Drawn only when the setting is on, so that runs without it draw exactly as before.
+    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
+        changed = _DoLocalSearch(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), _settings->localSearchMoves);
+        op = OP_LOCALSEARCH;
+        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
+    }
     while (op == OP_UNDEF) {
         const double u = noParents ? 0.0 : rand.rand();
         if (u < 0.1) {

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/SeededConstruction.h"
 #include "input/FastMatrix.h"
+#include "precalc/NodeCandidates.h"
 #include "shared/MatchingAgent.h"
+#include "shared/MoveEvaluator.h"
 
 enum OperatorID {
     OP_UNDEF = 0,
@@ -24,7 +27,9 @@ enum OperatorID {
     OP_RNDMUT2 = 11,
     OP_RNDMUT3 = 12,
     OP_SHUFGRD = 13,
-    OP_MAX = 14
+    OP_SEEDED = 14,
+    OP_LOCALSEARCH = 15,
+    OP_MAX = 16
 };
 
 extern const char* const OperatorShortcuts[OP_MAX];
@@ -145,6 +150,17 @@ public:
     bool _DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b);
     bool _DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
                                    double& newScore);
+    // Seeded construction and local search; their tables exist only when a setting asks for them.
+    void _InitMappingSeeded(MatchingAgent* agent, MTRand& rand);
+    // Copies the parent and applies `moves` node moves, each in one group and kept when it
+    // lowers the global score; returns the mask of the groups changed. The caches stay exact.
+    unsigned _DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves);
+    // A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
+    // where a similar node stands, or anywhere.
+    unsigned _LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const;
+    const MoveEvaluator* moveEvaluator() const { return _moveEvaluator.get(); }
+    const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
+
     // Greedy mutation.
     void _MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
     bool _DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
@@ -180,6 +196,9 @@ public:
 
     std::vector<MatchingAgent*> _offspring;
     unsigned _roundsSinceCleanup = 0;
+    std::unique_ptr<NodeCandidates> _candidates;
+    std::unique_ptr<MoveEvaluator> _moveEvaluator;
+    std::unique_ptr<SeededConstruction> _seeded;
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
 

@@ -1,0 +1,62 @@
+#include "evolution/Evolution.h"
+#include "precalc/DataHolder.h"
+#include "shared/MatchingAgent.h"
+#include "threads/MTRand.h"
+
+void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand)
+{
+    _seeded->Build(agent, rand, 8, 0.05);
+    _RecomputeNodeCounts(agent);
+    agent->lastOperator = OP_SEEDED;
+    agent->previousOperator = 0;
+    _MarkChanged(agent, _AllGroups());
+}
+
+unsigned Evo::_LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
+{
+    const unsigned n = _data.groupCount();
+    const unsigned length = _data.maxNodeCount;
+    const ProteinNode* node = agent->_mappings[g].nodes[p];
+    unsigned h = rand.randInt(n - 2);
+    h += h >= g;
+    const unsigned kind = rand.randInt(3);
+    if (node && kind <= 1 && !node->neighborIds.empty()) {
+        // Next to where a neighbour's partner has a neighbour: the move may conserve that edge.
+        const unsigned y = node->neighborIds[rand.randInt(unsigned(node->neighborIds.size() - 1))];
+        const ProteinNode* partner = agent->_mappings[h].nodes[agent->_index[g][y - 1]];
+        if (partner && !partner->neighborIds.empty()) {
+            const unsigned z = partner->neighborIds[rand.randInt(unsigned(partner->neighborIds.size() - 1))];
+            return agent->_index[h][z - 1];
+        }
+    } else if (node && kind == 2) {
+        const NodeCandidates::Range similar = _candidates->candidates(g, node->id, h);
+        if (similar.size())
+            return agent->_index[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
+    }
+    return rand.randInt(length - 1);
+}
+
+unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
+{
+    agent->copyFromAgent(*_UseParent(parent, false));
+    const unsigned n = _data.groupCount();
+    const unsigned length = _data.maxNodeCount;
+    unsigned changed = 0;
+    if (n < 2 || length < 2)
+        return changed;
+    for (unsigned m = 0; m < moves; ++m) {
+        const unsigned g = 1 + rand.randInt(n - 2);
+        const unsigned p = rand.randInt(length - 1);
+        const unsigned q = _LocalSearchTarget(agent, rand, g, p);
+        if (p == q)
+            continue;
+        if (_moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
+            _SwapPositions(agent, g, p, q);
+            const unsigned moved[2] = {p, q};
+            agent->markEditedPositions(g, moved, 2);
+            changed |= 1u << g;
+        }
+    }
+    _RecomputeMaxNodeCount(agent);
+    return changed;
+}
