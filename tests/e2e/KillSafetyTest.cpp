@@ -1,5 +1,7 @@
-// Interrupted and killed runs on a real benchmark pair: whatever moment the run ends at, the
-// state file on disk is complete and can be resumed.
+// Interrupted and killed runs: whatever moment the run ends at, the state file on disk is
+// complete and can be resumed. The runs align a pair of networks made by korvel-gen as large as
+// the benchmark pairs (1000 nodes, about 2000 edges each), so that a save of a few hundred agents
+// lasts long enough (about 100 ms) for the kill moments below to fall into it.
 #include <csignal>
 #include <regex>
 
@@ -11,15 +13,7 @@ using namespace korvel_test;
 
 namespace {
 
-const std::string NETWORKS = std::string(KORVEL_SHARED_DATA_DIR) + "/napabench-v1-8way-DMR-family1/networks/";
-
-std::vector<std::string> benchmarkRun(const std::vector<std::string>& more, const char* pop = "40")
-{
-    std::vector<std::string> args = {"--grnum", "2", "--groups", "A", "B", "--edgelist", "A", NETWORKS + "A.el",
-                                     "--edgelist", "B", NETWORKS + "B.el", "--pop", pop, "--threads", "2"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
+const unsigned NODES = 1000;
 
 // A complete state file: iteration line first, the preparation, and whole agents to the end.
 void expectCompleteState(const std::string& path, unsigned groups)
@@ -48,26 +42,40 @@ unsigned expectResumable(const ScratchDir& dir, const std::string& file)
     return m.empty() ? 0 : unsigned(std::stoul(m[1])) - 1;
 }
 
+// Each test runs in dir, which holds the generated pair net1.el and net2.el.
 class KillSafetyE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fileExists(NETWORKS + "A.el") || !fileExists(NETWORKS + "B.el"))
-            GTEST_SKIP() << "benchmark networks not available";
+        RunOptions gen;
+        gen.binary = KORVEL_GEN_BINARY;
+        gen.cwd = dir.path();
+        const RunResult r =
+            runKorvel({"--out", ".", "--networks", "2", "--nodes", std::to_string(NODES), "--seed", "1", "--quiet"}, gen);
+        ASSERT_EQ(r.status, 0) << r.err;
     }
+
+    // A fresh run on the pair.
+    static std::vector<std::string> pairRun(const std::vector<std::string>& more, const char* pop = "40")
+    {
+        std::vector<std::string> args = {"--grnum", "2", "--groups", "net1", "net2", "--edgelist", "net1", "net1.el",
+                                         "--edgelist", "net2", "net2.el", "--pop", pop, "--threads", "2"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    ScratchDir dir;
 };
 
 TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
 {
-    ScratchDir dir;
     RunOptions options;
     options.cwd = dir.path();
     options.signalsOn = {{"Done round #3,", SIGINT}};
-    const RunResult r = run(benchmarkRun({"--save", "run.state"}), options);
+    const RunResult r = run(pairRun({"--save", "run.state"}), options);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\n"), std::string::npos);
 
-    std::smatch last;
     std::string::const_iterator from = r.out.begin();
     std::smatch m;
     unsigned rounds = 0, alive = 0;
@@ -82,8 +90,8 @@ TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
     EXPECT_EQ(countOf(state, "\nAGENT_LASTOPERATOR "), alive);
     // Result files are complete too: one mapping line per position after the header.
     const std::vector<std::string> mapping = splitLines(readFile(dir.file("run.state.mmapping")));
-    ASSERT_GT(mapping.size(), 1000u);
-    EXPECT_EQ(mapping.size() - 1000, size_t(std::count_if(mapping.begin(), mapping.end(), [](const std::string& l) {
+    ASSERT_GT(mapping.size(), NODES);
+    EXPECT_EQ(mapping.size() - NODES, size_t(std::count_if(mapping.begin(), mapping.end(), [](const std::string& l) {
                                          return l.rfind("##", 0) == 0;
                                      })));
     EXPECT_EQ(expectResumable(dir, "run.state"), rounds);
@@ -93,13 +101,12 @@ TEST_F(KillSafetyE2E, InterruptMidRunSavesAResumableState)
 // of 400 agents on these networks takes far longer than the signal's way), before any save.
 TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
 {
-    ScratchDir dir;
     RunOptions options;
     options.cwd = dir.path();
     // The first interrupt lands as the first round starts, so the second one arrives while that
     // round is still being computed, well before any save could begin.
     options.signalsOn = {{"Doing some evolution...", SIGINT}, {"Caught exit signal", SIGINT}};
-    const RunResult r = run(benchmarkRun({"--save", "run.state"}, "400"), options);
+    const RunResult r = run(pairRun({"--save", "run.state"}, "400"), options);
     EXPECT_EQ(r.termSignal, SIGTERM) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\nExit forced, state not saved, bye!\n"),
               std::string::npos)
@@ -110,19 +117,22 @@ TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
 
 TEST_F(KillSafetyE2E, KillDuringAutosavesLeavesACompleteEarlierState)
 {
-    ScratchDir dir;
-    // Every run lets its first autosave through and is killed at a spread of moments after the
-    // second one begins: while the agents are serialised, while the temporary is written and
-    // synced, around the rename, and in the round that follows.
+    // Each run is killed at one of a spread of moments after an autosave begins: while the agents
+    // are serialised, while the temporary is written and synced, around the rename, and in the
+    // round that follows. The first run lets its first autosave through, so that there is a state
+    // to keep; each later one resumes the state the run before it left and is killed in its first
+    // autosave.
     const unsigned delaysMs[] = {0, 70, 85, 100, 115, 130, 250};
     unsigned lastIteration = 0;
     bool first = true;
     for (unsigned delay : delaysMs) {
         RunOptions options;
         options.cwd = dir.path();
-        options.signalsOn = {{"State saved.", 0}, {"ProgramState: Saving state to", SIGKILL, delay}};
+        options.signalsOn = {{"ProgramState: Saving state to", SIGKILL, delay}};
+        if (first)
+            options.signalsOn.insert(options.signalsOn.begin(), {"State saved.", 0});
         const std::vector<std::string> args =
-            first ? benchmarkRun({"--save", "run.state", "--autosave", "1"}, "200")
+            first ? pairRun({"--save", "run.state", "--autosave", "1"}, "200")
                   : std::vector<std::string>{"--resume", "run.state", "--autosave", "1", "--threads", "2"};
         const RunResult r = run(args, options);
         EXPECT_EQ(r.termSignal, SIGKILL) << delay << " ms\n" << r.out;

@@ -71,11 +71,11 @@ RunResult runKorvel(const std::vector<std::string>& args, const RunOptions& opti
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVEL_BINARY));
+        argv.push_back(const_cast<char*>(options.binary.c_str()));
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(KORVEL_BINARY, argv.data());
+        execv(options.binary.c_str(), argv.data());
         _exit(127);
     }
     close(outPipe[1]);

@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-// Runs the built korvel binary as a child process and collects what it printed.
+// Runs the built korvel binary (or another of the built tools) as a child process and collects
+// what it printed.
 namespace korvel_test {
 
 // A fresh directory under the system's temporary directory, removed with its content.
@@ -31,6 +32,8 @@ struct SignalAt {
 };
 
 struct RunOptions {
+    // The program to run: korvel, or another of the built tools (KORVEL_GEN_BINARY, ...).
+    std::string binary = KORVEL_BINARY;
     // Working directory of the child (the scratch directory of the test).
     std::string cwd;
     // Sent in the order listed.

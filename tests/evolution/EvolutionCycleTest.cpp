@@ -163,7 +163,10 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(InlineAndPool, EvolutionRounds, ::testing::Values(0u, 4u));
+INSTANTIATE_TEST_SUITE_P(InlineAndPool, EvolutionRounds, ::testing::Values(0u, 4u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return info.param == 0 ? std::string("Inline") : "Pool" + std::to_string(info.param);
+                         });
 
 // Over many draws each operator is attempted with its probability: every pass of the
 // choice loop counts one attempt, failed DIRECTMUT and GRDMUT attempts included.

@@ -77,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 0},
         NtwCase{"empty.ntw", false, {"ReadNetwork ERROR: %s has no data line after its header line\n"}, {}, 0, 0},
-        NtwCase{"missing.ntw", false, {"ReadNetwork ERROR: File not found: %s\n"}, {}, 0, 0}));
+        NtwCase{"missing.ntw", false, {"ReadNetwork ERROR: File not found: %s\n"}, {}, 0, 0}),
+    // Named by the fixture file without its extension, e.g. Files/NtwReader.MessagesResultAndNodes/mixed.
+    [](const ::testing::TestParamInfo<NtwCase>& info) {
+        const std::string file = info.param.file;
+        return file.substr(0, file.find('.'));
+    });
 
 TEST(NtwReader, ShortLineCreatesNoNodeAndKeepsEdgesExact)
 {

@@ -1,6 +1,10 @@
-// scripts/plot-log end to end: its command-line and input errors, and a PNG drawn from a
-// statistics log (skipped where gnuplot is not installed).
+// scripts/plot-log end to end: its command-line and input errors, with and without gnuplot on
+// the PATH, and a PNG drawn from a statistics log.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,42 +28,75 @@ const char* const kLog =
     "\tnormGED_{1,2}\tEC_{1,2}\n"
     "2\t0.800000\t2\t0.200000\t0.470000\t32\t0\t0.800000\t0.200000\n";
 
-bool haveGnuplot()
+std::string searchPath()
 {
-    return std::system("command -v gnuplot >/dev/null 2>&1") == 0;
+    const char* path = getenv("PATH");
+    return path ? path : "";
 }
 
-TEST(PlotLog, RejectsBadCommandLinesAndInputs)
+// The full path of an executable found on the PATH, or "".
+std::string onPath(const std::string& tool)
+{
+    std::istringstream dirs(searchPath());
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && access((d + "/" + tool).c_str(), X_OK) == 0)
+            return d + "/" + tool;
+    return "";
+}
+
+TEST(PlotLog, RejectsBadCommandLinesAndInputsWithOrWithoutGnuplot)
 {
     ScratchDir dir;
     dir.write("header.log", "# Log opened: 2026-01-01_10-00-00\n# Iteration\tnormGEDScore\n");
     dir.write("other.txt", "1 2 3\n");
+    dir.write("run.log", kLog);
+    // A PATH with the tools the script checks its input with, and no gnuplot.
+    const std::string bare = dir.file("bin");
+    ASSERT_EQ(mkdir(bare.c_str(), 0755), 0);
+    for (const std::string tool : {"grep", "awk"}) {
+        const std::string found = onPath(tool);
+        ASSERT_FALSE(found.empty()) << tool;
+        ASSERT_EQ(symlink(found.c_str(), (bare + "/" + tool).c_str()), 0) << tool;
+    }
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string message;
     };
+    const std::string usage = "usage: scripts/plot-log LOGFILE OUT.png";
     const Case cases[] = {
-        {{}, 2, "usage: scripts/plot-log LOGFILE OUT.png"},
-        {{"header.log"}, 2, "usage: scripts/plot-log LOGFILE OUT.png"},
-        {{"header.log", "a.png", "b.png"}, 2, "usage: scripts/plot-log LOGFILE OUT.png"},
+        {{}, 2, usage},
+        {{"header.log"}, 2, usage},
+        {{"header.log", "a.png", "b.png"}, 2, usage},
         {{"missing.log", "a.png"}, 1, "plot-log: cannot read 'missing.log'"},
         {{".", "a.png"}, 1, "plot-log: cannot read '.'"},
         {{"header.log", "a.png"}, 1, "plot-log: 'header.log' holds no data lines"},
         {{"other.txt", "a.png"}, 1, "plot-log: 'other.txt' is not a korvel statistics log"},
     };
-    for (const Case& c : cases) {
-        const ToolRun r = runTool(kPlotLog, c.args, dir);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(readFile(dir.file("a.png")), "");
+    const auto plotLog = [&](const std::string& path, const std::vector<std::string>& args) {
+        std::vector<std::string> line = {"PATH=" + path, kPlotLog};
+        line.insert(line.end(), args.begin(), args.end());
+        return runTool("/usr/bin/env", line, dir);
+    };
+    for (const std::string& path : {searchPath(), bare}) {
+        SCOPED_TRACE("PATH=" + path);
+        for (const Case& c : cases) {
+            const ToolRun r = plotLog(path, c.args);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(readFile(dir.file("a.png")), "");
+        }
     }
+    const ToolRun good = plotLog(bare, {"run.log", "a.png"});
+    EXPECT_EQ(good.status, 1);
+    EXPECT_EQ(good.err, "plot-log: gnuplot is missing; install the Debian package gnuplot-nox\n");
+    EXPECT_EQ(readFile(dir.file("a.png")), "");
 }
 
+// scripts/setup installs gnuplot, so a missing one is a broken setup rather than a reason to skip.
 TEST(PlotLog, DrawsResumedLogAsPng)
 {
-    if (!haveGnuplot())
-        GTEST_SKIP() << "gnuplot is not installed";
+    ASSERT_FALSE(onPath("gnuplot").empty()) << "gnuplot is missing: scripts/setup installs gnuplot-nox";
     ScratchDir dir;
     dir.write("run.log", kLog);
     const ToolRun ok = runTool(kPlotLog, {"run.log", "run.png"}, dir);
