@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-ProgressBar::ProgressBar(uint32_t total) : _total(total)
+ProgressBar::ProgressBar(uint32_t total, FILE* out) : _total(total), _out(out)
 {
     Print();
 }
 
 ProgressBar::~ProgressBar()
 {
-    fputc('\n', stdout);
-    fflush(stdout);
+    fputc('\n', _out);
+    fflush(_out);
 }
 
 void ProgressBar::Step(bool force)
@@ -38,7 +38,7 @@ void ProgressBar::Print()
     for (uint32_t i = 0; i < 50; ++i)
         bar[i] = i < fill ? '=' : ' ';
     bar[50] = '\0';
-    printf("\r[%s] %3u%% (%u/%u)\r", bar, _percent, _done, _total);
-    fflush(stdout);
+    fprintf(_out, "\r[%s] %3u%% (%u/%u)\r", bar, _percent, _done, _total);
+    fflush(_out);
     _lastPercent = _percent;
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
-// One-line console bar redrawn in place: "\r[====    ] nnn% (done/total)\r".
+// One-line console bar redrawn in place: "\r[====    ] nnn% (done/total)\r", on standard output
+// unless another stream is given (a tool whose standard output is its result draws on stderr).
 class ProgressBar {
 public:
-    explicit ProgressBar(uint32_t total);
+    explicit ProgressBar(uint32_t total, FILE* out = stdout);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -16,4 +18,5 @@ public:
     uint32_t _done = 0;
     uint32_t _percent = 0;
     uint32_t _lastPercent = 0;
+    FILE* _out;
 };

@@ -29,7 +29,7 @@ public:
         for (unsigned k = 0; k < SIZE; ++k)
             _values[k] = std::log(double(k) + 2.0);
     }
-    double operator()(unsigned k) const { return k < SIZE ? _values[k] : std::log(double(k) + 2.0); }
+    double operator()(uint64_t k) const { return k < SIZE ? _values[k] : std::log(double(k) + 2.0); }
 
 private:
     double _values[SIZE];
@@ -61,7 +61,7 @@ double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b)
     const NodePrototype& pb = *b->proto;
     double sum = 0.0;
     for (unsigned k = 0; k < NodePrototype::GRAPHLET_ORBITS; ++k) {
-        const unsigned ca = pa.graphletCounts[k], cb = pb.graphletCounts[k];
+        const uint64_t ca = pa.graphletCounts[k], cb = pb.graphletCounts[k];
         // Equal counts add exactly 0, so their logarithm is not needed.
         if (ca == cb)
             continue;
@@ -83,7 +83,7 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
     }
     std::string line, name;
     unsigned lineNo = 0, entries = 0;
-    unsigned scratch[NodePrototype::GRAPHLET_ORBITS];
+    uint64_t scratch[NodePrototype::GRAPHLET_ORBITS];
     while (std::getline(in, line)) {
         ++lineNo;
         chompNewline(line);
@@ -100,9 +100,9 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
         const bool duplicate = proto->hasGraphletSig;
         if (duplicate)
             printf("ReadGraphletSigs: Ignoring duplicate for %s\n", name.c_str());
-        unsigned* counts = duplicate ? scratch : proto->graphletCounts;
+        uint64_t* counts = duplicate ? scratch : proto->graphletCounts;
         for (unsigned k = 0; k < NodePrototype::GRAPHLET_ORBITS; ++k) {
-            if (!scan.NextUnsigned(counts[k])) {
+            if (!scan.NextUnsigned64(counts[k])) {
                 printf("ReadGraphletSigs(%s) Line %u: Expected more data at index %u\n", file.c_str(), lineNo, k);
                 return false;
             }

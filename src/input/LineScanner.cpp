@@ -38,18 +38,28 @@ bool LineScanner::Next(std::string& field)
     return true;
 }
 
-bool LineScanner::ParseUnsigned(const char* begin, const char* end, unsigned& value)
+bool LineScanner::ParseUnsigned64(const char* begin, const char* end, uint64_t& value)
 {
     if (begin == end)
         return false;
-    unsigned long long v = 0;
+    uint64_t v = 0;
     for (const char* c = begin; c != end; ++c) {
         if (*c < '0' || *c > '9')
             return false;
-        v = v * 10 + unsigned(*c - '0');
-        if (v > 0xFFFFFFFFull)
+        const unsigned digit = unsigned(*c - '0');
+        if (v > (UINT64_MAX - digit) / 10)
             return false;
+        v = v * 10 + digit;
     }
+    value = v;
+    return true;
+}
+
+bool LineScanner::ParseUnsigned(const char* begin, const char* end, unsigned& value)
+{
+    uint64_t v = 0;
+    if (!ParseUnsigned64(begin, end, v) || v > 0xFFFFFFFFull)
+        return false;
     value = unsigned(v);
     return true;
 }
@@ -60,6 +70,16 @@ bool LineScanner::NextUnsigned(unsigned& value)
         return false;
     const char* e = _FieldEnd();
     const bool ok = ParseUnsigned(_p, e, value);
+    _p = e;
+    return ok;
+}
+
+bool LineScanner::NextUnsigned64(uint64_t& value)
+{
+    if (AtEnd())
+        return false;
+    const char* e = _FieldEnd();
+    const bool ok = ParseUnsigned64(_p, e, value);
     _p = e;
     return ok;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Reads the white-space separated fields of one text line from left to right.
@@ -12,6 +13,8 @@ public:
     // Next field as a plain decimal number in unsigned range; false when the
     // field is missing or is anything else ("-1", "2x", "1e3").
     bool NextUnsigned(unsigned& value);
+    // The same for a number in 64-bit unsigned range.
+    bool NextUnsigned64(uint64_t& value);
     // Next field as a decimal (or strtod-style) number that fills the whole field.
     bool NextDouble(double& value);
     // True when only blanks remain.
@@ -19,6 +22,7 @@ public:
 
     // The text [begin, end) as a plain decimal number in unsigned range.
     static bool ParseUnsigned(const char* begin, const char* end, unsigned& value);
+    static bool ParseUnsigned64(const char* begin, const char* end, uint64_t& value);
 
 private:
     void _SkipBlanks();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ public:
 struct NodePrototype {
     static const unsigned GRAPHLET_ORBITS = 73;
     std::string name;
-    unsigned graphletCounts[GRAPHLET_ORBITS] = {};
+    uint64_t graphletCounts[GRAPHLET_ORBITS] = {};
     double graphletLogs[GRAPHLET_ORBITS] = {};
     bool hasGraphletSig = false;
     double logInDegree = 0.0;

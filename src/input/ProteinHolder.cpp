@@ -7,6 +7,7 @@
 
 #include "control/ProgressBar.h"
 #include "control/tools.h"
+#include "input/LedaGraphReader.h"
 #include "input/LineScanner.h"
 
 namespace {
@@ -378,6 +379,37 @@ bool ProteinHolder::ReadNetworkEdgelist(const std::string& file, unsigned g)
             ++connections;
     }
     printf("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+           (unsigned long)nodesByName[g].size(), connections, g);
+    return true;
+}
+
+bool ProteinHolder::ReadNetworkGW(const std::string& file, unsigned g)
+{
+    if (!_CheckGroup("ReadNetworkGW", g))
+        return false;
+    std::ifstream in(file);
+    if (!in) {
+        printf("ReadNetworkGW ERROR: File not found: %s\n", file.c_str());
+        return false;
+    }
+    LedaGraphReader leda;
+    if (!leda.Read(in)) {
+        printf("ReadNetworkGW ERROR: %s %s\n", file.c_str(), leda.error().c_str());
+        return false;
+    }
+    if (leda.trailingLine)
+        printf("ReadNetworkGW WARNING: %s line %u: text after the last edge is ignored\n", file.c_str(),
+               leda.trailingLine);
+    for (const std::string& name : leda.names)
+        Get(g, name, true);
+    unsigned connections = 0;
+    for (const auto& e : leda.edges) {
+        const std::string& a = leda.names[e.first];
+        const std::string& b = leda.names[e.second];
+        if (_AddPairByName(g, a, b) && (!leda.undirected || _AddPairByName(g, b, a)))
+            ++connections;
+    }
+    printf("ReadNetworkGW: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
            (unsigned long)nodesByName[g].size(), connections, g);
     return true;
 }

@@ -37,6 +37,10 @@ public:
     bool ReadNetwork(const std::string& file);
     bool ReadNetworkSIF(const std::string& file, unsigned group);
     bool ReadNetworkEdgelist(const std::string& file, unsigned group);
+    // LEDA graph (LedaGraphReader): every listed node is created, also one without edges. A file
+    // that declares itself undirected (-2) gives edges both ways; otherwise edges are as in an
+    // edge list. A malformed file adds nothing.
+    bool ReadNetworkGW(const std::string& file, unsigned group);
     // Graphlet signatures.
     bool ReadGraphletSigs(const std::string& file, unsigned group);
     // BLAST matrices; a < b. With useWorkfile the parsed matrix is cached in file + ".bin".

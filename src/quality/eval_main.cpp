@@ -1,9 +1,8 @@
 // korvel-eval: the quality of a multiple network alignment.
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
+#include "control/CapturedStdout.h"
 #include "quality/AlignmentReader.h"
 #include "quality/EvalNetworks.h"
 #include "quality/EvalOptions.h"
@@ -11,54 +10,6 @@
 #include "quality/TruthGroups.h"
 
 namespace {
-
-// The network readers report their progress on standard output. While they run
-// it goes to a temporary file instead, so that standard output holds only the
-// report; it is shown on standard error when the networks could not be read.
-class CapturedStdout {
-public:
-    CapturedStdout() : _file(tmpfile())
-    {
-        std::cout.flush();
-        fflush(stdout);
-        _saved = _file ? dup(STDOUT_FILENO) : -1;
-        if (_saved >= 0)
-            dup2(fileno(_file), STDOUT_FILENO);
-    }
-    ~CapturedStdout()
-    {
-        Restore();
-        if (_file)
-            fclose(_file);
-    }
-    CapturedStdout(const CapturedStdout&) = delete;
-    CapturedStdout& operator=(const CapturedStdout&) = delete;
-
-    void Restore()
-    {
-        if (_saved < 0)
-            return;
-        std::cout.flush();
-        fflush(stdout);
-        dup2(_saved, STDOUT_FILENO);
-        close(_saved);
-        _saved = -1;
-    }
-    void CopyToStderr()
-    {
-        Restore();
-        if (!_file)
-            return;
-        rewind(_file);
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof(buf), _file)) > 0;)
-            fwrite(buf, 1, n, stderr);
-    }
-
-private:
-    FILE* _file;
-    int _saved;
-};
 
 int fail(const std::string& message)
 {
@@ -85,6 +36,8 @@ int main(int argc, char** argv)
     }
 
     EvalNetworks networks;
+    // The readers report their progress on standard output, which must hold only the report: it is
+    // shown (on standard error) only when reading fails.
     CapturedStdout readerOutput;
     const bool loaded =
         options.resumeFile.empty() ? networks.FromOptions(options) : networks.FromStateFile(options.resumeFile);

@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// The 73 node-orbit counts of the graphlets of 2 to 5 nodes (numbered as in GraphletCatalogue)
+// of every node of an undirected simple graph: o_k(x) is the number of node sets holding x whose
+// induced subgraph is the graphlet of orbit k, with x in the place of orbit k.
+//
+// How: for the rooted pattern P_k (orbit k's graphlet, rooted at a node of orbit k), hom_k(x)
+// counts all maps of P_k's vertices to nodes that send the root to x and every edge to an edge,
+// whether or not vertices coincide. Such counts factor over the blocks of P_k (the biconnected
+// parts), and each block at the root is a sum over edges, triangles or 2-walks around x of
+// products of per-node and per-edge tables, so hubs cost their degree times their triangles, not
+// the number of graphlets they sit in. Grouping the maps by the vertices they merge gives
+// hom_k = inj_k + Σ over merges of inj of the smaller merged pattern, so the injective counts
+// follow smallest first; and inj_k(x) = Σ_j Embeddings(k, j) · o_j(x) over the orbits j of the
+// same size, a triangular system solved from the densest graphlet down.
+//
+// All arithmetic is modulo 2^64; the results are exact while every true count (including the
+// injective counts, at most 24 times an orbit count) stays below 2^64.
+class OrbitCounter {
+public:
+    static const unsigned ORBITS = 73;
+
+    // n nodes numbered 0..n-1; repeated edges and self-loops are ignored. Memory O(n + edges +
+    // triangles).
+    OrbitCounter(unsigned n, const std::vector<std::pair<unsigned, unsigned>>& edges);
+
+    // Called with the work units done since the last call, from one thread at a time.
+    typedef std::function<void(uint64_t)> Progress;
+    // The units Count reports in all.
+    uint64_t ProgressTotal() const;
+    // counts[x * ORBITS + k] = o_k(x). threads 0: one per processor. Time about
+    // Σ_v deg(v) · (deg(v) + triangles at v) plus, per node, the degree sum of its 2-hop
+    // neighbourhood; memory O(n · ORBITS) plus O(n + edges) per thread.
+    void Count(unsigned threads, std::vector<uint64_t>& counts, const Progress& progress = Progress());
+
+    unsigned nodeCount() const { return _n; }
+
+private:
+    // A common neighbour w of the edge in slot s = (u -> v): near = slot (u -> w), far = (v -> w).
+    struct Corner {
+        uint32_t node;
+        uint32_t near;
+        uint32_t far;
+    };
+    // One block of a pattern at its root: the kernel that counts it and the orbits whose hom
+    // tables weight its other vertices (-1: nothing hangs there).
+    struct Term {
+        int kernel;
+        int weight[3];
+        bool operator<(const Term& o) const
+        {
+            return std::tie(kernel, weight[0], weight[1], weight[2]) <
+                   std::tie(o.kernel, o.weight[0], o.weight[1], o.weight[2]);
+        }
+    };
+    struct Scratch;
+
+    void _BuildTriangles(unsigned threads, const Progress& progress);
+    void _BuildEdgeTables(unsigned threads, const Progress& progress);
+    void _Plan();
+    uint64_t _Gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const;
+    void _Scatter(int kernel, unsigned pivot, Scratch& s) const;
+    void _TwoWalks(unsigned x, Scratch& s) const;
+    // Common neighbours shared by the edges of two slots.
+    uint64_t _Common(uint32_t s1, uint32_t s2) const;
+    void _ParallelFor(unsigned threads, const std::function<void(unsigned, Scratch&)>& body,
+                      const Progress& progress, bool scatter, std::vector<uint64_t>* sums) const;
+    unsigned _Threads(unsigned requested) const;
+
+    unsigned _n;
+    std::vector<uint32_t> _off;   // row of node v: slots _off[v] .. _off[v + 1]
+    std::vector<uint32_t> _adj;   // sorted neighbours
+    std::vector<uint32_t> _rev;   // slot of the reverse edge
+    std::vector<uint64_t> _triOff;
+    std::vector<Corner> _corners; // common neighbours of slot s: _corners[_triOff[s] .. _triOff[s + 1])
+    std::vector<uint64_t> _tri;   // per slot: triangles on the edge
+    std::vector<uint64_t> _square; // per slot (u -> v): pairs (b1, b2), b1 ~ u, b2 ~ v, b1 ~ b2
+    std::vector<uint64_t> _fan;   // per slot (u -> v): Σ over common neighbours c of triangles on (c, v)
+    std::vector<uint64_t> _clique; // per slot: ordered adjacent pairs of common neighbours
+    // Per orbit: the blocks at the root, in the order the tables are built.
+    std::vector<std::vector<Term>> _terms;
+    std::map<Term, unsigned> _termIndex;
+    std::vector<Term> _termOrder;
+    std::vector<unsigned> _orbitsBySize;
+};

@@ -1,0 +1,4 @@
+hub a
+hub b
+hub c
+hub d
