@@ -243,6 +243,11 @@ int cmdEdgeList(ProgramState& state, char** params)
     return readIntoGroup(state, params, "edgelist", &ProgramState::ReadNetworkEdgelist);
 }
 
+int cmdGw(ProgramState& state, char** params)
+{
+    return readIntoGroup(state, params, "gw", &ProgramState::ReadNetworkGW);
+}
+
 int cmdGrsig(ProgramState& state, char** params)
 {
     return readIntoGroup(state, params, "grsig", &ProgramState::ReadGraphletSigs);
@@ -320,6 +325,7 @@ CmdlineEntry cmdtab[] = {
     {"ntw", cmdNtw, 1, 1},
     {"sif", cmdSif, 2, 1},
     {"edgelist", cmdEdgeList, 2, 1},
+    {"gw", cmdGw, 2, 1},
     {"grsig", cmdGrsig, 2, 1},
     {"nodelogdist", cmdNodeLogDist, 0, 1},
     {"pop", cmdPop, 1, 0},

@@ -22,6 +22,7 @@ const std::string ProgramState::CommandGRSIGS = "GRSIGS";
 const std::string ProgramState::CommandNTW = "NTW";
 const std::string ProgramState::CommandNTWEDGELIST = "NTWEDGELIST";
 const std::string ProgramState::CommandNTWSIF = "NTWSIF";
+const std::string ProgramState::CommandNTWGW = "NTWGW";
 const std::string ProgramState::CommandBLASTMTX = "BLASTMTX";
 const std::string ProgramState::CommandPREPARE = "PREPARE";
 const std::string ProgramState::CommandV = "V";
@@ -44,6 +45,7 @@ const StateCommandEntry internalVars[] = {
     {"NTW", ProgramState::_Cmd_NTW},
     {"NTWSIF", ProgramState::_Cmd_NTWSIF},
     {"NTWEDGELIST", ProgramState::_Cmd_NTWEDGELIST},
+    {"NTWGW", ProgramState::_Cmd_NTWGW},
     {"BLASTMTX", ProgramState::_Cmd_BLASTMTX},
     {"PREPARE", ProgramState::_Cmd_PREPARE},
     {"V", ProgramState::_Cmd_V},
@@ -491,6 +493,14 @@ bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
     return true;
 }
 
+bool ProgramState::ReadNetworkGW(const std::string& file, unsigned group)
+{
+    if (!_InputStillOpen(CommandNTWGW.c_str()) || !ProteinHolder::ReadNetworkGW(file, group))
+        return false;
+    _AddToManualList(CommandNTWGW + " " + std::to_string(group) + " " + file);
+    return true;
+}
+
 bool ProgramState::ReadGraphletSigs(const std::string& file, unsigned group)
 {
     if (!_InputStillOpen(CommandGRSIGS.c_str()) || !ProteinHolder::ReadGraphletSigs(file, group))
@@ -599,6 +609,11 @@ bool ProgramState::_Cmd_NTWSIF(const std::string& args)
 bool ProgramState::_Cmd_NTWEDGELIST(const std::string& args)
 {
     return _instance->_ExecGroupFileCommand(args, CommandNTWEDGELIST, &ProgramState::ReadNetworkEdgelist);
+}
+
+bool ProgramState::_Cmd_NTWGW(const std::string& args)
+{
+    return _instance->_ExecGroupFileCommand(args, CommandNTWGW, &ProgramState::ReadNetworkGW);
 }
 
 bool ProgramState::_Cmd_BLASTMTX(const std::string& args)

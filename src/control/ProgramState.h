@@ -59,6 +59,7 @@ public:
     bool ReadNetwork(const std::string& file);
     bool ReadNetworkSIF(const std::string& file, unsigned group);
     bool ReadNetworkEdgelist(const std::string& file, unsigned group);
+    bool ReadNetworkGW(const std::string& file, unsigned group);
     bool ReadGraphletSigs(const std::string& file, unsigned group);
     bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file);
     bool ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup);
@@ -72,6 +73,7 @@ public:
     static bool _Cmd_NTW(const std::string& args);
     static bool _Cmd_NTWSIF(const std::string& args);
     static bool _Cmd_NTWEDGELIST(const std::string& args);
+    static bool _Cmd_NTWGW(const std::string& args);
     static bool _Cmd_BLASTMTX(const std::string& args);
     static bool _Cmd_PREPARE(const std::string& args);
     static bool _Cmd_V(const std::string& args);
@@ -80,7 +82,7 @@ public:
     static bool _Cmd_SEQSIM(const std::string& args);
 
     static const std::string CommandGRPNUM, CommandGRPNAMES, CommandGRSIGS, CommandNTW, CommandNTWEDGELIST,
-        CommandNTWSIF, CommandBLASTMTX, CommandPREPARE, CommandV, CommandITERATIONS, CommandRUNTIMESECS,
+        CommandNTWSIF, CommandNTWGW, CommandBLASTMTX, CommandPREPARE, CommandV, CommandITERATIONS, CommandRUNTIMESECS,
         CommandSEQSIM, CommandAGENTMAPPING, CommandAGENTLIFE, CommandAGENTHEALTH, CommandAGENTLASTOPERATOR;
 
     DataHolder _dataHolder;
@@ -118,7 +120,7 @@ private:
     bool _InputStillOpen(const char* what) const;
     // False, with a message, unless 0 <= group < groupCount.
     bool _CheckGroup(long group, const char* what) const;
-    // "group file" commands (GRSIGS, NTWSIF, NTWEDGELIST).
+    // "group file" commands (GRSIGS, NTWSIF, NTWEDGELIST, NTWGW).
     bool _ExecGroupFileCommand(const std::string& args, const std::string& command,
                                bool (ProgramState::*reader)(const std::string&, unsigned));
 };

@@ -280,6 +280,16 @@ void OrbitCounter::_Plan()
         for (const Term& t : _terms[k])
             if (_termIndex.emplace(t, unsigned(_termOrder.size())).second)
                 _termOrder.push_back(t);
+
+    _solveOrder = _orbitsBySize;
+    std::stable_sort(_solveOrder.begin(), _solveOrder.end(), [&](unsigned a, unsigned b) {
+        return cat.Pattern(a).EdgeCount() > cat.Pattern(b).EdgeCount();
+    });
+    _denser.assign(ORBITS, {});
+    for (unsigned k = 0; k < ORBITS; ++k)
+        for (unsigned j = 0; j < ORBITS; ++j)
+            if (j != k && cat.Embeddings(k, j))
+                _denser[k].emplace_back(j, cat.Embeddings(k, j));
 }
 
 uint64_t OrbitCounter::ProgressTotal() const
@@ -288,23 +298,15 @@ uint64_t OrbitCounter::ProgressTotal() const
     return uint64_t(_n) * (_termOrder.size() + 4);
 }
 
-unsigned OrbitCounter::_Threads(unsigned requested) const
-{
-    unsigned t = requested ? requested : std::thread::hardware_concurrency();
-    return std::max(1u, std::min(t, std::max(1u, _n)));
-}
-
-void OrbitCounter::_ParallelFor(unsigned threads, const std::function<void(unsigned, Scratch&)>& body,
-                                const Progress& progress, bool scatter, std::vector<uint64_t>* sums) const
+void OrbitCounter::_ParallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
+                                const Progress& progress, std::vector<uint64_t>* sums) const
 {
     // Small chunks: a hub costs far more than the nodes around it.
     const unsigned CHUNK = 32;
     std::atomic<unsigned> next(0);
     std::mutex reportLock;
-    std::vector<std::vector<uint64_t>> partial(scatter ? threads : 0);
-    auto worker = [&](unsigned index) {
-        Scratch s(_n, _adj.size());
-        if (scatter)
+    auto worker = [&](Scratch& s) {
+        if (sums)
             s.scatter.assign(_n, 0);
         for (;;) {
             const unsigned begin = next.fetch_add(CHUNK);
@@ -318,24 +320,24 @@ void OrbitCounter::_ParallelFor(unsigned threads, const std::function<void(unsig
                 progress(end - begin);
             }
         }
-        if (scatter)
-            partial[index].swap(s.scatter);
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(worker, t);
-    worker(0);
+    for (size_t t = 1; t < scratch.size(); ++t)
+        pool.emplace_back(worker, std::ref(scratch[t]));
+    worker(scratch[0]);
     for (std::thread& t : pool)
         t.join();
-    if (scatter) {
+    if (sums) {
         sums->assign(_n, 0);
-        for (const std::vector<uint64_t>& p : partial)
+        for (Scratch& s : scratch) {
             for (unsigned x = 0; x < _n; ++x)
-                (*sums)[x] += p[x];
+                (*sums)[x] += s.scatter[x];
+            std::vector<uint64_t>().swap(s.scatter);
+        }
     }
 }
 
-void OrbitCounter::_BuildTriangles(unsigned threads, const Progress& progress)
+void OrbitCounter::_BuildTriangles(std::vector<Scratch>& scratch, const Progress& progress)
 {
     const size_t slots = _adj.size();
     _tri.assign(slots, 0);
@@ -360,23 +362,23 @@ void OrbitCounter::_BuildTriangles(unsigned threads, const Progress& progress)
         return found;
     };
     _ParallelFor(
-        threads,
+        scratch,
         [&](unsigned u, Scratch&) {
             for (uint32_t s = _off[u]; s < _off[u + 1]; ++s)
                 _tri[s] = merge(u, s, nullptr);
         },
-        progress, false, nullptr);
+        progress, nullptr);
     _triOff.assign(slots + 1, 0);
     for (size_t s = 0; s < slots; ++s)
         _triOff[s + 1] = _triOff[s] + _tri[s];
     _corners.resize(_triOff[slots]);
     _ParallelFor(
-        threads,
+        scratch,
         [&](unsigned u, Scratch&) {
             for (uint32_t s = _off[u]; s < _off[u + 1]; ++s)
                 merge(u, s, &_corners[_triOff[s]]);
         },
-        progress, false, nullptr);
+        progress, nullptr);
 }
 
 void OrbitCounter::_TwoWalks(unsigned x, Scratch& s) const
@@ -391,14 +393,14 @@ void OrbitCounter::_TwoWalks(unsigned x, Scratch& s) const
     }
 }
 
-void OrbitCounter::_BuildEdgeTables(unsigned threads, const Progress& progress)
+void OrbitCounter::_BuildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress)
 {
     const size_t slots = _adj.size();
     _square.assign(slots, 0);
     _fan.assign(slots, 0);
     _clique.assign(slots, 0);
     _ParallelFor(
-        threads,
+        scratch,
         [&](unsigned v, Scratch& s) {
             _TwoWalks(v, s);
             for (uint32_t sv = _off[v]; sv < _off[v + 1]; ++sv) {
@@ -427,7 +429,7 @@ void OrbitCounter::_BuildEdgeTables(unsigned threads, const Progress& progress)
                 s.walks[z] = 0;
             s.touched.clear();
         },
-        progress, false, nullptr);
+        progress, nullptr);
 }
 
 uint64_t OrbitCounter::_Common(uint32_t s1, uint32_t s2) const
@@ -739,10 +741,13 @@ void OrbitCounter::_Scatter(int kernel, unsigned pivot, Scratch& s) const
 
 void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const Progress& progress)
 {
-    threads = _Threads(threads);
+    if (threads == 0)
+        threads = std::thread::hardware_concurrency();
+    threads = std::max(1u, std::min(threads, std::max(1u, _n)));
+    std::vector<Scratch> scratch(threads, Scratch(_n, _adj.size()));
     counts.assign(size_t(_n) * ORBITS, 0);
-    _BuildTriangles(threads, progress);
-    _BuildEdgeTables(threads, progress);
+    _BuildTriangles(scratch, progress);
+    _BuildEdgeTables(scratch, progress);
 
     const size_t n = _n;
     std::vector<uint64_t> hom(n * ORBITS);
@@ -758,12 +763,11 @@ void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const 
                     w[i] = t.weight[i] >= 0 ? &hom[size_t(t.weight[i]) * n] : nullptr;
                 if (scatters(t.kernel)) {
                     _ParallelFor(
-                        threads, [&](unsigned x, Scratch& s) { _Scatter(t.kernel, x, s); }, progress, true,
-                        &table);
+                        scratch, [&](unsigned x, Scratch& s) { _Scatter(t.kernel, x, s); }, progress, &table);
                 } else {
                     table.resize(n);
                     _ParallelFor(
-                        threads, [&](unsigned x, Scratch& s) { table[x] = _Gather(t, w, x, s); }, progress, false,
+                        scratch, [&](unsigned x, Scratch& s) { table[x] = _Gather(t, w, x, s); }, progress,
                         nullptr);
                 }
             }
@@ -773,13 +777,8 @@ void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const 
     }
 
     const GraphletCatalogue& cat = GraphletCatalogue::Get();
-    // Densest graphlets of each size first: an orbit's injective count holds only denser orbits.
-    std::vector<unsigned> solveOrder = _orbitsBySize;
-    std::stable_sort(solveOrder.begin(), solveOrder.end(), [&](unsigned a, unsigned b) {
-        return cat.Pattern(a).EdgeCount() > cat.Pattern(b).EdgeCount();
-    });
     _ParallelFor(
-        threads,
+        scratch,
         [&](unsigned x, Scratch&) {
             uint64_t inj[ORBITS], orbit[ORBITS];
             for (unsigned k : _orbitsBySize) {
@@ -788,14 +787,13 @@ void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const 
                     v -= q.second * inj[q.first];
                 inj[k] = v;
             }
-            for (unsigned k : solveOrder) {
+            for (unsigned k : _solveOrder) {
                 uint64_t v = inj[k];
-                for (unsigned j = 0; j < ORBITS; ++j)
-                    if (j != k && cat.Embeddings(k, j))
-                        v -= cat.Embeddings(k, j) * orbit[j];
+                for (const auto& d : _denser[k])
+                    v -= d.second * orbit[d.first];
                 orbit[k] = v / cat.Embeddings(k, k);
             }
             std::copy(orbit, orbit + ORBITS, &counts[size_t(x) * ORBITS]);
         },
-        progress, false, nullptr);
+        progress, nullptr);
 }

@@ -61,17 +61,18 @@ private:
     };
     struct Scratch;
 
-    void _BuildTriangles(unsigned threads, const Progress& progress);
-    void _BuildEdgeTables(unsigned threads, const Progress& progress);
+    void _BuildTriangles(std::vector<Scratch>& scratch, const Progress& progress);
+    void _BuildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress);
     void _Plan();
     uint64_t _Gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const;
     void _Scatter(int kernel, unsigned pivot, Scratch& s) const;
     void _TwoWalks(unsigned x, Scratch& s) const;
     // Common neighbours shared by the edges of two slots.
     uint64_t _Common(uint32_t s1, uint32_t s2) const;
-    void _ParallelFor(unsigned threads, const std::function<void(unsigned, Scratch&)>& body,
-                      const Progress& progress, bool scatter, std::vector<uint64_t>* sums) const;
-    unsigned _Threads(unsigned requested) const;
+    // Runs body for every node on one thread per scratch record. With sums, every thread starts
+    // from a zero scatter array, and sums receives their total.
+    void _ParallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
+                      const Progress& progress, std::vector<uint64_t>* sums) const;
 
     unsigned _n;
     std::vector<uint32_t> _off;   // row of node v: slots _off[v] .. _off[v + 1]
@@ -88,4 +89,8 @@ private:
     std::map<Term, unsigned> _termIndex;
     std::vector<Term> _termOrder;
     std::vector<unsigned> _orbitsBySize;
+    // Densest graphlets of each size first, each orbit with the denser orbits of its size that
+    // contain it (orbit, embeddings).
+    std::vector<unsigned> _solveOrder;
+    std::vector<std::vector<std::pair<unsigned, unsigned>>> _denser;
 };

@@ -28,7 +28,8 @@ bool label(const std::string& text, std::string& inside)
 
 bool LedaGraphReader::_Fail(unsigned line, const std::string& what)
 {
-    _error = line ? "line " + std::to_string(line) + ": " + what : what;
+    _error = what;
+    _errorLine = line;
     names.clear();
     edges.clear();
     return false;
@@ -41,6 +42,7 @@ bool LedaGraphReader::Read(std::istream& in)
     undirected = false;
     trailingLine = 0;
     _error.clear();
+    _errorLine = 0;
 
     enum Part { HEADER, NODE_TYPE, EDGE_TYPE, NODE_COUNT, NODES, EDGE_COUNT, EDGES, AFTER };
     Part part = HEADER;
@@ -126,7 +128,7 @@ bool LedaGraphReader::Read(std::istream& in)
     }
     switch (part) {
     case HEADER:
-        return _Fail(0, "no header line LEDA.GRAPH");
+        return _Fail(0, "the file is empty; expected the header line LEDA.GRAPH");
     case NODE_TYPE:
     case EDGE_TYPE:
     case NODE_COUNT:

@@ -12,11 +12,12 @@
 // Types, reversal numbers and edge labels are read but not used.
 class LedaGraphReader {
 public:
-    // False on the first fault, with "line N: what" (or what, at the end of the file) in error().
-    // What was read before is discarded.
+    // False on the first fault, described by error() and errorLine() (0 when the file ends too
+    // early). What was read before is discarded.
     bool Read(std::istream& in);
 
     const std::string& error() const { return _error; }
+    unsigned errorLine() const { return _errorLine; }
     // Node k + 1 of the file is names[k].
     std::vector<std::string> names;
     // 0-based node numbers, in file order; self-loops and repeats are kept.
@@ -30,4 +31,5 @@ private:
     bool _Fail(unsigned line, const std::string& what);
 
     std::string _error;
+    unsigned _errorLine = 0;
 };

@@ -394,7 +394,10 @@ bool ProteinHolder::ReadNetworkGW(const std::string& file, unsigned g)
     }
     LedaGraphReader leda;
     if (!leda.Read(in)) {
-        printf("ReadNetworkGW ERROR: %s %s\n", file.c_str(), leda.error().c_str());
+        if (leda.errorLine())
+            printf("ReadNetworkGW ERROR: %s line %u: %s\n", file.c_str(), leda.errorLine(), leda.error().c_str());
+        else
+            printf("ReadNetworkGW ERROR: %s: %s\n", file.c_str(), leda.error().c_str());
         return false;
     }
     if (leda.trailingLine)

@@ -27,6 +27,9 @@ bool EvalNetworks::_Read(NetworkSource::Kind kind, unsigned group, const std::st
     case NetworkSource::EDGELIST:
         ok = _holder.ReadNetworkEdgelist(file, group);
         break;
+    case NetworkSource::GW:
+        ok = _holder.ReadNetworkGW(file, group);
+        break;
     }
     if (!ok)
         _error = where + "cannot read network file " + file;
@@ -81,7 +84,7 @@ bool EvalNetworks::FromStateFile(const std::string& file)
         }
         const bool isNames = name == "GRPNAMES";
         const bool isNtw = name == "NTW";
-        const bool isOneGroup = name == "NTWSIF" || name == "NTWEDGELIST";
+        const bool isOneGroup = name == "NTWSIF" || name == "NTWEDGELIST" || name == "NTWGW";
         if (!isNames && !isNtw && !isOneGroup)
             continue;
         if (!haveCount || (!isNames && !haveNames)) {
@@ -114,13 +117,17 @@ bool EvalNetworks::FromStateFile(const std::string& file)
                 return false;
             }
         }
-        const auto kind = isNtw ? NetworkSource::NTW : name == "NTWSIF" ? NetworkSource::SIF : NetworkSource::EDGELIST;
+        const auto kind = isNtw ? NetworkSource::NTW
+                          : name == "NTWSIF" ? NetworkSource::SIF
+                          : name == "NTWGW"  ? NetworkSource::GW
+                                             : NetworkSource::EDGELIST;
         if (!_Read(kind, group, networkFile, where))
             return false;
         haveNetwork = true;
     }
     if (!haveNetwork) {
-        _error = file + ": no network lines (GRPNUM, GRPNAMES, NTW, NTWSIF, NTWEDGELIST); is it a korvel state file?";
+        _error = file +
+                 ": no network lines (GRPNUM, GRPNAMES, NTW, NTWSIF, NTWEDGELIST, NTWGW); is it a korvel state file?";
         return false;
     }
     return _Finish();

@@ -15,7 +15,7 @@ public:
 
     // The networks of the command line, read in the order given.
     bool FromOptions(const EvalOptions& options);
-    // The GRPNUM, GRPNAMES, NTW, NTWSIF and NTWEDGELIST lines of a korvel state
+    // The GRPNUM, GRPNAMES, NTW, NTWSIF, NTWEDGELIST and NTWGW lines of a korvel state
     // file; every other line is skipped. File names are used as written there.
     bool FromStateFile(const std::string& file);
 

@@ -16,7 +16,8 @@ const char* EvalOptions::Usage()
            "Reports the quality of a multiple network alignment.\n"
            "NETWORKS are given as for korvel:\n"
            "  --grnum <N> --groups <GName_1> ... <GName_N>\n"
-           "  --edgelist <GName> <file> | --sif <GName> <file> | --ntw <file>   (repeated as needed)\n"
+           "  --edgelist <GName> <file> | --sif <GName> <file> | --gw <GName> <file> | --ntw <file>\n"
+           "                     (repeated as needed)\n"
            "or read from the group and network lines of a korvel state file:\n"
            "  --resume <file>\n"
            "  --mapping <file>   the alignment, a korvel .mmapping result file\n"
@@ -31,7 +32,7 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
         const char* name;
         int values;
     };
-    static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2},  {"ntw", 1},
+    static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2}, {"gw", 2},  {"ntw", 1},
                                  {"resume", 1}, {"mapping", 1},  {"truth", 1},    {"tsv", 0},  {"help", 0},
                                  {"h", 0}};
     bool sawGrnum = false;
@@ -71,8 +72,10 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
             sawGrnum = true;
         } else if (name == "groups") {
             groupNames = values;
-        } else if (name == "edgelist" || name == "sif") {
-            sources.push_back({name == "sif" ? NetworkSource::SIF : NetworkSource::EDGELIST, values[0], values[1]});
+        } else if (name == "edgelist" || name == "sif" || name == "gw") {
+            const NetworkSource::Kind kind =
+                name == "sif" ? NetworkSource::SIF : name == "gw" ? NetworkSource::GW : NetworkSource::EDGELIST;
+            sources.push_back({kind, values[0], values[1]});
         } else if (name == "ntw") {
             sources.push_back({NetworkSource::NTW, "", values[0]});
         } else if (name == "resume") {

@@ -4,14 +4,14 @@
 
 // One network file named on the command line, in the order given.
 struct NetworkSource {
-    enum Kind { NTW, SIF, EDGELIST };
+    enum Kind { NTW, SIF, EDGELIST, GW };
     Kind kind;
     std::string group; // empty for NTW, whose lines name their groups
     std::string file;
 };
 
 // The command line of korvel-eval. The network options are those of korvel
-// (--grnum, --groups, --edgelist, --sif, --ntw) or, instead, --resume with a
+// (--grnum, --groups, --edgelist, --sif, --gw, --ntw) or, instead, --resume with a
 // state file; --mapping is required, --truth and --tsv optional. Unlike korvel,
 // the options may stand in any order.
 class EvalOptions {

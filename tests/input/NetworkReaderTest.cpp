@@ -146,11 +146,48 @@ TEST(EdgeListReader, DirectionFollowsForceUndirected)
         EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist: " + path + " -> 4 nodes and 4 connections (group 1)\n"));
         EXPECT_TRUE(r.edge(1, "A", "B"));
         EXPECT_EQ(r.edge(1, "B", "A"), undirected == 1);
-        EXPECT_EQ(r.node(1, "A")->successors.size(), 1u);
+        EXPECT_EQ(r.node(1, "A")->successors.size(), undirected ? 2u : 1u);
         EXPECT_EQ(r.node(1, "B")->predecessors.size(), undirected ? 2u : 1u);
         EXPECT_EQ(r.node(1, "E"), nullptr);
         EXPECT_TRUE(r->nodesByName[0].empty());
     }
+}
+
+TEST(GwReader, EveryListedNodeAndEdgesAsDeclared)
+{
+    for (unsigned undirected : {0u, 1u}) {
+        SCOPED_TRACE(undirected);
+        Registry r({"g1", "g2"}, undirected);
+        const std::string path = fixture("network/graph.gw");
+        bool ok = false;
+        const std::string out = captured([&] { ok = r->ReadNetworkGW(path, 1); });
+        EXPECT_TRUE(ok) << out;
+        EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping C self-loop\n"));
+        // The repeated edge counts twice but is stored once, as in an edge list.
+        EXPECT_THAT(out, HasSubstr("ReadNetworkGW: " + path + " -> 6 nodes and 5 connections (group 1)\n"));
+        // Cut at '|'; the unlabelled fourth node is named by its number.
+        for (const char* name : {"A", "B", "C", "4", "E", "F"})
+            EXPECT_NE(r.node(1, name), nullptr) << name;
+        EXPECT_TRUE(r.edge(1, "A", "B") && r.edge(1, "4", "A") && r.edge(1, "E", "F"));
+        // The file says -1 (directed): only forceUndirectedEdges adds the reverse.
+        EXPECT_EQ(r.edge(1, "B", "A"), undirected == 1);
+        EXPECT_EQ(r.node(1, "A")->successors.size(), undirected ? 2u : 1u);
+        EXPECT_TRUE(r->nodesByName[0].empty());
+    }
+}
+
+class GwReaderFile : public ScratchDirTest {};
+
+TEST_F(GwReaderFile, UndirectedFileAndTextAfterTheEdges)
+{
+    const std::string path = dir + "/u.gw";
+    writeText(path, "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{P}|\n|{Q}|\n1\n1 2 0 |{}|\n\n# layout\nGraphWin 1.4\n");
+    Registry r({"g1"}, 0);
+    bool ok = false;
+    const std::string out = captured([&] { ok = r->ReadNetworkGW(path, 0); });
+    EXPECT_TRUE(ok) << out;
+    EXPECT_TRUE(r.edge(0, "P", "Q") && r.edge(0, "Q", "P"));
+    EXPECT_THAT(out, HasSubstr("ReadNetworkGW WARNING: " + path + " line 12: text after the last edge is ignored\n"));
 }
 
 TEST(NetworkReaders, MissingFileAndBadGroupChangeNothing)
@@ -160,10 +197,14 @@ TEST(NetworkReaders, MissingFileAndBadGroupChangeNothing)
         EXPECT_FALSE(r->ReadNetworkSIF("/nonexistent/x.sif", 0));
         EXPECT_FALSE(r->ReadNetworkEdgelist("/nonexistent/x.txt", 0));
         EXPECT_FALSE(r->ReadNetworkEdgelist(fixture("network/edges.txt"), 1));
+        EXPECT_FALSE(r->ReadNetworkGW("/nonexistent/x.gw", 0));
+        EXPECT_FALSE(r->ReadNetworkGW(fixture("network/graph.gw"), 1));
     });
     EXPECT_THAT(out, HasSubstr("ReadNetworkSIF ERROR: File not found: /nonexistent/x.sif\n"));
     EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist ERROR: File not found: /nonexistent/x.txt\n"));
     EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist ERROR: Group index 1 is out of range (1 groups)\n"));
+    EXPECT_THAT(out, HasSubstr("ReadNetworkGW ERROR: File not found: /nonexistent/x.gw\n"));
+    EXPECT_THAT(out, HasSubstr("ReadNetworkGW ERROR: Group index 1 is out of range (1 groups)\n"));
     EXPECT_TRUE(r->nodesByName[0].empty());
 }
 

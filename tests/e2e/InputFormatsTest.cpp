@@ -1,0 +1,109 @@
+// The formats of other tools through the binaries: LEDA graphs (--gw), BLAST tabular reports
+// (--blast-tab), and signature files from korvel-graphlets read back with --grsig.
+#include <gtest/gtest.h>
+
+#include "e2e/KorvelRun.h"
+
+using namespace korvel_test;
+
+namespace {
+
+const std::string FIXTURES = std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/";
+
+const std::string BAILING = "There were command line errors, bailing out...\n";
+
+std::vector<std::string> plus(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Group a from a LEDA graph (net_a with one protein that interacts with nothing), b from an edge list.
+std::vector<std::string> gwAndEdgeList()
+{
+    return {"--grnum", "2", "--groups", "a", "b", "--gw", "a", FIXTURES + "net_a.gw",
+            "--edgelist", "b", FIXTURES + "net_b.el", "--pop", "8", "--threads", "2"};
+}
+
+TEST(InputFormatsE2E, LedaGraphIsReadSavedAndResumed)
+{
+    ScratchDir dir;
+    const RunResult first = run(plus(gwAndEdgeList(), {"--maxiter", "2", "--save", "run.state"}), dir.path());
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("ReadNetworkGW: " + FIXTURES + "net_a.gw -> 9 nodes and 10 connections (group 0)\n"),
+              std::string::npos)
+        << first.out;
+    const std::string state = readFile(dir.file("run.state"));
+    EXPECT_NE(state.find("\nGRPNAMES a b\nNTWGW 0 " + FIXTURES + "net_a.gw\nNTWEDGELIST 1 "), std::string::npos)
+        << state;
+    // The protein without interactions is aligned like any other.
+    EXPECT_NE(readFile(dir.file("run.state.mmapping")).find("## Network 1 nodes:         9\n"), std::string::npos);
+
+    const RunResult resumed = run({"--resume", "run.state", "--maxiter", "1", "--threads", "2"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out;
+    EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("ReadNetworkGW: " + FIXTURES + "net_a.gw -> 9 nodes"), std::string::npos);
+    EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
+}
+
+TEST(InputFormatsE2E, MalformedLedaGraphsAreReportedWithTheirLine)
+{
+    const std::string head = "LEDA.GRAPH\nstring\nvoid\n-2\n";
+    const struct {
+        const char* what;
+        std::string file;
+        const char* message;  // after "ReadNetworkGW ERROR: bad.gw"
+    } cases[] = {
+        {"no header", "# a comment\nGRAPH\n", " line 2: expected the header line LEDA.GRAPH\n"},
+        {"empty file", "", ": the file is empty; expected the header line LEDA.GRAPH\n"},
+        {"node count", head + "three\n", " line 5: expected the number of nodes, not \"three\"\n"},
+        {"node line", head + "2\n|{P}|\nQ\n", " line 7: expected node 2 of 2 as |{name}|, not \"Q\"\n"},
+        {"name twice", head + "2\n|{P}|\n|{P|x}|\n",
+         " line 7: node 2 has the name \"P\" of node 1 (line 6)\n"},
+        {"edge count", head + "1\n|{P}|\n-1\n", " line 7: expected the number of edges, not \"-1\"\n"},
+        {"edge without reversal", head + "2\n|{P}|\n|{Q}|\n1\n1 2 |{}|\n",
+         " line 9: expected edge 1 of 1 as \"source target reversal |{label}|\", not \"1 2 |{}|\"\n"},
+        {"node out of range", head + "2\n|{P}|\n|{Q}|\n2\n1 2 0 |{}|\n2 3 0 |{}|\n",
+         " line 10: edge 2 names node 3, but the nodes are numbered 1 to 2\n"},
+        {"node 0", head + "2\n|{P}|\n|{Q}|\n1\n0 1 0 |{}|\n",
+         " line 9: edge 1 names node 0, but the nodes are numbered 1 to 2\n"},
+        {"nodes missing", head + "3\n|{P}|\n", ": the file ends after 1 of 3 nodes\n"},
+        {"edges missing", head + "1\n|{P}|\n2\n1 1 0 |{}|\n", ": the file ends after 1 of 2 edges\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("bad.gw", c.file);
+        const RunResult r = run({"--grnum", "2", "--groups", "a", "b", "--gw", "a", "bad.gw"}, dir.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find("Option: gw\nReadNetworkGW ERROR: bad.gw" + std::string(c.message) + BAILING),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// korvel-graphlets writes what --grsig reads, a protein without interactions included.
+TEST(InputFormatsE2E, GraphletSignaturesOfKorvelGraphletsAreRead)
+{
+    ScratchDir dir;
+    RunOptions tool;
+    tool.cwd = dir.path();
+    tool.binary = KORVEL_GRAPHLETS_BINARY;
+    for (const char* net : {"a", "b"}) {
+        const bool gw = std::string(net) == "a";
+        const RunResult sig = runKorvel(gw ? std::vector<std::string>{"--gw", FIXTURES + "net_a.gw", "--quiet"}
+                                           : std::vector<std::string>{FIXTURES + "net_b.el", "--quiet"},
+                                        tool);
+        ASSERT_EQ(sig.status, 0) << sig.err;
+        dir.write(std::string(net) + ".sig", sig.out);
+    }
+    EXPECT_NE(readFile(dir.file("a.sig")).find("\nA9 0 0 0"), std::string::npos);
+    const RunResult r = run(plus(gwAndEdgeList(), {"--grsig", "a", "a.sig", "--grsig", "b", "b.sig", "-c",
+                                                   "weightGraphlets=1", "--maxiter", "1", "--no-save"}),
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ReadGraphletSigs: a.sig -> 9 entries\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Prepare: Everything good!\n"), std::string::npos) << r.out;
+}
+
+} // namespace
