@@ -84,6 +84,7 @@ const Key laterKeys[] = {
     KEY_U(seededInit),
     KEY_D(localSearchShare),
     KEY_U(localSearchMoves),
+    KEY_U(blastTabEValue),
 };
 
 #undef KEY_AT
@@ -166,6 +167,7 @@ UserSettings::UserSettings()
       seededInit(0),
       localSearchShare(0),
       localSearchMoves(1000),
+      blastTabEValue(0),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),

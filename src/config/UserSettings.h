@@ -75,6 +75,9 @@ public:
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;
+    // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
+    // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
+    unsigned blastTabEValue;
 
     int maxSeconds;
     int maxIterations;
@@ -90,8 +93,11 @@ public:
     unsigned logInterval;
     int acceptEmpty;
     int createState;
+    // Per pair: a similarity file, the group of its first column and its format.
+    enum SeqSimFormat { SIMILARITY_LIST = 0, BLAST_TABLE = 1 };
     std::vector<std::string> seqSimFiles;
     std::vector<unsigned> seqSimFirstGroups;
+    std::vector<unsigned> seqSimFormats;
 
     bool applied;
 };

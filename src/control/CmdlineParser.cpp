@@ -99,21 +99,32 @@ int cmdBlast(ProgramState& state, char** params)
     return state.ReadBLASTMatrix(lo, hi, params[2]) ? 1 : -1;
 }
 
-int cmdSeqSim(ProgramState& state, char** params)
+// A similarity file of one pair: "G1 G2 Gf file", Gf being the group of its first column.
+int registerPairList(ProgramState& state, char** params, const char* option, unsigned format)
 {
     state._dataHolder.seqSimScores.resize(settings(state).pairCount, nullptr);
     unsigned lo, hi;
-    if (!lookupPair(state, params, "seqsim", lo, hi))
+    if (!lookupPair(state, params, option, lo, hi))
         return -1;
     const unsigned first = state.GetGroupIdx(params[2]);
     if (first == NO_GROUP)
         return -1;
     if (first != lo && first != hi) {
-        printf("Error: option \xB4seqsim\xB4: The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n",
+        printf("Error: option \xB4%s\xB4: The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
                params[2], params[0], params[1]);
         return -1;
     }
-    return state.RegisterSeqSim(lo, hi, first, params[3]) ? 0 : -1;
+    return state.RegisterSeqSim(lo, hi, first, params[3], format) ? 0 : -1;
+}
+
+int cmdSeqSim(ProgramState& state, char** params)
+{
+    return registerPairList(state, params, "seqsim", UserSettings::SIMILARITY_LIST);
+}
+
+int cmdBlastTab(ProgramState& state, char** params)
+{
+    return registerPairList(state, params, "blast-tab", UserSettings::BLAST_TABLE);
 }
 
 int cmdNoWorkfiles(ProgramState& state, char**)
@@ -306,6 +317,7 @@ CmdlineEntry cmdtab[] = {
     {"groups", cmdGroups, -1, 0},
     {"blast", cmdBlast, 3, 1},
     {"seqsim", cmdSeqSim, 4, 1},
+    {"blast-tab", cmdBlastTab, 4, 1},
     {"no-workfiles", cmdNoWorkfiles, 0, 0},
     {"no-save", cmdNoSave, 0, 0},
     {"accept-empty", cmdAcceptEmpty, 0, 0},

@@ -29,6 +29,7 @@ const std::string ProgramState::CommandV = "V";
 const std::string ProgramState::CommandITERATIONS = "ITERATIONS";
 const std::string ProgramState::CommandRUNTIMESECS = "RUNTIMESECS";
 const std::string ProgramState::CommandSEQSIM = "SEQSIM";
+const std::string ProgramState::CommandBLASTTAB = "BLASTTAB";
 const std::string ProgramState::CommandAGENTMAPPING = "AGENT_MAPPING";
 const std::string ProgramState::CommandAGENTLIFE = "AGENT_LIFE";
 const std::string ProgramState::CommandAGENTHEALTH = "AGENT_HEALTH";
@@ -52,6 +53,7 @@ const StateCommandEntry internalVars[] = {
     {"ITERATIONS", ProgramState::_Cmd_ITERATIONS},
     {"RUNTIMESECS", ProgramState::_Cmd_RUNTIMESECS},
     {"SEQSIM", ProgramState::_Cmd_SEQSIM},
+    {"BLASTTAB", ProgramState::_Cmd_BLASTTAB},
     {nullptr, nullptr},
 };
 
@@ -517,22 +519,26 @@ bool ProgramState::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& fi
     return true;
 }
 
-bool ProgramState::ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup)
+bool ProgramState::ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup, unsigned format)
 {
     UserSettings& s = _userSettings;
     s.seqSimFiles.resize(s.pairCount);
     s.seqSimFirstGroups.resize(s.pairCount, 0);
+    s.seqSimFormats.resize(s.pairCount, UserSettings::SIMILARITY_LIST);
     s.seqSimFiles[pairIdx] = file;
     s.seqSimFirstGroups[pairIdx] = firstGroup;
+    s.seqSimFormats[pairIdx] = format;
     return true;
 }
 
-bool ProgramState::RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup, const std::string& file)
+bool ProgramState::RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup, const std::string& file,
+                                  unsigned format)
 {
-    if (!_InputStillOpen(CommandSEQSIM.c_str()))
+    const std::string& command = format == UserSettings::BLAST_TABLE ? CommandBLASTTAB : CommandSEQSIM;
+    if (!_InputStillOpen(command.c_str()))
         return false;
-    ReadSeqSimData(pairIndex(lo, hi, _userSettings.groupCount), file, firstGroup);
-    _AddToManualList(CommandSEQSIM + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
+    ReadSeqSimData(pairIndex(lo, hi, _userSettings.groupCount), file, firstGroup, format);
+    _AddToManualList(command + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
                      std::to_string(firstGroup) + " " + file);
     return true;
 }
@@ -663,25 +669,34 @@ bool ProgramState::_Cmd_RUNTIMESECS(const std::string& args)
     return true;
 }
 
-bool ProgramState::_Cmd_SEQSIM(const std::string& args)
+bool ProgramState::_ExecPairListCommand(const std::string& args, const std::string& command, unsigned format)
 {
-    ProgramState& s = *_instance;
     std::vector<std::string> fields;
     std::string file;
     if (!splitFields(args, 3, fields, file))
         return false;
     const long lo = toNumber(fields[0]), hi = toNumber(fields[1]), first = toNumber(fields[2]);
-    const char* what = CommandSEQSIM.c_str();
-    if (!s._CheckGroup(lo, what) || !s._CheckGroup(hi, what) || !s._CheckGroup(first, what))
+    const char* what = command.c_str();
+    if (!_CheckGroup(lo, what) || !_CheckGroup(hi, what) || !_CheckGroup(first, what))
         return false;
     if (lo >= hi) {
-        printf("ProgramState: SEQSIM: the first group index must be below the second, got %ld and %ld\n", lo, hi);
+        printf("ProgramState: %s: the first group index must be below the second, got %ld and %ld\n", what, lo, hi);
         return false;
     }
     if (first != lo && first != hi) {
-        printf("ProgramState: SEQSIM: the first-column group %ld is not one of the pair's groups %ld and %ld\n",
+        printf("ProgramState: %s: the first-column group %ld is not one of the pair's groups %ld and %ld\n", what,
                first, lo, hi);
         return false;
     }
-    return s.RegisterSeqSim(unsigned(lo), unsigned(hi), unsigned(first), file);
+    return RegisterSeqSim(unsigned(lo), unsigned(hi), unsigned(first), file, format);
+}
+
+bool ProgramState::_Cmd_SEQSIM(const std::string& args)
+{
+    return _instance->_ExecPairListCommand(args, CommandSEQSIM, UserSettings::SIMILARITY_LIST);
+}
+
+bool ProgramState::_Cmd_BLASTTAB(const std::string& args)
+{
+    return _instance->_ExecPairListCommand(args, CommandBLASTTAB, UserSettings::BLAST_TABLE);
 }

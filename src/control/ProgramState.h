@@ -62,10 +62,13 @@ public:
     bool ReadNetworkGW(const std::string& file, unsigned group);
     bool ReadGraphletSigs(const std::string& file, unsigned group);
     bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file);
-    bool ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup);
-    // Registers the similarity list of the pair (lo, hi), lo < hi, whose first column holds
-    // proteins of firstGroup, and records its "SEQSIM lo hi first file" line.
-    bool RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup, const std::string& file);
+    bool ReadSeqSimData(unsigned pairIdx, const std::string& file, unsigned firstGroup,
+                        unsigned format = UserSettings::SIMILARITY_LIST);
+    // Registers the similarity file of the pair (lo, hi), lo < hi, whose first column holds
+    // proteins of firstGroup, and records its "SEQSIM lo hi first file" line ("BLASTTAB ..." for a
+    // BLAST tabular report).
+    bool RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup, const std::string& file,
+                        unsigned format = UserSettings::SIMILARITY_LIST);
 
     static bool _Cmd_GRPNUM(const std::string& args);
     static bool _Cmd_GRPNAMES(const std::string& args);
@@ -80,10 +83,11 @@ public:
     static bool _Cmd_ITERATIONS(const std::string& args);
     static bool _Cmd_RUNTIMESECS(const std::string& args);
     static bool _Cmd_SEQSIM(const std::string& args);
+    static bool _Cmd_BLASTTAB(const std::string& args);
 
     static const std::string CommandGRPNUM, CommandGRPNAMES, CommandGRSIGS, CommandNTW, CommandNTWEDGELIST,
         CommandNTWSIF, CommandNTWGW, CommandBLASTMTX, CommandPREPARE, CommandV, CommandITERATIONS, CommandRUNTIMESECS,
-        CommandSEQSIM, CommandAGENTMAPPING, CommandAGENTLIFE, CommandAGENTHEALTH, CommandAGENTLASTOPERATOR;
+        CommandSEQSIM, CommandBLASTTAB, CommandAGENTMAPPING, CommandAGENTLIFE, CommandAGENTHEALTH, CommandAGENTLASTOPERATOR;
 
     DataHolder _dataHolder;
     UserSettings _userSettings;
@@ -123,4 +127,6 @@ private:
     // "group file" commands (GRSIGS, NTWSIF, NTWEDGELIST, NTWGW).
     bool _ExecGroupFileCommand(const std::string& args, const std::string& command,
                                bool (ProgramState::*reader)(const std::string&, unsigned));
+    // "lo hi first file" commands (SEQSIM, BLASTTAB).
+    bool _ExecPairListCommand(const std::string& args, const std::string& command, unsigned format);
 };

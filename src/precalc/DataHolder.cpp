@@ -10,6 +10,7 @@
 
 #include "control/ProgressBar.h"
 #include "control/tools.h"
+#include "input/BlastTabReader.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
 #include "precalc/NodeDistance.h"
@@ -391,15 +392,22 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
         return true;
     printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
 
-    char name[32];
-    snprintf(name, sizeof(name), "seqsim-%u.bin", _PairNamesChecksum(i, j));
+    // A BLAST report gives another table than a list of the same networks, and each score another one.
+    const bool blastTable =
+        p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
+    char name[48];
+    snprintf(name, sizeof(name), "seqsim-%u%s.bin", _PairNamesChecksum(i, j),
+             !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore");
     Matrix<double> table;
     if (!readPairWorkFile(name, nodeCount(i) + 1, nodeCount(j) + 1, table)) {
         printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
         // A missing first-column entry is no group at all, which the reader refuses.
         const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
                                                                      : std::numeric_limits<unsigned>::max();
-        if (!_ReadSEQSIMMatrixText(i, j, file, first, table))
+        const bool read = blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
+                                                            settings.pairNullValue, table)
+                                     : _ReadSEQSIMMatrixText(i, j, file, first, table);
+        if (!read)
             return false;
         if (!settings.noWorkfiles)
             table.writeToFile(name, true);

@@ -1,5 +1,7 @@
 // The formats of other tools through the binaries: LEDA graphs (--gw), BLAST tabular reports
 // (--blast-tab), and signature files from korvel-graphlets read back with --grsig.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "e2e/KorvelRun.h"
@@ -79,6 +81,92 @@ TEST(InputFormatsE2E, MalformedLedaGraphsAreReportedWithTheirLine)
         EXPECT_NE(r.out.find("Option: gw\nReadNetworkGW ERROR: bad.gw" + std::string(c.message) + BAILING),
                   std::string::npos)
             << r.out;
+    }
+}
+
+std::vector<std::string> twoEdgeLists()
+{
+    return {"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", FIXTURES + "net_a.el",
+            "--edgelist", "b", FIXTURES + "net_b.el", "--pop", "8", "--threads", "2"};
+}
+
+TEST(InputFormatsE2E, BlastReportBecomesTheSimilarityOfAPair)
+{
+    const std::string report = FIXTURES + "b_a.blast";
+    for (const bool evalue : {false, true}) {
+        SCOPED_TRACE(evalue);
+        ScratchDir dir;
+        std::vector<std::string> args = plus(twoEdgeLists(), {"--blast-tab", "b", "a", "b", report, "-c",
+                                                              "weightSeqSim=1", "--maxiter", "1", "--save", "s.state"});
+        if (evalue)
+            args = plus(args, {"-c", "blastTabEValue=1"});
+        const RunResult r = run(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("ReadBlastTab: " + report + ": 2 of 6 hits skipped for naming proteins that are not in "
+                             "the networks (1 distinct names in the query column, not in b; 1 in the subject "
+                             "column, not in a)\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("ReadBlastTab: " + report + " -> 3 protein pairs from 4 hits, similarity = " +
+                             (evalue ? "-log10(e-value) / 180\n" : "bit score / 460\n")),
+                  std::string::npos)
+            << r.out;
+        const std::string state = readFile(dir.file("s.state"));
+        EXPECT_NE(state.find("\nNTWEDGELIST 1 " + FIXTURES + "net_b.el\nBLASTTAB 0 1 1 " + report + "\nPREPARE\n"),
+                  std::string::npos)
+            << state;
+        // The key is written only when it is set, so other runs' state files do not change.
+        EXPECT_EQ(state.find("V blastTabEValue 1\n") != std::string::npos, evalue);
+
+        // Resumed from the state file alone, without the work file: the report is read again, scored
+        // as before.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().rfind("seqsim-", 0) == 0)
+                std::filesystem::remove(entry.path());
+        const RunResult resumed = run({"--resume", "s.state", "--maxiter", "1"}, dir.path());
+        ASSERT_EQ(resumed.status, 0) << resumed.out;
+        EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+        EXPECT_NE(resumed.out.find("ReadBlastTab: " + report + " -> 3 protein pairs from 4 hits, similarity = " +
+                                   (evalue ? "-log10(e-value) / 180\n" : "bit score / 460\n")),
+                  std::string::npos)
+            << resumed.out;
+    }
+}
+
+TEST(InputFormatsE2E, BadBlastReportsAndOptions)
+{
+    const struct {
+        const char* what;
+        std::string report;  // written as bad.tsv
+        std::vector<std::string> option;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"short line", "B1\tA1\t95.0\t120\n", {"--blast-tab", "b", "a", "b", "bad.tsv"}, 1,
+         "ReadBlastTab ERROR: bad.tsv line 1: expected 12 fields"},
+        {"bad e-value", "B1\tA1\t95\t120\t6\t0\t1\t120\t1\t120\tsmall\t230\n",
+         {"--blast-tab", "b", "a", "b", "bad.tsv"}, 1,
+         "ReadBlastTab ERROR: bad.tsv line 1: the e-value \"small\" is not a number of at least 0\n"},
+        {"missing report", "", {"--blast-tab", "b", "a", "b", "absent.tsv"}, 1,
+         "ReadBlastTab ERROR: File not found: absent.tsv\n"},
+        {"first column of neither group",
+         "",
+         {"--grnum", "3", "--groups", "a", "b", "c", "--blast-tab", "a", "b", "c", "bad.tsv"},
+         2, "Error: option \xB4" "blast-tab\xB4: The first-column group \"c\" is neither \"a\" nor \"b\"\n"},
+        {"one group twice", "", {"--blast-tab", "a", "a", "a", "bad.tsv"}, 2,
+         "Error: option \xB4" "blast-tab\xB4: The two groups must differ, got \"a\" twice\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("bad.tsv", c.report);
+        const bool ownGroups = c.option[0] == "--grnum";
+        const RunResult r =
+            run(ownGroups ? plus(c.option, {"--maxiter", "1"})
+                          : plus(twoEdgeLists(), plus(c.option, {"-c", "weightSeqSim=1", "--maxiter", "1"})),
+                dir.path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }
 }
 

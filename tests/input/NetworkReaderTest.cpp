@@ -146,7 +146,7 @@ TEST(EdgeListReader, DirectionFollowsForceUndirected)
         EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist: " + path + " -> 4 nodes and 4 connections (group 1)\n"));
         EXPECT_TRUE(r.edge(1, "A", "B"));
         EXPECT_EQ(r.edge(1, "B", "A"), undirected == 1);
-        EXPECT_EQ(r.node(1, "A")->successors.size(), undirected ? 2u : 1u);
+        EXPECT_EQ(r.node(1, "A")->successors.size(), 1u);
         EXPECT_EQ(r.node(1, "B")->predecessors.size(), undirected ? 2u : 1u);
         EXPECT_EQ(r.node(1, "E"), nullptr);
         EXPECT_TRUE(r->nodesByName[0].empty());

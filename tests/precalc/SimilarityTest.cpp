@@ -394,3 +394,30 @@ TEST_F(SeqSimTest, ListIsNotReadWhenBothWeightsAreZero)
     EXPECT_FALSE(printed("sequence similarity"));
     EXPECT_TRUE(data.seqSimScores[0]->empty());
 }
+
+// A BLAST report and each of its scores get their own work file, so that none is read back for
+// the other; the table is the reader's, reused without the text.
+TEST_F(SeqSimTest, BlastReportWorkFilesPerScore)
+{
+    const std::string names = std::to_string(namesChecksum({"a1", "a2", "a3", "b1", "b2", "b3"}));
+    writeFile("hits.tsv", "a1\tb1\t90\t100\t10\t0\t1\t100\t1\t100\t1e-90\t200\n"
+                          "a3\tb2\t90\t100\t10\t0\t1\t100\t1\t100\t1e-45\t50\n");
+    for (unsigned useEValue : {0u, 1u}) {
+        SCOPED_TRACE(useEValue);
+        const std::string file = "seqsim-" + names + (useEValue ? "-evalue" : "-bitscore") + ".bin";
+        const double expected = useEValue ? 0.5 : 0.75;  // distance of a3 - b2
+        for (bool cached : {false, true}) {
+            PrecalcRun run;
+            build(run, "hits.tsv", 0);
+            run.settings.seqSimFormats = {UserSettings::BLAST_TABLE};
+            run.settings.blastTabEValue = useEValue;
+            ASSERT_EQ(exists(file), cached);
+            ASSERT_TRUE(run.prepare()) << run.output;
+            EXPECT_EQ(run.printed("ReadBlastTab: hits.tsv -> 2 protein pairs"), !cached) << run.output;
+            EXPECT_NEAR((*run.data.seqSimScores[0])(3, 2), expected, 1e-12);
+            EXPECT_EQ((*run.data.seqSimScores[0])(1, 1), 0.0);
+            EXPECT_EQ((*run.data.seqSimScores[0])(2, 2), 0.6);
+        }
+    }
+    EXPECT_FALSE(exists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
+}

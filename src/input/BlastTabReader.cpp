@@ -1,0 +1,137 @@
+#include "input/BlastTabReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "control/ProgressBar.h"
+#include "control/tools.h"
+#include "input/LineScanner.h"
+#include "input/ProteinHolder.h"
+
+namespace {
+
+const unsigned FIELDS = 12;
+const double EVALUE_CAP = 180.0;
+
+struct Hit {
+    uint32_t row;  // identifier in group j
+    uint32_t column;  // identifier in group i
+    double score;
+};
+
+bool nonNegativeNumber(const std::string& text, double& value)
+{
+    LineScanner scan(text);
+    return scan.NextDouble(value) && !std::isnan(value) && value >= 0;
+}
+
+} // namespace
+
+bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j, unsigned first,
+                          const std::string& file, bool useEValue, double nullValue, Matrix<double>& table)
+{
+    if (first != i && first != j) {
+        printf("ReadBlastTab ERROR: First-column group %u of %s is not one of the groups %u and %u\n", first,
+               file.c_str(), i, j);
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        printf("ReadBlastTab ERROR: File not found: %s\n", file.c_str());
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const uint64_t bytes = uint64_t(std::max<std::streamoff>(0, in.tellg()));
+    in.seekg(0);
+    const unsigned second = first == i ? j : i;
+    const auto& queries = networks.nodesByName[first];
+    const auto& subjects = networks.nodesByName[second];
+
+    std::vector<Hit> hits;
+    std::set<std::string> unknownQueries, unknownSubjects;
+    unsigned lineNo = 0, hitLines = 0, skipped = 0;
+    double best = 0;
+    {
+        ProgressBar bar(uint32_t(bytes / 1024 + 1));
+        std::string line;
+        std::vector<std::string> fields(FIELDS);
+        while (std::getline(in, line)) {
+            ++lineNo;
+            chompNewline(line);
+            LineScanner scan(line);
+            unsigned found = 0;
+            while (found < FIELDS && scan.Next(fields[found]))
+                ++found;
+            if (found == 0 || fields[0][0] == '#')
+                continue;
+            if (found < FIELDS) {
+                printf("ReadBlastTab ERROR: %s line %u: expected 12 fields (query, subject, identity, length, "
+                       "mismatches, gap openings, query start, query end, subject start, subject end, e-value, bit "
+                       "score), found %u\n",
+                       file.c_str(), lineNo, found);
+                return false;
+            }
+            double evalue = 0, bits = 0;
+            if (!nonNegativeNumber(fields[10], evalue)) {
+                printf("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
+                       file.c_str(), lineNo, fields[10].c_str());
+                return false;
+            }
+            if (!nonNegativeNumber(fields[11], bits)) {
+                printf("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
+                       file.c_str(), lineNo, fields[11].c_str());
+                return false;
+            }
+            ++hitLines;
+            const double score = !useEValue ? bits : evalue > 0 ? std::min(EVALUE_CAP, -std::log10(evalue))
+                                                                 : EVALUE_CAP;
+            best = std::max(best, score);
+            fixProteinName(fields[0]);
+            fixProteinName(fields[1]);
+            const auto q = queries.find(fields[0]);
+            const auto s = subjects.find(fields[1]);
+            if (q == queries.end() || s == subjects.end()) {
+                if (q == queries.end())
+                    unknownQueries.insert(fields[0]);
+                if (s == subjects.end())
+                    unknownSubjects.insert(fields[1]);
+                ++skipped;
+                continue;
+            }
+            const ProteinNode* inI = first == i ? q->second : s->second;
+            const ProteinNode* inJ = first == i ? s->second : q->second;
+            hits.push_back(Hit{inJ->id, inI->id, score});
+            if (lineNo % 4096 == 0) {
+                bar._done = uint32_t(uint64_t(std::max<std::streamoff>(0, in.tellg())) / 1024);
+                bar.Update();
+            }
+        }
+    }
+    if (skipped)
+        printf("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "
+               "distinct names in the query column, not in %s; %u in the subject column, not in %s)\n",
+               file.c_str(), skipped, hitLines, unsigned(unknownQueries.size()), networks.groupNames[first].c_str(),
+               unsigned(unknownSubjects.size()), networks.groupNames[second].c_str());
+
+    // Best hit first within each pair.
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.score > b.score;
+    });
+    table.resize(unsigned(networks.nodesById[i].size()) + 1, unsigned(networks.nodesById[j].size()) + 1);
+    std::fill(table.data.begin(), table.data.end(), nullValue);
+    unsigned pairs = 0;
+    for (size_t h = 0; h < hits.size(); ++h) {
+        if (h > 0 && hits[h].row == hits[h - 1].row && hits[h].column == hits[h - 1].column)
+            continue;
+        const double similarity = best > 0 ? std::max(0.0, hits[h].score / best) : 0.0;
+        table.at(hits[h].row, hits[h].column) = 1.0 - std::min(1.0, similarity);
+        ++pairs;
+    }
+    printf("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s / %g\n", file.c_str(), pairs,
+           unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", best);
+    return true;
+}

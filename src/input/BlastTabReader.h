@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "input/Matrix.h"
+
+class ProteinHolder;
+
+// BLAST tabular reports (-outfmt 6), one hit per line: query, subject, identity, alignment
+// length, mismatches, gap openings, query start and end, subject start and end, e-value and bit
+// score, separated by tabs (any white space is accepted, fields after the twelfth are ignored);
+// lines starting with '#' (as -outfmt 7 writes them) and blank lines are skipped. Names are cut
+// at their first '|' like every other protein name.
+class BlastTabReader {
+public:
+    // Turns the report into the similarity table of the pair (i, j), i < j, in the form a
+    // similarity list gives it: height = nodes of j + 1, width = nodes of i + 1, element
+    // (identifier in j, identifier in i) = 1 - similarity for every pair with a hit, nullValue
+    // elsewhere. The similarity of a hit is its bit score over the largest bit score of the file,
+    // or with useEValue s = -log10(e-value), capped at 180 (also for an e-value of 0), over the
+    // largest s of the file, and never below 0. A pair with several hits keeps its best. Queries
+    // are proteins of group first (i or j), subjects of the other group; hits that name a protein
+    // of neither network are skipped, counted and reported in one line. False, with a message,
+    // for a missing file or at the first malformed line. Time O(hits log hits).
+    static bool Read(const ProteinHolder& networks, unsigned i, unsigned j, unsigned first, const std::string& file,
+                     bool useEValue, double nullValue, Matrix<double>& table);
+};

@@ -1,0 +1,112 @@
+#include "InputTestSupport.h"
+
+#include "input/BlastTabReader.h"
+
+using namespace inputtest;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Groups g (a1 a2 a3) and h (b1 b2), numbered; hits listed with h's proteins first.
+class BlastTabReaderTest : public ScratchDirTest {
+protected:
+    void SetUp() override
+    {
+        ScratchDirTest::SetUp();
+        for (const char* a : {"a1", "a2", "a3"})
+            registry->Get(0, a, true);
+        for (const char* b : {"b1", "b2"})
+            registry->Get(1, b, true);
+        registry->_SetupNodeIDs();
+    }
+    // Reads text as the report of the pair with the given first-column group.
+    bool read(const std::string& text, unsigned first, bool useEValue, Matrix<double>& table, std::string& out)
+    {
+        writeText(dir + "/hits.tsv", text);
+        bool ok = false;
+        out = captured(
+            [&] { ok = BlastTabReader::Read(*registry, 0, 1, first, dir + "/hits.tsv", useEValue, 0.75, table); });
+        return ok;
+    }
+    static std::string hit(const std::string& q, const std::string& s, const std::string& evalue,
+                           const std::string& bits)
+    {
+        return q + "\t" + s + "\t90.0\t100\t10\t0\t1\t100\t1\t100\t" + evalue + "\t" + bits + "\n";
+    }
+
+    Registry registry{{"g", "h"}};
+};
+
+TEST_F(BlastTabReaderTest, BitScoreOrEValueOverTheLargestWithTheBestHitPerPair)
+{
+    const std::string report = "# BLASTP 2.12.0+\n" + hit("b1", "a1", "1e-50", "200") +
+                               hit("b1|sp|x", "a1", "1e-20", "80") + hit("b2", "a2", "0.0", "400") +
+                               hit("b2", "a3", "2e-5", "40") + "\n" + hit("b9", "a1", "1e-200", "800") +
+                               hit("b1", "a7", "1e-10", "30") + hit("b2", "a9", "3", "10");
+    struct Case {
+        bool useEValue;
+        double a1b1, a2b2, a3b2;  // expected similarities
+        const char* summary;
+    };
+    const Case cases[] = {
+        // The largest score of the file, hits of other proteins included.
+        {false, 0.25, 0.5, 0.05, "-> 3 protein pairs from 4 hits, similarity = bit score / 800\n"},
+        {true, 50.0 / 180, 1.0, (5 - std::log10(2.0)) / 180, "-> 3 protein pairs from 4 hits, similarity = "
+                                                             "-log10(e-value) / 180\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.useEValue);
+        Matrix<double> t;
+        std::string out;
+        ASSERT_TRUE(read(report, 1, c.useEValue, t, out)) << out;
+        // Rows: identifiers in h, columns: identifiers in g.
+        ASSERT_EQ(t.height, 3u);
+        ASSERT_EQ(t.width, 4u);
+        EXPECT_NEAR(t.at(1, 1), 1 - c.a1b1, 1e-12);
+        EXPECT_NEAR(t.at(2, 2), 1 - c.a2b2, 1e-12);
+        EXPECT_NEAR(t.at(2, 3), 1 - c.a3b2, 1e-12);
+        EXPECT_EQ(t.at(1, 2), 0.75);  // no hit
+        EXPECT_EQ(t.at(0, 0), 0.75);
+        EXPECT_THAT(out, HasSubstr("ReadBlastTab: " + dir + "/hits.tsv: 3 of 7 hits skipped for naming proteins that "
+                                   "are not in the networks (1 distinct names in the query column, not in h; 2 in "
+                                   "the subject column, not in g)\n"));
+        EXPECT_THAT(out, HasSubstr(c.summary));
+    }
+}
+
+TEST_F(BlastTabReaderTest, QueriesMayComeFromTheLowerGroup)
+{
+    Matrix<double> t;
+    std::string out;
+    ASSERT_TRUE(read(hit("a3", "b1", "1e-5", "30") + hit("a1", "b2", "1e-9", "60"), 0, false, t, out)) << out;
+    EXPECT_NEAR(t.at(1, 3), 0.5, 1e-12);
+    EXPECT_EQ(t.at(2, 1), 0.0);
+}
+
+TEST_F(BlastTabReaderTest, MalformedLinesStopTheReadWithTheirNumber)
+{
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {hit("b1", "a1", "1e-5", "30") + "b1\ta2\t90.0\t100\n",
+         "line 2: expected 12 fields (query, subject, identity, length, mismatches, gap openings, query start, query "
+         "end, subject start, subject end, e-value, bit score), found 4\n"},
+        {"\n" + hit("b1", "a1", "1e-5x", "30"), "line 2: the e-value \"1e-5x\" is not a number of at least 0\n"},
+        {hit("b1", "a1", "1e-5", "-3"), "line 1: the bit score \"-3\" is not a number of at least 0\n"},
+        {hit("b1", "a1", "1e-5", "nan"), "line 1: the bit score \"nan\" is not a number of at least 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Matrix<double> t;
+        std::string out;
+        EXPECT_FALSE(read(c.text, 1, false, t, out));
+        EXPECT_THAT(out, HasSubstr("ReadBlastTab ERROR: " + dir + "/hits.tsv " + c.message));
+    }
+    Matrix<double> t;
+    const std::string out =
+        captured([&] { EXPECT_FALSE(BlastTabReader::Read(*registry, 0, 1, 1, "/nonexistent/x.tsv", false, 1, t)); });
+    EXPECT_THAT(out, HasSubstr("ReadBlastTab ERROR: File not found: /nonexistent/x.tsv\n"));
+}
+
+} // namespace
