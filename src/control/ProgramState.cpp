@@ -304,6 +304,7 @@ void ProgramState::SaveData()
     if (_solver && !_solver->IsEmpty()) {
         _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
         _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
+        _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
     }
     SaveState(s.saveFile.empty() ? base + ".state" : base);
 }

@@ -166,3 +166,22 @@ void ResultPrinter::AlignedEdges(const ProgramState& state, std::ostream& out)
         out << "\n";
     });
 }
+
+void ResultPrinter::AsTable(const ProgramState& state, std::ostream& out)
+{
+    const MatchingAgent& a = *state._solver->getBestAgent();
+    for (unsigned g = 0; g < state._userSettings.groupCount; ++g)
+        out << (g ? "\t" : "") << state.groupNames[g];
+    out << "\n";
+    const unsigned length = mappingLength(a);
+    for (unsigned pos = 0; pos < length; ++pos) {
+        bool any = false;
+        for (const NodeMapping& m : a._mappings)
+            any = any || m.nodes[pos];
+        if (!any)
+            continue;
+        for (size_t g = 0; g < a._mappings.size(); ++g)
+            out << (g ? "\t" : "") << nodeName(a._mappings[g].nodes[pos]);
+        out << "\n";
+    }
+}

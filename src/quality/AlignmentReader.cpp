@@ -62,8 +62,7 @@ bool AlignmentReader::Read(const std::string& file, Alignment& out)
 bool AlignmentReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
     const unsigned N = unsigned(_networks.groupNames.size());
-    out.groups = N;
-    out.ids.clear();
+    out.Reset(N);
     _columnGroup.clear();
     _seenOn.assign(N, {});
     for (unsigned g = 0; g < N; ++g)
@@ -136,8 +135,6 @@ bool AlignmentReader::_Position(const std::string& line, const std::string& wher
                  " tab-separated names (or \"-\") and a score";
         return false;
     }
-    const size_t base = out.ids.size();
-    out.ids.resize(base + N, 0);
     for (unsigned c = 0; c < N; ++c) {
         const std::string& nodeName = fields[c];
         const unsigned g = _columnGroup[c];
@@ -161,7 +158,8 @@ bool AlignmentReader::_Position(const std::string& line, const std::string& wher
             return false;
         }
         _seenOn[g][id] = lineNo;
-        out.ids[base + g] = id;
+        out.Add(g, id);
     }
+    out.EndCluster();
     return true;
 }

@@ -4,22 +4,13 @@
 #include <vector>
 
 #include "input/ProteinHolder.h"
-
-// A one-to-one multiple alignment: per position one node identifier per
-// network (0 = no node), networks in group order whatever the column order of the file.
-struct Alignment {
-    unsigned groups = 0;
-    std::vector<unsigned> ids; // position-major: ids[p * groups + g]
-
-    size_t positions() const { return groups ? ids.size() / groups : 0; }
-    unsigned at(size_t p, unsigned g) const { return ids[p * groups + g]; }
-};
+#include "quality/Alignment.h"
 
 // Reads a korvel mapping file (".mmapping"): "##" lines, among them the column
 // header "## name1<TAB>...<TAB>nameN<TAB> Sco<TAB>Ged<TAB>Add<TAB>Rem<TAB>Flp", then
 // one line per position with a node name or "-" per network, each followed by a
 // tab, and an optional score. Columns are matched to the networks by the names
-// in the header. Nodes the file does not list are simply not part of the alignment.
+// in the header. Every position is a cluster; nodes the file does not list are in none.
 class AlignmentReader {
 public:
     explicit AlignmentReader(const ProteinHolder& networks) : _networks(networks) {}

@@ -12,7 +12,7 @@ bool isOption(const char* arg) { return arg[0] == '-'; }
 
 const char* EvalOptions::Usage()
 {
-    return "Usage: korvel-eval NETWORKS --mapping FILE.mmapping [--truth FILE] [--tsv]\n"
+    return "Usage: korvel-eval NETWORKS (--mapping FILE.mmapping | --alignment FILE) [--truth FILE] [--tsv]\n"
            "Reports the quality of a multiple network alignment.\n"
            "NETWORKS are given as for korvel:\n"
            "  --grnum <N> --groups <GName_1> ... <GName_N>\n"
@@ -21,6 +21,9 @@ const char* EvalOptions::Usage()
            "or read from the group and network lines of a korvel state file:\n"
            "  --resume <file>\n"
            "  --mapping <file>   the alignment, a korvel .mmapping result file\n"
+           "  --alignment <file> the alignment as a table (a header line of network names, then one\n"
+           "                     line per cluster with a node or - per network, as korvel's .tsv result)\n"
+           "                     or as a cluster list (one cluster per line, nodes found by their names)\n"
            "  --truth <file>     orthology groups, one per line: group id, then member protein names\n"
            "  --tsv              one tab-separated line per measure instead of the table\n";
 }
@@ -33,7 +36,7 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
         int values;
     };
     static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2}, {"gw", 2},  {"ntw", 1},
-                                 {"resume", 1}, {"mapping", 1},  {"truth", 1},    {"tsv", 0},  {"help", 0},
+                                 {"resume", 1}, {"mapping", 1},  {"alignment", 1},  {"truth", 1},    {"tsv", 0},  {"help", 0},
                                  {"h", 0}};
     bool sawGrnum = false;
     for (int i = 1; i < argc; ++i) {
@@ -82,6 +85,8 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
             resumeFile = values[0];
         } else if (name == "mapping") {
             mappingFile = values[0];
+        } else if (name == "alignment") {
+            alignmentFile = values[0];
         } else if (name == "truth") {
             truthFile = values[0];
         } else if (name == "tsv") {
@@ -113,8 +118,9 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
             return false;
         }
     }
-    if (mappingFile.empty()) {
-        error = "--mapping FILE is required";
+    if (mappingFile.empty() == alignmentFile.empty()) {
+        error = mappingFile.empty() ? "--mapping FILE is required, or --alignment FILE for a table or cluster list"
+                                    : "give the alignment either with --mapping or with --alignment, not both";
         return false;
     }
     return true;

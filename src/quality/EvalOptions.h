@@ -12,7 +12,8 @@ struct NetworkSource {
 
 // The command line of korvel-eval. The network options are those of korvel
 // (--grnum, --groups, --edgelist, --sif, --gw, --ntw) or, instead, --resume with a
-// state file; --mapping is required, --truth and --tsv optional. Unlike korvel,
+// state file; the alignment is given with --mapping (a korvel .mmapping file) or --alignment (a
+// table or cluster list, AlignmentTableReader); --truth and --tsv are optional. Unlike korvel,
 // the options may stand in any order.
 class EvalOptions {
 public:
@@ -24,6 +25,7 @@ public:
     std::vector<NetworkSource> sources;
     std::string resumeFile;
     std::string mappingFile;
+    std::string alignmentFile;
     std::string truthFile;
     bool tsv = false;
     bool help = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -40,7 +41,7 @@ QualityReport::QualityReport(const ProteinHolder& networks, const Alignment& ali
 {
     _BuildAdjacency(networks);
     _BuildClusters(alignment);
-    positions = alignment.positions();
+    positions = alignment.lines;
 
     double sumEC = 0, sumICS = 0, sumS3 = 0;
     for (unsigned a = 0; a < groups; ++a)
@@ -57,12 +58,10 @@ QualityReport::QualityReport(const ProteinHolder& networks, const Alignment& ali
     tuplesByK.assign(groups + 1, 0);
     size_t coveredNodes = 0;
     for (unsigned c = 0; c < _clusterCount; ++c) {
-        unsigned k = 0;
-        for (unsigned g = 0; g < groups; ++g)
-            k += _Member(c, g) != 0;
-        ++tuplesByK[k];
-        if (k >= 2)
-            coveredNodes += k;
+        ++tuplesByK[unsigned(__builtin_popcount(_networksOf[c]))];
+        const size_t size = _memberStart[c + 1] - _memberStart[c];
+        if (size >= 2)
+            coveredNodes += size;
     }
     ncv = ratio(double(coveredNodes), totalNodes);
     _ClusterInteractions();
@@ -98,39 +97,18 @@ void QualityReport::_BuildAdjacency(const ProteinHolder& networks)
     }
 }
 
-bool QualityReport::_HasEdge(unsigned g, unsigned u, unsigned v) const
-{
-    const auto begin = _adjacency[g].begin() + long(_start[g][u]);
-    const auto end = _adjacency[g].begin() + long(_start[g][u + 1]);
-    return std::binary_search(begin, end, v);
-}
-
 void QualityReport::_BuildClusters(const Alignment& alignment)
 {
     _clusterOf.assign(groups, {});
     for (unsigned g = 0; g < groups; ++g)
         _clusterOf[g].assign(nodes[g] + 1, 0);
-    _members.clear();
-    _clusterCount = 0;
-    auto addCluster = [&]() {
-        _members.resize(_members.size() + groups, 0);
-        return _clusterCount++;
-    };
-    for (size_t p = 0; p < alignment.positions(); ++p) {
-        bool any = false;
-        for (unsigned g = 0; g < groups && !any; ++g)
-            any = alignment.at(p, g) != 0;
-        if (!any)
-            continue;
-        const unsigned c = addCluster();
-        for (unsigned g = 0; g < groups; ++g) {
-            const unsigned id = alignment.at(p, g);
-            _members[size_t(c) * groups + g] = id;
-            if (id != 0)
-                _clusterOf[g][id] = c + 1;
-        }
-    }
-    // _clusterOf held c + 1 so far, to tell listed nodes from unlisted ones.
+    _members = alignment.members;
+    _memberStart = alignment.start;
+    _clusterCount = unsigned(alignment.clusterCount());
+    // _clusterOf holds c + 1 for now, to tell listed nodes from unlisted ones.
+    for (unsigned c = 0; c < _clusterCount; ++c)
+        for (size_t m = _memberStart[c]; m < _memberStart[c + 1]; ++m)
+            _clusterOf[_members[m].first][_members[m].second] = c + 1;
     for (unsigned g = 0; g < groups; ++g)
         for (unsigned id = 1; id <= nodes[g]; ++id) {
             unsigned& slot = _clusterOf[g][id];
@@ -138,9 +116,29 @@ void QualityReport::_BuildClusters(const Alignment& alignment)
                 --slot;
                 continue;
             }
-            slot = addCluster();
-            _members[size_t(slot) * groups + g] = id;
+            slot = _clusterCount++;
+            _members.emplace_back(g, id);
+            _memberStart.push_back(_members.size());
         }
+    _networksOf.assign(_clusterCount, 0);
+    for (unsigned c = 0; c < _clusterCount; ++c)
+        for (size_t m = _memberStart[c]; m < _memberStart[c + 1]; ++m)
+            _networksOf[c] |= 1u << _members[m].first;
+
+    _links.assign(groups, {});
+    for (unsigned g = 0; g < groups; ++g) {
+        std::vector<uint64_t>& links = _links[g];
+        for (unsigned u = 1; u <= nodes[g]; ++u)
+            for (size_t i = _start[g][u]; i < _start[g][u + 1]; ++i) {
+                const unsigned v = _adjacency[g][i];
+                if (v < u)
+                    continue;
+                const uint64_t cu = _clusterOf[g][u], cv = _clusterOf[g][v];
+                links.push_back(cu < cv ? (cu << 32) | cv : (cv << 32) | cu);
+            }
+        std::sort(links.begin(), links.end());
+        links.erase(std::unique(links.begin(), links.end()), links.end());
+    }
 }
 
 PairQuality QualityReport::_Pair(unsigned a, unsigned b, const TruthGroups* truth) const
@@ -150,40 +148,41 @@ PairQuality QualityReport::_Pair(unsigned a, unsigned b, const TruthGroups* trut
     q.first = aFirst ? a : b;
     q.second = aFirst ? b : a;
     const unsigned f = q.first, s = q.second;
-    q.firstEdges = edges[f];
-
-    for (unsigned u = 1; u <= nodes[f]; ++u)
-        for (size_t i = _start[f][u]; i < _start[f][u + 1]; ++i) {
-            const unsigned v = _adjacency[f][i];
-            if (v < u)
-                continue;
-            const unsigned x = _Member(_clusterOf[f][u], s);
-            const unsigned y = _Member(_clusterOf[f][v], s);
-            q.conserved += x != 0 && y != 0 && _HasEdge(s, x, y);
-        }
-    for (unsigned x = 1; x <= nodes[s]; ++x) {
-        if (_Member(_clusterOf[s][x], f) == 0)
-            continue;
-        for (size_t i = _start[s][x]; i < _start[s][x + 1]; ++i) {
-            const unsigned y = _adjacency[s][i];
-            q.inducedEdges += y > x && _Member(_clusterOf[s][y], f) != 0;
-        }
-    }
+    const std::vector<uint64_t>& first = _links[f];
+    const std::vector<uint64_t>& second = _links[s];
+    q.firstEdges = first.size();
+    std::vector<uint64_t> both;
+    std::set_intersection(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(both));
+    q.conserved = both.size();
+    const uint32_t fBit = 1u << f;
+    for (uint64_t link : second)
+        q.inducedEdges += (_networksOf[size_t(link >> 32)] & fBit) && (_networksOf[size_t(link & 0xFFFFFFFFu)] & fBit);
     q.ec = ratio(double(q.conserved), q.firstEdges);
     q.ics = ratio(double(q.conserved), q.inducedEdges);
     q.s3 = ratio(double(q.conserved), q.firstEdges + q.inducedEdges - q.conserved);
 
     q.nc = std::numeric_limits<double>::quiet_NaN();
     if (truth) {
+        const uint32_t pairBits = fBit | 1u << s;
+        std::vector<int> labels;
         for (unsigned c = 0; c < _clusterCount; ++c) {
-            const unsigned x = _Member(c, f), y = _Member(c, s);
-            if (x == 0 || y == 0)
+            if ((_networksOf[c] & pairBits) != pairBits)
                 continue;
-            const int label = truth->label(f, x);
-            if (label == TruthGroups::NONE)
-                continue;
-            ++q.annotatedPairs;
-            q.correctPairs += truth->label(s, y) == label;
+            labels.clear();
+            for (size_t m = _memberStart[c]; m < _memberStart[c + 1]; ++m)
+                if (_members[m].first == s)
+                    labels.push_back(truth->label(s, _members[m].second));
+            std::sort(labels.begin(), labels.end());
+            for (size_t m = _memberStart[c]; m < _memberStart[c + 1]; ++m) {
+                if (_members[m].first != f)
+                    continue;
+                const int label = truth->label(f, _members[m].second);
+                if (label == TruthGroups::NONE)
+                    continue;
+                q.annotatedPairs += labels.size();
+                const auto same = std::equal_range(labels.begin(), labels.end(), label);
+                q.correctPairs += size_t(same.second - same.first);
+            }
         }
         q.nc = ratio(double(q.correctPairs), q.annotatedPairs);
     }
@@ -192,39 +191,35 @@ PairQuality QualityReport::_Pair(unsigned a, unsigned b, const TruthGroups* trut
 
 void QualityReport::_ClusterInteractions()
 {
-    // Every edge as the pair of clusters it joins; after sorting, the run length
-    // of a cluster pair is the number of networks with an edge between the two
-    // (one node per network and cluster: at most one such edge per network).
-    std::vector<uint64_t> links;
+    // Every edge between two clusters as (cluster pair, network); after sorting, a run of one
+    // cluster pair holds w edges of beta distinct networks.
+    std::vector<std::pair<uint64_t, unsigned>> links;
     links.reserve(totalEdges);
     for (unsigned g = 0; g < groups; ++g)
         for (unsigned u = 1; u <= nodes[g]; ++u)
             for (size_t i = _start[g][u]; i < _start[g][u + 1]; ++i) {
                 const unsigned v = _adjacency[g][i];
-                if (v < u)
-                    continue;
                 const uint64_t cu = _clusterOf[g][u], cv = _clusterOf[g][v];
-                links.push_back(cu < cv ? (cu << 32) | cv : (cv << 32) | cu);
+                if (v < u || cu == cv)
+                    continue;
+                links.emplace_back(cu < cv ? (cu << 32) | cv : (cv << 32) | cu, g);
             }
     std::sort(links.begin(), links.end());
     double weighted = 0;
     for (size_t i = 0; i < links.size();) {
         size_t j = i;
-        while (j < links.size() && links[j] == links[i])
-            ++j;
-        const size_t beta = j - i;
+        unsigned beta = 0;
+        for (; j < links.size() && links[j].first == links[i].first; ++j)
+            beta += j == i || links[j].second != links[j - 1].second;
         if (beta >= 2) {
-            const unsigned ci = unsigned(links[i] >> 32), cj = unsigned(links[i] & 0xFFFFFFFFu);
-            unsigned both = 0;
-            for (unsigned g = 0; g < groups; ++g)
-                both += _Member(ci, g) != 0 && _Member(cj, g) != 0;
-            // w = beta (one edge per network), cs = beta / s: w * cs = beta^2 / s.
-            weighted += double(beta) * double(beta) / both;
+            const uint64_t key = links[i].first;
+            const unsigned both = unsigned(
+                __builtin_popcount(_networksOf[size_t(key >> 32)] & _networksOf[size_t(key & 0xFFFFFFFFu)]));
+            weighted += double(j - i) * beta / both;
         }
         i = j;
     }
-    // Every edge joins two different clusters, so the sum of w over cluster pairs is totalEdges.
-    ciq = ratio(weighted, totalEdges);
+    ciq = ratio(weighted, links.size());
 }
 
 void QualityReport::_Truth(const TruthGroups& truth)
@@ -236,18 +231,13 @@ void QualityReport::_Truth(const TruthGroups& truth)
     all = complete = ClusterQuality();
     all.clusters = _clusterCount;
     complete.clusters = tuplesByK[groups];
+    const uint32_t every = groups >= 32 ? 0xFFFFFFFFu : (1u << groups) - 1;
     double entropyAll = 0, entropyComplete = 0;
     std::vector<int> labels;
-    labels.reserve(groups);
     for (unsigned c = 0; c < _clusterCount; ++c) {
         labels.clear();
-        unsigned k = 0;
-        for (unsigned g = 0; g < groups; ++g) {
-            const unsigned id = _Member(c, g);
-            if (id == 0)
-                continue;
-            ++k;
-            const int label = truth.label(g, id);
+        for (size_t m = _memberStart[c]; m < _memberStart[c + 1]; ++m) {
+            const int label = truth.label(_members[m].first, _members[m].second);
             if (label != TruthGroups::NONE)
                 labels.push_back(label);
         }
@@ -268,7 +258,7 @@ void QualityReport::_Truth(const TruthGroups& truth)
         const double normalised = distinct > 1 ? entropy / std::log(double(distinct)) : 0.0;
         const bool correct = distinct == 1;
         for (ClusterQuality* q : {&all, &complete}) {
-            if (q == &complete && k != groups)
+            if (q == &complete && _networksOf[c] != every)
                 continue;
             ++q->annotated;
             if (correct) {

@@ -1,23 +1,27 @@
 #pragma once
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "input/ProteinHolder.h"
-#include "quality/AlignmentReader.h"
+#include "quality/Alignment.h"
 #include "quality/TruthGroups.h"
 
-// Measures of one pair of networks under the alignment. The first network is the
-// one with fewer edges (ties: fewer nodes, then the lower group), so EC has the
-// denominator korvel's own edge correctness uses.
+// Measures of one pair of networks under the alignment. The first network is the one with fewer
+// edges (ties: fewer nodes, then the lower group), so EC has the denominator korvel's own edge
+// correctness uses. The counts are of cluster pairs joined by an edge of the network: for a
+// one-to-one alignment that is one per edge; where a cluster holds several nodes of a network,
+// its edges between the same two clusters count once.
 struct PairQuality {
     unsigned first = 0;
     unsigned second = 0;
     size_t firstEdges = 0;
-    // Edges of the second network between nodes aligned to a node of the first.
+    // Edges of the second network between clusters that hold nodes of the first.
     size_t inducedEdges = 0;
     size_t conserved = 0;
-    // Aligned pairs whose first node is annotated, and those of them whose two nodes share their group.
+    // Aligned pairs (a node of each network in one cluster) whose first node is annotated, and
+    // those of them whose two nodes share their group.
     size_t annotatedPairs = 0;
     size_t correctPairs = 0;
     double ec = 0, ics = 0, s3 = 0, nc = 0;
@@ -35,16 +39,16 @@ struct ClusterQuality {
     double spe = 0, sen = 0, mne = 0;
 };
 
-// Quality of a one-to-one multiple alignment: per pair EC, ICS, S3 (and NC with a
-// truth); mean pairwise EC, ICS, S3, CIQ, NCV, NCV-CIQ and the number of tuples
-// holding nodes of k networks; with a truth SPE, CN, SEN and MNE over all
-// clusters and over the clusters holding a node of every network. Every node
-// the alignment does not list is a cluster of its own. A ratio whose
-// denominator is 0 is NaN and printed as "NA". Networks are taken as undirected.
+// Quality of a multiple alignment, one-to-one or with clusters holding several nodes of a
+// network: per pair EC, ICS, S3 (and NC with a truth); mean pairwise EC, ICS, S3, CIQ, NCV,
+// NCV-CIQ and the number of clusters holding nodes of k networks; with a truth SPE, CN, SEN and
+// MNE over all clusters and over the clusters holding a node of every network. Every node the
+// alignment does not list is a cluster of its own. A ratio whose denominator is 0 is NaN and
+// printed as "NA". Networks are taken as undirected.
 class QualityReport {
 public:
-    // Computes everything; truth may be null. Cost O(N^2 * (E log d + positions) + E log E)
-    // for N networks, E edges in total, d the largest degree.
+    // Computes everything; truth may be null. Cost O(N^2 * (E + clusters) + E log E) for N
+    // networks, E edges in total.
     QualityReport(const ProteinHolder& networks, const Alignment& alignment, const TruthGroups* truth);
 
     void PrintTable(std::ostream& out, const std::string& mappingFile, const std::string& truthFile) const;
@@ -74,8 +78,6 @@ public:
 private:
     void _BuildAdjacency(const ProteinHolder& networks);
     void _BuildClusters(const Alignment& alignment);
-    bool _HasEdge(unsigned g, unsigned u, unsigned v) const;
-    unsigned _Member(unsigned cluster, unsigned g) const { return _members[size_t(cluster) * groups + g]; }
     PairQuality _Pair(unsigned a, unsigned b, const TruthGroups* truth) const;
     void _ClusterInteractions();
     void _Truth(const TruthGroups& truth);
@@ -83,8 +85,13 @@ private:
     // Per network: neighbours of node id are _adjacency[g][_start[g][id] .. _start[g][id + 1]), sorted.
     std::vector<std::vector<size_t>> _start;
     std::vector<std::vector<unsigned>> _adjacency;
-    // _clusterOf[g][id], and the node of every network in every cluster (0 = none).
+    // _clusterOf[g][id]; cluster c holds the nodes _members[_memberStart[c] .. _memberStart[c + 1])
+    // (network, identifier), of the networks in the bit mask _networksOf[c].
     std::vector<std::vector<unsigned>> _clusterOf;
-    std::vector<unsigned> _members;
+    std::vector<size_t> _memberStart;
+    std::vector<std::pair<unsigned, unsigned>> _members;
+    std::vector<uint32_t> _networksOf;
+    // Per network: the cluster pairs (low << 32 | high) its edges join, sorted, each once.
+    std::vector<std::vector<uint64_t>> _links;
     unsigned _clusterCount = 0;
 };

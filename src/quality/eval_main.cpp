@@ -4,6 +4,7 @@
 
 #include "control/CapturedStdout.h"
 #include "quality/AlignmentReader.h"
+#include "quality/AlignmentTableReader.h"
 #include "quality/EvalNetworks.h"
 #include "quality/EvalOptions.h"
 #include "quality/QualityReport.h"
@@ -48,9 +49,15 @@ int main(int argc, char** argv)
     readerOutput.Restore();
 
     Alignment alignment;
-    AlignmentReader reader(networks.holder());
-    if (!reader.Read(options.mappingFile, alignment))
-        return fail(reader.error());
+    if (!options.mappingFile.empty()) {
+        AlignmentReader reader(networks.holder());
+        if (!reader.Read(options.mappingFile, alignment))
+            return fail(reader.error());
+    } else {
+        AlignmentTableReader reader(networks.holder());
+        if (!reader.Read(options.alignmentFile, alignment))
+            return fail(reader.error());
+    }
 
     TruthGroups truth;
     const bool withTruth = !options.truthFile.empty();
@@ -61,7 +68,8 @@ int main(int argc, char** argv)
     if (options.tsv)
         report.PrintTSV(std::cout);
     else
-        report.PrintTable(std::cout, options.mappingFile, options.truthFile);
+        report.PrintTable(std::cout, options.mappingFile.empty() ? options.alignmentFile : options.mappingFile,
+                          options.truthFile);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

@@ -69,10 +69,11 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
     EXPECT_NE(out.find("\nSHUFGRD:\t0\t0\n\nProgramState: Shutdown...\n", stop), std::string::npos);
     EXPECT_NE(out.find("Writing resulting mapping to 'run.state.mmapping' ...\n"
                        "Writing aligned edges results to 'run.state.edges' ...\n"
+                       "Writing alignment table to 'run.state.tsv' ...\n"
                        "ProgramState: Saving state to 'run.state' ...\nState saved.\n"
                        "ProgramState: Shutdown complete.\n"),
               std::string::npos);
-    for (const char* f : {"run.state", "run.state.mmapping", "run.state.edges"})
+    for (const char* f : {"run.state", "run.state.mmapping", "run.state.edges", "run.state.tsv"})
         EXPECT_TRUE(fileExists(dir.file(f))) << f;
     EXPECT_EQ(filesIn(dir.path(), ".tmp"), std::vector<std::string>{});
     EXPECT_EQ(r.err, "");
@@ -288,6 +289,7 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
                                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(readFile(dir.file("out.state.edges")), "2\tu v\ts t\n");
+    EXPECT_EQ(readFile(dir.file("out.state.tsv")), "a\tb\nu\ts\nv\tt\nw\t-\n");
 
     const std::vector<std::string> lines = splitLines(readFile(dir.file("out.state.mmapping")));
     const std::vector<std::string> expected = {

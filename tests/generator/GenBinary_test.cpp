@@ -166,7 +166,7 @@ TEST(GenBinary, TruthAlignmentIsPerfectForTheEvaluator)
 
     // One position per truth group with its first member in every network.
     Alignment alignment;
-    alignment.groups = 3;
+    alignment.Reset(3);
     for (const auto& w : lines(dir.file("fam/truth.txt"))) {
         std::vector<unsigned> row(3, 0);
         for (size_t i = 1; i < w.size(); ++i)
@@ -176,7 +176,10 @@ TEST(GenBinary, TruthAlignmentIsPerfectForTheEvaluator)
                 if (it != byName.end() && row[g] == 0)
                     row[g] = it->second->id;
             }
-        alignment.ids.insert(alignment.ids.end(), row.begin(), row.end());
+        for (unsigned g = 0; g < 3; ++g)
+            if (row[g])
+                alignment.Add(g, row[g]);
+        alignment.EndCluster();
     }
     const QualityReport report(networks.holder(), alignment, &truth);
     EXPECT_DOUBLE_EQ(report.all.spe, 1.0);

@@ -73,6 +73,111 @@ TEST(EvalBinary, StateFileGivesTheSameNetworks)
                               dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, PQ_TSV);
+
+    // P as the LEDA graph of the same network.
+    dir.write("gw.state", "GRPNUM 2\nGRPNAMES P Q\nNTWGW 0 " + fixturePath("P.gw") + "\nNTWEDGELIST 1 " +
+                              fixturePath("Q.el") + "\n");
+    const ToolRun gw = runTool(KORVEL_EVAL_BINARY,
+                               {"--resume", "gw.state", "--mapping", fixturePath("pq.mmapping"), "--truth",
+                                fixturePath("pq.truth"), "--tsv"},
+                               dir);
+    EXPECT_EQ(gw.status, 0) << gw.err;
+    EXPECT_EQ(gw.out, PQ_TSV);
+}
+
+// Tables and cluster lists of other aligners: a table of the same alignment gives the same
+// report; clusters with several proteins of a network count cluster pairs, as QualityReport says.
+TEST(EvalBinary, TablesAndClusterLists)
+{
+    ScratchDir dir;
+    const ToolRun table = runTool(KORVEL_EVAL_BINARY,
+                                  pqNetworks() + std::vector<std::string>{"--alignment", fixturePath("pq_table.tsv"),
+                                                                          "--truth", fixturePath("pq.truth"), "--tsv"},
+                                  dir);
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, PQ_TSV);
+
+    const ToolRun clusters = runTool(
+        KORVEL_EVAL_BINARY,
+        {"--grnum", "2", "--groups", "P", "Q", "--gw", "P", fixturePath("P.gw"), "--edgelist", "Q",
+         fixturePath("Q.el"), "--alignment", fixturePath("pq_clusters.txt"), "--truth", fixturePath("pq.truth"), "--tsv"},
+        dir);
+    EXPECT_EQ(clusters.status, 0) << clusters.err;
+    EXPECT_EQ(clusters.out, "measure\tscope\tvalue\n"
+                            "conserved_edges\tP,Q\t3\n"
+                            "EC\tP,Q\t0.75\n"
+                            "ICS\tP,Q\t0.75\n"
+                            "S3\tP,Q\t0.6\n"
+                            "NC\tP,Q\t0.285714\n"
+                            "EC\tmean\t0.75\n"
+                            "ICS\tmean\t0.75\n"
+                            "S3\tmean\t0.6\n"
+                            "CIQ\tall\t0.7\n"
+                            "NCV\tall\t0.818182\n"
+                            "NCV-CIQ\tall\t0.756787\n"
+                            "tuples\tk=2\t3\n"
+                            "annotated_nodes\tall\t10\n"
+                            "annotated_clusters\tall\t3\n"
+                            "correct_clusters\tall\t1\n"
+                            "SPE\tall\t0.333333\n"
+                            "CN\tall\t2\n"
+                            "SEN\tall\t0.2\n"
+                            "MNE\tall\t0.648798\n"
+                            "annotated_clusters\tcomplete\t3\n"
+                            "correct_clusters\tcomplete\t1\n"
+                            "SPE\tcomplete\t0.333333\n"
+                            "CN\tcomplete\t2\n"
+                            "SEN\tcomplete\t0.2\n"
+                            "MNE\tcomplete\t0.648798\n");
+}
+
+TEST(EvalBinary, BadAlignmentFilesAreReportedWithFileAndLine)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        bool twins;  // networks X and Y with the same node names
+        const char* message;
+    } cases[] = {
+        {"row too short", "P\tQ\np1\tq1\np2\n", false,
+         "a.txt:3: expected 2 fields, a node name or \"-\" for each network of the header, found 1"},
+        {"name in the wrong column", "Q P\np1 q1\n", false, "a.txt:2: \"p1\" is no node of network \"Q\""},
+        {"node twice in a table", "P\tQ\np1\tq1\np1\tq2\n", false,
+         "a.txt:3: node \"p1\" of network \"P\" stands twice (also on line 2)"},
+        {"network twice in the header", "P Q P\n", false, "a.txt:1: the header line names network \"P\" twice"},
+        {"unknown name in a list", "# list\np1 q1\np2 x9\n", false, "a.txt:3: \"x9\" is no node of any network"},
+        {"node twice in a list", "p1 q1\nq2 p2 q1\n", false,
+         "a.txt:2: node \"q1\" of network \"Q\" stands twice (also on line 1)"},
+        {"name of two networks", "a b\n", true,
+         "a.txt:1: \"a\" names a node of several networks (X, Y); a cluster list cannot tell them apart, a table "
+         "with a header line of network names can"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("a.txt", c.file);
+        const std::vector<std::string> networks =
+            c.twins ? std::vector<std::string>{"--grnum", "2", "--groups", "X", "Y", "--edgelist", "X",
+                                               fixturePath("tri.el"), "--edgelist", "Y", fixturePath("tri.el")}
+                    : pqNetworks();
+        const ToolRun r = runTool(KORVEL_EVAL_BINARY, networks + std::vector<std::string>{"--alignment", "a.txt"}, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("korvel-eval: ") + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    ScratchDir dir;
+    const ToolRun both = runTool(KORVEL_EVAL_BINARY,
+                                 pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"),
+                                                                         "--alignment", fixturePath("pq_table.tsv")},
+                                 dir);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("korvel-eval: give the alignment either with --mapping or with --alignment, not both"),
+              std::string::npos)
+        << both.err;
+    const ToolRun missing =
+        runTool(KORVEL_EVAL_BINARY, pqNetworks() + std::vector<std::string>{"--alignment", "absent.tsv"}, dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("korvel-eval: absent.tsv: cannot open alignment file\n"), std::string::npos);
 }
 
 TEST(EvalBinary, ReaderMessagesAppearWhenReadingFails)
@@ -241,6 +346,14 @@ TEST(EvalBinary, ReadsKorvelsResultAndAgreesOnEdgeCorrectness)
         ++pairs;
     }
     EXPECT_EQ(pairs, 3u);
+
+    // The table result holds the same alignment.
+    const ToolRun table = runTool(KORVEL_EVAL_BINARY,
+                                  {"--resume", "run.state", "--alignment", "run.state.tsv", "--truth", "fam/truth.txt",
+                                   "--tsv"},
+                                  dir);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, r.out);
 }
 
 } // namespace

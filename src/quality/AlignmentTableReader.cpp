@@ -1,0 +1,152 @@
+#include "quality/AlignmentTableReader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "control/tools.h"
+
+namespace {
+
+const unsigned NO_GROUP = 0xFFFFFFFFu;
+
+} // namespace
+
+bool AlignmentTableReader::Read(const std::string& file, Alignment& out)
+{
+    std::ifstream in(file);
+    if (!in) {
+        _error = file + ": cannot open alignment file";
+        return false;
+    }
+    return Read(in, file, out);
+}
+
+bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Alignment& out)
+{
+    const unsigned N = unsigned(_networks.groupNames.size());
+    out.Reset(N);
+    _columnGroup.clear();
+    _seenOn.assign(N, {});
+    for (unsigned g = 0; g < N; ++g)
+        _seenOn[g].assign(_networks.nodesById[g].size() + 1, 0);
+
+    std::string line, field;
+    std::vector<std::string> fields;
+    bool first = true;
+    for (unsigned lineNo = 1; std::getline(in, line); ++lineNo) {
+        chompNewline(line);
+        std::istringstream words(line);
+        fields.clear();
+        while (words >> field)
+            fields.push_back(field);
+        if (fields.empty() || fields[0][0] == '#')
+            continue;
+        const std::string where = name + ":" + std::to_string(lineNo) + ": ";
+        if (first) {
+            first = false;
+            bool header = true;
+            for (const std::string& f : fields)
+                header = header && _networks.GetGroupIdx(f) != NO_GROUP;
+            if (header) {
+                if (!_Header(fields, where))
+                    return false;
+                continue;
+            }
+        }
+        if (!(_columnGroup.empty() ? _Cluster(fields, where, lineNo, out) : _Row(fields, where, lineNo, out)))
+            return false;
+    }
+    return true;
+}
+
+bool AlignmentTableReader::_Header(const std::vector<std::string>& fields, const std::string& where)
+{
+    std::vector<bool> taken(_networks.groupNames.size(), false);
+    for (const std::string& f : fields) {
+        const unsigned g = _networks.GetGroupIdx(f);
+        if (taken[g]) {
+            _error = where + "the header line names network \"" + f + "\" twice";
+            return false;
+        }
+        taken[g] = true;
+        _columnGroup.push_back(g);
+    }
+    return true;
+}
+
+bool AlignmentTableReader::_Take(unsigned group, unsigned id, const std::string& name, const std::string& where,
+                                 unsigned lineNo, Alignment& out)
+{
+    unsigned& seen = _seenOn[group][id];
+    if (seen) {
+        _error = where + "node \"" + name + "\" of network \"" + _networks.groupNames[group] +
+                 "\" stands twice (also on line " + std::to_string(seen) + ")";
+        return false;
+    }
+    seen = lineNo;
+    out.Add(group, id);
+    return true;
+}
+
+bool AlignmentTableReader::_Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
+                                Alignment& out)
+{
+    if (fields.size() != _columnGroup.size()) {
+        _error = where + "expected " + std::to_string(_columnGroup.size()) +
+                 " fields, a node name or \"-\" for each network of the header, found " +
+                 std::to_string(fields.size());
+        return false;
+    }
+    std::string name;
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c] == "-")
+            continue;
+        name = fields[c];
+        fixProteinName(name);
+        const unsigned g = _columnGroup[c];
+        const auto it = _networks.nodesByName[g].find(name);
+        if (it == _networks.nodesByName[g].end()) {
+            _error = where + "\"" + name + "\" is no node of network \"" + _networks.groupNames[g] + "\"";
+            return false;
+        }
+        if (!_Take(g, it->second->id, name, where, lineNo, out))
+            return false;
+    }
+    out.EndCluster();
+    return true;
+}
+
+bool AlignmentTableReader::_Cluster(const std::vector<std::string>& fields, const std::string& where,
+                                    unsigned lineNo, Alignment& out)
+{
+    std::string name, owners;
+    for (const std::string& f : fields) {
+        if (f == "-")
+            continue;
+        name = f;
+        fixProteinName(name);
+        const ProteinNode* found = nullptr;
+        unsigned networks = 0;
+        owners.clear();
+        for (unsigned g = 0; g < _networks.groupNames.size(); ++g) {
+            const auto it = _networks.nodesByName[g].find(name);
+            if (it == _networks.nodesByName[g].end())
+                continue;
+            owners += (networks++ ? ", " : "") + _networks.groupNames[g];
+            found = it->second;
+        }
+        if (networks > 1) {
+            _error = where + "\"" + name + "\" names a node of several networks (" + owners +
+                     "); a cluster list cannot tell them apart, a table with a header line of network names can";
+            return false;
+        }
+        if (!found) {
+            _error = where + "\"" + name + "\" is no node of any network";
+            return false;
+        }
+        if (!_Take(found->group, found->id, name, where, lineNo, out))
+            return false;
+    }
+    out.EndCluster();
+    return true;
+}

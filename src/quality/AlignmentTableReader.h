@@ -1,0 +1,41 @@
+#pragma once
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "input/ProteinHolder.h"
+#include "quality/Alignment.h"
+
+// Reads the alignments that other aligners exchange, and korvel's own ".tsv" result: either a
+// table whose first line names networks (one column per network, then one cluster per line with
+// a node name or "-" per column), or, when the first line is not such a header, a plain cluster
+// list (one cluster per line; a node belongs to the network that has a node of that name; "-" is
+// skipped; a cluster may hold several nodes of one network). Fields are separated by blanks or
+// tabs; lines starting with '#' and blank lines are skipped. Names are cut at their first '|' as
+// the network readers cut them.
+class AlignmentTableReader {
+public:
+    explicit AlignmentTableReader(const ProteinHolder& networks) : _networks(networks) {}
+
+    // False on the first fault, with "file:line: what" in error(): a row with the wrong number of
+    // fields, a name that is no node of its column's network (of any network, in a list), a name
+    // of nodes in several networks in a list, a node standing twice, a header naming a network twice.
+    bool Read(const std::string& file, Alignment& out);
+    bool Read(std::istream& in, const std::string& name, Alignment& out);
+    const std::string& error() const { return _error; }
+
+private:
+    bool _Header(const std::vector<std::string>& fields, const std::string& where);
+    bool _Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
+    bool _Cluster(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
+                  Alignment& out);
+    bool _Take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
+               Alignment& out);
+
+    const ProteinHolder& _networks;
+    // Network of every column of a table; empty for a cluster list.
+    std::vector<unsigned> _columnGroup;
+    // _seenOn[g][id]: line of the node's cluster, 0 while it has none.
+    std::vector<std::vector<unsigned>> _seenOn;
+    std::string _error;
+};
