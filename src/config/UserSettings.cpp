@@ -167,7 +167,6 @@ UserSettings::UserSettings()
       seededInit(0),
       localSearchShare(0),
       localSearchMoves(1000),
-      blastTabEValue(0),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),
@@ -178,6 +177,7 @@ UserSettings::UserSettings()
       logInterval(10),
       acceptEmpty(0),
       createState(0),
+      blastTabEValue(0),
       applied(false)
 {
 }

@@ -75,9 +75,6 @@ public:
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;
-    // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
-    // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
-    unsigned blastTabEValue;
 
     int maxSeconds;
     int maxIterations;
@@ -93,6 +90,9 @@ public:
     unsigned logInterval;
     int acceptEmpty;
     int createState;
+    // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
+    // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
+    unsigned blastTabEValue;
     // Per pair: a similarity file, the group of its first column and its format.
     enum SeqSimFormat { SIMILARITY_LIST = 0, BLAST_TABLE = 1 };
     std::vector<std::string> seqSimFiles;

@@ -36,10 +36,9 @@ public:
     uint64_t ProgressTotal() const;
     // counts[x * ORBITS + k] = o_k(x). threads 0: one per processor. Time about
     // Σ_v deg(v) · (deg(v) + triangles at v) plus, per node, the degree sum of its 2-hop
-    // neighbourhood; memory O(n · ORBITS) plus O(n + edges) per thread.
+    // neighbourhood; memory one table of n counts per orbit and per kernel term (128 in
+    // all) plus O(n + edges) per thread.
     void Count(unsigned threads, std::vector<uint64_t>& counts, const Progress& progress = Progress());
-
-    unsigned nodeCount() const { return _n; }
 
 private:
     // A common neighbour w of the edge in slot s = (u -> v): near = slot (u -> w), far = (v -> w).

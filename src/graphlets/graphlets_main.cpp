@@ -1,6 +1,6 @@
 // korvel-graphlets: the graphlet signature (73 node-orbit counts) of every node of a network.
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         const uint64_t total = counter.ProgressTotal();
         // The bar counts in 32 bits.
         const uint64_t scale = total / 0xFFFFFFFFull + 1;
-        ProgressBar* bar = options.quiet ? nullptr : new ProgressBar(uint32_t(total / scale), stderr);
+        std::unique_ptr<ProgressBar> bar(options.quiet ? nullptr : new ProgressBar(uint32_t(total / scale), stderr));
         uint64_t done = 0;
         counter.Count(options.threads, counts, [&](uint64_t units) {
             done += units;
@@ -144,7 +144,6 @@ int main(int argc, char** argv)
                 bar->Update();
             }
         });
-        delete bar;
     }
 
     std::string line;
