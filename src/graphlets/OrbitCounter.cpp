@@ -264,7 +264,8 @@ void OrbitCounter::_Plan()
                 fprintf(stderr, "OrbitCounter: no kernel for a block of orbit %u\n", k);
                 abort();
             }
-            for (unsigned i = 1; i < size; ++i)
+            // A block of five vertices is the whole pattern: nothing hangs at its vertices.
+            for (unsigned i = 1; i < size && size < SmallGraph::MAX_NODES; ++i)
                 term.weight[i - 1] = hangingOrbit(p, block, order[i]);
             _terms[k].push_back(term);
         }
@@ -376,7 +377,7 @@ void OrbitCounter::_BuildTriangles(std::vector<Scratch>& scratch, const Progress
         scratch,
         [&](unsigned u, Scratch&) {
             for (uint32_t s = _off[u]; s < _off[u + 1]; ++s)
-                merge(u, s, &_corners[_triOff[s]]);
+                merge(u, s, _corners.data() + _triOff[s]);
         },
         progress, nullptr);
 }
