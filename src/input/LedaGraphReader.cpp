@@ -84,6 +84,10 @@ bool LedaGraphReader::Read(std::istream& in)
             if (name.empty())
                 name = std::to_string(k);
             fixProteinName(name);
+            // Signature files, tables and cluster lists separate names by white space.
+            if (name.find_first_of(" \t") != std::string::npos)
+                return _Fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name +
+                                         "\" with white space in it, which protein names cannot hold");
             const auto seen = numberOf.emplace(name, k);
             if (!seen.second)
                 return _Fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name + "\" of node " +

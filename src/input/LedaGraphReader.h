@@ -8,7 +8,8 @@
 // line, optionally -1 (directed) or -2 (undirected), the node count and one |{name}| line per
 // node, the edge count and one "source target reversal |{label}|" line per edge with 1-based node
 // numbers. Lines starting with '#' and blank lines are skipped anywhere. Names are cut at their
-// first '|' like every other protein name; a node with an empty label is named by its number.
+// first '|' like every other protein name; a node with an empty label is named by its number,
+// and a name with white space in it is refused.
 // Types, reversal numbers and edge labels are read but not used.
 class LedaGraphReader {
 public:

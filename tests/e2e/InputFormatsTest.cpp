@@ -62,6 +62,8 @@ TEST(InputFormatsE2E, MalformedLedaGraphsAreReportedWithTheirLine)
         {"node line", head + "2\n|{P}|\nQ\n", " line 7: expected node 2 of 2 as |{name}|, not \"Q\"\n"},
         {"name twice", head + "2\n|{P}|\n|{P|x}|\n",
          " line 7: node 2 has the name \"P\" of node 1 (line 6)\n"},
+        {"blank in a name", head + "1\n|{P 1}|\n",
+         " line 6: node 1 has the name \"P 1\" with white space in it, which protein names cannot hold\n"},
         {"edge count", head + "1\n|{P}|\n-1\n", " line 7: expected the number of edges, not \"-1\"\n"},
         {"edge without reversal", head + "2\n|{P}|\n|{Q}|\n1\n1 2 |{}|\n",
          " line 9: expected edge 1 of 1 as \"source target reversal |{label}|\", not \"1 2 |{}|\"\n"},
