@@ -77,10 +77,12 @@ const char* const KERNEL_GRAPHS[KERNELS] = {
     "01 02 03 04 12 13 14 23 24 34",
 };
 
-// Kernels counted from the far end: a pivot node adds to the totals of its neighbours.
+// Kernels counted from the far end: a pivot node (or each triangle or K4 once, from its
+// smallest node) adds to the totals of the nodes around it.
 bool scatters(int kernel)
 {
-    return kernel == K23_THREE || kernel == K23E_LINKED;
+    return kernel == K23_THREE || kernel == K23E_LINKED || kernel == K5E_LOW || kernel == K5E_HIGH ||
+           kernel == CLIQUE5;
 }
 
 SmallGraph parseGraph(const char* edges)
@@ -193,6 +195,8 @@ struct OrbitCounter::Scratch {
     std::vector<uint32_t> perSlot;
     std::vector<uint32_t> touchedSlots;
     std::vector<uint64_t> scatter;
+    std::vector<Corner> cn;
+    std::vector<Corner> cn2;
 
     Scratch(unsigned n, size_t slots) : walks(n), first(n), second(n), stamp(n), perSlot(slots) {}
 
@@ -433,18 +437,6 @@ void OrbitCounter::_BuildEdgeTables(std::vector<Scratch>& scratch, const Progres
         progress, nullptr);
 }
 
-uint64_t OrbitCounter::_Common(uint32_t s1, uint32_t s2) const
-{
-    uint64_t i = _triOff[s1], j = _triOff[s2], found = 0;
-    while (i < _triOff[s1 + 1] && j < _triOff[s2 + 1]) {
-        const uint32_t a = _corners[i].node, b = _corners[j].node;
-        found += a == b;
-        i += a <= b;
-        j += b <= a;
-    }
-    return found;
-}
-
 uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const
 {
     const uint32_t rowEnd = _off[x + 1];
@@ -683,34 +675,6 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
                         total += _tri[e.first->far];
         }
         break;
-    case K5E_LOW:
-        for (uint32_t a = _off[x]; a < rowEnd; ++a) {
-            markCorners(a);
-            for (auto b = corners(a); b.first != b.second; ++b.first)
-                for (auto c = corners(b.first->far); c.first != c.second; ++c.first)
-                    if (s.Marked(c.first->node))
-                        total += _Common(b.first->far, c.first->near);
-        }
-        break;
-    case K5E_HIGH:
-        for (uint32_t a = _off[x]; a < rowEnd; ++a)
-            for (auto c = corners(a); c.first != c.second; ++c.first) {
-                const uint64_t t3 = _Common(a, c.first->near);
-                total += t3 * t3;
-            }
-        break;
-    case CLIQUE5:
-        for (uint32_t a = _off[x]; a < rowEnd; ++a) {
-            markCorners(a);
-            for (auto b = corners(a); b.first != b.second; ++b.first)
-                for (auto c = corners(b.first->far); c.first != c.second; ++c.first) {
-                    if (!s.Marked(c.first->node))
-                        continue;
-                    for (auto f = corners(c.first->far); f.first != f.second; ++f.first)
-                        total += s.Marked(f.first->node);
-                }
-        }
-        break;
     default:
         break;
     }
@@ -719,6 +683,10 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
 
 void OrbitCounter::_Scatter(int kernel, unsigned pivot, Scratch& s) const
 {
+    if (kernel == K5E_LOW || kernel == K5E_HIGH || kernel == CLIQUE5) {
+        _ScatterCliques(kernel, pivot, s);
+        return;
+    }
     _TwoWalks(pivot, s);
     for (uint32_t a = _off[pivot]; a < _off[pivot + 1]; ++a) {
         const unsigned x = _adj[a];
@@ -738,6 +706,61 @@ void OrbitCounter::_Scatter(int kernel, unsigned pivot, Scratch& s) const
     for (uint32_t v : s.touched)
         s.walks[v] = 0;
     s.touched.clear();
+}
+
+void OrbitCounter::_ScatterCliques(int kernel, unsigned u, Scratch& s) const
+{
+    // The common neighbours of the corners of a triangle, of a slot's corner range and a sorted
+    // list, kept with their slots from u.
+    auto intersect = [this](const Corner* a, const Corner* aEnd, uint64_t slot, std::vector<Corner>& out) {
+        out.clear();
+        const Corner* b = _corners.data() + _triOff[slot];
+        const Corner* bEnd = _corners.data() + _triOff[slot + 1];
+        while (a != aEnd && b != bEnd) {
+            if (a->node < b->node) {
+                ++a;
+            } else if (b->node < a->node) {
+                ++b;
+            } else {
+                out.push_back(*a);
+                ++a;
+                ++b;
+            }
+        }
+    };
+    // Every triangle u < v < w once; its common neighbours cn are the fourth corners of its K4s.
+    for (uint32_t a = _off[u]; a < _off[u + 1]; ++a) {
+        const unsigned v = _adj[a];
+        if (v < u)
+            continue;
+        const Corner* first = _corners.data() + _triOff[a];
+        const Corner* last = _corners.data() + _triOff[a + 1];
+        for (const Corner* w = first; w != last; ++w) {
+            if (w->node < v)
+                continue;
+            intersect(first, last, w->near, s.cn);
+            const uint64_t k = s.cn.size();
+            if (kernel == K5E_HIGH) {
+                // Each corner sees the triangle in two orders, each with k^2 pairs of fifth vertices.
+                for (unsigned corner : {u, v, w->node})
+                    s.scatter[corner] += 2 * k * k;
+            } else if (kernel == K5E_LOW) {
+                // A common neighbour sees the triangle in six orders, each with k fifth vertices.
+                for (const Corner& y : s.cn)
+                    s.scatter[y.node] += 6 * k;
+            } else {
+                // Every K4 u < v < w < z once: each of its corners counts its k5 five-cliques in
+                // 6 orders of the other three (24 maps per five-clique, seen from 4 of its K4s).
+                for (const Corner& z : s.cn) {
+                    if (z.node < w->node)
+                        continue;
+                    intersect(s.cn.data(), s.cn.data() + s.cn.size(), z.near, s.cn2);
+                    for (unsigned corner : {u, v, w->node, z.node})
+                        s.scatter[corner] += 6 * s.cn2.size();
+                }
+            }
+        }
+    }
 }
 
 void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const Progress& progress)

@@ -66,8 +66,7 @@ private:
     uint64_t _Gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const;
     void _Scatter(int kernel, unsigned pivot, Scratch& s) const;
     void _TwoWalks(unsigned x, Scratch& s) const;
-    // Common neighbours shared by the edges of two slots.
-    uint64_t _Common(uint32_t s1, uint32_t s2) const;
+    void _ScatterCliques(int kernel, unsigned u, Scratch& s) const;
     // Runs body for every node on one thread per scratch record. With sums, every thread starts
     // from a zero scatter array, and sums receives their total.
     void _ParallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
