@@ -20,8 +20,8 @@
 // follow smallest first; and inj_k(x) = Σ_j Embeddings(k, j) · o_j(x) over the orbits j of the
 // same size, a triangular system solved from the densest graphlet down.
 //
-// All arithmetic is modulo 2^64; the results are exact while every true count (including the
-// injective counts, at most 24 times an orbit count) stays below 2^64.
+// All arithmetic is modulo 2^64. The results are exact while the injective counts, at most 24
+// times the sum of a node's orbit counts of one graphlet size, stay below 2^64.
 class OrbitCounter {
 public:
     static const unsigned ORBITS = 73;
@@ -35,9 +35,9 @@ public:
     // The units Count reports in all.
     uint64_t ProgressTotal() const;
     // counts[x * ORBITS + k] = o_k(x). threads 0: one per processor. Time about
-    // Σ_v deg(v) · (deg(v) + triangles at v) plus, per node, the degree sum of its 2-hop
-    // neighbourhood; memory one table of n counts per orbit and per kernel term (128 in
-    // all) plus O(n + edges) per thread.
+    // Σ_v deg(v) · (deg(v) + triangles at v), plus per node the degree sum of its 2-hop
+    // neighbourhood, plus per triangle and per K4 the triangles on its edges; memory one table of
+    // n counts per orbit and per kernel term (128 in all) plus O(n + edges) per thread.
     void Count(unsigned threads, std::vector<uint64_t>& counts, const Progress& progress = Progress());
 
 private:
