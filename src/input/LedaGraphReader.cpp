@@ -44,8 +44,8 @@ bool LedaGraphReader::Read(std::istream& in)
     _error.clear();
     _errorLine = 0;
 
-    enum Part { HEADER, NODE_TYPE, EDGE_TYPE, NODE_COUNT, NODES, EDGE_COUNT, EDGES, AFTER };
-    Part part = HEADER;
+    enum Section { HEADER, NODE_TYPE, EDGE_TYPE, NODE_COUNT, NODES, EDGE_COUNT, EDGES, AFTER };
+    Section section = HEADER;
     unsigned nodeCount = 0, edgeCount = 0, lineNo = 0;
     std::map<std::string, unsigned> numberOf;
     std::vector<unsigned> nodeLine;
@@ -55,17 +55,17 @@ bool LedaGraphReader::Read(std::istream& in)
         text = trimmed(raw);
         if (text.empty() || text[0] == '#')
             continue;
-        switch (part) {
+        switch (section) {
         case HEADER:
             if (text != "LEDA.GRAPH")
                 return _Fail(lineNo, "expected the header line LEDA.GRAPH");
-            part = NODE_TYPE;
+            section = NODE_TYPE;
             break;
         case NODE_TYPE:
-            part = EDGE_TYPE;
+            section = EDGE_TYPE;
             break;
         case EDGE_TYPE:
-            part = NODE_COUNT;
+            section = NODE_COUNT;
             break;
         case NODE_COUNT:
             if (text == "-1" || text == "-2") {
@@ -74,7 +74,7 @@ bool LedaGraphReader::Read(std::istream& in)
             }
             if (!parseUnsigned(text.c_str(), nodeCount))
                 return _Fail(lineNo, "expected the number of nodes, not \"" + text + "\"");
-            part = nodeCount ? NODES : EDGE_COUNT;
+            section = nodeCount ? NODES : EDGE_COUNT;
             break;
         case NODES: {
             const unsigned k = unsigned(names.size()) + 1;
@@ -96,13 +96,13 @@ bool LedaGraphReader::Read(std::istream& in)
             names.push_back(name);
             nodeLine.push_back(lineNo);
             if (names.size() == nodeCount)
-                part = EDGE_COUNT;
+                section = EDGE_COUNT;
             break;
         }
         case EDGE_COUNT:
             if (!parseUnsigned(text.c_str(), edgeCount))
                 return _Fail(lineNo, "expected the number of edges, not \"" + text + "\"");
-            part = edgeCount ? EDGES : AFTER;
+            section = edgeCount ? EDGES : AFTER;
             break;
         case EDGES: {
             const unsigned k = unsigned(edges.size()) + 1;
@@ -121,7 +121,7 @@ bool LedaGraphReader::Read(std::istream& in)
                                              ", but the nodes are numbered 1 to " + std::to_string(nodeCount));
             edges.emplace_back(from - 1, to - 1);
             if (edges.size() == edgeCount)
-                part = AFTER;
+                section = AFTER;
             break;
         }
         case AFTER:
@@ -130,7 +130,7 @@ bool LedaGraphReader::Read(std::istream& in)
             break;
         }
     }
-    switch (part) {
+    switch (section) {
     case HEADER:
         return _Fail(0, "the file is empty; expected the header line LEDA.GRAPH");
     case NODE_TYPE:
