@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,7 +59,80 @@ private:
                    std::tie(o.kernel, o.weight[0], o.weight[1], o.weight[2]);
         }
     };
-    struct Scratch;
+    // The blocks a pattern can have at its root, each with the vertex numbering its counting code
+    // assumes (root 0). Blocks of up to four vertices may carry weights on their other vertices;
+    // a five-vertex block is the whole pattern.
+    enum Kernel {
+        EDGE,
+        TRIANGLE,
+        SQUARE,        // slots 1, 3 next to the root, 2 opposite
+        DIAMOND_WIDE,  // root and slot 1 of degree 3
+        DIAMOND_TIP,   // root of degree 2, slot 3 the other tip
+        CLIQUE4,
+        CYCLE5,
+        K23_TWO,       // complete bipartite 2 + 3, root on the side of two
+        K23_THREE,     // root on the side of three
+        HOUSE_APEX,    // square with a roof: the top of the roof
+        HOUSE_EAVE,    // a corner of both the roof and the square
+        HOUSE_FLOOR,   // a corner of the square only
+        BOOK_SPINE,    // three triangles on one edge: an end of that edge
+        BOOK_PAGE,
+        GEM_HUB,       // a path of four joined to one more vertex: that vertex
+        GEM_END,
+        GEM_INNER,
+        K23E_TWO,      // 2 + 3 with one edge inside the three: root on the side of two
+        K23E_LONE,     // the vertex of the three outside that edge
+        K23E_LINKED,   // an end of that edge
+        WHEEL_HUB,
+        WHEEL_RIM,
+        K4EAR_EAR,     // a four-clique with a vertex joined to two of its vertices: that vertex
+        K4EAR_BASE,    // one of the two
+        K4EAR_SIDE,    // one of the other two
+        K5E_LOW,       // five-clique without one edge: an end of the missing edge
+        K5E_HIGH,
+        CLIQUE5,
+        KERNELS
+    };
+    // The graph of every kernel with its numbering, as digit pairs ("01 02 12": a triangle).
+    static const char* const _KERNEL_GRAPHS[KERNELS];
+
+    // Per-thread work arrays, sized once; every array is zero again (or its stamp outdated) between
+    // two nodes, so a node costs its neighbourhood, never n.
+    struct Scratch {
+        std::vector<uint64_t> walks;   // 2-walks from the current node
+        std::vector<uint64_t> first;   // two accumulators per node
+        std::vector<uint64_t> second;
+        std::vector<uint32_t> touched;
+        std::vector<uint32_t> touched2;
+        std::vector<uint32_t> stamp;
+        uint32_t stampValue = 0;
+        std::vector<uint32_t> perSlot;
+        std::vector<uint32_t> touchedSlots;
+        std::vector<uint64_t> scatter;
+        std::vector<Corner> cn;
+        std::vector<Corner> cn2;
+
+        Scratch(unsigned n, size_t slots) : walks(n), first(n), second(n), stamp(n), perSlot(slots) {}
+
+        // Starts a new marking; marked(v) is then false for every node.
+        void NewStamp()
+        {
+            if (++stampValue == 0) {
+                std::fill(stamp.begin(), stamp.end(), 0u);
+                stampValue = 1;
+            }
+        }
+        void Mark(unsigned v) { stamp[v] = stampValue; }
+        bool Marked(unsigned v) const { return stamp[v] == stampValue; }
+    };
+
+    // Kernels counted from the far end: a pivot node (or each triangle or K4 once, from its
+    // smallest node) adds to the totals of the nodes around it.
+    static bool _Scatters(int kernel)
+    {
+        return kernel == K23_THREE || kernel == K23E_LINKED || kernel == K5E_LOW || kernel == K5E_HIGH ||
+               kernel == CLIQUE5;
+    }
 
     void _BuildTriangles(std::vector<Scratch>& scratch, const Progress& progress);
     void _BuildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress);
