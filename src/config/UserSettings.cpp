@@ -165,7 +165,7 @@ UserSettings::UserSettings()
       islands_maxIslandsPerZone(40),
       seededInit(0),
       localSearchShare(0),
-      localSearchMoves(1000),
+      localSearchMoves(2000),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),

@@ -38,6 +38,11 @@ void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
     static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand);
 }
 
+void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+{
+    static_cast<Evo*>(evoPtr)->_InitMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
+}
+
 void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
     static_cast<Evo*>(evoPtr)->_InitOffspringAgent(static_cast<MatchingAgent*>(agentPtr), rand);
@@ -77,7 +82,7 @@ void Evo::Init()
     if ((seeded || localSearch) && !_candidates) {
         printf("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
-        _candidates.reset(new NodeCandidates(_data, 10, _pool));
+        _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
         _moveEvaluator.reset(new MoveEvaluator(_data));
         _seeded.reset(new SeededConstruction(_data, *_candidates));
     }
@@ -96,13 +101,26 @@ void Evo::CreateInitialPopulation(unsigned count)
     if (_seeded && _settings->seededInit) {
         printf(" (Seeded) ...");
         fflush(stdout);
-        _MakeAgents(_mgr->_agents, count, 0, _Init_Seeded_MT);
+        _CreateSeededPopulation(count);
         return;
     }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     printf(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
     _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT);
+}
+
+void Evo::_CreateSeededPopulation(unsigned count)
+{
+    // A whole construction costs seconds, so each worker builds two, with its own group order
+    // and tie-breaks; the rest of the population are copies of them with a perturbed share.
+    const unsigned workers = _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
+    const unsigned built = std::min(count, 2 * workers);
+    const size_t first = _mgr->_agents.size();
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT);
+    _seedCount = built;
+    _seedFirst = unsigned(first);
+    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT);
 }
 
 void Evo::Select()

@@ -152,6 +152,10 @@ public:
                                    double& newScore);
     // Seeded construction and local search; their tables exist only when a setting asks for them.
     void _InitMappingSeeded(MatchingAgent* agent, MTRand& rand);
+    // A copy of one of the agents built by _InitMappingSeeded, with a random share (up to a
+    // tenth) of every group's nodes exchanged at random.
+    void _InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
+    void _CreateSeededPopulation(unsigned count);
     // Copies the parent and applies `moves` node moves, each in one group and kept when it
     // lowers the global score; returns the mask of the groups changed. The caches stay exact.
     unsigned _DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves);
@@ -199,6 +203,7 @@ public:
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;
     std::unique_ptr<SeededConstruction> _seeded;
+    unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
 

@@ -1,12 +1,27 @@
 #include "evolution/Evolution.h"
 #include "precalc/DataHolder.h"
+#include "shared/AgentMgr.h"
 #include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand)
 {
-    _seeded->Build(agent, rand, 8, 0.05);
+    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0);
     _RecomputeNodeCounts(agent);
+    agent->lastOperator = OP_SEEDED;
+    agent->previousOperator = 0;
+    _MarkChanged(agent, _AllGroups());
+}
+
+void Evo::_InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
+{
+    agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
+    const unsigned length = _data.maxNodeCount;
+    const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
+    for (unsigned g = 1; g < _data.groupCount(); ++g)
+        for (unsigned i = 0; i < swaps; ++i)
+            _SwapPositions(agent, g, rand.randInt(length - 1), rand.randInt(length - 1));
+    _RecomputeMaxNodeCount(agent);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
     _MarkChanged(agent, _AllGroups());

@@ -27,6 +27,9 @@ public:
         unsigned size() const { return unsigned(last - first); }
     };
 
+    // Candidates kept per node and other group by default.
+    static constexpr unsigned perNode = 10;
+
     // Keeps up to perNode candidates per node and other group; rows are spread over the pool.
     NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool);
 
