@@ -316,6 +316,8 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         changed = _DoLocalSearch(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
+        if (changed)
+            _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);
     }
     while (op == OP_UNDEF) {
         const double u = noParents ? 0.0 : rand.rand();

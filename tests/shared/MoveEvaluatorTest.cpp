@@ -33,6 +33,18 @@ ScoreWeights weights(double pairGED, double pairGraphlets, double pairNodeDist, 
     return w;
 }
 
+// Turns the similarity and combined tables of every pair into what a similarity list gives: one
+// background value with a few other entries (the evaluator keeps such tables as sparse rows).
+void sparsify(ScoringFixture& fx, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (std::vector<FastMatrix<double>*>* tables : {&fx.data.seqSimScores, &fx.data.combinedScores})
+        for (FastMatrix<double>* t : *tables)
+            for (unsigned y = 0; y < t->height; ++y)
+                for (unsigned x = 0; x < t->width; ++x)
+                    (*t)(x, y) = (x == 0 && y == 0) ? 0.0 : (x && y && u(rng) < 0.08 ? u(rng) : 1.0);
+}
+
 const WeightCase weightCases[] = {
     {"edit distance only", weights(1, 1, 0, 0, 0, 1, 0, 0, 0)},
     {"edit distance and similarity", weights(1, 1, 0, 1, 0, 0.5, 0, 0, 0.5)},
@@ -47,7 +59,7 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
 {
     std::mt19937 rng(77);
     for (const WeightCase& wc : weightCases) {
-        for (unsigned run = 0; run < 12; ++run) {
+        for (unsigned run = 0; run < 16; ++run) {
             const bool directed = run % 2 == 1;
             const unsigned groups = 2 + run % 4;
             ScoringFixture fx(randomNetworks(rng, groups, 10, directed), !directed, [](UserSettings& s) {
@@ -60,6 +72,8 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
             });
             ASSERT_TRUE(fx.prepared);
             fx.randomizeTables(rng);
+            if (run >= 12)
+                sparsify(fx, rng);
             fx.applyWeights(wc.weights);
             const MoveEvaluator evaluator(fx.data);
             MatchingAgent agent(fx.data, fx.data.defaultMappings);

@@ -366,3 +366,24 @@ double globalScore(const ScoringFixture& fx, const MatchingAgent& agent)
 }
 
 } // namespace reference
+
+void expectCachesFresh(const ScoringFixture& fx, const MatchingAgent& agent, const std::string& where)
+{
+    MatchingAgent fresh(fx.data, agent._mappings);
+    for (unsigned g = 0; g < fx.groups(); ++g)
+        ASSERT_EQ(agent._index[g], fresh._index[g]) << where << " group " << g;
+    ASSERT_EQ(agent.getGlobalScore(), fresh.getGlobalScore()) << where;
+    ASSERT_EQ(agent.getGlobalPairSumScore(), fresh.getGlobalPairSumScore()) << where;
+    ASSERT_EQ(agent.getGlobalGEDScore(), fresh.getGlobalGEDScore()) << where;
+    for (size_t p = 0; p < agent._pairs.size(); ++p) {
+        const MatchingPair& mine = *agent._pairs[p];
+        const MatchingPair& theirs = *fresh._pairs[p];
+        for (unsigned k = 0; k < fx.length(); ++k)
+            ASSERT_EQ(mine.getPairScore(k), theirs.getPairScore(k)) << where << " pair " << p << " position " << k;
+        ASSERT_EQ(mine.getPairSumScore(), theirs.getPairSumScore()) << where << " pair " << p;
+        ASSERT_EQ(mine.getGEDScore(), theirs.getGEDScore()) << where << " pair " << p;
+        ASSERT_EQ(mine._finalScore, theirs._finalScore) << where << " pair " << p;
+        ASSERT_TRUE(std::equal(mine._gedInfo.c, mine._gedInfo.c + GEDInfo::CLASSES, theirs._gedInfo.c))
+            << where << " pair " << p;
+    }
+}

@@ -75,6 +75,10 @@ public:
 // mix one-way and two-way edges.
 std::vector<TestNetwork> randomNetworks(std::mt19937& rng, unsigned groups, unsigned maxNodes, bool directed);
 
+// Every cached score and index of agent equals what a fully stale agent built from the same
+// mappings computes (gtest assertions). Reading the caches refills them, as scoring would.
+void expectCachesFresh(const ScoringFixture& fx, const MatchingAgent& agent, const std::string& where);
+
 // The reference, reading the agent's identifiers and the fixture's own adjacency and tables.
 namespace reference {
 double classCost(const UserSettings& s, unsigned c);
