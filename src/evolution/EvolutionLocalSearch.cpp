@@ -65,6 +65,8 @@ unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* 
         const unsigned q = _LocalSearchTarget(agent, rand, g, p);
         if (p == q)
             continue;
+        // Only improving moves: annealing (worse moves taken with a probability falling over the
+        // offspring's moves) ended with worse scores on the eight-network set.
         if (_moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
             _SwapPositions(agent, g, p, q);
             const unsigned moved[2] = {p, q};
