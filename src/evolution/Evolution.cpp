@@ -183,19 +183,24 @@ void Evo::CreateOffspring(unsigned count)
 
 void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob)
 {
-    into.reserve(into.size() + count);
+    // The agents are made before the pool is locked: an allocation that fails then leaves the
+    // pool usable.
+    const size_t first = into.size();
+    into.reserve(first + count);
     if (_pool) {
+        for (unsigned i = 0; i < count; ++i)
+            into.push_back(_mgr->newAgent());
         _pool->assertIdle();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
-        MatchingAgent* agent = _mgr->newAgent();
-        into.push_back(agent);
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
-        if (_pool)
-            _pool->addJobUnsafe(job, agent, this);
-        else
-            job(*_rand, agent, this, nullptr);
+        if (_pool) {
+            _pool->addJobUnsafe(job, into[first + i], this);
+        } else {
+            into.push_back(_mgr->newAgent());
+            job(*_rand, into.back(), this, nullptr);
+        }
     }
     if (_pool) {
         _pool->unlock();
