@@ -24,8 +24,8 @@ static void onSignal(int signal)
     _exit(signal);
 }
 
-// Initialises the run and makes its rounds; the exit status.
-static int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report)
+// Initialises the run and makes its rounds; the exit status. `rounds` is set once the rounds begin.
+static int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& rounds)
 {
     if (!state.Init(evo)) {
         puts("Something isn't right, exiting. Re-check your settings.");
@@ -33,6 +33,7 @@ static int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report)
     }
     const std::vector<MatchingAgent*>& agents = mgr._agents;
     puts("Doing some evolution...");
+    rounds = true;
     while (!ProgramState::_mustQuit) {
         if (!state.NextIteration())
             report.CountImprovement(agents);
@@ -80,13 +81,14 @@ int main(int argc, char** argv)
     Evo evo(state._dataHolder, &pool);
     AgentMgr mgr(state._dataHolder);
     evo.Link(mgr);
+    bool rounds = false;
     try {
-        status = run(state, evo, mgr, report);
+        status = run(state, evo, mgr, report, rounds);
     } catch (const std::bad_alloc&) {
         // Nothing is saved now: a save needs memory too, and the files of the last save stay.
-        const char* what = !state._dataHolder.ready ? "preparing the tables"
-                           : state._iteration == 0  ? "building the initial population"
-                                                    : "making a round";
+        const char* what = rounds                      ? "making a round"
+                           : !state._dataHolder.ready ? "preparing the tables"
+                                                      : "building the initial population";
         const MemoryEstimate need = MemoryEstimate::Of(state, state._userSettings);
         printf("KORVEL: ERROR: out of memory while %s. This run needs about %.1f GiB (tables %.1f GiB, "
                "%.0f agents of %.1f MiB); %.1f GiB are available. The files of the last save are kept.\n",

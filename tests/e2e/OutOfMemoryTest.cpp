@@ -51,7 +51,7 @@ TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
     limited.binary = "/bin/sh";
     limited.cwd = dir.path();
     const RunResult r = runKorvel(
-        {"-c", "ulimit -v 350000; exec " + std::string(KORVEL_BINARY) + quoted({"--resume", "run.state", "--maxiter", "2",
+        {"-c", "ulimit -v 350000; exec " + std::string(KORVEL_BINARY) + quoted({"--resume", "run.state", "--maxiter", "2", "--threads", "1",
                                                                                  "-c", "maxAgents=400"})},
         limited);
     EXPECT_EQ(r.status, 1) << r.out;
