@@ -27,7 +27,7 @@ public:
 
     static constexpr double topologyWeight = 0.5;
     // Positions per node offered to a matching: in practice all that a node gathers (pruning
-    // to a dozen cost 0.02 of edge correctness on the eight-network set).
+    // to 40 cost 0.016 of edge correctness on the eight-network set).
     static constexpr unsigned candidatesPerNode = 1000;
     // Reassignments of every group after the first placement.
     static constexpr unsigned sweeps = 8;
