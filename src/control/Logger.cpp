@@ -1,7 +1,7 @@
 #include "control/Logger.h"
 
 #include "control/ProgramState.h"
-#include "control/tools.h"
+#include "util/tools.h"
 #include "evolution/AlgoBase.h"
 #include "shared/MatchingAgent.h"
 

@@ -11,7 +11,7 @@
 
 #include "control/ResultPrinter.h"
 #include "control/SafeFileWriter.h"
-#include "control/tools.h"
+#include "util/tools.h"
 #include "evolution/AlgoBase.h"
 #include "shared/MatchingAgent.h"
 #include "threads/Threading.h"

@@ -6,7 +6,7 @@
 
 #include "control/CmdHelp.h"
 #include "control/ProgramState.h"
-#include "control/tools.h"
+#include "util/tools.h"
 #include "evolution/AlgoBase.h"
 #include "shared/MatchingAgent.h"
 

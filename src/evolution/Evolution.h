@@ -7,7 +7,7 @@
 
 #include "evolution/AlgoBase.h"
 #include "evolution/SeededConstruction.h"
-#include "input/FastMatrix.h"
+#include "util/FastMatrix.h"
 #include "precalc/NodeCandidates.h"
 #include "shared/MatchingAgent.h"
 #include "shared/MoveEvaluator.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/tools.h"
+#include "util/tools.h"
 #include "generator/NetworkFamilyGenerator.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "control/tools.h"
+#include "util/tools.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
 

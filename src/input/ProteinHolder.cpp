@@ -5,8 +5,8 @@
 #include <fstream>
 #include <new>
 
-#include "control/ProgressBar.h"
-#include "control/tools.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 #include "input/LineScanner.h"
 
 namespace {

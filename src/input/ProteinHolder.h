@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/UserSettings.h"
-#include "input/Matrix.h"
+#include "util/Matrix.h"
 #include "input/Node.h"
 
 // Registry of groups, nodes and prototypes read from the input files.

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "control/tools.h"
+#include "util/tools.h"
 #include "input/ProteinHolder.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <sstream>
 
-#include "control/ProgressBar.h"
-#include "control/tools.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
 #include "precalc/NodeDistance.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/UserSettings.h"
-#include "input/FastMatrix.h"
-#include "input/Matrix.h"
+#include "util/FastMatrix.h"
+#include "util/Matrix.h"
 #include "shared/NodeMapping.h"
 
 class MTRand;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/FastMatrix.h"
+#include "util/FastMatrix.h"
 #include "shared/MatchingPair.h"
 #include "shared/NodeMapping.h"
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "input/FastMatrix.h"
+#include "util/FastMatrix.h"
 #include "shared/GEDScore.h"
 #include "shared/NodeMapping.h"
 

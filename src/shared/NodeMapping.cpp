@@ -1,6 +1,6 @@
 #include "shared/NodeMapping.h"
 
-#include "shared/MurmurHash3.h"
+#include "util/MurmurHash3.h"
 
 void NodeMapping::computeHash()
 {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "EvolutionTestSupport.h"
-#include "control/tools.h"
+#include "util/tools.h"
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 

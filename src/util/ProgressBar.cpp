@@ -1,4 +1,4 @@
-#include "control/ProgressBar.h"
+#include "util/ProgressBar.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "input/Matrix.h"
+#include "util/Matrix.h"
 
 #include <atomic>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <lzf.h>
 #include <unistd.h>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/ProgressBar.h"
+#include "util/ProgressBar.h"
 
 namespace {
 

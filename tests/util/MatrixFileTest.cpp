@@ -2,8 +2,8 @@
 #include <cstring>
 #include <thread>
 
-#include "InputTestSupport.h"
-#include "control/tools.h"
+#include "input/InputTestSupport.h"
+#include "util/tools.h"
 
 using namespace inputtest;
 using ::testing::HasSubstr;

@@ -1,4 +1,4 @@
-#include "shared/MurmurHash3.h"
+#include "util/MurmurHash3.h"
 
 #include <murmurhash.h>
 

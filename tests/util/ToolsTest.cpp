@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 TEST(Tools, ParseUnsignedTakesOnlyWholeNonNegative32BitNumbers)
 {

@@ -1,4 +1,4 @@
-#include "control/tools.h"
+#include "util/tools.h"
 
 #include <cctype>
 #include <cerrno>
