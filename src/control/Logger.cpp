@@ -3,7 +3,7 @@
 #include "control/ProgramState.h"
 #include "util/tools.h"
 #include "evolution/AlgoBase.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 
 Logger::~Logger()
 {

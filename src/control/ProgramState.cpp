@@ -13,7 +13,7 @@
 #include "control/SafeFileWriter.h"
 #include "util/tools.h"
 #include "evolution/AlgoBase.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 #include "threads/Threading.h"
 
 const std::string ProgramState::CommandGRPNUM = "GRPNUM";

@@ -8,7 +8,7 @@
 #include "control/ProgramState.h"
 #include "util/tools.h"
 #include "evolution/AlgoBase.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "control/ProgramState.h"
 #include "control/RunReport.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
+#include "model/AgentMgr.h"
 #include "threads/Threading.h"
 
 // Arithmetic faults cannot be resumed from; report and end with the signal number.

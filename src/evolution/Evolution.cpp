@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 

@@ -9,8 +9,8 @@
 #include "evolution/SeededConstruction.h"
 #include "util/FastMatrix.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
-#include "shared/MoveEvaluator.h"
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
 
 enum OperatorID {
     OP_UNDEF = 0,

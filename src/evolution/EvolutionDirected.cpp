@@ -3,7 +3,7 @@
 
 #include "evolution/Evolution.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 bool Evo::_DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)

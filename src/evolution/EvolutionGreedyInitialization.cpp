@@ -4,7 +4,7 @@
 
 #include "evolution/Evolution.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)

@@ -2,7 +2,7 @@
 
 #include "evolution/Evolution.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y)

@@ -6,7 +6,7 @@
 #include "evolution/AssignmentSolver.h"
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "config/UserSettings.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
-#include "shared/NodeMapping.h"
+#include "model/NodeMapping.h"
 
 class MTRand;
 class ProteinHolder;

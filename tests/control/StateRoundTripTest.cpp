@@ -8,8 +8,8 @@
 #include "control/ProgramState.h"
 #include "e2e/KorvelRun.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 
 using namespace korvel_test;
 

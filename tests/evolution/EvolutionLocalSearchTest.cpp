@@ -5,8 +5,8 @@
 
 #include "evolution/EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
-#include "shared/ScoringFixture.h"
+#include "model/AgentMgr.h"
+#include "model/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

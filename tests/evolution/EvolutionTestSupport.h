@@ -14,9 +14,9 @@
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
-#include "shared/MatchingPair.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "model/MatchingPair.h"
 
 namespace evotest {
 

@@ -8,8 +8,8 @@
 
 #include "evolution/SeededConstruction.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "model/MatchingAgent.h"
+#include "model/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "util/FastMatrix.h"
-#include "shared/GEDScore.h"
-#include "shared/NodeMapping.h"
+#include "model/GEDScore.h"
+#include "model/NodeMapping.h"
 
 class DataHolder;
 class ProgramState;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "model/MatchingAgent.h"
+#include "model/ScoringFixture.h"
 
 namespace {
 

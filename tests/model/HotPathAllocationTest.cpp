@@ -6,9 +6,9 @@
 #include <new>
 #include <random>
 
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "model/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

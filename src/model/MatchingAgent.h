@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "util/FastMatrix.h"
-#include "shared/MatchingPair.h"
-#include "shared/NodeMapping.h"
+#include "model/MatchingPair.h"
+#include "model/NodeMapping.h"
 
 class DataHolder;
 class MTRand;

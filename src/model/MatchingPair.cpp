@@ -1,4 +1,4 @@
-#include "shared/MatchingPair.h"
+#include "model/MatchingPair.h"
 
 #include <algorithm>
 #include <cstdio>

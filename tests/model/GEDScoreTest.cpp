@@ -3,9 +3,9 @@
 #include <random>
 #include <vector>
 
-#include "shared/GEDScore.h"
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "model/GEDScore.h"
+#include "model/MatchingAgent.h"
+#include "model/ScoringFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/Serializable.h"
-#include "shared/NodeMapping.h"
+#include "model/NodeMapping.h"
 
 class DataHolder;
 class MatchingAgent;

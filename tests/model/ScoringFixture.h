@@ -11,7 +11,7 @@
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
-#include "shared/GEDScore.h"
+#include "model/GEDScore.h"
 
 class MatchingAgent;
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shared/NodeMapping.h"
+#include "model/NodeMapping.h"
 
 class DataHolder;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "control/ProgramState.h"
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "model/MatchingAgent.h"
+#include "model/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

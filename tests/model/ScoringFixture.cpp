@@ -1,4 +1,4 @@
-#include "shared/ScoringFixture.h"
+#include "model/ScoringFixture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shared/NodeMapping.h"
+#include "model/NodeMapping.h"
 
 #include "util/MurmurHash3.h"
 

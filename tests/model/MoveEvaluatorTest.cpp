@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "shared/MatchingAgent.h"
-#include "shared/MoveEvaluator.h"
-#include "shared/ScoringFixture.h"
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
+#include "model/ScoringFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shared/GEDScore.h"
+#include "model/GEDScore.h"
 
 #include "input/Node.h"
 #include "precalc/DataHolder.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "control/ProgramState.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "model/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

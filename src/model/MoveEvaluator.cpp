@@ -1,10 +1,10 @@
-#include "shared/MoveEvaluator.h"
+#include "model/MoveEvaluator.h"
 
 #include <algorithm>
 
 #include "precalc/DataHolder.h"
-#include "shared/GEDScore.h"
-#include "shared/MatchingAgent.h"
+#include "model/GEDScore.h"
+#include "model/MatchingAgent.h"
 
 namespace {
 

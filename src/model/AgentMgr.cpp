@@ -1,4 +1,4 @@
-#include "shared/AgentMgr.h"
+#include "model/AgentMgr.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 
 #include "control/ProgramState.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 namespace {
