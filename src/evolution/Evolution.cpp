@@ -378,7 +378,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         } else {
             changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
             _opAttemptCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
-            if (_DoMutationGreeedyMulti(agent, rand, changed)) {
+            if (_DoMutationGreedyMulti(agent, rand, changed)) {
                 _opSuccessCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
                 op = OP_GRDMUT;
             }

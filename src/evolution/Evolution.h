@@ -133,10 +133,10 @@ public:
                                   unsigned count);
     void _DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                const MatchingAgent* b);
-    unsigned _DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+    unsigned _DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                         unsigned count, unsigned subset, _Dat* list) const;
     // `used`(id, g) == stamp marks node id of group g as placed.
-    void _DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+    void _DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const;
 
     // PMX mutation.
@@ -166,8 +166,8 @@ public:
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 
     // Greedy mutation.
-    void _MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
-    bool _DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
+    void _MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
+    bool _DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
 
     // The pairs inside a group subset, in pair-index order.
     struct SubsetPairs {

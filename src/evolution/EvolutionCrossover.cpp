@@ -79,7 +79,7 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             if ((S >> g) & 1)
                 groups[groupCount++] = g;
         const unsigned length =
-            _DoOctopusCrossoverMultiPreprareDataVector(rand, parents, count, S, scratch.candidates.data());
+            _DoOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, scratch.candidates.data());
         unsigned remaining = M;
         for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
             const _Dat& cand = scratch.candidates[ci];
@@ -106,11 +106,11 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             --remaining;
         }
     }
-    _DoOctopusCrossoverMultiAssignLefotovers(offspring, rand, M, used, stamp);
+    _DoOctopusCrossoverMultiAssignLeftovers(offspring, rand, M, used, stamp);
     _RecomputeNodeCounts(offspring);
 }
 
-unsigned Evo::_DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                          unsigned count, unsigned subset, _Dat* list) const
 {
     const size_t block = size_t(1) << (_data.groupCount() - 1);
@@ -139,7 +139,7 @@ unsigned Evo::_DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const Mat
     return length;
 }
 
-void Evo::_DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+void Evo::_DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                    const FastMatrix<uint32_t>& used, uint32_t stamp) const
 {
     const unsigned n = _data.groupCount();

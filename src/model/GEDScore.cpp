@@ -5,6 +5,10 @@
 
 namespace {
 
+// Where the code of an edge in the first and in the second group sits in its edge class.
+const unsigned FIRST_SHIFT = 0;
+const unsigned SECOND_SHIFT = 2;
+
 // A real node facing an empty slot: the node and every one of its edges are removed (or
 // added), whatever stands at the neighbours' positions. Returns false when both slots hold
 // a node, so that the caller classifies the edges.
@@ -13,12 +17,12 @@ inline bool countNodeEdit(const ProteinNode* u, const ProteinNode* v, GEDInfo& i
     if (u && v)
         return false;
     if (u) {
-        info[17] += 1;
-        info[3] += uint32_t(u->neighborIds.size());
+        info[GEDInfo::NODE_REMOVED] += 1;
+        info[GEDInfo::REMOVED_UNDIRECTED] += uint32_t(u->neighborIds.size());
     }
     if (v) {
-        info[16] += 1;
-        info[12] += uint32_t(v->neighborIds.size());
+        info[GEDInfo::NODE_ADDED] += 1;
+        info[GEDInfo::ADDED_UNDIRECTED] += uint32_t(v->neighborIds.size());
     }
     return true;
 }
@@ -45,17 +49,17 @@ inline void undirectedPosition(const DataHolder& holder, const NodeMapping& firs
     uint32_t both = 0;
     for (unsigned x : v->neighborIds)
         both += edgeA[firstIds[indexSecond[x - 1]]];
-    info[15] += both;
-    info[12] += uint32_t(v->neighborIds.size()) - both;
+    info[GEDInfo::CONSERVED_UNDIRECTED] += both;
+    info[GEDInfo::ADDED_UNDIRECTED] += uint32_t(v->neighborIds.size()) - both;
 
     uint32_t onlyA = 0;
     for (unsigned y : u->neighborIds)
         onlyA += noEdgeB[secondIds[indexFirst[y - 1]]];
-    info[3] += onlyA;
+    info[GEDInfo::REMOVED_UNDIRECTED] += onlyA;
 }
 
-// The edges of the position's node to the other nodes of its group, as direction code bits:
-// bit 0 = edge from the position's node to the other (out), bit 1 = edge back (in).
+// The edges of the position's node to the other nodes of its group, as the bits of their
+// EdgeCode: EDGE_OUT from the position's node to the other, EDGE_IN back.
 struct EdgeCode {
     const unsigned char* out;  // indexed by target identifier
     const unsigned char* in;   // indexed by source identifier
@@ -67,8 +71,8 @@ struct EdgeCode {
 };
 
 // Classifies every edge of one neighbour list of the position's node: ownCode is the known
-// direction code of those edges in their own group (its bits placed at ownShift), the code of
-// the partner edge in the other group goes to partnerShift. The partner codes are summed bit
+// EdgeCode of those edges in their own group (its bits placed at ownShift), the code of the
+// partner edge in the other group goes to partnerShift. The partner codes are summed bit
 // by bit in registers rather than counted per class in memory, so that the table reads of
 // successive neighbours stay independent and their cache misses overlap.
 inline void countList(const std::vector<unsigned>& neighbours, unsigned ownCode, unsigned ownShift,
@@ -86,9 +90,9 @@ inline void countList(const std::vector<unsigned>& neighbours, unsigned ownCode,
     }
     const unsigned own = ownCode << ownShift;
     counts[own] += uint32_t(neighbours.size()) - out - in + both;
-    counts[own | (1u << partnerShift)] += out - both;
-    counts[own | (2u << partnerShift)] += in - both;
-    counts[own | (3u << partnerShift)] += both;
+    counts[own | (EDGE_OUT << partnerShift)] += out - both;
+    counts[own | (EDGE_IN << partnerShift)] += in - both;
+    counts[own | (EDGE_BOTH << partnerShift)] += both;
 }
 
 // Directed networks: the edges of u are classified from u's three direction lists, the edges
@@ -108,18 +112,18 @@ inline void directedPosition(const DataHolder& holder, const NodeMapping& first,
     const EdgeCode codeB(holder, v);
     const uint32_t* firstIds = first.ids.data();
     const uint32_t* secondIds = second.ids.data();
-    uint32_t counts[16] = {};
+    uint32_t counts[GEDInfo::EDGE_CLASSES] = {};
 
-    countList(u->outOnlyIds, 1, 0, 2, secondIds, indexFirst, codeB, counts);
-    countList(u->inOnlyIds, 2, 0, 2, secondIds, indexFirst, codeB, counts);
-    countList(u->bidirIds, 3, 0, 2, secondIds, indexFirst, codeB, counts);
-    countList(v->outOnlyIds, 1, 2, 0, firstIds, indexSecond, codeA, counts);
-    countList(v->inOnlyIds, 2, 2, 0, firstIds, indexSecond, codeA, counts);
-    countList(v->bidirIds, 3, 2, 0, firstIds, indexSecond, codeA, counts);
+    countList(u->outOnlyIds, EDGE_OUT, FIRST_SHIFT, SECOND_SHIFT, secondIds, indexFirst, codeB, counts);
+    countList(u->inOnlyIds, EDGE_IN, FIRST_SHIFT, SECOND_SHIFT, secondIds, indexFirst, codeB, counts);
+    countList(u->bidirIds, EDGE_BOTH, FIRST_SHIFT, SECOND_SHIFT, secondIds, indexFirst, codeB, counts);
+    countList(v->outOnlyIds, EDGE_OUT, SECOND_SHIFT, FIRST_SHIFT, firstIds, indexSecond, codeA, counts);
+    countList(v->inOnlyIds, EDGE_IN, SECOND_SHIFT, FIRST_SHIFT, firstIds, indexSecond, codeA, counts);
+    countList(v->bidirIds, EDGE_BOTH, SECOND_SHIFT, FIRST_SHIFT, firstIds, indexSecond, codeA, counts);
 
-    // Class 0 (no edge in either group) collects nothing: every listed edge exists somewhere.
-    for (unsigned c = 1; c < 16; ++c) {
-        const bool inBoth = (c & 3) != 0 && (c & 12) != 0;
+    // The class of no edge in either group collects nothing: every listed edge exists somewhere.
+    for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c) {
+        const bool inBoth = GEDInfo::firstCode(c) != NO_EDGE && GEDInfo::secondCode(c) != NO_EDGE;
         info[c] += inBoth ? counts[c] / 2 : counts[c];
     }
 }

@@ -242,19 +242,25 @@ unsigned MatchingAgent::_rawEdgeCount(const unsigned* classes, unsigned count) c
 
 unsigned MatchingAgent::getGlobalGEDRawFull() const
 {
-    static const unsigned oneGroupOnly[] = {1, 2, 3, 4, 8, 12};
+    static const unsigned oneGroupOnly[] = {
+        GEDInfo::edgeClass(EDGE_OUT, NO_EDGE), GEDInfo::edgeClass(EDGE_IN, NO_EDGE), GEDInfo::REMOVED_UNDIRECTED,
+        GEDInfo::edgeClass(NO_EDGE, EDGE_OUT), GEDInfo::edgeClass(NO_EDGE, EDGE_IN), GEDInfo::ADDED_UNDIRECTED};
     return _rawEdgeCount(oneGroupOnly, 6);
 }
 
 unsigned MatchingAgent::getGlobalGEDRawPartial() const
 {
-    static const unsigned otherDirection[] = {6, 7, 9, 11, 13, 14};
+    static const unsigned otherDirection[] = {
+        GEDInfo::edgeClass(EDGE_IN, EDGE_OUT),  GEDInfo::edgeClass(EDGE_BOTH, EDGE_OUT),
+        GEDInfo::edgeClass(EDGE_OUT, EDGE_IN),  GEDInfo::edgeClass(EDGE_BOTH, EDGE_IN),
+        GEDInfo::edgeClass(EDGE_OUT, EDGE_BOTH), GEDInfo::edgeClass(EDGE_IN, EDGE_BOTH)};
     return _rawEdgeCount(otherDirection, 6);
 }
 
 unsigned MatchingAgent::getGlobalGEDRawSubstituted() const
 {
-    static const unsigned conserved[] = {5, 10, 15};
+    static const unsigned conserved[] = {GEDInfo::edgeClass(EDGE_OUT, EDGE_OUT), GEDInfo::edgeClass(EDGE_IN, EDGE_IN),
+                                         GEDInfo::CONSERVED_UNDIRECTED};
     return _rawEdgeCount(conserved, 3);
 }
 
@@ -414,7 +420,7 @@ void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position,
         index[nodeIndex] = position;
 }
 
-void MatchingAgent::_reorederMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+void MatchingAgent::_reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                                   unsigned count)
 {
     NodeMapping& mapping = _mappings[group];
@@ -464,7 +470,7 @@ void MatchingAgent::GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, co
         cancel[c] += share;
 }
 
-void MatchingAgent::GreedyResetInteractionScoreMatrixesOnveVsTwo(unsigned groupA, unsigned groupB)
+void MatchingAgent::GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB)
 {
     const unsigned countA = _holder->nodeCount(groupA);
     const unsigned countB = _holder->nodeCount(groupB);

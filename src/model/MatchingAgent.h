@@ -71,13 +71,13 @@ public:
 
     void _setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
     void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
-    void _reorederMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+    void _reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                        unsigned count);
     void _initializeMappingsDummy(unsigned count, float health);
     void GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node);
     void GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA, unsigned groupB,
                                                    const ProteinNode& nodeB);
-    void GreedyResetInteractionScoreMatrixesOnveVsTwo(unsigned groupA, unsigned groupB);
+    void GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB);
 
     // Pair (a, b), a < b; one table read.
     MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }

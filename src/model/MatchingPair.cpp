@@ -144,7 +144,9 @@ double MatchingPair::getGEDScore() const
 double MatchingPair::getEdgeCorrectness() const
 {
     _UpdateMappingGED();
-    const uint32_t conserved = (_gedInfo[5] + _gedInfo[10] + _gedInfo[15]) / 2;
+    const uint32_t conserved = (_gedInfo[GEDInfo::edgeClass(EDGE_OUT, EDGE_OUT)] +
+                                _gedInfo[GEDInfo::edgeClass(EDGE_IN, EDGE_IN)] + _gedInfo[GEDInfo::CONSERVED_UNDIRECTED]) /
+                               2;
     const unsigned edges =
         std::min(_holder->groupEdgeCount[_groupFirst], _holder->groupEdgeCount[_groupSecond]);
     return double(conserved) / double(edges);

@@ -189,10 +189,10 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
             const double maxGED = holder.pairMaxGED[p];
             if (s.weightGED > 0 && maxGED != 0.0)
                 t.gedFactor = global * s.weightGED * 0.5 / maxGED;
-            for (unsigned c = 0; c < 16; ++c)
+            for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c)
                 t.cost[c] = holder.gedScores[c];
-            t.nodeAdded = holder.gedScores[16];
-            t.nodeRemoved = holder.gedScores[17];
+            t.nodeAdded = holder.gedScores[GEDInfo::NODE_ADDED];
+            t.nodeRemoved = holder.gedScores[GEDInfo::NODE_REMOVED];
         }
     }
 }

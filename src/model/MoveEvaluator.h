@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "precalc/GEDInfo.h"
 #include "util/FastMatrix.h"
 
 class DataHolder;
@@ -78,7 +79,7 @@ private:
         std::vector<double> tableFactor;
         // Edit cost of an edge position pair, by the 4-bit class (first group's code in bits
         // 0-1, the second's in bits 2-3).
-        double cost[16] = {};
+        double cost[GEDInfo::EDGE_CLASSES] = {};
         double nodeAdded = 0.0, nodeRemoved = 0.0;
         double gedFactor = 0.0;       // on the whole-pair edit cost (counts both ends)
         double pairsumFactor = 0.0;   // on the sum of the position scores

@@ -178,7 +178,7 @@ bool DataHolder::Precalc()
         _FillNeighborVectorGroup(g);
     _FillGEDScoreArray();
     _CalcMisc();
-    _FillGreedyIntializationData();
+    _FillGreedyInitializationData();
     _GenerateDefaultMappings();
     _SetupOtherMatrices();
     ready = true;
@@ -271,15 +271,25 @@ void DataHolder::_FillNeighborVectorGroup(unsigned g)
 void DataHolder::_FillGEDScoreArray()
 {
     const UserSettings& s = settings;
-    gedScores[0] = 0;
-    gedScores[1] = gedScores[2] = gedScores[3] = s.edgeRemovedGEDScore;
-    gedScores[4] = gedScores[8] = gedScores[12] = s.edgeAddedGEDScore;
-    gedScores[5] = gedScores[10] = gedScores[15] = s.edgeSubstitutedGEDScore;
-    gedScores[6] = gedScores[9] = s.edgeFlippedGEDScore;
-    gedScores[7] = gedScores[11] = s.edgeUndirectedToDirectedGEDScore;
-    gedScores[13] = gedScores[14] = s.edgeDirectedToUndirectedGEDScore;
-    gedScores[16] = s.nodeAddedGEDScore;
-    gedScores[17] = s.nodeRemovedGEDScore;
+    for (unsigned first = NO_EDGE; first <= EDGE_BOTH; ++first)
+        for (unsigned second = NO_EDGE; second <= EDGE_BOTH; ++second) {
+            double cost;
+            if (first == second)
+                cost = first == NO_EDGE ? 0.0 : s.edgeSubstitutedGEDScore;
+            else if (second == NO_EDGE)
+                cost = s.edgeRemovedGEDScore;
+            else if (first == NO_EDGE)
+                cost = s.edgeAddedGEDScore;
+            else if (first == EDGE_BOTH)
+                cost = s.edgeUndirectedToDirectedGEDScore;
+            else if (second == EDGE_BOTH)
+                cost = s.edgeDirectedToUndirectedGEDScore;
+            else
+                cost = s.edgeFlippedGEDScore;
+            gedScores[GEDInfo::edgeClass(first, second)] = cost;
+        }
+    gedScores[GEDInfo::NODE_ADDED] = s.nodeAddedGEDScore;
+    gedScores[GEDInfo::NODE_REMOVED] = s.nodeRemovedGEDScore;
 }
 
 void DataHolder::_CalcMisc()
@@ -293,12 +303,12 @@ void DataHolder::_CalcMisc()
         totalNodeCount += nodeCount(g);
         totalEdgeCount += groupEdgeCount[g];
     }
-    _GenerateSubsestSizeAmount();
+    _GenerateSubsetSizeAmount();
 
     double edgeCost = -1, nodeCost = -1;
-    for (unsigned c = 1; c <= 15; ++c)
+    for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
         edgeCost = std::max(edgeCost, gedScores[c]);
-    nodeCost = std::max(nodeCost, std::max(gedScores[16], gedScores[17]));
+    nodeCost = std::max(nodeCost, std::max(gedScores[GEDInfo::NODE_ADDED], gedScores[GEDInfo::NODE_REMOVED]));
     pairEdgeCount.assign(pairsOf(n), 0);
     pairMaxGED.assign(pairsOf(n), 0.0);
     for (unsigned i = 0; i < n; ++i)
@@ -615,7 +625,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
         pool->assertIdle();
         pool->lock();
         for (uintptr_t r = 0; r < second.size(); ++r)
-            if (!pool->addJobUnsafe(_CalcGrletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
+            if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
                 inlineRows.push_back(r);
         pool->unlock();
         pool->waitUntilEmpty();
@@ -627,11 +637,11 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
     if (!inlineRows.empty()) {
         MTRand unused;
         for (uintptr_t r : inlineRows)
-            _CalcGrletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
+            _CalcGraphletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
     }
 }
 
-void DataHolder::_CalcGrletMatrixRow(MTRand&, void* row, void* record, void*)
+void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
 {
     const GraphletRows& job = *static_cast<const GraphletRows*>(record);
     const ProteinNode* b = (*job.second)[reinterpret_cast<uintptr_t>(row)];
@@ -687,7 +697,7 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
     printf("DataHolder: BLAST matrix cleared, no longer needed\n");
 }
 
-void DataHolder::_GenerateSubsestSizeAmount()
+void DataHolder::_GenerateSubsetSizeAmount()
 {
     printf("DataHolder: Generating number of subsets by sizes...\n");
     const unsigned n = groupCount();
@@ -719,7 +729,7 @@ void DataHolder::_GenerateSubsestSizeAmount()
         subsetRanks[subsetMasks[r] >> 1] = unsigned(r);
 }
 
-void DataHolder::_FillGreedyIntializationData()
+void DataHolder::_FillGreedyInitializationData()
 {
     const unsigned n = groupCount();
     resizeOwned(greedyTopoForward, pairsOf(n));
@@ -736,8 +746,8 @@ void DataHolder::_FillGreedyIntializationData()
             greedyTopoBackward[p]->clear();
             if (!greedyUsed)
                 continue;
-            _FillGreedyIntializationTopologicalScores(a, b, *greedyTopoForward[p]);
-            _FillGreedyIntializationTopologicalScores(b, a, *greedyTopoBackward[p]);
+            _FillGreedyInitializationTopologicalScores(a, b, *greedyTopoForward[p]);
+            _FillGreedyInitializationTopologicalScores(b, a, *greedyTopoBackward[p]);
         }
 
     for (unsigned g = 0; g < n; ++g) {
@@ -753,7 +763,7 @@ void DataHolder::_FillGreedyIntializationData()
     printf("Done.\n");
 }
 
-void DataHolder::_FillGreedyIntializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table)
+void DataHolder::_FillGreedyInitializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table)
 {
     const std::vector<ProteinNode*>& across = holder->nodesById[a];
     const std::vector<ProteinNode*>& down = holder->nodesById[b];

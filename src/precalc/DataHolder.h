@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "precalc/GEDInfo.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
 #include "model/NodeMapping.h"
@@ -56,7 +57,8 @@ public:
     unsigned* groupMaxDegree = nullptr;
     unsigned* groupEdgeCount = nullptr;
     std::vector<FastMatrix<unsigned int>> neighborMatrices;
-    double gedScores[18] = {};
+    // Cost of one edit of each class (GEDInfo).
+    double gedScores[GEDInfo::CLASSES] = {};
     ProteinHolder* holder = nullptr;
     std::vector<NodeMapping> defaultMappings;
     std::vector<unsigned> pairEdgeCount;
@@ -100,11 +102,11 @@ public:
     void _SetupGraphletMatrix(unsigned i, unsigned j);
     void _PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m);
     // Pool job: one row of the graphlet table (row = position in group j, job = the call's record).
-    static void _CalcGrletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
+    static void _CalcGraphletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
     void _CalcCombinedScores(unsigned i, unsigned j);
-    void _GenerateSubsestSizeAmount();
-    void _FillGreedyIntializationData();
-    void _FillGreedyIntializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table);
+    void _GenerateSubsetSizeAmount();
+    void _FillGreedyInitializationData();
+    void _FillGreedyInitializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table);
     // Adler-32 over the names of group i's nodes, then group j's, each with its zero byte
     // (the key of the sequence-similarity and graphlet work files).
     uint32_t _PairNamesChecksum(unsigned i, unsigned j) const;

@@ -105,10 +105,10 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
-        evo._MutationGreeedyDetermineSubset(replay, positions, k);
+        evo._MutationGreedyDetermineSubset(replay, positions, k);
         const double before = freshSum(*w, *child, S, positions, k);
         child->copyFromAgent(*parent);
-        if (evo._DoMutationGreeedyMulti(child.get(), rand, S)) {
+        if (evo._DoMutationGreedyMulti(child.get(), rand, S)) {
             ++successes;
             evo._MarkChanged(child.get(), S, true);
             EXPECT_TRUE(cachesFresh(*w, *child));
@@ -133,6 +133,6 @@ TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
     std::unique_ptr<MatchingAgent> start = newAgent(*w);
     MTRand rand(1);
-    EXPECT_FALSE(evo._DoMutationGreeedyMulti(agent.get(), rand, w->allGroups()));
+    EXPECT_FALSE(evo._DoMutationGreedyMulti(agent.get(), rand, w->allGroups()));
     EXPECT_EQ(changedGroups(*agent, *start), 0u);
 }

@@ -83,7 +83,7 @@ TEST(HotPaths, AllocateNothingPerCall)
         const unsigned order[4] = {3, 0, 2, 1};
         PairInfo worst[3];
         // Scratch and the sub-tuple table grow on first use only.
-        agent._reorederMappingEntryForGroup(1, positions, order, 4);
+        agent._reorderMappingEntryForGroup(1, positions, order, 4);
         agent.setSubTuplesScoresAll();
 
         EXPECT_EQ(allocationsOf([&] { makeStale(agent); agent.getGlobalScore(); }), 0u);
@@ -111,7 +111,7 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         EXPECT_EQ(allocationsOf([&] {
                       agent.GreedySwapEntriesForGroup(2, 0, 0);
-                      agent._reorederMappingEntryForGroup(1, positions, order, 4);
+                      agent._reorderMappingEntryForGroup(1, positions, order, 4);
                       agent.markEditedPositions(1, positions, 4);
                       agent.getGlobalScore();
                   }),

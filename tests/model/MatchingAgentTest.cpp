@@ -106,7 +106,7 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 std::vector<unsigned> order(count);
                 std::iota(order.begin(), order.end(), 0u);
                 std::shuffle(order.begin(), order.end(), rng);
-                agent._reorederMappingEntryForGroup(g, all.data(), order.data(), count);
+                agent._reorderMappingEntryForGroup(g, all.data(), order.data(), count);
                 operatorFinish(agent, g);
                 break;
             }
@@ -371,7 +371,7 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
 
     const unsigned positions[3] = {0, 3, 4};
     const unsigned order[3] = {2, 0, 1};
-    agent._reorederMappingEntryForGroup(1, positions, order, 3);
+    agent._reorderMappingEntryForGroup(1, positions, order, 3);
     EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{3, 1, 2, 4, 0}));
     EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
 
@@ -399,7 +399,7 @@ TEST(MatchingAgent, GreedyWorkMatrices)
     const double D = fx.data.maxDegree;
     ASSERT_EQ(D, 3.0);
 
-    agent.GreedyResetInteractionScoreMatrixesOnveVsTwo(0, 1);
+    agent.GreedyResetInteractionScoreMatricesOneVsTwo(0, 1);
     const FastMatrix<double>& m = agent._greedyInteraction[0];
     ASSERT_EQ(m.width, 4u);
     ASSERT_EQ(m.height, 5u);

@@ -12,7 +12,7 @@ namespace {
 void buildSubsets(DataHolder& data)
 {
     testing::internal::CaptureStdout();
-    data._GenerateSubsestSizeAmount();
+    data._GenerateSubsetSizeAmount();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: Generating number of subsets by sizes...\n");
 }
 
