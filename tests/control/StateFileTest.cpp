@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 
 #include "control/ProgramState.h"
-#include "e2e/KorvelRun.h"
+#include "support/ProgramRun.h"
 #include "evolution/AlgoBase.h"
 
 using korvel_test::fileExists;

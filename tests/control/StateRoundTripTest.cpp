@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/ProgramState.h"
-#include "e2e/KorvelRun.h"
+#include "support/ProgramRun.h"
 #include "evolution/Evolution.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"

@@ -3,24 +3,14 @@
 // carries the settings on.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e/KorvelRun.h"
+#include "support/ProgramRun.h"
 
 using namespace korvel_test;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SeededRunE2E : public ::testing::Test {
 protected:

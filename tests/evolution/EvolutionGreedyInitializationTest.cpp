@@ -4,7 +4,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 // Group 1 of the three-group world has 18 nodes on 20 positions: 18 and 19 start empty.
 TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)

@@ -7,7 +7,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "evolution/EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
 #include "model/AgentMgr.h"
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         AgentMgr mgr(fx.data);
         evo.Link(mgr);
         {
-            evotest::QuietStdout quiet;
+            korvel_test::QuietStdout quiet;
             evo.Init();
         }
         MTRand rand(run + 1);

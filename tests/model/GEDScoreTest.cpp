@@ -5,7 +5,7 @@
 
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

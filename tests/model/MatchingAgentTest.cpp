@@ -9,7 +9,7 @@
 
 #include "control/ProgramState.h"
 #include "model/MatchingAgent.h"
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

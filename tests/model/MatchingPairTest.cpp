@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 
 namespace {
 

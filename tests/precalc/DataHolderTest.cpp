@@ -2,6 +2,8 @@
 
 #include "precalc/PrecalcFixture.h"
 
+using namespace korvel_test;
+
 class DataHolderTest : public PrecalcTest {
 protected:
     // ga: a1 - a2 - a3, gb: b1 - b2.

@@ -2,10 +2,15 @@
 #include <cstring>
 #include <thread>
 
-#include "input/InputTestSupport.h"
+#include <gmock/gmock.h>
+
+#include "support/Console.h"
+#include "support/Files.h"
+#include "support/ScratchDir.h"
+#include "util/Matrix.h"
 #include "util/tools.h"
 
-using namespace inputtest;
+using namespace korvel_test;
 using ::testing::HasSubstr;
 
 namespace {
@@ -47,7 +52,7 @@ TEST_F(WorkFile, RoundTripRawAndCompressedWithExactHeader)
         SCOPED_TRACE(compress);
         const std::string path = dir + "/m.bin";
         ASSERT_TRUE(m.writeToFile(path, compress));
-        const std::string bytes = readBytes(path);
+        const std::string bytes = readFile(path);
         EXPECT_EQ(bytes.substr(0, 4), "XTM.");
         EXPECT_EQ(field(bytes, 1), compress ? 1u : 0u);
         EXPECT_EQ(field(bytes, 2), 8u);
@@ -73,7 +78,7 @@ TEST_F(WorkFile, RoundTripRawAndCompressedWithExactHeader)
     Matrix<unsigned char> back;
     readInto(back, dir + "/c.bin", true);
     EXPECT_EQ(back.data, bytesMatrix.data);
-    EXPECT_EQ(field(readBytes(dir + "/c.bin"), 2), 1u);
+    EXPECT_EQ(field(readFile(dir + "/c.bin"), 2), 1u);
 }
 
 TEST_F(WorkFile, ZerosCompressWell)
@@ -81,7 +86,7 @@ TEST_F(WorkFile, ZerosCompressWell)
     Matrix<double> m;
     m.resize(1000, 1000);
     ASSERT_TRUE(m.writeToFile(dir + "/z.bin", true));
-    const std::string bytes = readBytes(dir + "/z.bin");
+    const std::string bytes = readFile(dir + "/z.bin");
     EXPECT_EQ(field(bytes, 1), 1u);
     EXPECT_LT(field(bytes, 3), 200000u);
     Matrix<double> back;
@@ -99,7 +104,7 @@ TEST_F(WorkFile, IncompressibleDataStaysRaw)
         b = (unsigned char)(x >> 24);
     }
     ASSERT_TRUE(m.writeToFile(dir + "/r.bin", true));
-    const std::string bytes = readBytes(dir + "/r.bin");
+    const std::string bytes = readFile(dir + "/r.bin");
     EXPECT_EQ(field(bytes, 1), 0u);
     EXPECT_EQ(field(bytes, 3), 4096u);
 }
@@ -111,7 +116,7 @@ TEST_F(WorkFile, DamagedFilesAreRejected)
     const std::string good = dir + "/good.bin", packed = dir + "/packed.bin", bad = dir + "/bad.bin";
     ASSERT_TRUE(m.writeToFile(good, false));
     ASSERT_TRUE(m.writeToFile(packed, true));
-    const std::string raw = readBytes(good), lzf = readBytes(packed);
+    const std::string raw = readFile(good), lzf = readFile(packed);
     ASSERT_EQ(raw.size(), 28u + 1600u);
 
     struct Case {
@@ -139,7 +144,7 @@ TEST_F(WorkFile, DamagedFilesAreRejected)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeText(bad, c.bytes);
+        writeFile(bad, c.bytes);
         Matrix<double> back = sample(2, 2, 1.0);
         const std::string out = readInto(back, bad, false);
         if (c.messages.empty()) {
@@ -176,7 +181,7 @@ TEST_F(WorkFile, EmptyMatrixWritesAHeaderTheReaderRejects)
         Matrix<double> m;
         m.resize(w, 0);
         ASSERT_TRUE(m.writeToFile(dir + "/e.bin", true));
-        const std::string bytes = readBytes(dir + "/e.bin");
+        const std::string bytes = readFile(dir + "/e.bin");
         ASSERT_EQ(bytes.size(), 28u);
         EXPECT_EQ(field(bytes, 3), 0u);
         EXPECT_EQ(field(bytes, 1), 0u);

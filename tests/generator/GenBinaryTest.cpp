@@ -10,8 +10,10 @@
 
 #include "quality/EvalNetworks.h"
 #include "quality/QualityReport.h"
-#include "quality/RunTool.h"
+#include "support/ProgramRun.h"
 #include "quality/TruthGroups.h"
+
+using namespace korvel_test;
 
 namespace {
 
@@ -19,7 +21,7 @@ const char* const NETS[] = {"net1", "net2", "net3"};
 const char* const FILES[] = {"net1.el", "net2.el", "net3.el", "net1-net2.sim", "net1-net3.sim",
                              "net2-net3.sim", "truth.txt"};
 
-ToolRun generate(const ScratchDir& dir, const std::string& out, const std::string& seed)
+RunResult generate(const ScratchDir& dir, const std::string& out, const std::string& seed)
 {
     return runTool(KORVEL_GEN_BINARY, {"--out", out, "--networks", "3", "--nodes", "100", "--seed", seed}, dir);
 }
@@ -42,7 +44,7 @@ std::vector<std::vector<std::string>> lines(const std::string& path)
 TEST(GenBinary, WritesCleanEdgeListsSimilaritiesAndAgreeingTruth)
 {
     ScratchDir dir;
-    const ToolRun r = generate(dir, "fam", "11");
+    const RunResult r = generate(dir, "fam", "11");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("net1: 100 nodes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("clustering"), std::string::npos);
@@ -205,7 +207,7 @@ TEST(GenBinary, BadOptionsExitWithStatus2)
     };
     for (const Case& c : cases) {
         ScratchDir dir;
-        const ToolRun r = runTool(KORVEL_GEN_BINARY, c.args, dir);
+        const RunResult r = runTool(KORVEL_GEN_BINARY, c.args, dir);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
         EXPECT_EQ(readFile(dir.file("x/truth.txt")), "") << "nothing is written on bad options";

@@ -1,4 +1,4 @@
-#include "e2e/KorvelRun.h"
+#include "support/ProgramRun.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,45 +6,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvel_test {
-
-ScratchDir::ScratchDir()
-{
-    const char* base = getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/korvel-test-XXXXXX";
-    if (!mkdtemp(&templ[0]))
-        throw std::runtime_error("mkdtemp failed");
-    _path = templ;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
-}
-
-std::string ScratchDir::file(const std::string& name) const
-{
-    return _path + "/" + name;
-}
-
-std::string ScratchDir::write(const std::string& name, const std::string& content) const
-{
-    const std::string full = file(name);
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-}
 
 RunResult runKorvel(const std::vector<std::string>& args, const std::string& cwd)
 {
@@ -180,28 +149,12 @@ size_t countOf(const std::string& text, const std::string& what)
     return n;
 }
 
-std::string readFile(const std::string& path)
+RunResult runTool(const std::string& binary, const std::vector<std::string>& args, const ScratchDir& dir)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
+    RunOptions options;
+    options.binary = binary;
+    options.cwd = dir.path();
+    return runKorvel(args, options);
 }
 
 } // namespace korvel_test

@@ -1,41 +1,14 @@
-#include "model/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "model/MatchingAgent.h"
+#include "support/ScratchDir.h"
 
 namespace {
-
-// Preparation may look for work files in the working directory; a private empty directory
-// keeps files of other runs out of the tests.
-class PrivateWorkDir {
-public:
-    PrivateWorkDir()
-    {
-        char pattern[] = "/tmp/korvel-scoring-XXXXXX";
-        if (mkdtemp(pattern)) {
-            _dir = pattern;
-            _previous = std::filesystem::current_path();
-            std::filesystem::current_path(_dir);
-        }
-    }
-    ~PrivateWorkDir()
-    {
-        if (_dir.empty())
-            return;
-        std::filesystem::current_path(_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(_dir, ignored);
-    }
-
-private:
-    std::filesystem::path _dir, _previous;
-};
 
 int slot(const MatchingAgent& agent, unsigned g, unsigned k)
 {
@@ -93,7 +66,10 @@ ScoringFixture::ScoringFixture(const std::vector<TestNetwork>& networks, bool fo
         }
     }
 
-    PrivateWorkDir workDir;
+    // Preparation may look for work files in the working directory; a private empty directory
+    // keeps files of other runs out of the tests.
+    const korvel_test::ScratchDir workDir;
+    const korvel_test::InDirectory inWorkDir(workDir.path());
     settings.CheckAndApply();
     data.holder = &registry;
     prepared = registry.Prepare() && data.Precalc();

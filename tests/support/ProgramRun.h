@@ -2,26 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+#include "support/ScratchDir.h"
+
 // Runs the built korvel binary (or another of the built tools) as a child process and collects
 // what it printed.
 namespace korvel_test {
-
-// A fresh directory under the system's temporary directory, removed with its content.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return _path; }
-    // path() + "/" + name
-    std::string file(const std::string& name) const;
-    // Writes a file in the directory and returns its full name.
-    std::string write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string _path;
-};
 
 // A signal sent delayMs after standard output shows `after` (searched behind the text that
 // fired the previous signal; an empty text fires at once). Signal 0 only marks the place.
@@ -63,8 +49,7 @@ RunResult run(const std::vector<std::string>& args, const std::string& cwd);
 // Non-overlapping occurrences of what in text.
 size_t countOf(const std::string& text, const std::string& what);
 
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
-std::vector<std::string> splitLines(const std::string& text);
+// Runs binary with args inside dir.
+RunResult runTool(const std::string& binary, const std::vector<std::string>& args, const ScratchDir& dir);
 
 } // namespace korvel_test

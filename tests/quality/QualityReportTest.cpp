@@ -8,7 +8,9 @@
 #include "quality/AlignmentReader.h"
 #include "quality/EvalNetworks.h"
 #include "quality/TruthGroups.h"
-#include "quality/RunTool.h"
+#include "support/Files.h"
+
+using korvel_test::testData;
 
 namespace {
 
@@ -26,13 +28,13 @@ struct Evaluation {
         options.groupCount = unsigned(groups.size());
         for (const auto& g : groups) {
             options.groupNames.push_back(g.first);
-            options.sources.push_back({NetworkSource::EDGELIST, g.first, fixturePath(g.second)});
+            options.sources.push_back({NetworkSource::EDGELIST, g.first, testData("quality/data/" + g.second)});
         }
         EXPECT_TRUE(networks.FromOptions(options)) << networks.error();
         AlignmentReader reader(networks.holder());
-        EXPECT_TRUE(reader.Read(fixturePath(mapping), alignment)) << reader.error();
+        EXPECT_TRUE(reader.Read(testData("quality/data/" + mapping), alignment)) << reader.error();
         if (!truthFile.empty()) {
-            EXPECT_TRUE(truth.Read(fixturePath(truthFile), networks.holder())) << truth.error();
+            EXPECT_TRUE(truth.Read(testData("quality/data/" + truthFile), networks.holder())) << truth.error();
         }
         report = std::make_unique<QualityReport>(networks.holder(), alignment, truthFile.empty() ? nullptr : &truth);
     }

@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "quality/RunTool.h"
+#include "support/ProgramRun.h"
+
+using namespace korvel_test;
 
 namespace {
+
+std::string fixturePath(const std::string& name)
+{
+    return testData("quality/data/" + name);
+}
+
 
 const char* const PQ_TSV =
     "measure\tscope\tvalue\n"
@@ -52,7 +60,7 @@ const char* const HEADER = "## KORVEL v0.1\n##\n## P\tQ\t Sco\tGed\tAdd\tRem\tFl
 TEST(EvalBinary, TsvHasOneLinePerMeasureAndNothingElse)
 {
     ScratchDir dir;
-    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+    const RunResult r = runTool(KORVEL_EVAL_BINARY,
                               pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"),
                                                                       "--truth", fixturePath("pq.truth"), "--tsv"},
                               dir);
@@ -67,7 +75,7 @@ TEST(EvalBinary, StateFileGivesTheSameNetworks)
     dir.write("run.state", "ITERATIONS 30\nRUNTIMESECS 2\nV weightGED 1\nGRPNUM 2\nGRPNAMES P Q\n"
                            "NTWEDGELIST 0 " + fixturePath("P.el") + "\r\nNTWEDGELIST 1 " + fixturePath("Q.el") +
                                "\nPREPARE\nAGENT_MAPPING_1   1 2 3 4 5 0 0 \nAGENT_LIFE 3\n");
-    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+    const RunResult r = runTool(KORVEL_EVAL_BINARY,
                               {"--resume", "run.state", "--mapping", fixturePath("pq.mmapping"), "--truth",
                                fixturePath("pq.truth"), "--tsv"},
                               dir);
@@ -78,7 +86,7 @@ TEST(EvalBinary, StateFileGivesTheSameNetworks)
 TEST(EvalBinary, ReaderMessagesAppearWhenReadingFails)
 {
     ScratchDir dir;
-    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+    const RunResult r = runTool(KORVEL_EVAL_BINARY,
                               {"--grnum", "2", "--groups", "P", "Q", "--edgelist", "P", fixturePath("P.el"),
                                "--edgelist", "Q", "nowhere.el", "--mapping", fixturePath("pq.mmapping")},
                               dir);
@@ -91,7 +99,7 @@ TEST(EvalBinary, ReaderMessagesAppearWhenReadingFails)
 TEST(EvalBinary, TableShowsEveryMeasure)
 {
     ScratchDir dir;
-    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+    const RunResult r = runTool(KORVEL_EVAL_BINARY,
                               pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"),
                                                                       "--truth", fixturePath("pq.truth")},
                               dir);
@@ -141,7 +149,7 @@ TEST(EvalBinary, BadInputIsReportedWithFileAndLine)
             dir.write("truth.txt", c.truth);
             args = args + std::vector<std::string>{"--truth", "truth.txt"};
         }
-        const ToolRun r = runTool(KORVEL_EVAL_BINARY, args, dir);
+        const RunResult r = runTool(KORVEL_EVAL_BINARY, args, dir);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(std::string("korvel-eval: ") + c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -194,7 +202,7 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         dir.write("bar.el", "q1 |q2\n");
         // Every case but the one about it names a good mapping file.
         const bool withMapping = std::string(c.what) != "mapping missing";
-        const ToolRun r = runTool(KORVEL_EVAL_BINARY, withMapping ? c.args + mapping : c.args, dir);
+        const RunResult r = runTool(KORVEL_EVAL_BINARY, withMapping ? c.args + mapping : c.args, dir);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(std::string("korvel-eval: ") + c.message), std::string::npos) << r.err;
     }
@@ -211,14 +219,14 @@ TEST(EvalBinary, ReadsKorvelsResultAndAgreesOnEdgeCorrectness)
     ScratchDir dir;
     ASSERT_EQ(runTool(KORVEL_GEN_BINARY, {"--out", "fam", "--networks", "3", "--nodes", "40", "--quiet"}, dir).status,
               0);
-    const ToolRun run = runTool(KORVEL_BINARY,
+    const RunResult run = runTool(KORVEL_BINARY,
                                 {"--grnum", "3", "--groups", "net1", "net2", "net3", "--edgelist", "net1",
                                  "fam/net1.el", "--edgelist", "net2", "fam/net2.el", "--edgelist", "net3",
                                  "fam/net3.el", "--maxiter", "5", "--pop", "20", "--threads", "1", "--no-workfiles",
                                  "--save", "run.state"},
                                 dir);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const ToolRun r = runTool(KORVEL_EVAL_BINARY,
+    const RunResult r = runTool(KORVEL_EVAL_BINARY,
                               {"--resume", "run.state", "--mapping", "run.state.mmapping", "--truth", "fam/truth.txt",
                                "--tsv"},
                               dir);
