@@ -24,14 +24,9 @@ const std::string ProgramState::CommandNTWEDGELIST = "NTWEDGELIST";
 const std::string ProgramState::CommandNTWSIF = "NTWSIF";
 const std::string ProgramState::CommandBLASTMTX = "BLASTMTX";
 const std::string ProgramState::CommandPREPARE = "PREPARE";
-const std::string ProgramState::CommandV = "V";
 const std::string ProgramState::CommandITERATIONS = "ITERATIONS";
 const std::string ProgramState::CommandRUNTIMESECS = "RUNTIMESECS";
 const std::string ProgramState::CommandSEQSIM = "SEQSIM";
-const std::string ProgramState::CommandAGENTMAPPING = "AGENT_MAPPING";
-const std::string ProgramState::CommandAGENTLIFE = "AGENT_LIFE";
-const std::string ProgramState::CommandAGENTHEALTH = "AGENT_HEALTH";
-const std::string ProgramState::CommandAGENTLASTOPERATOR = "AGENT_LASTOPERATOR";
 
 ProgramState* ProgramState::_instance = nullptr;
 volatile sig_atomic_t ProgramState::_mustQuit = 0;
@@ -103,7 +98,7 @@ const UserSettings& ProgramState::_SettingsRef(ProgramState* self)
 }
 
 ProgramState::ProgramState(ThreadPool* pool)
-    : ProteinHolder(_SettingsRef(this)), _dataHolder(_SettingsRef(this)), _userSettings(), _logger(*this),
+    : ProteinHolder(_SettingsRef(this)), _dataHolder(_SettingsRef(this)), _userSettings(),
       _pool(pool)
 {
     _instance = this;
@@ -157,7 +152,7 @@ bool ProgramState::Init(IProblemSolver& solver)
 
     if (_userSettings.logInterval == 0 || _userSettings.logFile.empty()) {
         printf("Logging disabled.\n");
-    } else if (_logger.open(_userSettings.logFile, true)) {
+    } else if (_logger.open(_userSettings.logFile, true, _userSettings.groupCount, _userSettings.logInterval)) {
         printf("Opened log file '%s', logging every %u iterations.\n", _userSettings.logFile.c_str(),
                _userSettings.logInterval);
     } else {
@@ -218,7 +213,8 @@ bool ProgramState::Prepare()
 
 bool ProgramState::NextIteration()
 {
-    _logger.log();
+    if (_logger.due(_iteration) && _solver && !_solver->IsEmpty())
+        _logger.log(_iteration, _runtimeSecsBefore + GetRunningTime(), *_solver->getBestAgent());
     ++_iteration;
     bool same = true;
     if (_solver && !_solver->IsEmpty()) {
@@ -305,7 +301,7 @@ void ProgramState::SaveData()
 }
 
 void ProgramState::_WriteResultFile(const std::string& name, const char* message,
-                                    void (*writer)(const ProgramState&, std::ostream&))
+                                    void (*writer)(const RunResults&, std::ostream&))
 {
     SafeFileWriter file(name);
     if (!file.open()) {
@@ -313,7 +309,9 @@ void ProgramState::_WriteResultFile(const std::string& name, const char* message
         return;
     }
     printf(message, name.c_str());
-    writer(*this, file.out());
+    const RunResults run{*_solver->getBestAgent(), *this, _dataHolder, _userSettings, _iteration,
+                         _runtimeSecsBefore + GetRunningTime()};
+    writer(run, file.out());
     if (!file.commit())
         printf("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
                file.error().c_str());
@@ -415,7 +413,7 @@ bool ProgramState::_ExecCommand(const std::string& name, const std::string& args
     for (const StateCommandEntry* e = internalVars; e->name; ++e)
         if (name == e->name)
             return e->handler(args);
-    return _solver ? _solver->unserialize(name, args) : false;
+    return _solver ? _solver->unserialize(name, args, _loadLine) : false;
 }
 
 void ProgramState::AddCmd(const std::string& name, const std::string& args, bool pre)
@@ -631,7 +629,7 @@ bool ProgramState::_Cmd_V(const std::string& args)
     if (!splitString(args, key, value))
         return false;
     // Settings are read-only once the tables are built from them.
-    if (!s._InputStillOpen(CommandV.c_str()))
+    if (!s._InputStillOpen(UserSettings::CommandV.c_str()))
         return false;
     return s._userSettings.unserialize(key, value);
 }

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/ProgramState.h"
-#include "precalc/DataHolder.h"
+#include "model/AgentCommand.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -58,11 +58,6 @@ MatchingAgent* rouletteSelect(const std::vector<MatchingAgent*>& agents, MTRand&
     return agents[count - 1];
 }
 
-unsigned currentLoadLine()
-{
-    return ProgramState::_instance ? ProgramState::_instance->_loadLine : 0u;
-}
-
 } // namespace
 
 bool MatchingAgentPtrCmp(const MatchingAgent* a, const MatchingAgent* b)
@@ -89,27 +84,26 @@ AgentMgr::~AgentMgr()
     delete _loadedAgent;
 }
 
-void AgentMgr::serialize(ProgramState& state)
+void AgentMgr::serialize(StateWriter& out)
 {
     for (MatchingAgent* agent : _agents)
         if (agent)
-            agent->serialize(state);
+            agent->serialize(out);
 }
 
-bool AgentMgr::unserialize(const std::string& name, const std::string& args)
+// Attribute lines are recognised by their prefix, as the state files have always been read.
+bool AgentMgr::unserialize(const std::string& name, const std::string& args, unsigned line)
 {
-    const std::string& mappingCmd = ProgramState::CommandAGENTMAPPING;
+    const std::string& mappingCmd = AgentCommand::MAPPING;
     if (name.size() > mappingCmd.size() && name.compare(0, mappingCmd.size(), mappingCmd) == 0 &&
         name[mappingCmd.size()] == '_') {
         const long k = std::strtol(name.c_str() + mappingCmd.size() + 1, nullptr, 10);
-        return _LoadMappingLine(k, args);
+        return _LoadMappingLine(k, args, line);
     }
 
-    const bool life = name.compare(0, ProgramState::CommandAGENTLIFE.size(), ProgramState::CommandAGENTLIFE) == 0;
-    const bool healthLine =
-        name.compare(0, ProgramState::CommandAGENTHEALTH.size(), ProgramState::CommandAGENTHEALTH) == 0;
-    const bool lastOp =
-        name.compare(0, ProgramState::CommandAGENTLASTOPERATOR.size(), ProgramState::CommandAGENTLASTOPERATOR) == 0;
+    const bool life = name.compare(0, AgentCommand::LIFE.size(), AgentCommand::LIFE) == 0;
+    const bool healthLine = name.compare(0, AgentCommand::HEALTH.size(), AgentCommand::HEALTH) == 0;
+    const bool lastOp = name.compare(0, AgentCommand::LAST_OPERATOR.size(), AgentCommand::LAST_OPERATOR) == 0;
     if (!life && !healthLine && !lastOp)
         return true;
     if (_loadedRejected) {
@@ -133,7 +127,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args)
     return true;
 }
 
-bool AgentMgr::_LoadMappingLine(long k, const std::string& args)
+bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
 {
     const unsigned groups = _holder->groupCount();
     if (!_holder->ready) {
@@ -154,7 +148,7 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args)
     }
     if (k < 1 || k > long(groups)) {
         std::printf("AgentMgr: AGENT_MAPPING_%ld names no group (there are %u)\n", k, groups);
-        _loadedFailedLines.push_back(currentLoadLine());
+        _loadedFailedLines.push_back(line);
         return false;
     }
 
@@ -214,7 +208,7 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args)
     if (ok)
         _loadedSeen[g] = 1;
     else
-        _loadedFailedLines.push_back(currentLoadLine());
+        _loadedFailedLines.push_back(line);
     if (g + 1 == groups)
         _FinishLoadedAgent();
     return ok;

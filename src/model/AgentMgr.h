@@ -20,8 +20,9 @@ public:
     AgentMgr(const AgentMgr&) = delete;
     AgentMgr& operator=(const AgentMgr&) = delete;
 
-    void serialize(ProgramState& state) override;
-    bool unserialize(const std::string& name, const std::string& args) override;
+    void serialize(StateWriter& out) override;
+    // The AGENT_* lines of a state file; line names the line in the messages of a rejected agent.
+    bool unserialize(const std::string& name, const std::string& args, unsigned line) override;
 
     MatchingAgent* newAgent();
     void deleteAgent(MatchingAgent* agent);
@@ -45,7 +46,7 @@ public:
 private:
     // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; false (with a message) when the
     // line names no group or does not hold a complete mapping of the group.
-    bool _LoadMappingLine(long k, const std::string& args);
+    bool _LoadMappingLine(long k, const std::string& args, unsigned line);
     // Builds _loadedAgent from the staged mappings, or rejects the agent with one message when
     // some of its mapping lines failed or are missing.
     void _FinishLoadedAgent();

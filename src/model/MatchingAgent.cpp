@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/ProgramState.h"
+#include "config/StateWriter.h"
+#include "model/AgentCommand.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
@@ -108,18 +109,18 @@ MatchingAgent::~MatchingAgent()
         delete pair;
 }
 
-void MatchingAgent::serialize(ProgramState& state)
+void MatchingAgent::serialize(StateWriter& out)
 {
-    _pairs[0]->serialize(state, -1);
+    _pairs[0]->serialize(out, -1);
     for (unsigned i = 0; i + 1 < unsigned(_mappings.size()); ++i)
-        _pairs[i]->serialize(state, int(i));
+        _pairs[i]->serialize(out, int(i));
     char value[32];
     std::snprintf(value, sizeof(value), "%u", unsigned(life));
-    state.AddCmd(ProgramState::CommandAGENTLIFE, value, false);
+    out.AddCmd(AgentCommand::LIFE, value, false);
     std::snprintf(value, sizeof(value), "%g", double(health));
-    state.AddCmd(ProgramState::CommandAGENTHEALTH, value, false);
+    out.AddCmd(AgentCommand::HEALTH, value, false);
     std::snprintf(value, sizeof(value), "%u", unsigned(lastOperator));
-    state.AddCmd(ProgramState::CommandAGENTLASTOPERATOR, value, false);
+    out.AddCmd(AgentCommand::LAST_OPERATOR, value, false);
 }
 
 void MatchingAgent::copyFromAgent(const MatchingAgent& other)

@@ -9,7 +9,7 @@
 
 class DataHolder;
 class MTRand;
-class ProgramState;
+class StateWriter;
 class UserSettings;
 
 struct SubTupleScore {
@@ -43,7 +43,7 @@ public:
     MatchingAgent& operator=(const MatchingAgent&) = delete;
 
     // Adds the agent's AGENT_* lines.
-    virtual void serialize(ProgramState& state);
+    virtual void serialize(StateWriter& out);
 
     void copyFromAgent(const MatchingAgent& other);
 

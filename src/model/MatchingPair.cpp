@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "control/ProgramState.h"
+#include "config/StateWriter.h"
+#include "model/AgentCommand.h"
 #include "precalc/DataHolder.h"
 #include "threads/PlatformSpecific.h"
 
@@ -51,7 +52,7 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     _gedInfo.zero();
 }
 
-void MatchingPair::serialize(ProgramState& state, int index)
+void MatchingPair::serialize(StateWriter& out, int index)
 {
     const NodeMapping& mapping = index == -1 ? _mappingFirst : _mappingSecond;
     const size_t length = _mappingSecond.ids.size();
@@ -63,8 +64,8 @@ void MatchingPair::serialize(ProgramState& state, int index)
         args += number;
     }
     char name[64];
-    std::snprintf(name, sizeof(name), "%s_%d  ", ProgramState::CommandAGENTMAPPING.c_str(), index + 2);
-    state.AddCmd(name, args, false);
+    std::snprintf(name, sizeof(name), "%s_%d  ", AgentCommand::MAPPING.c_str(), index + 2);
+    out.AddCmd(name, args, false);
 }
 
 void MatchingPair::makeDirtyPair()

@@ -7,7 +7,7 @@
 #include "model/NodeMapping.h"
 
 class DataHolder;
-class ProgramState;
+class StateWriter;
 class UserSettings;
 
 // Scoring view of one pair of groups (a < b) inside an agent, with a stale flag per cache.
@@ -20,7 +20,7 @@ public:
     MatchingPair(const MatchingPair&) = delete;
     MatchingPair& operator=(const MatchingPair&) = delete;
     // Adds the AGENT_MAPPING line of the first (index -1) or second mapping.
-    virtual void serialize(ProgramState& state, int index);
+    virtual void serialize(StateWriter& out, int index);
 
     void makeDirtyPair();
     void copyFromPair(const MatchingPair& other);

@@ -20,16 +20,16 @@ namespace {
 // `refuse` fail.
 class ScriptedSolver : public IProblemSolver {
 public:
-    void serialize(ProgramState& state) override
+    void serialize(StateWriter& out) override
     {
-        state.AddCmd("AGENT_MAPPING_1  ", "1 0 ", false);
-        state.AddCmd("AGENT_LIFE", "3", false);
+        out.AddCmd("AGENT_MAPPING_1  ", "1 0 ", false);
+        out.AddCmd("AGENT_LIFE", "3", false);
     }
-    bool unserialize(const std::string& name, const std::string& args) override
+    bool unserialize(const std::string& name, const std::string& args, unsigned number) override
     {
         const std::string line = name + " " + args;
         executed.push_back(line);
-        lineNumbers.push_back(ProgramState::GetInstance()->_loadLine);
+        lineNumbers.push_back(number);
         for (const std::string& r : refuse)
             if (line == r)
                 return false;

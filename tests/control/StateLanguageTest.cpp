@@ -13,8 +13,8 @@ namespace {
 // A solver with no population that records the lines handed to it.
 class RecordingSolver : public IProblemSolver {
 public:
-    void serialize(ProgramState&) override {}
-    bool unserialize(const std::string& name, const std::string& args) override
+    void serialize(StateWriter&) override {}
+    bool unserialize(const std::string& name, const std::string& args, unsigned) override
     {
         lines.push_back(name + "|" + args);
         return accept;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "control/ProgramState.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "support/ScoringFixture.h"
+#include "support/StateLines.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -185,17 +185,14 @@ protected:
         testing::internal::CaptureStdout();
         for (size_t i = 0; i < lines.size(); ++i) {
             const size_t blank = lines[i].find(' ');
-            state._loadLine = unsigned(i + 1);
             const bool ok = mgr.unserialize(lines[i].substr(0, blank),
-                                            blank == std::string::npos ? "" : lines[i].substr(blank + 1));
+                                            blank == std::string::npos ? "" : lines[i].substr(blank + 1), unsigned(i + 1));
             if (results)
                 results->push_back(ok);
         }
-        state._loadLine = 0;
         return testing::internal::GetCapturedStdout();
     }
 
-    ProgramState state{nullptr};
     ScoringFixture fx;
 };
 
@@ -212,8 +209,9 @@ TEST_F(Loading, SavedAgentsLoadBackInOrder)
         agent->lastOperator = int(4 + i);
         saved._agents.push_back(agent);
     }
+    korvel_test::StateLines state;
     saved.serialize(state);
-    const std::vector<std::string> lines(state._postCommands.begin(), state._postCommands.end());
+    const std::vector<std::string>& lines = state.post;
     ASSERT_EQ(lines.size(), 3u * 6);
 
     AgentMgr loaded(fx.data);
@@ -323,7 +321,7 @@ TEST(AgentMgrLoading, MappingBeforePreparationFails)
     DataHolder unprepared(settings);
     AgentMgr mgr(unprepared);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(mgr.unserialize("AGENT_MAPPING_1", "  1 2 "));
+    EXPECT_FALSE(mgr.unserialize("AGENT_MAPPING_1", "  1 2 ", 1));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "AgentMgr: AGENT_MAPPING_1 comes before the data are prepared\n");
 }

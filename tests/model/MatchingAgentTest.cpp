@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "control/ProgramState.h"
 #include "model/MatchingAgent.h"
 #include "support/ScoringFixture.h"
+#include "support/StateLines.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -427,7 +427,7 @@ TEST(MatchingAgent, GreedyWorkMatrices)
 
 TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
 {
-    ProgramState state(nullptr);
+    korvel_test::StateLines state;
     // Groups of 3, 5 and 4 nodes, L = 5.
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{4, {}}}, true);
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
@@ -437,8 +437,7 @@ TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
     agent.health = 37.5f;
     agent.lastOperator = 8;
     agent.serialize(state);
-    const std::vector<std::string> lines(state._postCommands.begin(), state._postCommands.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{
+    EXPECT_EQ(state.post, (std::vector<std::string>{
                          "AGENT_MAPPING_1   1 2 3 0 0 ",
                          "AGENT_MAPPING_2   5 0 1 2 3 ",
                          "AGENT_MAPPING_3   0 4 3 2 1 ",
@@ -446,7 +445,7 @@ TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
                          "AGENT_HEALTH 37.5",
                          "AGENT_LASTOPERATOR 8",
                      }));
-    EXPECT_TRUE(state._preCommands.empty());
+    EXPECT_TRUE(state.pre.empty());
 }
 
 } // namespace
