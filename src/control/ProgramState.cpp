@@ -57,22 +57,6 @@ long toNumber(const std::string& text)
     return strtol(text.c_str(), nullptr, 10);
 }
 
-// Splits off `count` leading fields, each ended by one blank; rest is what follows the last.
-bool splitFields(const std::string& args, unsigned count, std::vector<std::string>& fields, std::string& rest)
-{
-    fields.clear();
-    size_t pos = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const size_t blank = args.find(' ', pos);
-        if (blank == std::string::npos)
-            return false;
-        fields.push_back(args.substr(pos, blank - pos));
-        pos = blank + 1;
-    }
-    rest = args.substr(pos);
-    return true;
-}
-
 void writeSignalSafe(const char* text)
 {
     size_t n = strlen(text);

@@ -116,13 +116,9 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
     for (unsigned i = 0; i < groups; ++i) {
         for (unsigned j = i + 1; j < groups; ++j, ++k) {
             const MatchingPair& p = *a._pairs[k];
-            if (p._dirtyFinal) {
-                p._CalcFinalScore();
-                p._dirtyFinal = false;
-            }
             const GEDInfo& g = p._gedInfo;
             const unsigned ged = (g[1] + g[2] + g[3] + g[4] + g[8] + g[12]) / 2;
-            out << "## " << groupNames[i] << " vs. " << groupNames[j] << "\tscore: " << p._finalScore
+            out << "## " << groupNames[i] << " vs. " << groupNames[j] << "\tscore: " << p.getFinalScore()
                 << "\tGED: " << ged;
             out << "\tPairSumScore: " << p.getPairSumScore();
             out << "\tEdege Correctness: " << p.getEdgeCorrectness() << "\n";

@@ -72,9 +72,3 @@ private:
     // False, with a message naming the reader, for a group index beyond the set-up groups.
     bool _CheckGroup(const char* reader, unsigned group) const;
 };
-
-// pairIndex(i, j), i < j, among n groups.
-inline unsigned pairIndex(unsigned i, unsigned j, unsigned n)
-{
-    return i * (2 * n - i - 1) / 2 + (j - i - 1);
-}

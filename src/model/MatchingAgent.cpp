@@ -50,6 +50,27 @@ void fillSubsetTable(Entry* table, unsigned groups, Term term, Decorate decorate
     }
 }
 
+// Mean of a score over the pairs.
+template <double (MatchingPair::*Score)() const>
+double meanOverPairs(const std::vector<MatchingPair*>& pairs)
+{
+    double sum = 0.0;
+    for (const MatchingPair* pair : pairs)
+        sum += (pair->*Score)();
+    return sum / double(pairs.size());
+}
+
+// The same, kept in value until dirty is set again.
+template <double (MatchingPair::*Score)() const>
+double cachedMeanOverPairs(const std::vector<MatchingPair*>& pairs, double& dirty, double& value)
+{
+    if (dirty == 0.0)
+        return value;
+    value = meanOverPairs<Score>(pairs);
+    dirty = 0.0;
+    return value;
+}
+
 } // namespace
 
 MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults)
@@ -158,75 +179,37 @@ void MatchingAgent::markEditedPositions(unsigned group, const unsigned* position
 
 double MatchingAgent::getGlobalScore() const
 {
-    if (_dirtyGlobalScore == 0.0)
-        return _globalScore;
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs) {
-        if (pair->_dirtyFinal) {
-            pair->_CalcFinalScore();
-            pair->_dirtyFinal = false;
-        }
-        sum += pair->_finalScore;
-    }
-    _globalScore = sum / double(_pairs.size());
-    _dirtyGlobalScore = 0.0;
-    return _globalScore;
+    return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
 }
 
 double MatchingAgent::getGlobalPairSumScore() const
 {
-    if (_dirtyGlobalPairSum == 0.0)
-        return _globalPairSum;
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs)
-        sum += pair->getPairSumScore();
-    _globalPairSum = sum / double(_pairs.size());
-    _dirtyGlobalPairSum = 0.0;
-    return _globalPairSum;
+    return cachedMeanOverPairs<&MatchingPair::getPairSumScore>(_pairs, _dirtyGlobalPairSum, _globalPairSum);
 }
 
 double MatchingAgent::getGlobalGEDScore() const
 {
-    if (_dirtyGlobalGED == 0.0)
-        return _globalGED;
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs)
-        sum += pair->getGEDScore();
-    _globalGED = sum / double(_pairs.size());
-    _dirtyGlobalGED = 0.0;
-    return _globalGED;
+    return cachedMeanOverPairs<&MatchingPair::getGEDScore>(_pairs, _dirtyGlobalGED, _globalGED);
 }
 
 double MatchingAgent::getGlobalGraphletSumScore() const
 {
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs)
-        sum += pair->getGraphletSumScore();
-    return sum / double(_pairs.size());
+    return meanOverPairs<&MatchingPair::getGraphletSumScore>(_pairs);
 }
 
 double MatchingAgent::getGlobalNodeDistSumScore() const
 {
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs)
-        sum += pair->getNodeDistSumScore();
-    return sum / double(_pairs.size());
+    return meanOverPairs<&MatchingPair::getNodeDistSumScore>(_pairs);
 }
 
 double MatchingAgent::getGlobalSeqSimSumScore() const
 {
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs)
-        sum += pair->getSeqSimSumScore();
-    return sum / double(_pairs.size());
+    return meanOverPairs<&MatchingPair::getSeqSimSumScore>(_pairs);
 }
 
 double MatchingAgent::getGlobalEdgeCorrectness() const
 {
-    double sum = 0.0;
-    for (const MatchingPair* pair : _pairs)
-        sum += pair->getEdgeCorrectness();
-    return sum / double(_pairs.size());
+    return meanOverPairs<&MatchingPair::getEdgeCorrectness>(_pairs);
 }
 
 unsigned MatchingAgent::_rawEdgeCount(const unsigned* classes, unsigned count) const
@@ -301,14 +284,7 @@ void MatchingAgent::setSubMappingsScores()
 {
     fillSubsetTable(
         _subMappings.data(), unsigned(_mappings.size()),
-        [this](unsigned k, unsigned i) {
-            const MatchingPair* p = pair(k, i);
-            if (p->_dirtyFinal) {
-                p->_CalcFinalScore();
-                p->_dirtyFinal = false;
-            }
-            return p->_finalScore;
-        },
+        [this](unsigned k, unsigned i) { return pair(k, i)->getFinalScore(); },
         [](SubMappingScore&, uint32_t) {});
 }
 

@@ -207,28 +207,27 @@ void MatchingPair::_UpdateMappingGED() const
 
 void MatchingPair::_CalcFinalScore() const
 {
+    // The terms of the final score with the setting that weighs each; a term whose weight is
+    // not above 0 is not computed.
+    static const struct {
+        double UserSettings::*weight;
+        double (MatchingPair::*score)() const;
+    } terms[] = {
+        {&UserSettings::weightPairsum, &MatchingPair::getPairSumScore},
+        {&UserSettings::weightGED, &MatchingPair::getGEDScore},
+        {&UserSettings::weightGraphlets, &MatchingPair::getGraphletSumScore},
+        {&UserSettings::weightNodeDist, &MatchingPair::getNodeDistSumScore},
+        {&UserSettings::weightSeqSim, &MatchingPair::getSeqSimSumScore},
+    };
     const UserSettings& settings = *_settings;
     double total = 0.0;
     double weights = 0.0;
-    if (settings.weightPairsum > 0) {
-        total += settings.weightPairsum * getPairSumScore();
-        weights += settings.weightPairsum;
-    }
-    if (settings.weightGED > 0) {
-        total += settings.weightGED * getGEDScore();
-        weights += settings.weightGED;
-    }
-    if (settings.weightGraphlets > 0) {
-        total += settings.weightGraphlets * getGraphletSumScore();
-        weights += settings.weightGraphlets;
-    }
-    if (settings.weightNodeDist > 0) {
-        total += settings.weightNodeDist * getNodeDistSumScore();
-        weights += settings.weightNodeDist;
-    }
-    if (settings.weightSeqSim > 0) {
-        total += settings.weightSeqSim * getSeqSimSumScore();
-        weights += settings.weightSeqSim;
+    for (const auto& term : terms) {
+        const double weight = settings.*term.weight;
+        if (weight > 0) {
+            total += weight * (this->*term.score)();
+            weights += weight;
+        }
     }
     // Without any positive weight every alignment is as good as any other.
     _finalScore = weights > 0 ? total / weights : 0.0;

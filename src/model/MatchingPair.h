@@ -30,6 +30,15 @@ public:
     {
         return _positionDirty[position] ? _CalcPairScore(position) : _positionScore[position];
     }
+    // The pair's final score: the weighted mean of its score terms.
+    double getFinalScore() const
+    {
+        if (_dirtyFinal) {
+            _CalcFinalScore();
+            _dirtyFinal = false;
+        }
+        return _finalScore;
+    }
     double getPairSumScore() const;
     double getGEDScore() const;
     double getEdgeCorrectness() const;

@@ -51,18 +51,6 @@ unsigned pairsOf(unsigned groups)
     return groups * (groups - 1) / 2;
 }
 
-// Exact binomial coefficient: every partial product is itself a binomial, so no step
-// overflows for the group counts a 32-bit mask can hold.
-unsigned binomial(unsigned n, unsigned k)
-{
-    if (k > n)
-        return 0;
-    uint64_t r = 1;
-    for (unsigned t = 0; t < k; ++t)
-        r = r * (n - t) / (t + 1);
-    return unsigned(r);
-}
-
 uint32_t clampTo32(uint64_t v)
 {
     return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : uint32_t(v);

@@ -7,6 +7,7 @@
 #include "precalc/GEDInfo.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
+#include "util/tools.h"
 #include "model/NodeMapping.h"
 
 class MTRand;
@@ -78,11 +79,7 @@ public:
 
     unsigned groupCount() const { return settings.groupCount; }
     unsigned pairCount() const { return settings.pairCount; }
-    unsigned pairIdx(unsigned i, unsigned j) const
-    {
-        const unsigned n = settings.groupCount;
-        return i * (2 * n - i - 1) / 2 + (j - i - 1);
-    }
+    unsigned pairIdx(unsigned i, unsigned j) const { return pairIndex(i, j, settings.groupCount); }
     // Node count of group g (size of the registry's identifier list).
     unsigned nodeCount(unsigned g) const;
 

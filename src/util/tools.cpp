@@ -1,10 +1,10 @@
 #include "util/tools.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <zlib.h>
 
@@ -40,25 +40,50 @@ void strToLower(std::string& text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
 }
 
+bool splitFields(const std::string& text, unsigned count, std::vector<std::string>& fields, std::string& rest)
+{
+    std::vector<std::string> found;
+    size_t pos = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t blank = text.find(' ', pos);
+        if (blank == std::string::npos)
+            return false;
+        found.push_back(text.substr(pos, blank - pos));
+        pos = blank + 1;
+    }
+    fields.swap(found);
+    rest = text.substr(pos);
+    return true;
+}
+
 bool splitString(const std::string& text, std::string& first, std::string& rest)
 {
-    const size_t blank = text.find(' ');
-    if (blank == std::string::npos)
+    std::vector<std::string> fields;
+    if (!splitFields(text, 1, fields, rest))
         return false;
-    first = text.substr(0, blank);
-    rest = text.substr(blank + 1);
+    first = std::move(fields[0]);
+    return true;
+}
+
+bool parseUnsigned(const char* begin, const char* end, unsigned& out)
+{
+    if (begin == end)
+        return false;
+    unsigned long long v = 0;
+    for (const char* c = begin; c != end; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        v = v * 10 + unsigned(*c - '0');
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    out = unsigned(v);
     return true;
 }
 
 bool parseUnsigned(const char* text, unsigned& out)
 {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul)
-        return false;
-    out = unsigned(v);
-    return true;
+    return parseUnsigned(text, text + strlen(text), out);
 }
 
 uint32_t adler32Update(uint32_t adler, const void* data, size_t len)
@@ -74,20 +99,12 @@ uint32_t adler32Update(uint32_t adler, const void* data, size_t len)
     return adler;
 }
 
-unsigned GetNChooseK(unsigned n, unsigned k)
+unsigned binomial(unsigned n, unsigned k)
 {
-    if (k == 0)
-        return 1;
-    if (n < k)
+    if (k > n)
         return 0;
-    if (n == 0 || k == 1)
-        return n;
-    if (n == k)
-        return 1;
-    unsigned r = 1;
-    for (unsigned i = n - k + 1; i <= n; ++i)
-        r *= i;
-    for (unsigned i = 1; i <= k; ++i)
-        r /= i;
-    return r;
+    uint64_t r = 1;
+    for (unsigned t = 0; t < k; ++t)
+        r = r * (n - t) / (t + 1);
+    return unsigned(r);
 }

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "EvolutionTestSupport.h"
-#include "util/tools.h"
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
@@ -71,15 +70,6 @@ TEST(SteinhausJohnsonTrotter, VisitsEveryArrangementOnceByAdjacentExchanges)
             EXPECT_EQ(order.back(), last) << k;
         }
     }
-}
-
-TEST(GetNChooseK, BinomialEdgeCases)
-{
-    struct Case {
-        unsigned n, k, expected;
-    };
-    for (const Case& c : {Case{4, 2, 6}, Case{3, 5, 0}, Case{5, 0, 1}, Case{0, 0, 1}, Case{7, 1, 7}, Case{7, 7, 1}})
-        EXPECT_EQ(GetNChooseK(c.n, c.k), c.expected) << c.n << " over " << c.k;
 }
 
 // The mutation succeeds only with a strictly better sum over its positions, and a failed
