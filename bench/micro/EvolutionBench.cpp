@@ -91,7 +91,7 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
         MatchingAgent* b = mgr.GetRandomAgent(rand);
         while (b == a)
             b = mgr.GetRandomAgent(rand);
-        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a, true), evo._UseParent(b, true));
+        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a), evo._UseParent(b));
         return evo._AllGroups();
     }
     case OP_CROSSMU: {
@@ -100,9 +100,9 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
             m = rand.randInt(7);
         while (m > 5);
         const MatchingAgent* parents[8];
-        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda), true);
+        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda));
         for (unsigned i = 1; i < m + 3; ++i)
-            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand), true);
+            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand));
         evo._DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
         return evo._AllGroups();
     }

@@ -14,6 +14,8 @@
 #include "util/tools.h"
 #include "evolution/AlgoBase.h"
 #include "model/MatchingAgent.h"
+#include "precalc/MemoryEstimate.h"
+#include "threads/PlatformSpecific.h"
 #include "threads/Threading.h"
 
 const std::string ProgramState::CommandGRPNUM = "GRPNUM";
@@ -189,6 +191,13 @@ bool ProgramState::Prepare()
         return false;
     }
     _dataHolder.holder = this;
+    // Only said when it matters, so that the console of every other run reads as before.
+    const MemoryEstimate need = MemoryEstimate::Of(*this, _userSettings);
+    const double available = GetAvailableMemoryBytes();
+    if (available > 0 && need.total() > available)
+        printf("ProgramState: WARNING: this run needs about %.1f GiB (tables %.1f GiB, %.0f agents of %.1f MiB), "
+               "%.1f GiB are available\n",
+               need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB, available / GIB);
     if (!ProteinHolder::Prepare() || !_dataHolder.Precalc())
         return false;
     _AddToManualList(CommandPREPARE);

@@ -74,9 +74,6 @@ unsigned Evo::_AllGroups() const
 
 void Evo::Init()
 {
-    // Agents loaded from a state file get their parent tables computed afresh.
-    for (MatchingAgent* agent : _mgr->_agents)
-        agent->_subTupleCount = 0;
     const bool seeded = _settings->seededInit != 0;
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
@@ -151,11 +148,7 @@ void Evo::_BeginOffspringRound()
     const size_t n = agents.size();
     _parentSlots.assign(agents.begin(), agents.end());
     std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
-    _subTuplesReady.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        _subTuplesReady[i] = _parentSlots[i]->_subTupleCount != 0;
     _scoresOnce.reset(new std::once_flag[n]);
-    _subTuplesOnce.reset(new std::once_flag[n]);
 }
 
 void Evo::_PrepareParentScores(MatchingAgent* parent)
@@ -167,21 +160,16 @@ void Evo::_PrepareParentScores(MatchingAgent* parent)
             pair->getPairScore(p);
 }
 
-MatchingAgent* Evo::_UseParent(MatchingAgent* parent, bool subTuples)
+MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
 {
     auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
                                std::less<const MatchingAgent*>());
     if (it == _parentSlots.end() || *it != parent) {
         // Not drawn inside an offspring batch: nothing runs concurrently.
         _PrepareParentScores(parent);
-        if (subTuples && parent->_subTupleCount == 0)
-            parent->setSubTuplesScoresAll();
         return parent;
     }
-    const size_t slot = size_t(it - _parentSlots.begin());
-    std::call_once(_scoresOnce[slot], _PrepareParentScores, parent);
-    if (subTuples && !_subTuplesReady[slot])
-        std::call_once(_subTuplesOnce[slot], [parent] { parent->setSubTuplesScoresAll(); });
+    std::call_once(_scoresOnce[size_t(it - _parentSlots.begin())], _PrepareParentScores, parent);
     return parent;
 }
 
@@ -195,19 +183,24 @@ void Evo::CreateOffspring(unsigned count)
 
 void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob)
 {
-    into.reserve(into.size() + count);
+    // The agents are made before the pool is locked: an allocation that fails then leaves the
+    // pool usable.
+    const size_t first = into.size();
+    into.reserve(first + count);
     if (_pool) {
+        for (unsigned i = 0; i < count; ++i)
+            into.push_back(_mgr->newAgent());
         _pool->assertIdle();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
-        MatchingAgent* agent = _mgr->newAgent();
-        into.push_back(agent);
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
-        if (_pool)
-            _pool->addJobUnsafe(job, agent, this);
-        else
-            job(*_rand, agent, this, nullptr);
+        if (_pool) {
+            _pool->addJobUnsafe(job, into[first + i], this);
+        } else {
+            into.push_back(_mgr->newAgent());
+            job(*_rand, into.back(), this, nullptr);
+        }
     }
     if (_pool) {
         _pool->unlock();
@@ -289,13 +282,12 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) 
             }
         }
     }
-    agent->_subTupleCount = 0;
 }
 
 unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
-    agent->copyFromAgent(*_UseParent(parent, false));
+    agent->copyFromAgent(*_UseParent(parent));
     agent->setSubMappingsScores();
     const unsigned S = agent->GetNextSubMappingsIdToSwapIn(rand);
     if (tupleScores)
@@ -342,7 +334,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
             MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
             MatchingAgent* b = _mgr->GetRandomAgent(rand);
             if (a != b) {
-                _DoPMXCrossover2Multi(agent, rand, _UseParent(a, true), _UseParent(b, true));
+                _DoPMXCrossover2Multi(agent, rand, _UseParent(a), _UseParent(b));
                 changed = _AllGroups();
                 op = ranked ? OP_CROSS2B : OP_CROSS2;
             } else {
@@ -369,9 +361,9 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
                 m = rand.randInt(7);
             while (m > 5);
             const MatchingAgent* parents[8];
-            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda), true);
+            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda));
             for (unsigned i = 1; i < m + 3; ++i)
-                parents[i] = _UseParent(_mgr->GetRandomAgent(rand), true);
+                parents[i] = _UseParent(_mgr->GetRandomAgent(rand));
             _DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
             changed = _AllGroups();
             op = OP_CROSSMU;

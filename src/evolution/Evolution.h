@@ -51,12 +51,10 @@ struct SJTPermutation {
 // The evolutionary solver: score, age, sort, breed, wound, merge.
 //
 // Parent sharing: the offspring jobs of a round read the population concurrently. What a
-// parent computes lazily (its position scores and sub-mapping table, and for a crossover
-// parent its sub-tuple table) is computed by exactly one job, the first that draws it,
-// through once-flags per population slot; every other use of that parent waits for it and
-// then only reads. The population never changes content, so the results stay valid for the
-// agent's whole life: its sub-tuple table is current exactly when its `_subTupleCount` is
-// nonzero, and every operator that gives an agent object new content resets that count.
+// parent computes lazily (its position scores and sub-mapping table) is computed by exactly
+// one job, the first that draws it, through once-flags per population slot; every other use
+// of that parent waits for it and then only reads. The crossovers sum the sub-tuple scores
+// they need from those cached position scores.
 class Evo : public AlgoBase {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
@@ -82,9 +80,9 @@ public:
     // Makes the parent once-flags for the current population; run on the main thread before
     // offspring are made (CreateOffspring does it).
     void _BeginOffspringRound();
-    // Makes the parent's position scores and sub-mapping table current and, for a crossover
-    // parent (`subTuples`), its sub-tuple table; race-free, and returns the parent.
-    MatchingAgent* _UseParent(MatchingAgent* parent, bool subTuples);
+    // Makes the parent's position scores and sub-mapping table current; race-free, and
+    // returns the parent.
+    MatchingAgent* _UseParent(MatchingAgent* parent);
     static void _PrepareParentScores(MatchingAgent* parent);
     // Appends count new agents to `into` and builds them through the pool (here without
     // one): the first greedyCount by greedy initialisation, the rest by otherJob.
@@ -95,8 +93,8 @@ public:
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                       bool tupleScores);
     // After an operator rewrote the groups in `groups`: marks the agent-level scores stale,
-    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the agent's
-    // own sub tables, and marks every pair of a changed group wholly stale, unless the
+    // rebuilds the inverse indexes, invalidates the changed mappings' hashes, and marks every
+    // pair of a changed group wholly stale, unless the
     // operator left its caches exact (`cachesExact`: it marked exactly what it changed, as
     // the mutations do, so that an offspring keeps its parent's still valid scores).
     void _MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact = false) const;
@@ -209,7 +207,5 @@ public:
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
-    std::vector<char> _subTuplesReady;
     std::unique_ptr<std::once_flag[]> _scoresOnce;
-    std::unique_ptr<std::once_flag[]> _subTuplesOnce;
 };

@@ -113,14 +113,11 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
 unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                          unsigned count, unsigned subset, _Dat* list) const
 {
-    const size_t block = size_t(1) << (_data.groupCount() - 1);
-    const unsigned rank = _data.subsetRanks[subset >> 1];
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const unsigned span = parentSpan(parents[p], _data.maxNodeCount);
-        const SubTupleScore* tuples = parents[p]->_subTuples.data();
         for (unsigned pos = 0; pos < span; ++pos)
-            list[length++] = {tuples[block * pos + rank].score, pos, uint8_t(p)};
+            list[length++] = {parents[p]->subTupleScore(subset, pos), pos, uint8_t(p)};
     }
     std::sort(list, list + length, [](const _Dat& a, const _Dat& b) { return a.score < b.score; });
     // Perfect tuples and the first imperfect one compete in random order.

@@ -53,7 +53,7 @@ unsigned Evo::_LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsig
 
 unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
 {
-    agent->copyFromAgent(*_UseParent(parent, false));
+    agent->copyFromAgent(*_UseParent(parent));
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount;
     unsigned changed = 0;

@@ -110,9 +110,6 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     const unsigned subsets = 1u << (groups - 1);
-    // The sub-tuple table (2^(N-1) x L records) is allocated on first use: only agents drawn
-    // as crossover parents ever fill it, and zeroing it for every new agent dominated a round.
-    _subTupleCount = 0;
     _tupleScores.assign(length, 0.0);
     _subMappings.resize(subsets);
     _subMappingCount = subsets;
@@ -256,28 +253,17 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
     return distance;
 }
 
-unsigned MatchingAgent::setSubTuplesScoresIndex(unsigned position, unsigned firstSlot)
+double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
 {
-    const unsigned groups = unsigned(_mappings.size());
-    const size_t tableSize = (size_t(1) << (groups - 1)) * _mappings[0].size();
-    if (_subTuples.size() < tableSize)
-        _subTuples.resize(tableSize);
-    fillSubsetTable(
-        &_subTuples[firstSlot], groups,
-        [this, position](unsigned k, unsigned i) { return pair(k, i)->getPairScore(position); },
-        [position](SubTupleScore& entry, uint32_t parentMask) {
-            entry.parentMask = parentMask;
-            entry.position = position;
-        });
-    return 1u << (groups - 1);
-}
-
-void MatchingAgent::setSubTuplesScoresAll()
-{
-    unsigned slot = 0;
-    for (unsigned p = 0; p <= _maxNodeCount; ++p)
-        slot += setSubTuplesScoresIndex(p, slot);
-    _subTupleCount = slot;
+    // The breadth-first order of the subset tables: each group of the set in increasing order,
+    // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
+    double score = 0.0;
+    for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
+        const unsigned i = lowestGroup(above);
+        for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
+            score += pair(lowestGroup(below), i)->getPairScore(position);
+    }
+    return score;
 }
 
 void MatchingAgent::setSubMappingsScores()
@@ -286,12 +272,6 @@ void MatchingAgent::setSubMappingsScores()
         _subMappings.data(), unsigned(_mappings.size()),
         [this](unsigned k, unsigned i) { return pair(k, i)->getFinalScore(); },
         [](SubMappingScore&, uint32_t) {});
-}
-
-void MatchingAgent::GenerateNextSubsetsForWholeMapping()
-{
-    setSubMappingsScores();
-    setSubTuplesScoresAll();
 }
 
 unsigned MatchingAgent::GetNextSubMappingsIdToSwapIn(MTRand& rand)

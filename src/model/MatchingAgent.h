@@ -12,15 +12,6 @@ class MTRand;
 class StateWriter;
 class UserSettings;
 
-struct SubTupleScore {
-    uint32_t size = 0;
-    uint32_t groupMask = 0;
-    double score = 0.0;
-    uint32_t parentMask = 0;
-    uint32_t position = 0;
-    uint32_t lastGroup = 0;
-};
-
 struct SubMappingScore {
     uint32_t groupMask = 0;
     uint32_t size = 0;
@@ -59,10 +50,11 @@ public:
     unsigned getGlobalGEDRawSubstituted() const;
     unsigned getGlobalDistanceTo(const MatchingAgent* other) const;
 
-    unsigned setSubTuplesScoresIndex(unsigned position, unsigned firstSlot);
-    void setSubTuplesScoresAll();
+    // Sum of the position scores of every pair inside a set of groups that holds group 0.
+    // Computed on demand from the pairs' cached position scores: a table of all 2^(N-1)
+    // subsets at every position would cost each agent megabytes.
+    double subTupleScore(unsigned groupMask, unsigned position) const;
     void setSubMappingsScores();
-    void GenerateNextSubsetsForWholeMapping();
     unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);
     void SetSpecificSubTuplesIDScores(unsigned groupMask);
     double GetSpecificSubTupleScore(unsigned position) const { return _tupleScores[position]; }
@@ -106,8 +98,6 @@ public:
     int id = 0;
     int lastOperator = 1;
     int previousOperator = 0;
-    std::vector<SubTupleScore> _subTuples;
-    unsigned _subTupleCount = 0;
     std::vector<SubMappingScore> _subMappings;
     unsigned _subMappingCount = 0;
     std::vector<double> _tupleScores;

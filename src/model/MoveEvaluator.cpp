@@ -224,6 +224,7 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     // The positions whose g node is a neighbour of a or b, each once: only the position pairs
     // {p, k} and {q, k} of those change (elsewhere both g codes are 0 and the pairs trade costs).
     s.near.clear();
+    s.near.reserve(2 * size_t(_holder.maxDegree));  // once per thread: no allocation per move
     const unsigned* gIndex = agent._index[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
         const unsigned y = *e & kIdMask;

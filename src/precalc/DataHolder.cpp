@@ -701,10 +701,9 @@ void DataHolder::_GenerateSubsetSizeAmount()
         subsetBlockEnds[k] = subsetBlockEnds[k - 1] + subsetCountBySize[k];
 
     // Breadth first from group 0 alone, each mask extended by every group above its
-    // highest one: exactly the record order of the agents' subset tables, and already
+    // highest one: exactly the record order of the agents' sub-mapping table, and already
     // sorted by size and then lexicographically, so no sort is needed.
     subsetMasks.assign(total, 0);
-    subsetRanks.assign(total, 0);
     subsetMasks[0] = 1;
     size_t end = 1;
     for (size_t r = 0; end < total; ++r) {
@@ -713,8 +712,6 @@ void DataHolder::_GenerateSubsetSizeAmount()
         for (unsigned g = highest + 1; g < n; ++g)
             subsetMasks[end++] = mask | (uint32_t(1) << g);
     }
-    for (size_t r = 0; r < total; ++r)
-        subsetRanks[subsetMasks[r] >> 1] = unsigned(r);
 }
 
 void DataHolder::_FillGreedyInitializationData()

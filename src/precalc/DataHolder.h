@@ -70,12 +70,10 @@ public:
     // Subsets of groups that contain group 0 (odd masks), ordered by size and, within a size,
     // lexicographically by their sorted group lists (the lowest group in which two masks
     // differ decides; the mask holding it comes first). This is the breadth-first order of
-    // the agents' sub-tuple and sub-mapping tables, so subsetRanks[mask / 2] is the index
-    // of the mask's record there. 2^(N-1) entries each: time and memory O(2^N).
+    // the agents' sub-mapping table. 2^(N-1) entries each: time and memory O(2^N).
     std::vector<unsigned> subsetCountBySize;
     std::vector<unsigned> subsetBlockEnds;
     std::vector<unsigned> subsetMasks;
-    std::vector<unsigned> subsetRanks;
 
     unsigned groupCount() const { return settings.groupCount; }
     unsigned pairCount() const { return settings.pairCount; }

@@ -44,10 +44,8 @@ TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
         run(familyRun({"--seeded", "--localsearch", "--maxiter", "10", "--save", "run.state"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Option: seeded\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Evo: Collecting similar node candidates ...\n"
-                         "Creating initial population of 16 agents  (Seeded) ...Done.\n"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("Evo: Collecting similar node candidates ...\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Creating initial population of 16 agents  (Seeded) ..."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OP: SEEDED)"), std::string::npos);
     const size_t stats = r.out.find("Round 10, OP statistics: \n1-");
     ASSERT_NE(stats, std::string::npos) << r.out;
@@ -74,7 +72,7 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
 {
     const RunResult r = run(familyRun({"--maxiter", "10", "--save", "run.state"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("(Random) ...Done.\n"), std::string::npos);
+    EXPECT_NE(r.out.find("agents  (Random) ..."), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("SEEDED"), std::string::npos);
     EXPECT_EQ(r.out.find("LOCALSRCH"), std::string::npos);
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);

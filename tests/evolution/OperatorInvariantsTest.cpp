@@ -98,8 +98,8 @@ const Case cases[] = {
      EXACT},
     {"CROSS2",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
-         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
+         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
          pop.evo._DoPMXCrossover2Multi(child, rand, a, b);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },
@@ -110,7 +110,7 @@ const Case cases[] = {
          const unsigned count = 3 + rand.randInt(5);
          const MatchingAgent* parents[8];
          for (unsigned i = 0; i < count; ++i)
-             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
+             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
          pop.evo._DoOctopusCrossoverMulti(child, rand, parents, count);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },

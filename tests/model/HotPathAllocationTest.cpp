@@ -8,6 +8,7 @@
 
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
 #include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
@@ -82,9 +83,10 @@ TEST(HotPaths, AllocateNothingPerCall)
         const unsigned positions[4] = {0, 1, 2, 3};
         const unsigned order[4] = {3, 0, 2, 1};
         PairInfo worst[3];
-        // Scratch and the sub-tuple table grow on first use only.
+        // Scratch grows on first use only.
         agent._reorderMappingEntryForGroup(1, positions, order, 4);
-        agent.setSubTuplesScoresAll();
+        const MoveEvaluator evaluator(fx.data);
+        evaluator.swapDelta(agent, 2, 0, 3);
 
         EXPECT_EQ(allocationsOf([&] { makeStale(agent); agent.getGlobalScore(); }), 0u);
         EXPECT_EQ(allocationsOf([&] { agent.getGlobalPairSumScore(); agent.getGlobalGEDScore(); }), 0u);
@@ -103,7 +105,13 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         EXPECT_EQ(allocationsOf([&] { copy.copyFromAgent(agent); }), 0u);
         EXPECT_EQ(allocationsOf([&] {
-                      agent.GenerateNextSubsetsForWholeMapping();
+                      for (unsigned k = 1; k < fx.length(); ++k)
+                          evaluator.swapDelta(agent, 1 + k % 3, 0, k);
+                  }),
+                  0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      agent.setSubMappingsScores();
+                      agent.subTupleScore(0xB, 1);
                       agent.GetNextSubMappingsIdToSwapIn(rand);
                       agent.SetSpecificSubTuplesIDScores(0xB);
                       agent.getWorstSubTuples(worst, 3, &MatchingAgent::GetSpecificSubTupleScore);

@@ -174,9 +174,6 @@ TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
     EXPECT_EQ(first._pairs.size(), 3u);
     EXPECT_EQ(first.pair(1, 2)->_groupFirst, 1u);
     EXPECT_EQ(first.pair(1, 2)->_groupSecond, 2u);
-    EXPECT_TRUE(first._subTuples.empty());
-    first.setSubTuplesScoresAll();
-    EXPECT_EQ(first._subTuples.size(), 4u * 5);
     EXPECT_EQ(first._subMappingCount, 4u);
     EXPECT_EQ(first._pairFlags, std::vector<bool>(3, false));
     EXPECT_EQ(first._index[1], (std::vector<unsigned>{0, 1, 2, 3, 4}));
@@ -234,22 +231,12 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
         return sum;
     };
 
-    agent.GenerateNextSubsetsForWholeMapping();
-    ASSERT_EQ(agent._subTupleCount, 8 * (agent._maxNodeCount + 1));
-    for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
-        for (unsigned i = 0; i < 8; ++i) {
-            const SubTupleScore& e = agent._subTuples[8 * p + i];
-            const unsigned last = 31 - unsigned(__builtin_clz(masks[i]));
-            EXPECT_EQ(e.groupMask, masks[i]);
-            EXPECT_EQ(e.size, unsigned(__builtin_popcount(masks[i])));
-            EXPECT_EQ(e.position, p);
-            EXPECT_EQ(e.lastGroup, last);
-            EXPECT_EQ(e.parentMask, i == 0 ? 0u : masks[i] & ~(1u << last));
-            EXPECT_NEAR(e.score,
+    agent.setSubMappingsScores();
+    for (unsigned p = 0; p <= agent._maxNodeCount; ++p)
+        for (unsigned i = 0; i < 8; ++i)
+            EXPECT_NEAR(agent.subTupleScore(masks[i], p),
                         sumInside(masks[i], [&](unsigned a, unsigned b) { return agent.pair(a, b)->getPairScore(p); }),
                         1e-12);
-        }
-    }
     for (unsigned i = 0; i < 8; ++i) {
         const SubMappingScore& e = agent._subMappings[i];
         EXPECT_EQ(e.groupMask, masks[i]);
@@ -265,18 +252,27 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
                     1e-12);
 }
 
-// The order of the sub-tuple blocks is the order of the data holder's subset list, which the
-// crossover uses to find a subset's entry.
-TEST(MatchingAgent, SubTupleOrderMatchesTheSubsetRanks)
+// The crossovers rank positions by sub-tuple scores: summed in the order of the breadth-first
+// subset table (each group of the set with the groups below it), so that the ranking and every
+// result stay exactly what the table gave.
+TEST(MatchingAgent, SubTupleScoresAddInTheSubsetTableOrder)
 {
-    for (unsigned groups = 2; groups <= 7; ++groups) {
-        std::vector<TestNetwork> networks(groups, TestNetwork{2, {{0, 1}}});
-        ScoringFixture fx(networks, true);
-        ASSERT_EQ(fx.data.subsetRanks.size(), size_t(1) << (groups - 1));
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
-        agent.setSubTuplesScoresIndex(0, 0);
-        for (unsigned i = 0; i < (1u << (groups - 1)); ++i)
-            EXPECT_EQ(fx.data.subsetRanks[agent._subTuples[i].groupMask / 2], i) << groups << " groups";
+    std::mt19937 rng(31);
+    ScoringFixture fx(randomNetworks(rng, 6, 7, false), true);
+    fx.randomizeTables(rng);
+    fx.applyWeights(everyTerm());
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    for (unsigned g = 1; g < 6; ++g)
+        fx.setMapping(agent, g, fx.randomIds(rng, g));
+    for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
+        for (unsigned mask = 1; mask < 64; mask += 2) {
+            double sum = 0.0;
+            for (unsigned i = 1; i < 6; ++i)
+                for (unsigned k = 0; k < i; ++k)
+                    if ((mask >> i & 1) && (mask >> k & 1))
+                        sum += agent.pair(k, i)->getPairScore(p);
+            ASSERT_EQ(agent.subTupleScore(mask, p), sum) << "mask " << mask << " position " << p;
+        }
     }
 }
 
@@ -284,10 +280,8 @@ TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {{1, 2}}}}, true);
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    EXPECT_EQ(agent.setSubTuplesScoresIndex(1, 2), 2u);
-    EXPECT_EQ(agent._subTuples[2].groupMask, 1u);
-    EXPECT_EQ(agent._subTuples[3].groupMask, 3u);
-    EXPECT_EQ(agent._subTuples[3].score, agent.pair(0, 1)->getPairScore(1));
+    EXPECT_EQ(agent.subTupleScore(1, 1), 0.0);
+    EXPECT_EQ(agent.subTupleScore(3, 1), agent.pair(0, 1)->getPairScore(1));
     // Size 1 is the only size drawn; its one subset (group 0 alone) scores 0, so the walk
     // ends at the last entry, both groups.
     agent.setSubMappingsScores();

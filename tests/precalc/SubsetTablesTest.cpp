@@ -79,7 +79,6 @@ TEST(SubsetTables, ThreeGroups)
     buildSubsets(data);
     EXPECT_EQ(data.subsetMasks, (std::vector<unsigned>{1, 3, 5, 7}));
     EXPECT_EQ(data.subsetBlockEnds, (std::vector<unsigned>{1, 3, 4}));
-    EXPECT_EQ(data.subsetRanks, (std::vector<unsigned>{0, 1, 2, 3}));
     EXPECT_EQ(data.subsetCountBySize, (std::vector<unsigned>{1, 2, 1, 1}));
 }
 
@@ -93,13 +92,10 @@ TEST(SubsetTables, OrderMatchesTheAgentRecordsForEveryGroupCount)
         buildSubsets(data);
         const size_t total = size_t(1) << (n - 1);
         ASSERT_EQ(data.subsetMasks.size(), total);
-        ASSERT_EQ(data.subsetRanks.size(), total);
 
         EXPECT_EQ(data.subsetMasks, agentRecordOrder(n));
         EXPECT_EQ(data.subsetMasks, sizeThenLexicographic(n));
         EXPECT_TRUE(std::is_sorted(data.subsetMasks.begin(), data.subsetMasks.end(), sizeVsIdBefore));
-        for (size_t r = 0; r < total; ++r)
-            ASSERT_EQ(data.subsetRanks[data.subsetMasks[r] / 2], r);
 
         // Size blocks: counts are binomials, block i holds exactly the masks of i + 1 groups.
         ASSERT_EQ(data.subsetCountBySize.size(), n + 1);
