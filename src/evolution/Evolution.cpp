@@ -56,9 +56,18 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, po
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
     }
+    if (data.ready)
+        _BuildTables();
 }
 
 Evo::~Evo() = default;
+
+void Evo::_BuildTables()
+{
+    _subsets = SubsetTables(_data.groupCount());
+    _greedy = GreedyTables(_data);
+    _tablesBuilt = true;
+}
 
 Evo::Scratch& Evo::_scratch()
 {
@@ -74,6 +83,8 @@ unsigned Evo::_AllGroups() const
 
 void Evo::Init()
 {
+    if (!_tablesBuilt)
+        _BuildTables();
     const bool seeded = _settings->seededInit != 0;
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/GreedyTables.h"
 #include "evolution/SeededConstruction.h"
+#include "evolution/SubsetTables.h"
 #include "util/FastMatrix.h"
 #include "precalc/NodeCandidates.h"
 #include "model/MatchingAgent.h"
@@ -201,6 +203,12 @@ public:
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;
     std::unique_ptr<SeededConstruction> _seeded;
+    // The tables of the octopus crossover and of the greedy initialisation, built from the
+    // prepared data: by the constructor when the data are ready, otherwise by Init.
+    SubsetTables _subsets;
+    GreedyTables _greedy;
+    bool _tablesBuilt = false;
+    void _BuildTables();
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];

@@ -62,10 +62,10 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
 
     // Large subsets first, random order within a size; the lone group 0 is never used.
     std::vector<unsigned>& masks = scratch.masks;
-    masks.assign(_data.subsetMasks.begin(), _data.subsetMasks.end());
+    masks.assign(_subsets.masks.begin(), _subsets.masks.end());
     for (unsigned size = 1; size < n; ++size) {
-        unsigned* block = masks.data() + _data.subsetBlockEnds[size - 1];
-        const unsigned length = _data.subsetBlockEnds[size] - _data.subsetBlockEnds[size - 1];
+        unsigned* block = masks.data() + _subsets.blockEnds[size - 1];
+        const unsigned length = _subsets.blockEnds[size] - _subsets.blockEnds[size - 1];
         for (unsigned d = 1; d < length; ++d)
             std::swap(block[d], block[rand.randInt(d)]);
     }

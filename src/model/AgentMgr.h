@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/Serializable.h"
-#include "model/NodeMapping.h"
+#include "precalc/NodeMapping.h"
 
 class DataHolder;
 class MatchingAgent;

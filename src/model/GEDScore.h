@@ -1,5 +1,5 @@
 #pragma once
-#include "model/NodeMapping.h"
+#include "precalc/NodeMapping.h"
 #include "precalc/GEDInfo.h"
 
 class DataHolder;

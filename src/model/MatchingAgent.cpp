@@ -427,12 +427,13 @@ void MatchingAgent::GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, co
         cancel[c] += share;
 }
 
-void MatchingAgent::GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB)
+void MatchingAgent::GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB,
+                                                                 const std::vector<std::vector<double>>& weights)
 {
     const unsigned countA = _holder->nodeCount(groupA);
     const unsigned countB = _holder->nodeCount(groupB);
-    const std::vector<double>& weightsA = _holder->greedyWeights[groupA];
-    const std::vector<double>& weightsB = _holder->greedyWeights[groupB];
+    const std::vector<double>& weightsA = weights[groupA];
+    const std::vector<double>& weightsB = weights[groupB];
     const double degree = double(_holder->maxDegree);
 
     FastMatrix<double>& interaction = _greedyInteraction[groupA];
@@ -450,10 +451,11 @@ void MatchingAgent::GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA,
 }
 
 void MatchingAgent::GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA,
-                                                              unsigned groupB, const ProteinNode& nodeB)
+                                                              unsigned groupB, const ProteinNode& nodeB,
+                                                              const std::vector<std::vector<double>>& weights)
 {
-    const std::vector<double>& weightsA = _holder->greedyWeights[groupA];
-    const std::vector<double>& weightsB = _holder->greedyWeights[groupB];
+    const std::vector<double>& weightsA = weights[groupA];
+    const std::vector<double>& weightsB = weights[groupB];
     const std::vector<double>& cancelA = _greedyCancel[groupA];
     const std::vector<double>& cancelB = _greedyCancel[groupB];
     const double degree = double(_holder->maxDegree);

@@ -5,7 +5,7 @@
 
 #include "util/FastMatrix.h"
 #include "model/MatchingPair.h"
-#include "model/NodeMapping.h"
+#include "precalc/NodeMapping.h"
 
 class DataHolder;
 class MTRand;
@@ -67,9 +67,13 @@ public:
                                        unsigned count);
     void _initializeMappingsDummy(unsigned count, float health);
     void GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node);
+    // The two greedy work matrices read the greedy initialisation's node weights (weights[g] by
+    // identifier in group g).
     void GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA, unsigned groupB,
-                                                   const ProteinNode& nodeB);
-    void GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB);
+                                                   const ProteinNode& nodeB,
+                                                   const std::vector<std::vector<double>>& weights);
+    void GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB,
+                                                     const std::vector<std::vector<double>>& weights);
 
     // Pair (a, b), a < b; one table read.
     MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }

@@ -4,7 +4,7 @@
 
 #include "util/FastMatrix.h"
 #include "model/GEDScore.h"
-#include "model/NodeMapping.h"
+#include "precalc/NodeMapping.h"
 
 class DataHolder;
 class StateWriter;

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
+#include "input/SimilarityList.h"
 #include "precalc/NodeDistance.h"
 #include "threads/Threading.h"
 
@@ -49,11 +48,6 @@ void resizeArray(unsigned*& array, size_t oldSize, size_t newSize)
 unsigned pairsOf(unsigned groups)
 {
     return groups * (groups - 1) / 2;
-}
-
-uint32_t clampTo32(uint64_t v)
-{
-    return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : uint32_t(v);
 }
 
 template <typename T>
@@ -94,8 +88,7 @@ DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
 
 DataHolder::~DataHolder()
 {
-    for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores,
-                       &greedyTopoForward, &greedyTopoBackward})
+    for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores})
         deleteOwned(*list);
     deleteOwned(connection);
     deleteOwned(notConnection);
@@ -166,7 +159,6 @@ bool DataHolder::Precalc()
         _FillNeighborVectorGroup(g);
     _FillGEDScoreArray();
     _CalcMisc();
-    _FillGreedyInitializationData();
     _GenerateDefaultMappings();
     _SetupOtherMatrices();
     ready = true;
@@ -291,7 +283,6 @@ void DataHolder::_CalcMisc()
         totalNodeCount += nodeCount(g);
         totalEdgeCount += groupEdgeCount[g];
     }
-    _GenerateSubsetSizeAmount();
 
     double edgeCost = -1, nodeCost = -1;
     for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
@@ -397,93 +388,12 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
         // A missing first-column entry is no group at all, which the reader refuses.
         const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
                                                                      : std::numeric_limits<unsigned>::max();
-        if (!_ReadSEQSIMMatrixText(i, j, file, first, table))
+        if (!readSimilarityList(*holder, i, j, file, first, settings.pairNullValue, table))
             return false;
         if (!settings.noWorkfiles)
             table.writeToFile(name, true);
     }
     copyToFast(table, *seqSimScores[p]);
-    return true;
-}
-
-bool DataHolder::_ReadSEQSIMMatrixText(unsigned i, unsigned j, const std::string& file, unsigned first,
-                                       Matrix<double>& table)
-{
-    if (first != i && first != j) {
-        printf("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
-               first, file.c_str(), i, j);
-        return false;
-    }
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadSEQSIMMatrix ERROR: File not found: %s\n", file.c_str());
-        return false;
-    }
-    const unsigned ni = nodeCount(i), nj = nodeCount(j);
-    table.resize(ni + 1, nj + 1);
-    std::fill(table.data.begin(), table.data.end(), settings.pairNullValue);
-    const unsigned second = first == i ? j : i;
-
-    bool failed = false;
-    {
-        ProgressBar bar(clampTo32(uint64_t(nj + 1) * (ni + 1)));
-        std::string line, nameA, nameB, valueText, extra;
-        unsigned lineNo = 0;
-        while (std::getline(in, line)) {
-            ++lineNo;
-            chompNewline(line);
-            std::istringstream fields(line);
-            nameA.clear();
-            nameB.clear();
-            valueText.clear();
-            // A line of blanks only counts as empty.
-            if (!(fields >> nameA))
-                continue;
-            fields >> nameB >> valueText;
-            if (fields >> extra)
-                printf("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n", lineNo);
-            bar.Step();
-
-            double v = settings.pairNullValue;
-            bool lineOk = true;
-            if (!valueText.empty()) {
-                char* end = nullptr;
-                v = strtod(valueText.c_str(), &end);
-                if (*end != '\0' || std::isnan(v)) {
-                    printf("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
-                           valueText.c_str());
-                    lineOk = false;
-                }
-            }
-            const double d = 1.0 - std::min(1.0, std::max(0.0, v));
-
-            fixProteinName(nameA);
-            fixProteinName(nameB);
-            const ProteinNode* a = holder->Get(first, nameA, false);
-            const ProteinNode* b = holder->Get(second, nameB, false);
-            if (!a) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo, nameA.c_str());
-                lineOk = false;
-            }
-            if (!b) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
-                       nameB.c_str());
-                lineOk = false;
-            }
-            if (!lineOk) {
-                failed = true;
-                continue;
-            }
-            const ProteinNode* inI = first == i ? a : b;
-            const ProteinNode* inJ = first == i ? b : a;
-            table.at(inJ->id, inI->id) = d;
-        }
-    }
-    if (failed) {
-        printf("ReadSEQSIMMatrix: There were errors.\n");
-        return false;
-    }
-    printf("ReadSEQSIMMatrix: ... Done!\n");
     return true;
 }
 
@@ -683,82 +593,4 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
     }
     blast.clear();
     printf("DataHolder: BLAST matrix cleared, no longer needed\n");
-}
-
-void DataHolder::_GenerateSubsetSizeAmount()
-{
-    printf("DataHolder: Generating number of subsets by sizes...\n");
-    const unsigned n = groupCount();
-    const size_t total = size_t(1) << (n - 1);
-
-    subsetCountBySize.assign(n + 1, 0);
-    for (unsigned k = 0; k < n; ++k)
-        subsetCountBySize[k] = binomial(n - 1, k);
-    subsetCountBySize[n] = 1;
-    subsetBlockEnds.assign(n, 0);
-    subsetBlockEnds[0] = 1;
-    for (unsigned k = 1; k < n; ++k)
-        subsetBlockEnds[k] = subsetBlockEnds[k - 1] + subsetCountBySize[k];
-
-    // Breadth first from group 0 alone, each mask extended by every group above its
-    // highest one: exactly the record order of the agents' sub-mapping table, and already
-    // sorted by size and then lexicographically, so no sort is needed.
-    subsetMasks.assign(total, 0);
-    subsetMasks[0] = 1;
-    size_t end = 1;
-    for (size_t r = 0; end < total; ++r) {
-        const uint32_t mask = subsetMasks[r];
-        const unsigned highest = 31u - unsigned(__builtin_clz(mask));
-        for (unsigned g = highest + 1; g < n; ++g)
-            subsetMasks[end++] = mask | (uint32_t(1) << g);
-    }
-}
-
-void DataHolder::_FillGreedyInitializationData()
-{
-    const unsigned n = groupCount();
-    resizeOwned(greedyTopoForward, pairsOf(n));
-    resizeOwned(greedyTopoBackward, pairsOf(n));
-    greedyWeights.assign(n, std::vector<double>());
-    const bool greedyUsed = settings.evo_greedyInitOnInit != 0 || settings.evo_greedyInitPerRound > 0;
-
-    printf("Computing topological score matrices...  ");
-    for (unsigned a = 0; a < n; ++a)
-        for (unsigned b = a + 1; b < n; ++b) {
-            printf("Groups: (%u and %u)                \n", a, b);
-            const unsigned p = pairIdx(a, b);
-            greedyTopoForward[p]->clear();
-            greedyTopoBackward[p]->clear();
-            if (!greedyUsed)
-                continue;
-            _FillGreedyInitializationTopologicalScores(a, b, *greedyTopoForward[p]);
-            _FillGreedyInitializationTopologicalScores(b, a, *greedyTopoBackward[p]);
-        }
-
-    for (unsigned g = 0; g < n; ++g) {
-        std::vector<double>& weights = greedyWeights[g];
-        weights.assign(nodeCount(g) + 1, 0.0);
-        for (const ProteinNode* node : holder->nodesById[g]) {
-            double sum = 0;
-            for (const Node* m : node->neighbors)
-                sum += 1.0 / double(m->neighbors.size());
-            weights[node->id] = sum;
-        }
-    }
-    printf("Done.\n");
-}
-
-void DataHolder::_FillGreedyInitializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table)
-{
-    const std::vector<ProteinNode*>& across = holder->nodesById[a];
-    const std::vector<ProteinNode*>& down = holder->nodesById[b];
-    table.resize(uint32_t(across.size()) + 1, uint32_t(down.size()) + 1, 0.0);
-    if (maxDegree == 0)
-        return;
-    const double scale = 1.0 / double(maxDegree);
-    for (const ProteinNode* y : down) {
-        double* row = table.row(y->id);
-        for (const ProteinNode* x : across)
-            row[x->id] = double(std::min(x->degree(), y->degree())) * scale;
-    }
 }

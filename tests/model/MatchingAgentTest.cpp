@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "evolution/GreedyTables.h"
+#include "support/Console.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
 #include "threads/MTRand.h"
@@ -388,12 +390,14 @@ TEST(MatchingAgent, GreedyWorkMatrices)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}, {1, 2}}}, TestNetwork{4, {{0, 1}, {0, 2}, {0, 3}}}}, true);
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    const std::vector<double>& w0 = fx.data.greedyWeights[0];
-    const std::vector<double>& w1 = fx.data.greedyWeights[1];
+    korvel_test::QuietStdout quiet;
+    const GreedyTables greedy(fx.data);
+    const std::vector<double>& w0 = greedy.weights[0];
+    const std::vector<double>& w1 = greedy.weights[1];
     const double D = fx.data.maxDegree;
     ASSERT_EQ(D, 3.0);
 
-    agent.GreedyResetInteractionScoreMatricesOneVsTwo(0, 1);
+    agent.GreedyResetInteractionScoreMatricesOneVsTwo(0, 1, greedy.weights);
     const FastMatrix<double>& m = agent._greedyInteraction[0];
     ASSERT_EQ(m.width, 4u);
     ASSERT_EQ(m.height, 5u);
@@ -408,7 +412,7 @@ TEST(MatchingAgent, GreedyWorkMatrices)
     EXPECT_EQ(agent._greedyCancel[1], (std::vector<double>{0, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3}));
 
     const ProteinNode* middle = fx.registry.nodesById[0][1];
-    agent.GreedyUpdateInteractionMatrixForNeighbors(0, *middle, 1, *hub);
+    agent.GreedyUpdateInteractionMatrixForNeighbors(0, *middle, 1, *hub, greedy.weights);
     const double eps = 1.0 / 8388608.0;
     for (unsigned c = 2; c <= 4; ++c) {
         const double t = w1[c] - agent._greedyCancel[1][c] + eps;

@@ -4,7 +4,8 @@
 
 #include "input/Node.h"
 
-// One group's column of an alignment: the node at every position (0/null = empty slot).
+// One group's column of an alignment: the node at every position (0/null = empty slot). The
+// precalculated data hold the identity alignment in this form, the model's agents their own.
 struct NodeMapping {
     bool isReference = false;
     std::vector<uint32_t> ids;

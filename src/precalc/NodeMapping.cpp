@@ -1,4 +1,4 @@
-#include "model/NodeMapping.h"
+#include "precalc/NodeMapping.h"
 
 #include "util/MurmurHash3.h"
 

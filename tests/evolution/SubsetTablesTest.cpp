@@ -4,16 +4,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/UserSettings.h"
-#include "precalc/DataHolder.h"
+#include "evolution/SubsetTables.h"
+#include "support/Console.h"
 
 namespace {
 
-void buildSubsets(DataHolder& data)
+SubsetTables buildSubsets(unsigned groups)
 {
-    testing::internal::CaptureStdout();
-    data._GenerateSubsetSizeAmount();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: Generating number of subsets by sizes...\n");
+    SubsetTables tables;
+    EXPECT_EQ(korvel_test::captured([&] { tables = SubsetTables(groups); }),
+              "DataHolder: Generating number of subsets by sizes...\n");
+    return tables;
 }
 
 // The agents' sub-tuple records: breadth first from group 0 alone, every record extended
@@ -73,45 +74,39 @@ bool sizeVsIdBefore(unsigned a, unsigned b)
 
 TEST(SubsetTables, ThreeGroups)
 {
-    UserSettings s;
-    s.groupCount = 3;
-    DataHolder data(s);
-    buildSubsets(data);
-    EXPECT_EQ(data.subsetMasks, (std::vector<unsigned>{1, 3, 5, 7}));
-    EXPECT_EQ(data.subsetBlockEnds, (std::vector<unsigned>{1, 3, 4}));
-    EXPECT_EQ(data.subsetCountBySize, (std::vector<unsigned>{1, 2, 1, 1}));
+    const SubsetTables data = buildSubsets(3);
+    EXPECT_EQ(data.masks, (std::vector<unsigned>{1, 3, 5, 7}));
+    EXPECT_EQ(data.blockEnds, (std::vector<unsigned>{1, 3, 4}));
+    EXPECT_EQ(data.countBySize, (std::vector<unsigned>{1, 2, 1, 1}));
 }
 
 TEST(SubsetTables, OrderMatchesTheAgentRecordsForEveryGroupCount)
 {
     for (unsigned n = 1; n <= 18; ++n) {
         SCOPED_TRACE(n);
-        UserSettings s;
-        s.groupCount = n;
-        DataHolder data(s);
-        buildSubsets(data);
+        const SubsetTables data = buildSubsets(n);
         const size_t total = size_t(1) << (n - 1);
-        ASSERT_EQ(data.subsetMasks.size(), total);
+        ASSERT_EQ(data.masks.size(), total);
 
-        EXPECT_EQ(data.subsetMasks, agentRecordOrder(n));
-        EXPECT_EQ(data.subsetMasks, sizeThenLexicographic(n));
-        EXPECT_TRUE(std::is_sorted(data.subsetMasks.begin(), data.subsetMasks.end(), sizeVsIdBefore));
+        EXPECT_EQ(data.masks, agentRecordOrder(n));
+        EXPECT_EQ(data.masks, sizeThenLexicographic(n));
+        EXPECT_TRUE(std::is_sorted(data.masks.begin(), data.masks.end(), sizeVsIdBefore));
 
         // Size blocks: counts are binomials, block i holds exactly the masks of i + 1 groups.
-        ASSERT_EQ(data.subsetCountBySize.size(), n + 1);
-        ASSERT_EQ(data.subsetBlockEnds.size(), n);
-        EXPECT_EQ(data.subsetCountBySize[n], 1u);
-        EXPECT_EQ(data.subsetBlockEnds[0], 1u);
-        EXPECT_EQ(data.subsetBlockEnds[n - 1], total);
+        ASSERT_EQ(data.countBySize.size(), n + 1);
+        ASSERT_EQ(data.blockEnds.size(), n);
+        EXPECT_EQ(data.countBySize[n], 1u);
+        EXPECT_EQ(data.blockEnds[0], 1u);
+        EXPECT_EQ(data.blockEnds[n - 1], total);
         std::vector<unsigned> bySize(n, 0);
-        for (unsigned m : data.subsetMasks)
+        for (unsigned m : data.masks)
             ++bySize[__builtin_popcount(m) - 1];
         unsigned begin = 0;
         for (unsigned k = 0; k < n; ++k) {
-            EXPECT_EQ(data.subsetCountBySize[k], bySize[k]) << "size " << k;
-            const unsigned end = data.subsetBlockEnds[k];
+            EXPECT_EQ(data.countBySize[k], bySize[k]) << "size " << k;
+            const unsigned end = data.blockEnds[k];
             for (unsigned r = begin; r < end; ++r)
-                ASSERT_EQ(unsigned(__builtin_popcount(data.subsetMasks[r])), k + 1) << "index " << r;
+                ASSERT_EQ(unsigned(__builtin_popcount(data.masks[r])), k + 1) << "index " << r;
             begin = end;
         }
     }
