@@ -41,16 +41,8 @@ void writeSignalSafe(const char* text)
 
 } // namespace
 
-// The registry and the data holder keep a reference to the settings, which are constructed
-// after them; only the reference is taken here.
-const UserSettings& ProgramState::_SettingsRef(ProgramState* self)
-{
-    return self->_userSettings;
-}
-
 ProgramState::ProgramState(ThreadPool* pool)
-    : ProteinHolder(_SettingsRef(this)), _dataHolder(_SettingsRef(this)), _userSettings(),
-      _pool(pool)
+    : _userSettings(), _registry(_userSettings), _dataHolder(_userSettings), _pool(pool)
 {
     _instance = this;
     _dataHolder.pool = pool;
@@ -155,15 +147,15 @@ bool ProgramState::Prepare()
         printf("ProgramState: maxAgents is 0; the population needs at least one agent\n");
         return false;
     }
-    _dataHolder.holder = this;
+    _dataHolder.holder = &_registry;
     // Only said when it matters, so that the console of every other run reads as before.
-    const MemoryEstimate need = MemoryEstimate::Of(*this, _userSettings);
+    const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);
     const double available = GetAvailableMemoryBytes();
     if (available > 0 && need.total() > available)
         printf("ProgramState: WARNING: this run needs about %.1f GiB (tables %.1f GiB, %.0f agents of %.1f MiB), "
                "%.1f GiB are available\n",
                need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB, available / GIB);
-    if (!ProteinHolder::Prepare() || !_dataHolder.Precalc())
+    if (!_registry.Prepare() || !_dataHolder.Precalc())
         return false;
     _AddToManualList(CommandPREPARE);
     return true;

@@ -27,7 +27,7 @@ extern const StateCommandEntry internalVars[];
 
 // The one object that holds a run together: registry, precalculated data, settings,
 // progress counters, state-command lists and the statistics log. A singleton.
-class ProgramState : public ProteinHolder, public StateWriter {
+class ProgramState : public StateWriter {
 public:
     explicit ProgramState(ThreadPool* pool);
     ~ProgramState();
@@ -57,7 +57,8 @@ public:
     // Group-count setup shared by --grnum and GRPNUM.
     void SetupGroupCount(unsigned n);
 
-    // Reading operations; each records its state-command line on success.
+    // The registry's readers, refused once the data are prepared; each records its
+    // state-command line on success.
     bool ReadNetwork(const std::string& file);
     bool ReadNetworkSIF(const std::string& file, unsigned group);
     bool ReadNetworkEdgelist(const std::string& file, unsigned group);
@@ -84,8 +85,10 @@ public:
     static const std::string CommandGRPNUM, CommandGRPNAMES, CommandGRSIGS, CommandNTW, CommandNTWEDGELIST,
         CommandNTWSIF, CommandBLASTMTX, CommandPREPARE, CommandITERATIONS, CommandRUNTIMESECS, CommandSEQSIM;
 
-    DataHolder _dataHolder;
+    // Declared in this order: the registry and the data holder keep a reference to the settings.
     UserSettings _userSettings;
+    ProteinHolder _registry;
+    DataHolder _dataHolder;
     uint32_t _iteration = 0;
     int64_t _startTime = 0;
     uint64_t _sameCount = 0;
@@ -111,7 +114,6 @@ public:
 private:
     bool _prepareTried = false;
 
-    static const UserSettings& _SettingsRef(ProgramState* self);
     // Writes one result file through a temporary that replaces the old file only when complete.
     void _WriteResultFile(const std::string& name, const char* message,
                           void (*writer)(const RunResults&, std::ostream&));

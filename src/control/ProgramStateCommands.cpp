@@ -93,7 +93,7 @@ void ProgramState::SetupGroupCount(unsigned n)
     _userSettings.groupCount = n;
     _userSettings.pairCount = n * (n - 1) / 2;
     _userSettings.subsetCount = 1u << ((n - 1) % 32);
-    SetupGroups(n);
+    _registry.SetupGroups(n);
     _dataHolder.SetupGroups(n);
 }
 
@@ -117,7 +117,7 @@ bool ProgramState::_CheckGroup(long group, const char* what) const
 
 bool ProgramState::ReadNetwork(const std::string& file)
 {
-    if (!_InputStillOpen(CommandNTW.c_str()) || !ProteinHolder::ReadNetwork(file))
+    if (!_InputStillOpen(CommandNTW.c_str()) || !_registry.ReadNetwork(file))
         return false;
     _AddToManualList(CommandNTW + " " + file);
     return true;
@@ -125,7 +125,7 @@ bool ProgramState::ReadNetwork(const std::string& file)
 
 bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !ProteinHolder::ReadNetworkSIF(file, group))
+    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !_registry.ReadNetworkSIF(file, group))
         return false;
     _AddToManualList(CommandNTWSIF + " " + std::to_string(group) + " " + file);
     return true;
@@ -133,7 +133,7 @@ bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 
 bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !ProteinHolder::ReadNetworkEdgelist(file, group))
+    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !_registry.ReadNetworkEdgelist(file, group))
         return false;
     _AddToManualList(CommandNTWEDGELIST + " " + std::to_string(group) + " " + file);
     return true;
@@ -141,7 +141,7 @@ bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 
 bool ProgramState::ReadGraphletSigs(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandGRSIGS.c_str()) || !ProteinHolder::ReadGraphletSigs(file, group))
+    if (!_InputStillOpen(CommandGRSIGS.c_str()) || !_registry.ReadGraphletSigs(file, group))
         return false;
     _AddToManualList(CommandGRSIGS + " " + std::to_string(group) + " " + file);
     return true;
@@ -149,7 +149,7 @@ bool ProgramState::ReadGraphletSigs(const std::string& file, unsigned group)
 
 bool ProgramState::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file)
 {
-    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !ProteinHolder::ReadBLASTMatrix(a, b, file, true))
+    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !_registry.ReadBLASTMatrix(a, b, file, true))
         return false;
     _AddToManualList(CommandBLASTMTX + " " + std::to_string(a) + " " + std::to_string(b) + " " + file);
     return true;
@@ -200,17 +200,17 @@ bool ProgramState::_Cmd_GRPNAMES(const std::string& args)
     size_t pos = 0;
     for (unsigned i = 0; i < n; ++i) {
         if (i + 1 == n) {
-            s.SetGroupName(args.substr(pos));
+            s._registry.SetGroupName(args.substr(pos));
             break;
         }
         const size_t blank = args.find(' ', pos);
         if (blank == std::string::npos)
             return false;
-        s.SetGroupName(args.substr(pos, blank - pos));
+        s._registry.SetGroupName(args.substr(pos, blank - pos));
         pos = blank + 1;
     }
     std::string line = CommandGRPNAMES;
-    for (const std::string& name : s.groupNames)
+    for (const std::string& name : s._registry.groupNames)
         line += " " + name;
     s._AddToManualList(line);
     return true;
@@ -250,7 +250,7 @@ bool ProgramState::_Cmd_NTWEDGELIST(const std::string& args)
 bool ProgramState::_Cmd_BLASTMTX(const std::string& args)
 {
     ProgramState& s = *_instance;
-    s.blastMatrices.resize(s._userSettings.pairCount);
+    s._registry.blastMatrices.resize(s._userSettings.pairCount);
     std::vector<std::string> fields;
     std::string file;
     if (!splitFields(args, 2, fields, file))

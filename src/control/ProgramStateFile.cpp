@@ -32,7 +32,7 @@ void ProgramState::_WriteResultFile(const std::string& name, const char* message
         return;
     }
     printf(message, name.c_str());
-    const RunResults run{*_solver->getBestAgent(), *this, _dataHolder, _userSettings, _iteration,
+    const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
                          _runtimeSecsBefore + GetRunningTime()};
     writer(run, file.out());
     if (!file.commit())

@@ -151,7 +151,7 @@ TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
     EXPECT_EQ(state._iteration, 250u);
     EXPECT_EQ(state._runtimeSecsBefore, 9u);
     EXPECT_EQ(state._userSettings.weightGED, 0.5);
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 2", "GRPNAMES a b"}));
 }
 
