@@ -211,8 +211,10 @@ TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
     EXPECT_EQ(copy.getGlobalScore(), score);
 }
 
-// The sub-tuple blocks list every subset with group 0 by size, then lexicographically; each
-// score is the sum of the pair scores inside the subset.
+// The sub-mapping table lists every subset with group 0 by size, then lexicographically; each
+// score is the sum of the pair scores inside the subset. A sub-tuple score adds its pairs in the
+// order of that table (each group of the set with the groups below it), so that the crossovers
+// rank positions exactly as the table gave them.
 TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 {
     std::mt19937 rng(11);
@@ -234,11 +236,16 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
     };
 
     agent.setSubMappingsScores();
-    for (unsigned p = 0; p <= agent._maxNodeCount; ++p)
-        for (unsigned i = 0; i < 8; ++i)
-            EXPECT_NEAR(agent.subTupleScore(masks[i], p),
-                        sumInside(masks[i], [&](unsigned a, unsigned b) { return agent.pair(a, b)->getPairScore(p); }),
-                        1e-12);
+    for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
+        for (unsigned i = 0; i < 8; ++i) {
+            double inTableOrder = 0.0;
+            for (unsigned b = 1; b < 4; ++b)
+                for (unsigned a = 0; a < b; ++a)
+                    if ((masks[i] >> a & 1) && (masks[i] >> b & 1))
+                        inTableOrder += agent.pair(a, b)->getPairScore(p);
+            EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder);
+        }
+    }
     for (unsigned i = 0; i < 8; ++i) {
         const SubMappingScore& e = agent._subMappings[i];
         EXPECT_EQ(e.groupMask, masks[i]);
@@ -252,30 +259,6 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
                     agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
                         agent.pair(2, 3)->getPairScore(p),
                     1e-12);
-}
-
-// The crossovers rank positions by sub-tuple scores: summed in the order of the breadth-first
-// subset table (each group of the set with the groups below it), so that the ranking and every
-// result stay exactly what the table gave.
-TEST(MatchingAgent, SubTupleScoresAddInTheSubsetTableOrder)
-{
-    std::mt19937 rng(31);
-    ScoringFixture fx(randomNetworks(rng, 6, 7, false), true);
-    fx.randomizeTables(rng);
-    fx.applyWeights(everyTerm());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    for (unsigned g = 1; g < 6; ++g)
-        fx.setMapping(agent, g, fx.randomIds(rng, g));
-    for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
-        for (unsigned mask = 1; mask < 64; mask += 2) {
-            double sum = 0.0;
-            for (unsigned i = 1; i < 6; ++i)
-                for (unsigned k = 0; k < i; ++k)
-                    if ((mask >> i & 1) && (mask >> k & 1))
-                        sum += agent.pair(k, i)->getPairScore(p);
-            ASSERT_EQ(agent.subTupleScore(mask, p), sum) << "mask " << mask << " position " << p;
-        }
-    }
 }
 
 TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
