@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "precalc/DataHolder.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "precalc/DataHolder.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 

@@ -9,10 +9,10 @@
 #include "evolution/GreedyTables.h"
 #include "evolution/SeededConstruction.h"
 #include "evolution/SubsetTables.h"
-#include "util/FastMatrix.h"
-#include "precalc/NodeCandidates.h"
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
+#include "precalc/NodeCandidates.h"
+#include "util/FastMatrix.h"
 
 enum OperatorID {
     OP_UNDEF = 0,

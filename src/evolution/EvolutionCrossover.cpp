@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "evolution/Evolution.h"
-#include "precalc/DataHolder.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "evolution/Evolution.h"
-#include "precalc/DataHolder.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
 void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)

@@ -2,8 +2,8 @@
 #include <numeric>
 
 #include "evolution/Evolution.h"
-#include "precalc/DataHolder.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
 SJTPermutation::SJTPermutation(unsigned count) : k(std::min(count, MAX))

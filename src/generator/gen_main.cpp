@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "util/tools.h"
 #include "generator/NetworkFamilyGenerator.h"
+#include "util/tools.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "util/tools.h"
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
+#include "util/tools.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <new>
 
-#include "util/ProgressBar.h"
-#include "util/tools.h"
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 
 namespace {
 

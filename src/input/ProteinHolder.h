@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/UserSettings.h"
-#include "util/Matrix.h"
 #include "input/Node.h"
+#include "util/Matrix.h"
 
 // Registry of groups, nodes and prototypes read from the input files.
 // Owns every node and prototype. Readers print their own messages on standard output

@@ -1,6 +1,6 @@
 #pragma once
-#include "precalc/NodeMapping.h"
 #include "precalc/GEDInfo.h"
+#include "precalc/NodeMapping.h"
 
 class DataHolder;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "util/FastMatrix.h"
 #include "model/MatchingPair.h"
 #include "precalc/NodeMapping.h"
+#include "util/FastMatrix.h"
 
 class DataHolder;
 class MTRand;

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "util/FastMatrix.h"
 #include "model/GEDScore.h"
 #include "precalc/NodeMapping.h"
+#include "util/FastMatrix.h"
 
 class DataHolder;
 class StateWriter;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "precalc/DataHolder.h"
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
 
 namespace {
 

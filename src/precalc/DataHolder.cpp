@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <limits>
 
-#include "util/ProgressBar.h"
-#include "util/tools.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
 #include "input/SimilarityList.h"
 #include "precalc/NodeDistance.h"
 #include "threads/Threading.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 
 namespace {
 

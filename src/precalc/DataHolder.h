@@ -5,10 +5,10 @@
 
 #include "config/UserSettings.h"
 #include "precalc/GEDInfo.h"
+#include "precalc/NodeMapping.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
 #include "util/tools.h"
-#include "precalc/NodeMapping.h"
 
 class MTRand;
 class ProteinHolder;

@@ -7,8 +7,8 @@
 #include <sys/resource.h>
 
 #include "control/ProgramState.h"
-#include "support/ProgramRun.h"
 #include "evolution/AlgoBase.h"
+#include "support/ProgramRun.h"
 
 using korvel_test::fileExists;
 using korvel_test::readFile;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "control/ProgramState.h"
-#include "support/ProgramRun.h"
 #include "evolution/Evolution.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "support/ProgramRun.h"
 
 using namespace korvel_test;
 

@@ -3,8 +3,8 @@
 #include <random>
 #include <string>
 
-#include "evolution/EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionTestSupport.h"
 #include "model/AgentMgr.h"
 #include "support/ScoringFixture.h"
 #include "threads/MTRand.h"

@@ -13,10 +13,10 @@
 
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
-#include "precalc/DataHolder.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "model/MatchingPair.h"
+#include "precalc/DataHolder.h"
 #include "support/Console.h"
 #include "support/Files.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "evolution/SeededConstruction.h"
-#include "precalc/NodeCandidates.h"
 #include "model/MatchingAgent.h"
+#include "precalc/NodeCandidates.h"
 #include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 

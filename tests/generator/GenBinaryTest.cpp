@@ -10,8 +10,8 @@
 
 #include "quality/EvalNetworks.h"
 #include "quality/QualityReport.h"
-#include "support/ProgramRun.h"
 #include "quality/TruthGroups.h"
+#include "support/ProgramRun.h"
 
 using namespace korvel_test;
 

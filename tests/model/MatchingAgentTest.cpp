@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/MatchingAgent.h"
 #include "evolution/GreedyTables.h"
+#include "model/MatchingAgent.h"
 #include "support/Console.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"

@@ -10,8 +10,8 @@
 
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
-#include "precalc/DataHolder.h"
 #include "model/GEDScore.h"
+#include "precalc/DataHolder.h"
 
 class MatchingAgent;
 
