@@ -1,9 +1,7 @@
 #include "precalc/DataHolder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "input/GraphletScore.h"
