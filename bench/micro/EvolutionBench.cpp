@@ -10,7 +10,7 @@
 
 #include "BenchNetworks.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
+#include "model/AgentMgr.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -116,7 +116,7 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
     }
     case OP_GRDMUT: {
         const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), false);
-        evo._DoMutationGreeedyMulti(agent, rand, changed);
+        evo._DoMutationGreedyMulti(agent, rand, changed);
         return changed;
     }
     default:

@@ -9,7 +9,7 @@
 
 #include "BenchNetworks.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
+#include "model/AgentMgr.h"
 #include "threads/MTRand.h"
 
 namespace {

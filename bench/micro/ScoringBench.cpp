@@ -8,8 +8,8 @@
 #include <random>
 
 #include "BenchNetworks.h"
-#include "shared/GEDScore.h"
-#include "shared/MatchingAgent.h"
+#include "model/GEDScore.h"
+#include "model/MatchingAgent.h"
 
 namespace {
 

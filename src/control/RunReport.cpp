@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 
 void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
 {

@@ -11,8 +11,8 @@
 #include "control/ProgramState.h"
 #include "control/RunReport.h"
 #include "evolution/Evolution.h"
+#include "model/AgentMgr.h"
 #include "precalc/MemoryEstimate.h"
-#include "shared/AgentMgr.h"
 #include "threads/PlatformSpecific.h"
 #include "threads/Threading.h"
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         const char* what = rounds                      ? "making a round"
                            : !state._dataHolder.ready ? "preparing the tables"
                                                       : "building the initial population";
-        const MemoryEstimate need = MemoryEstimate::Of(state, state._userSettings);
+        const MemoryEstimate need = MemoryEstimate::Of(state._registry, state._userSettings);
         printf("KORVEL: ERROR: out of memory while %s. This run needs about %.1f GiB (tables %.1f GiB, "
                "%.0f agents of %.1f MiB); %.1f GiB are available. The files of the last save are kept.\n",
                what, need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB,

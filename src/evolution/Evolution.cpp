@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
@@ -56,9 +56,18 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, po
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
     }
+    if (data.ready)
+        _BuildTables();
 }
 
 Evo::~Evo() = default;
+
+void Evo::_BuildTables()
+{
+    _subsets = SubsetTables(_data.groupCount());
+    _greedy = GreedyTables(_data);
+    _tablesBuilt = true;
+}
 
 Evo::Scratch& Evo::_scratch()
 {
@@ -74,6 +83,8 @@ unsigned Evo::_AllGroups() const
 
 void Evo::Init()
 {
+    if (!_tablesBuilt)
+        _BuildTables();
     const bool seeded = _settings->seededInit != 0;
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
@@ -370,7 +381,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         } else {
             changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
             _opAttemptCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
-            if (_DoMutationGreeedyMulti(agent, rand, changed)) {
+            if (_DoMutationGreedyMulti(agent, rand, changed)) {
                 _opSuccessCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
                 op = OP_GRDMUT;
             }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/GreedyTables.h"
 #include "evolution/SeededConstruction.h"
-#include "input/FastMatrix.h"
+#include "evolution/SubsetTables.h"
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
-#include "shared/MoveEvaluator.h"
+#include "util/FastMatrix.h"
 
 enum OperatorID {
     OP_UNDEF = 0,
@@ -131,10 +133,10 @@ public:
                                   unsigned count);
     void _DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                const MatchingAgent* b);
-    unsigned _DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+    unsigned _DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                         unsigned count, unsigned subset, _Dat* list) const;
     // `used`(id, g) == stamp marks node id of group g as placed.
-    void _DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+    void _DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const;
 
     // PMX mutation.
@@ -164,8 +166,8 @@ public:
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 
     // Greedy mutation.
-    void _MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
-    bool _DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
+    void _MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
+    bool _DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
 
     // The pairs inside a group subset, in pair-index order.
     struct SubsetPairs {
@@ -201,6 +203,12 @@ public:
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;
     std::unique_ptr<SeededConstruction> _seeded;
+    // The tables of the octopus crossover and of the greedy initialisation, built from the
+    // prepared data: by the constructor when the data are ready, otherwise by Init.
+    SubsetTables _subsets;
+    GreedyTables _greedy;
+    bool _tablesBuilt = false;
+    void _BuildTables();
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];

@@ -1,7 +1,7 @@
 #include "evolution/Evolution.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand)

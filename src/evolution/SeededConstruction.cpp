@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "evolution/AssignmentSolver.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "util/tools.h"
+
 static bool isBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -38,28 +40,12 @@ bool LineScanner::Next(std::string& field)
     return true;
 }
 
-bool LineScanner::ParseUnsigned(const char* begin, const char* end, unsigned& value)
-{
-    if (begin == end)
-        return false;
-    unsigned long long v = 0;
-    for (const char* c = begin; c != end; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        v = v * 10 + unsigned(*c - '0');
-        if (v > 0xFFFFFFFFull)
-            return false;
-    }
-    value = unsigned(v);
-    return true;
-}
-
 bool LineScanner::NextUnsigned(unsigned& value)
 {
     if (AtEnd())
         return false;
     const char* e = _FieldEnd();
-    const bool ok = ParseUnsigned(_p, e, value);
+    const bool ok = parseUnsigned(_p, e, value);
     _p = e;
     return ok;
 }

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "input/FastMatrix.h"
 #include "input/ProteinHolder.h"
+#include "util/FastMatrix.h"
+#include "util/tools.h"
 
 MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSettings& settings)
 {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/FastMatrix.h"
+#include "util/FastMatrix.h"
 
 class DataHolder;
 class MTRand;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/KorvelRun.h"
+#include "support/ProgramRun.h"
 
 using namespace korvel_test;
 

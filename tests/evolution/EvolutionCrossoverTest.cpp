@@ -4,7 +4,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 // Two copies of one parent: every round takes that parent's tuples, so every node of the
 // offspring stands where it stands in the parent.

@@ -3,10 +3,10 @@
 #include <random>
 #include <string>
 
-#include "evolution/EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
-#include "shared/ScoringFixture.h"
+#include "evolution/EvolutionTestSupport.h"
+#include "model/AgentMgr.h"
+#include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         AgentMgr mgr(fx.data);
         evo.Link(mgr);
         {
-            evotest::QuietStdout quiet;
+            korvel_test::QuietStdout quiet;
             evo.Init();
         }
         MTRand rand(run + 1);

@@ -9,7 +9,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 namespace {
 
@@ -92,7 +92,7 @@ const Case cases[] = {
     {"GRDMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, false);
-         pop.evo._DoMutationGreeedyMulti(child, rand, o.allowed);
+         pop.evo._DoMutationGreedyMulti(child, rand, o.allowed);
          return o;
      },
      EXACT},

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "evolution/SeededConstruction.h"
+#include "model/MatchingAgent.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
-#include "shared/ScoringFixture.h"
+#include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
 namespace {

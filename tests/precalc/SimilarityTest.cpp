@@ -1,12 +1,15 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "input/GraphletScore.h"
 #include "precalc/NodeDistance.h"
 #include "precalc/PrecalcFixture.h"
 #include "threads/Threading.h"
+
+using namespace korvel_test;
 
 namespace {
 
@@ -191,7 +194,7 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_TRUE(printed("DataHolder: Setting up graphlet score lookup matrix (file: " + file + ")...\n"));
     EXPECT_TRUE(printed("DataHolder: Precalculating graphlet scores...\n"));
     EXPECT_TRUE(printed("DataHolder: Dumped graphlet score lookup matrix to file " + file + "\n"));
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(fileExists(file));
 
     const FastMatrix<double>& graphlets = *data.graphletScores[0];
     const FastMatrix<double>& nodeDist = *data.nodeDistScores[0];
@@ -334,7 +337,7 @@ TEST_F(SeqSimTest, WorkFileIsWrittenAndReusedWithoutTheText)
     build(*this, "list.sim", 0);
     ASSERT_TRUE(prepare());
     const std::string file = workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"});
-    ASSERT_TRUE(exists(file));
+    ASSERT_TRUE(fileExists(file));
 
     std::filesystem::remove("list.sim");
     PrecalcRun again;
@@ -381,7 +384,7 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
             EXPECT_TRUE(run.printed(m)) << m << "in:\n" << run.output;
         EXPECT_FALSE(run.data.ready);
         EXPECT_FALSE(run.printed("DataHolder: Done!"));
-        EXPECT_FALSE(exists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
+        EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
     }
 }
 
