@@ -45,7 +45,9 @@ TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Option: seeded\n"), std::string::npos);
     EXPECT_NE(r.out.find("Evo: Collecting similar node candidates ...\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Creating initial population of 16 agents  (Seeded) ..."), std::string::npos) << r.out;
+    // The count and the kind are printed apart, and a worker's line may come between them.
+    EXPECT_NE(r.out.find("Creating initial population of 16 agents "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" (Seeded) ..."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OP: SEEDED)"), std::string::npos);
     const size_t stats = r.out.find("Round 10, OP statistics: \n1-");
     ASSERT_NE(stats, std::string::npos) << r.out;
@@ -72,7 +74,7 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
 {
     const RunResult r = run(familyRun({"--maxiter", "10", "--save", "run.state"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("agents  (Random) ..."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" (Random) ..."), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("SEEDED"), std::string::npos);
     EXPECT_EQ(r.out.find("LOCALSRCH"), std::string::npos);
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
