@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -26,7 +27,7 @@ std::vector<std::string> networkNames(const std::string& dir)
     return names;
 }
 
-std::unique_ptr<BenchNetworks> load(const std::string& dataset, bool directed)
+std::unique_ptr<BenchNetworks> load(const std::string& dataset, bool directed, bool similarities)
 {
     const std::string dir = std::string(KORVEL_SHARED_DATA_DIR) + "/" + dataset;
     const std::vector<std::string> names = networkNames(dir);
@@ -49,6 +50,21 @@ std::unique_ptr<BenchNetworks> load(const std::string& dataset, bool directed)
         if (!nets->registry.ReadNetworkEdgelist(dir + "/networks/" + names[g] + ".el", g))
             return nullptr;
     }
+    if (similarities) {
+        s.seqSimFiles.resize(s.pairCount);
+        s.seqSimFirstGroups.resize(s.pairCount, 0);
+        for (unsigned i = 0; i < n; ++i) {
+            for (unsigned j = i + 1; j < n; ++j) {
+                const std::string file = dir + "/sims/" + names[i] + "-" + names[j] + ".sim";
+                if (!std::ifstream(file).good())
+                    continue;
+                s.seqSimFiles[nets->data.pairIdx(i, j)] = file;
+                s.seqSimFirstGroups[nets->data.pairIdx(i, j)] = i;
+            }
+        }
+        s.weightGED = 0.5;
+        s.weightSeqSim = 0.5;
+    }
     s.CheckAndApply();
     nets->data.holder = &nets->registry;
     if (!nets->registry.Prepare() || !nets->data.Precalc())
@@ -58,12 +74,12 @@ std::unique_ptr<BenchNetworks> load(const std::string& dataset, bool directed)
 
 } // namespace
 
-BenchNetworks* BenchNetworks::get(const std::string& dataset, bool directed)
+BenchNetworks* BenchNetworks::get(const std::string& dataset, bool directed, bool similarities)
 {
-    static std::map<std::pair<std::string, bool>, std::unique_ptr<BenchNetworks>> loaded;
-    const auto key = std::make_pair(dataset, directed);
+    static std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<BenchNetworks>> loaded;
+    const auto key = std::make_tuple(dataset, directed, similarities);
     auto it = loaded.find(key);
     if (it == loaded.end())
-        it = loaded.emplace(key, load(dataset, directed)).first;
+        it = loaded.emplace(key, load(dataset, directed, similarities)).first;
     return it->second.get();
 }

@@ -10,8 +10,9 @@
 class BenchNetworks {
 public:
     // Null (after a message) when the data set is missing or does not prepare. directed reads
-    // every listed edge one way only (forceUndirectedEdges 0).
-    static BenchNetworks* get(const std::string& dataset, bool directed = false);
+    // every listed edge one way only (forceUndirectedEdges 0); similarities adds every
+    // similarity list of the set, scored as a run would with weightGED=0.5 weightSeqSim=0.5.
+    static BenchNetworks* get(const std::string& dataset, bool directed = false, bool similarities = false);
 
     UserSettings settings;
     ProteinHolder registry{settings};

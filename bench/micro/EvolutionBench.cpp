@@ -10,7 +10,7 @@
 
 #include "BenchNetworks.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
+#include "model/AgentMgr.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -91,7 +91,7 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
         MatchingAgent* b = mgr.GetRandomAgent(rand);
         while (b == a)
             b = mgr.GetRandomAgent(rand);
-        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a, true), evo._UseParent(b, true));
+        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a), evo._UseParent(b));
         return evo._AllGroups();
     }
     case OP_CROSSMU: {
@@ -100,9 +100,9 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
             m = rand.randInt(7);
         while (m > 5);
         const MatchingAgent* parents[8];
-        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda), true);
+        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda));
         for (unsigned i = 1; i < m + 3; ++i)
-            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand), true);
+            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand));
         evo._DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
         return evo._AllGroups();
     }
@@ -116,7 +116,7 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
     }
     case OP_GRDMUT: {
         const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), false);
-        evo._DoMutationGreeedyMulti(agent, rand, changed);
+        evo._DoMutationGreedyMulti(agent, rand, changed);
         return changed;
     }
     default:

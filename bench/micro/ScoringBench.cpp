@@ -8,8 +8,8 @@
 #include <random>
 
 #include "BenchNetworks.h"
-#include "shared/GEDScore.h"
-#include "shared/MatchingAgent.h"
+#include "model/GEDScore.h"
+#include "model/MatchingAgent.h"
 
 namespace {
 
@@ -125,20 +125,23 @@ void BM_CopyFromAgent(benchmark::State& state)
     }
 }
 
-// The table a crossover parent refreshes: with its pair scores cached (a scored agent).
-void BM_SubTupleFill(benchmark::State& state, const char* dataset)
+// What a crossover reads of one parent: the sub-tuple score of the whole set of groups at every
+// position, summed from the parent's cached pair scores (a scored agent).
+void BM_SubTupleScores(benchmark::State& state, const char* dataset)
 {
     BenchNetworks* nets = networksOrSkip(state, dataset);
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 6);
     agent->getGlobalScore();
-    agent->setSubTuplesScoresAll();
+    const unsigned all = (1u << nets->data.groupCount()) - 1;
     for (auto _ : state) {
-        agent->GenerateNextSubsetsForWholeMapping();
-        benchmark::ClobberMemory();
+        double sum = 0.0;
+        for (unsigned p = 0; p <= agent->_maxNodeCount; ++p)
+            sum += agent->subTupleScore(all, p);
+        benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(agent->_subTupleCount));
+    state.SetItemsProcessed(state.iterations() * int64_t(agent->_maxNodeCount + 1));
 }
 
 // Heap bytes of one agent from the sizes of its members.
@@ -154,7 +157,7 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
         bytes += 2 * sizeof(FastMatrix<double>);
     }
     bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * (sizeof(double) + 1) + 1.0 / 8);
-    bytes += double(1u << (groups - 1)) * (length * sizeof(SubTupleScore) + sizeof(SubMappingScore));
+    bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
     bytes += length * sizeof(double);
     return bytes;
 }
@@ -174,7 +177,7 @@ double measuredBytes(const MatchingAgent& a)
     bytes += 2 * a._pairs.capacity() * sizeof(void*) + a._pairFlags.capacity() / 8.0;
     for (const MatchingPair* p : a._pairs)
         bytes += sizeof(MatchingPair) + p->_positionScore.capacity() * sizeof(double) + p->_positionDirty.capacity();
-    bytes += a._subTuples.capacity() * sizeof(SubTupleScore) + a._subMappings.capacity() * sizeof(SubMappingScore);
+    bytes += a._subMappings.capacity() * sizeof(SubMappingScore);
     bytes += a._tupleScores.capacity() * sizeof(double);
     return bytes;
 }
@@ -207,6 +210,6 @@ BENCHMARK_CAPTURE(BM_WholePairGED, directed, kLargest, true)->Arg(0)->Arg(1)->Ar
 BENCHMARK_CAPTURE(BM_GlobalScoreStale, largest, kLargest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GlobalScoreStale, eight_groups, kEightGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFromAgent)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SubTupleFill, largest, kLargest)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SubTupleFill, eight_groups, kEightGroups)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubTupleScores, largest, kLargest)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SubTupleScores, eight_groups, kEightGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AgentMemory)->Iterations(1);

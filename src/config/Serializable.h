@@ -1,13 +1,15 @@
 #pragma once
 #include <string>
 
-class ProgramState;
+#include "config/StateWriter.h"
 
 // Something that writes itself as state-command lines and executes such lines.
 class Serializable {
 public:
-    virtual void serialize(ProgramState& state) = 0;
-    virtual bool unserialize(const std::string& name, const std::string& args) = 0;
+    virtual void serialize(StateWriter& out) = 0;
+    // Executes one line; line is its 1-based number in the state file being loaded (0 when the
+    // line comes from elsewhere), for the messages that name it.
+    virtual bool unserialize(const std::string& name, const std::string& args, unsigned line) = 0;
 
 protected:
     ~Serializable() = default;

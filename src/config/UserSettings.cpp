@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-#include "control/ProgramState.h"
+const std::string UserSettings::CommandV = "V";
 
 template <typename T>
 bool from_str(const std::string& text, T& value)
@@ -166,7 +166,7 @@ UserSettings::UserSettings()
       islands_maxIslandsPerZone(40),
       seededInit(0),
       localSearchShare(0),
-      localSearchMoves(1000),
+      localSearchMoves(2000),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),
@@ -223,14 +223,14 @@ bool UserSettings::unserialize(const std::string& key, const std::string& value)
     return false;
 }
 
-void UserSettings::serialize(ProgramState& state)
+void UserSettings::serialize(StateWriter& out)
 {
     for (const Key& k : keys)
-        state.AddCmd(ProgramState::CommandV, std::string(k.name) + " " + formatted(*this, k), true);
+        out.AddCmd(CommandV, std::string(k.name) + " " + formatted(*this, k), true);
     UserSettings defaults;
     for (const Key& k : laterKeys) {
         const std::string value = formatted(*this, k);
         if (value != formatted(defaults, k))
-            state.AddCmd(ProgramState::CommandV, std::string(k.name) + " " + value, true);
+            out.AddCmd(CommandV, std::string(k.name) + " " + value, true);
     }
 }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Serializable.h"
+#include "config/StateWriter.h"
 
 enum AlgoID { ALGO_BEES = 0, ALGO_EVO = 1 };
 
@@ -11,16 +11,19 @@ bool from_str(const std::string& text, T& value);
 
 // Every tunable value of a run. Written by the command line, the state file and
 // --config before preparation; read-only afterwards.
-class UserSettings : public Serializable {
+class UserSettings {
 public:
+    // The state command of one setting: "V key value".
+    static const std::string CommandV;
+
     UserSettings();
 
     // Derives the use* flags and pairWeightSum; always true.
     bool CheckAndApply();
     // Adds one "V key value" line per configuration key, in the state-file order.
-    void serialize(ProgramState& state) override;
+    void serialize(StateWriter& out);
     // Applies one configuration key; false for an unknown key or a value that does not convert.
-    bool unserialize(const std::string& key, const std::string& value) override;
+    bool unserialize(const std::string& key, const std::string& value);
 
     bool usePairGED;
     bool usePairSeqSim;

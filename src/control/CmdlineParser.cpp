@@ -33,7 +33,7 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
 {
     if (isEmpty(params[0]) || isEmpty(params[1]))
         return -1;
-    const unsigned group = state.GetGroupIdx(params[0]);
+    const unsigned group = state._registry.GetGroupIdx(params[0]);
     if (group == NO_GROUP) {
         printf("Error: option \xB4%s\xB4: Unknown group \"%s\"\n", option, params[0]);
         return -1;
@@ -44,8 +44,8 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
 // Looks up the two group names of a pair option; false when a name is unknown or both are equal.
 bool lookupPair(ProgramState& state, char** params, const char* option, unsigned& lo, unsigned& hi)
 {
-    lo = state.GetGroupIdx(params[0]);
-    hi = state.GetGroupIdx(params[1]);
+    lo = state._registry.GetGroupIdx(params[0]);
+    hi = state._registry.GetGroupIdx(params[1]);
     if (lo == NO_GROUP || hi == NO_GROUP)
         return false;
     if (lo == hi) {
@@ -82,7 +82,7 @@ int cmdGroups(ProgramState& state, char** params)
     for (unsigned i = 0; i < n; ++i) {
         if (isEmpty(params[i]) || params[i][0] == '-')
             return -1;
-        state.SetGroupName(params[i]);
+        state._registry.SetGroupName(params[i]);
         line += ' ';
         line += params[i];
     }
@@ -92,7 +92,7 @@ int cmdGroups(ProgramState& state, char** params)
 
 int cmdBlast(ProgramState& state, char** params)
 {
-    state.blastMatrices.resize(settings(state).pairCount);
+    state._registry.blastMatrices.resize(settings(state).pairCount);
     unsigned lo, hi;
     if (!lookupPair(state, params, "blast", lo, hi))
         return -1;
@@ -106,7 +106,7 @@ int registerPairList(ProgramState& state, char** params, const char* option, uns
     unsigned lo, hi;
     if (!lookupPair(state, params, option, lo, hi))
         return -1;
-    const unsigned first = state.GetGroupIdx(params[2]);
+    const unsigned first = state._registry.GetGroupIdx(params[2]);
     if (first == NO_GROUP)
         return -1;
     if (first != lo && first != hi) {
@@ -266,7 +266,7 @@ int cmdGrsig(ProgramState& state, char** params)
 
 int cmdNodeLogDist(ProgramState& state, char**)
 {
-    state.useNodeDegreeDistance = true;
+    state._registry.useNodeDegreeDistance = true;
     return 0;
 }
 

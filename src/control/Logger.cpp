@@ -1,21 +1,16 @@
 #include "control/Logger.h"
 
-#include "control/ProgramState.h"
-#include "control/tools.h"
-#include "evolution/AlgoBase.h"
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
+#include "util/tools.h"
 
 Logger::~Logger()
 {
     close();
 }
 
-bool Logger::open(const std::string& file, bool append)
+bool Logger::open(const std::string& file, bool append, unsigned groupCount, unsigned interval)
 {
-    const UserSettings& s = _state._userSettings;
-    _interval = s.logInterval ? s.logInterval : 1;
-    if (!_state._solver)
-        return false;
+    _interval = interval ? interval : 1;
     close();
     _file = fopen(file.c_str(), append ? "a" : "w");
     if (!_file)
@@ -24,24 +19,17 @@ bool Logger::open(const std::string& file, bool append)
     fprintf(_file, "# Log opened: %s\n", generateTimestampStr().c_str());
     fprintf(_file, "# Iteration\tnormGEDScore\tTimesSecs\tglobalEC\tglobalPS\tglobalRawGED\tglobalRawGEDPartial");
     for (const char* column : {"normGED", "EC"})
-        for (unsigned i = 0; i < s.groupCount; ++i)
-            for (unsigned j = i + 1; j < s.groupCount; ++j)
+        for (unsigned i = 0; i < groupCount; ++i)
+            for (unsigned j = i + 1; j < groupCount; ++j)
                 fprintf(_file, "\t%s_{%u,%u}", column, i + 1, j + 1);
     fputc('\n', _file);
     return true;
 }
 
-void Logger::log()
+void Logger::log(uint32_t t, uint32_t secs, const MatchingAgent& a)
 {
-    if (!_file)
-        return;
-    const uint32_t t = _state._iteration;
-    if (t % _interval != 0 || _state._solver->IsEmpty())
-        return;
-    const MatchingAgent& a = *_state._solver->getBestAgent();
     // Evaluated in this order: the raw counts are current only after the score getters.
     const double score = a.getGlobalScore();
-    const uint32_t secs = _state._runtimeSecsBefore + _state.GetRunningTime();
     const double ec = a.getGlobalEdgeCorrectness();
     const double ps = a.getGlobalPairSumScore();
     const unsigned full = a.getGlobalGEDRawFull();

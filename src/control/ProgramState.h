@@ -6,12 +6,14 @@
 #include <ostream>
 #include <string>
 
+#include "config/StateWriter.h"
 #include "config/UserSettings.h"
 #include "control/Logger.h"
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
 
 class IProblemSolver;
+struct RunResults;
 class ThreadPool;
 
 typedef bool (*StateCommandHandler)(const std::string& args);
@@ -25,7 +27,7 @@ extern const StateCommandEntry internalVars[];
 
 // The one object that holds a run together: registry, precalculated data, settings,
 // progress counters, state-command lists and the statistics log. A singleton.
-class ProgramState : public ProteinHolder {
+class ProgramState : public StateWriter {
 public:
     explicit ProgramState(ThreadPool* pool);
     ~ProgramState();
@@ -49,13 +51,14 @@ public:
     // State command language.
     bool _ExecOneLine(const std::string& line);
     bool _ExecCommand(const std::string& name, const std::string& args);
-    void AddCmd(const std::string& name, const std::string& args, bool pre);
+    void AddCmd(const std::string& name, const std::string& args, bool pre) override;
     void _AddToManualList(const std::string& line);
     bool HandleCommandlineCmd(const std::string& text);
     // Group-count setup shared by --grnum and GRPNUM.
     void SetupGroupCount(unsigned n);
 
-    // Reading operations; each records its state-command line on success.
+    // The registry's readers, refused once the data are prepared; each records its
+    // state-command line on success.
     bool ReadNetwork(const std::string& file);
     bool ReadNetworkSIF(const std::string& file, unsigned group);
     bool ReadNetworkEdgelist(const std::string& file, unsigned group);
@@ -86,11 +89,13 @@ public:
     static bool _Cmd_BLASTTAB(const std::string& args);
 
     static const std::string CommandGRPNUM, CommandGRPNAMES, CommandGRSIGS, CommandNTW, CommandNTWEDGELIST,
-        CommandNTWSIF, CommandNTWGW, CommandBLASTMTX, CommandPREPARE, CommandV, CommandITERATIONS, CommandRUNTIMESECS,
-        CommandSEQSIM, CommandBLASTTAB, CommandAGENTMAPPING, CommandAGENTLIFE, CommandAGENTHEALTH, CommandAGENTLASTOPERATOR;
+        CommandNTWSIF, CommandNTWGW, CommandBLASTMTX, CommandPREPARE, CommandITERATIONS, CommandRUNTIMESECS,
+        CommandSEQSIM, CommandBLASTTAB;
 
-    DataHolder _dataHolder;
+    // Declared in this order: the registry and the data holder keep a reference to the settings.
     UserSettings _userSettings;
+    ProteinHolder _registry;
+    DataHolder _dataHolder;
     uint32_t _iteration = 0;
     int64_t _startTime = 0;
     uint64_t _sameCount = 0;
@@ -98,8 +103,8 @@ public:
     uint32_t _iterationAtStart = 0;
     uint32_t _runtimeSecsBefore = 0;
     uint32_t _lastAutosaveSecs = 0;
-    // 1-based number of the state-file line that Load is executing, 0 outside Load; lets the
-    // agent manager name the lines of an agent it rejects.
+    // 1-based number of the state-file line that Load is executing, 0 outside Load; passed to
+    // the solver, which names the lines of an agent it rejects.
     uint32_t _loadLine = 0;
     IProblemSolver* _solver = nullptr;
     std::list<std::string> _postCommands;
@@ -116,10 +121,9 @@ public:
 private:
     bool _prepareTried = false;
 
-    static const UserSettings& _SettingsRef(ProgramState* self);
     // Writes one result file through a temporary that replaces the old file only when complete.
     void _WriteResultFile(const std::string& name, const char* message,
-                          void (*writer)(const ProgramState&, std::ostream&));
+                          void (*writer)(const RunResults&, std::ostream&));
     // False, with a message, once the data are prepared: input and settings are frozen then.
     bool _InputStillOpen(const char* what) const;
     // False, with a message, unless 0 <= group < groupCount.

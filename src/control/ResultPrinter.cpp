@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/UserSettings.h"
 #include "control/CmdHelp.h"
-#include "control/ProgramState.h"
-#include "control/tools.h"
-#include "evolution/AlgoBase.h"
-#include "shared/MatchingAgent.h"
+#include "input/ProteinHolder.h"
+#include "model/MatchingAgent.h"
+#include "precalc/DataHolder.h"
+#include "util/tools.h"
 
 namespace {
 
@@ -77,16 +78,17 @@ unsigned popCount(uint32_t mask)
 
 } // namespace
 
-void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
+void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
 {
-    const MatchingAgent& a = *state._solver->getBestAgent();
-    const UserSettings& s = state._userSettings;
+    const MatchingAgent& a = run.best;
+    const UserSettings& s = run.settings;
+    const std::vector<std::string>& groupNames = run.registry.groupNames;
     const unsigned groups = s.groupCount;
     const unsigned length = mappingLength(a);
 
     out << "## " << KORVEL_NAME << "\n";
     out << "## Time stamp:         " << generateTimestampStr() << "\n";
-    out << "## Running time (sec): " << uint32_t(state._runtimeSecsBefore + state.GetRunningTime()) << "\n";
+    out << "## Running time (sec): " << run.runningSeconds << "\n";
     out << "## Threads:            " << s.threadCount << "\n";
     out << "## Population:         " << s.maxAgents << "\n";
     out << "## Max iterations:     " << s.maxIterations << "\n";
@@ -94,9 +96,9 @@ void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
     out << "##\n##\n";
     for (unsigned i = 0; i < groups; ++i) {
         const unsigned n = i + 1;
-        out << "## Network " << n << " name:          " << state.groupNames[i] << "\n";
-        out << "## Network " << n << " nodes:         " << state.nodesById[i].size() << "\n";
-        out << "## Network " << n << " edges:         " << state._dataHolder.groupEdgeCount[i] << "\n";
+        out << "## Network " << n << " name:          " << groupNames[i] << "\n";
+        out << "## Network " << n << " nodes:         " << run.registry.nodesById[i].size() << "\n";
+        out << "## Network " << n << " edges:         " << run.data.groupEdgeCount[i] << "\n";
         out << "##\n";
     }
     out << "##\n##\n";
@@ -104,7 +106,7 @@ void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
     // the pair lines read as they stand (the score does so only with a nonzero weightGED).
     const double score = a.getGlobalScore();
     const double ec = a.getGlobalEdgeCorrectness();
-    out << "## Iteration                = " << state._iteration << "\n";
+    out << "## Iteration                = " << run.iteration << "\n";
     out << "## Global score             = " << score << "\n";
     out << "## Global GED               = " << a.getGlobalGEDRawFull() << "\n";
     out << "## Global PairSumScore      = " << a.getGlobalPairSumScore() << "\n";
@@ -114,13 +116,9 @@ void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
     for (unsigned i = 0; i < groups; ++i) {
         for (unsigned j = i + 1; j < groups; ++j, ++k) {
             const MatchingPair& p = *a._pairs[k];
-            if (p._dirtyFinal) {
-                p._CalcFinalScore();
-                p._dirtyFinal = false;
-            }
             const GEDInfo& g = p._gedInfo;
             const unsigned ged = (g[1] + g[2] + g[3] + g[4] + g[8] + g[12]) / 2;
-            out << "## " << state.groupNames[i] << " vs. " << state.groupNames[j] << "\tscore: " << p._finalScore
+            out << "## " << groupNames[i] << " vs. " << groupNames[j] << "\tscore: " << p.getFinalScore()
                 << "\tGED: " << ged;
             out << "\tPairSumScore: " << p.getPairSumScore();
             out << "\tEdege Correctness: " << p.getEdgeCorrectness() << "\n";
@@ -138,7 +136,7 @@ void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
            "## Flp  = Total Pairwise Edges Flipped\n##\n";
     out << "## ";
     for (unsigned g = 0; g < groups; ++g)
-        out << state.groupNames[g] << "\t";
+        out << groupNames[g] << "\t";
     out << " Sco\tGed\tAdd\tRem\tFlp\n";
 
     const size_t pairs = a._pairs.size();
@@ -152,9 +150,9 @@ void ResultPrinter::AsList(const ProgramState& state, std::ostream& out)
     }
 }
 
-void ResultPrinter::AlignedEdges(const ProgramState& state, std::ostream& out)
+void ResultPrinter::AlignedEdges(const RunResults& run, std::ostream& out)
 {
-    const MatchingAgent& a = *state._solver->getBestAgent();
+    const MatchingAgent& a = run.best;
     forEachConservedPair(a, [&](unsigned x, unsigned y, uint32_t mask) {
         const unsigned h = popCount(mask);
         if (h < 2)
@@ -167,11 +165,11 @@ void ResultPrinter::AlignedEdges(const ProgramState& state, std::ostream& out)
     });
 }
 
-void ResultPrinter::AsTable(const ProgramState& state, std::ostream& out)
+void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
 {
-    const MatchingAgent& a = *state._solver->getBestAgent();
-    for (unsigned g = 0; g < state._userSettings.groupCount; ++g)
-        out << (g ? "\t" : "") << state.groupNames[g];
+    const MatchingAgent& a = run.best;
+    for (unsigned g = 0; g < run.settings.groupCount; ++g)
+        out << (g ? "\t" : "") << run.registry.groupNames[g];
     out << "\n";
     const unsigned length = mappingLength(a);
     for (unsigned pos = 0; pos < length; ++pos) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shared/MatchingAgent.h"
+#include "model/MatchingAgent.h"
 
 void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
 {
@@ -32,8 +32,13 @@ void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>
 void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const
 {
     static const unsigned shown[] = {OP_RANDOM,  OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,  OP_DIRECTMUT,
-                                       OP_CROSSMU, OP_GRDMUT,  OP_SHUFGRD, OP_GRDINIT, OP_RNDMUT2, OP_RNDMUT3};
-    const unsigned count = sizeof(shown) / sizeof(shown[0]);
+                                       OP_CROSSMU, OP_GRDMUT,  OP_SHUFGRD, OP_GRDINIT, OP_RNDMUT2, OP_RNDMUT3,
+                                       OP_SEEDED,  OP_LOCALSEARCH};
+    // The seeded construction and the local search are named only in runs that use them, so
+    // that the block of every other run reads as it always has.
+    const UserSettings& settings = *evo._settings;
+    const bool seeded = settings.seededInit != 0, localSearch = settings.localSearchShare > 0;
+    const unsigned count = sizeof(shown) / sizeof(shown[0]) - (localSearch ? 0 : 1) - (seeded || localSearch ? 0 : 1);
     printf("Round %u, OP statistics: \n", iteration);
     for (unsigned r = 1; r <= ranks && r <= RANKS; ++r) {
         printf("%u-", r);
@@ -54,5 +59,7 @@ void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& e
     attempts(OP_CROSSMU);
     both(OP_GRDMUT);
     both(OP_SHUFGRD);
+    if (localSearch)
+        both(OP_LOCALSEARCH);
     printf("\n");
 }

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
@@ -34,15 +34,15 @@ AlgoBase::~AlgoBase()
     delete _rand;
 }
 
-void AlgoBase::serialize(ProgramState& state)
+void AlgoBase::serialize(StateWriter& out)
 {
     if (_mgr)
-        _mgr->serialize(state);
+        _mgr->serialize(out);
 }
 
-bool AlgoBase::unserialize(const std::string& key, const std::string& value)
+bool AlgoBase::unserialize(const std::string& key, const std::string& value, unsigned line)
 {
-    return _mgr && _mgr->unserialize(key, value);
+    return _mgr && _mgr->unserialize(key, value, line);
 }
 
 MatchingAgent* AlgoBase::getBestAgent() const

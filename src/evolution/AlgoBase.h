@@ -28,8 +28,8 @@ public:
     AlgoBase(const AlgoBase&) = delete;
     AlgoBase& operator=(const AlgoBase&) = delete;
 
-    void serialize(ProgramState& state) override;
-    bool unserialize(const std::string& key, const std::string& value) override;
+    void serialize(StateWriter& out) override;
+    bool unserialize(const std::string& key, const std::string& value, unsigned line) override;
     MatchingAgent* getBestAgent() const override;
     bool IsEmpty() const override;
     virtual void Update() = 0;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
@@ -38,6 +38,11 @@ void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
     static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand);
 }
 
+void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+{
+    static_cast<Evo*>(evoPtr)->_InitMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
+}
+
 void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
     static_cast<Evo*>(evoPtr)->_InitOffspringAgent(static_cast<MatchingAgent*>(agentPtr), rand);
@@ -51,9 +56,18 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, po
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
     }
+    if (data.ready)
+        _BuildTables();
 }
 
 Evo::~Evo() = default;
+
+void Evo::_BuildTables()
+{
+    _subsets = SubsetTables(_data.groupCount());
+    _greedy = GreedyTables(_data);
+    _tablesBuilt = true;
+}
 
 Evo::Scratch& Evo::_scratch()
 {
@@ -69,15 +83,14 @@ unsigned Evo::_AllGroups() const
 
 void Evo::Init()
 {
-    // Agents loaded from a state file get their parent tables computed afresh.
-    for (MatchingAgent* agent : _mgr->_agents)
-        agent->_subTupleCount = 0;
+    if (!_tablesBuilt)
+        _BuildTables();
     const bool seeded = _settings->seededInit != 0;
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
         printf("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
-        _candidates.reset(new NodeCandidates(_data, 10, _pool));
+        _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
         _moveEvaluator.reset(new MoveEvaluator(_data));
         _seeded.reset(new SeededConstruction(_data, *_candidates));
     }
@@ -96,13 +109,26 @@ void Evo::CreateInitialPopulation(unsigned count)
     if (_seeded && _settings->seededInit) {
         printf(" (Seeded) ...");
         fflush(stdout);
-        _MakeAgents(_mgr->_agents, count, 0, _Init_Seeded_MT);
+        _CreateSeededPopulation(count);
         return;
     }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     printf(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
     _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT);
+}
+
+void Evo::_CreateSeededPopulation(unsigned count)
+{
+    // A whole construction costs seconds, so each worker builds two, with its own group order
+    // and tie-breaks; the rest of the population are copies of them with a perturbed share.
+    const unsigned workers = _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
+    const unsigned built = std::min(count, 2 * workers);
+    const size_t first = _mgr->_agents.size();
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT);
+    _seedCount = built;
+    _seedFirst = unsigned(first);
+    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT);
 }
 
 void Evo::Select()
@@ -133,11 +159,7 @@ void Evo::_BeginOffspringRound()
     const size_t n = agents.size();
     _parentSlots.assign(agents.begin(), agents.end());
     std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
-    _subTuplesReady.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        _subTuplesReady[i] = _parentSlots[i]->_subTupleCount != 0;
     _scoresOnce.reset(new std::once_flag[n]);
-    _subTuplesOnce.reset(new std::once_flag[n]);
 }
 
 void Evo::_PrepareParentScores(MatchingAgent* parent)
@@ -149,21 +171,16 @@ void Evo::_PrepareParentScores(MatchingAgent* parent)
             pair->getPairScore(p);
 }
 
-MatchingAgent* Evo::_UseParent(MatchingAgent* parent, bool subTuples)
+MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
 {
     auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
                                std::less<const MatchingAgent*>());
     if (it == _parentSlots.end() || *it != parent) {
         // Not drawn inside an offspring batch: nothing runs concurrently.
         _PrepareParentScores(parent);
-        if (subTuples && parent->_subTupleCount == 0)
-            parent->setSubTuplesScoresAll();
         return parent;
     }
-    const size_t slot = size_t(it - _parentSlots.begin());
-    std::call_once(_scoresOnce[slot], _PrepareParentScores, parent);
-    if (subTuples && !_subTuplesReady[slot])
-        std::call_once(_subTuplesOnce[slot], [parent] { parent->setSubTuplesScoresAll(); });
+    std::call_once(_scoresOnce[size_t(it - _parentSlots.begin())], _PrepareParentScores, parent);
     return parent;
 }
 
@@ -177,19 +194,24 @@ void Evo::CreateOffspring(unsigned count)
 
 void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob)
 {
-    into.reserve(into.size() + count);
+    // The agents are made before the pool is locked: an allocation that fails then leaves the
+    // pool usable.
+    const size_t first = into.size();
+    into.reserve(first + count);
     if (_pool) {
+        for (unsigned i = 0; i < count; ++i)
+            into.push_back(_mgr->newAgent());
         _pool->assertIdle();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
-        MatchingAgent* agent = _mgr->newAgent();
-        into.push_back(agent);
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
-        if (_pool)
-            _pool->addJobUnsafe(job, agent, this);
-        else
-            job(*_rand, agent, this, nullptr);
+        if (_pool) {
+            _pool->addJobUnsafe(job, into[first + i], this);
+        } else {
+            into.push_back(_mgr->newAgent());
+            job(*_rand, into.back(), this, nullptr);
+        }
     }
     if (_pool) {
         _pool->unlock();
@@ -271,13 +293,12 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) 
             }
         }
     }
-    agent->_subTupleCount = 0;
 }
 
 unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
-    agent->copyFromAgent(*_UseParent(parent, false));
+    agent->copyFromAgent(*_UseParent(parent));
     agent->setSubMappingsScores();
     const unsigned S = agent->GetNextSubMappingsIdToSwapIn(rand);
     if (tupleScores)
@@ -298,6 +319,8 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
         changed = _DoLocalSearch(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
+        if (changed)
+            _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);
     }
     while (op == OP_UNDEF) {
         const double u = noParents ? 0.0 : rand.rand();
@@ -322,7 +345,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
             MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
             MatchingAgent* b = _mgr->GetRandomAgent(rand);
             if (a != b) {
-                _DoPMXCrossover2Multi(agent, rand, _UseParent(a, true), _UseParent(b, true));
+                _DoPMXCrossover2Multi(agent, rand, _UseParent(a), _UseParent(b));
                 changed = _AllGroups();
                 op = ranked ? OP_CROSS2B : OP_CROSS2;
             } else {
@@ -349,16 +372,16 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
                 m = rand.randInt(7);
             while (m > 5);
             const MatchingAgent* parents[8];
-            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda), true);
+            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda));
             for (unsigned i = 1; i < m + 3; ++i)
-                parents[i] = _UseParent(_mgr->GetRandomAgent(rand), true);
+                parents[i] = _UseParent(_mgr->GetRandomAgent(rand));
             _DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
             changed = _AllGroups();
             op = OP_CROSSMU;
         } else {
             changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
             _opAttemptCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
-            if (_DoMutationGreeedyMulti(agent, rand, changed)) {
+            if (_DoMutationGreedyMulti(agent, rand, changed)) {
                 _opSuccessCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
                 op = OP_GRDMUT;
             }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/GreedyTables.h"
 #include "evolution/SeededConstruction.h"
-#include "input/FastMatrix.h"
+#include "evolution/SubsetTables.h"
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
-#include "shared/MoveEvaluator.h"
+#include "util/FastMatrix.h"
 
 enum OperatorID {
     OP_UNDEF = 0,
@@ -51,12 +53,10 @@ struct SJTPermutation {
 // The evolutionary solver: score, age, sort, breed, wound, merge.
 //
 // Parent sharing: the offspring jobs of a round read the population concurrently. What a
-// parent computes lazily (its position scores and sub-mapping table, and for a crossover
-// parent its sub-tuple table) is computed by exactly one job, the first that draws it,
-// through once-flags per population slot; every other use of that parent waits for it and
-// then only reads. The population never changes content, so the results stay valid for the
-// agent's whole life: its sub-tuple table is current exactly when its `_subTupleCount` is
-// nonzero, and every operator that gives an agent object new content resets that count.
+// parent computes lazily (its position scores and sub-mapping table) is computed by exactly
+// one job, the first that draws it, through once-flags per population slot; every other use
+// of that parent waits for it and then only reads. The crossovers sum the sub-tuple scores
+// they need from those cached position scores.
 class Evo : public AlgoBase {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
@@ -82,9 +82,9 @@ public:
     // Makes the parent once-flags for the current population; run on the main thread before
     // offspring are made (CreateOffspring does it).
     void _BeginOffspringRound();
-    // Makes the parent's position scores and sub-mapping table current and, for a crossover
-    // parent (`subTuples`), its sub-tuple table; race-free, and returns the parent.
-    MatchingAgent* _UseParent(MatchingAgent* parent, bool subTuples);
+    // Makes the parent's position scores and sub-mapping table current; race-free, and
+    // returns the parent.
+    MatchingAgent* _UseParent(MatchingAgent* parent);
     static void _PrepareParentScores(MatchingAgent* parent);
     // Appends count new agents to `into` and builds them through the pool (here without
     // one): the first greedyCount by greedy initialisation, the rest by otherJob.
@@ -95,8 +95,8 @@ public:
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                       bool tupleScores);
     // After an operator rewrote the groups in `groups`: marks the agent-level scores stale,
-    // rebuilds the inverse indexes, invalidates the changed mappings' hashes and the agent's
-    // own sub tables, and marks every pair of a changed group wholly stale, unless the
+    // rebuilds the inverse indexes, invalidates the changed mappings' hashes, and marks every
+    // pair of a changed group wholly stale, unless the
     // operator left its caches exact (`cachesExact`: it marked exactly what it changed, as
     // the mutations do, so that an offspring keeps its parent's still valid scores).
     void _MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact = false) const;
@@ -133,10 +133,10 @@ public:
                                   unsigned count);
     void _DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                const MatchingAgent* b);
-    unsigned _DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+    unsigned _DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                         unsigned count, unsigned subset, _Dat* list) const;
     // `used`(id, g) == stamp marks node id of group g as placed.
-    void _DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+    void _DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const;
 
     // PMX mutation.
@@ -152,6 +152,10 @@ public:
                                    double& newScore);
     // Seeded construction and local search; their tables exist only when a setting asks for them.
     void _InitMappingSeeded(MatchingAgent* agent, MTRand& rand);
+    // A copy of one of the agents built by _InitMappingSeeded, with a random share (up to a
+    // tenth) of every group's nodes exchanged at random.
+    void _InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
+    void _CreateSeededPopulation(unsigned count);
     // Copies the parent and applies `moves` node moves, each in one group and kept when it
     // lowers the global score; returns the mask of the groups changed. The caches stay exact.
     unsigned _DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves);
@@ -162,8 +166,8 @@ public:
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 
     // Greedy mutation.
-    void _MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
-    bool _DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
+    void _MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
+    bool _DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
 
     // The pairs inside a group subset, in pair-index order.
     struct SubsetPairs {
@@ -199,12 +203,17 @@ public:
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;
     std::unique_ptr<SeededConstruction> _seeded;
+    // The tables of the octopus crossover and of the greedy initialisation, built from the
+    // prepared data: by the constructor when the data are ready, otherwise by Init.
+    SubsetTables _subsets;
+    GreedyTables _greedy;
+    bool _tablesBuilt = false;
+    void _BuildTables();
+    unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
-    std::vector<char> _subTuplesReady;
     std::unique_ptr<std::once_flag[]> _scoresOnce;
-    std::unique_ptr<std::once_flag[]> _subTuplesOnce;
 };

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "evolution/Evolution.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 namespace {
@@ -62,10 +62,10 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
 
     // Large subsets first, random order within a size; the lone group 0 is never used.
     std::vector<unsigned>& masks = scratch.masks;
-    masks.assign(_data.subsetMasks.begin(), _data.subsetMasks.end());
+    masks.assign(_subsets.masks.begin(), _subsets.masks.end());
     for (unsigned size = 1; size < n; ++size) {
-        unsigned* block = masks.data() + _data.subsetBlockEnds[size - 1];
-        const unsigned length = _data.subsetBlockEnds[size] - _data.subsetBlockEnds[size - 1];
+        unsigned* block = masks.data() + _subsets.blockEnds[size - 1];
+        const unsigned length = _subsets.blockEnds[size] - _subsets.blockEnds[size - 1];
         for (unsigned d = 1; d < length; ++d)
             std::swap(block[d], block[rand.randInt(d)]);
     }
@@ -79,7 +79,7 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             if ((S >> g) & 1)
                 groups[groupCount++] = g;
         const unsigned length =
-            _DoOctopusCrossoverMultiPreprareDataVector(rand, parents, count, S, scratch.candidates.data());
+            _DoOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, scratch.candidates.data());
         unsigned remaining = M;
         for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
             const _Dat& cand = scratch.candidates[ci];
@@ -106,21 +106,18 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             --remaining;
         }
     }
-    _DoOctopusCrossoverMultiAssignLefotovers(offspring, rand, M, used, stamp);
+    _DoOctopusCrossoverMultiAssignLeftovers(offspring, rand, M, used, stamp);
     _RecomputeNodeCounts(offspring);
 }
 
-unsigned Evo::_DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                          unsigned count, unsigned subset, _Dat* list) const
 {
-    const size_t block = size_t(1) << (_data.groupCount() - 1);
-    const unsigned rank = _data.subsetRanks[subset >> 1];
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const unsigned span = parentSpan(parents[p], _data.maxNodeCount);
-        const SubTupleScore* tuples = parents[p]->_subTuples.data();
         for (unsigned pos = 0; pos < span; ++pos)
-            list[length++] = {tuples[block * pos + rank].score, pos, uint8_t(p)};
+            list[length++] = {parents[p]->subTupleScore(subset, pos), pos, uint8_t(p)};
     }
     std::sort(list, list + length, [](const _Dat& a, const _Dat& b) { return a.score < b.score; });
     // Perfect tuples and the first imperfect one compete in random order.
@@ -139,7 +136,7 @@ unsigned Evo::_DoOctopusCrossoverMultiPreprareDataVector(MTRand& rand, const Mat
     return length;
 }
 
-void Evo::_DoOctopusCrossoverMultiAssignLefotovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+void Evo::_DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                    const FastMatrix<uint32_t>& used, uint32_t stamp) const
 {
     const unsigned n = _data.groupCount();

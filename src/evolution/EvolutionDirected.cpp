@@ -2,8 +2,8 @@
 #include <numeric>
 
 #include "evolution/Evolution.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 bool Evo::_DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)

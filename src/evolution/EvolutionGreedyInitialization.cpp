@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "evolution/Evolution.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
@@ -76,15 +76,15 @@ void Evo::_GreedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsign
     const unsigned n = _data.nodeCount(c);
     const double w = _settings->greedyEpsilon;
     const double degree = double(_data.maxDegree);
-    const std::vector<double>& weightsC = _data.greedyWeights[c];
+    const std::vector<double>& weightsC = _greedy.weights[c];
     for (unsigned i = 0; i < index; ++i) {
         const unsigned v = order[i];
         const unsigned nv = _data.nodeCount(v);
         const FastMatrix<double>* topo =
-            v < c ? _data.greedyTopoForward[_data.pairIdx(v, c)] : _data.greedyTopoBackward[_data.pairIdx(c, v)];
+            v < c ? &_greedy.topoForward[_data.pairIdx(v, c)] : &_greedy.topoBackward[_data.pairIdx(c, v)];
         if (topo && (topo->width <= nv || topo->height <= n))
             topo = nullptr;
-        const std::vector<double>& weightsV = _data.greedyWeights[v];
+        const std::vector<double>& weightsV = _greedy.weights[v];
         const bool interaction = degree > 0.0 && weightsV.size() > nv && weightsC.size() > n;
         // The interaction term is the reset interaction matrix of the placed group:
         // min(weight of its node, weight of the current node) / largest degree.

@@ -2,8 +2,8 @@
 #include <numeric>
 
 #include "evolution/Evolution.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 SJTPermutation::SJTPermutation(unsigned count) : k(std::min(count, MAX))
@@ -33,7 +33,7 @@ bool SJTPermutation::next(unsigned& x, unsigned& y)
     return true;
 }
 
-void Evo::_MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
+void Evo::_MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
 {
     const unsigned L = _data.maxNodeCount;
     for (unsigned i = 0; i < k; ++i) {
@@ -45,7 +45,7 @@ void Evo::_MutationGreeedyDetermineSubset(MTRand& rand, unsigned* out, unsigned 
     }
 }
 
-bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
+bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
 {
     const unsigned L = _data.maxNodeCount;
     // Fewer than four positions leave nothing to rearrange.
@@ -53,7 +53,7 @@ bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S
         return false;
     const unsigned k = 4 + (L >= 7 ? rand.randInt(3) : rand.randInt(L - 4));
     unsigned positions[SJTPermutation::MAX];
-    _MutationGreeedyDetermineSubset(rand, positions, k);
+    _MutationGreedyDetermineSubset(rand, positions, k);
 
     SubsetPairs& sp = _scratch().subset;
     _CollectSubsetPairs(S, sp);
@@ -92,7 +92,7 @@ bool Evo::_DoMutationGreeedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S
         return false;
 
     for (unsigned g : sp.groups)
-        agent->_reorederMappingEntryForGroup(g, positions, arrangement, k);
+        agent->_reorderMappingEntryForGroup(g, positions, arrangement, k);
     for (unsigned g : sp.groups)
         agent->markEditedPositions(g, positions, k);
     _RecomputeNodeCounts(agent);

@@ -1,12 +1,27 @@
 #include "evolution/Evolution.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand)
 {
-    _seeded->Build(agent, rand, 8, 0.05);
+    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0);
     _RecomputeNodeCounts(agent);
+    agent->lastOperator = OP_SEEDED;
+    agent->previousOperator = 0;
+    _MarkChanged(agent, _AllGroups());
+}
+
+void Evo::_InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
+{
+    agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
+    const unsigned length = _data.maxNodeCount;
+    const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
+    for (unsigned g = 1; g < _data.groupCount(); ++g)
+        for (unsigned i = 0; i < swaps; ++i)
+            _SwapPositions(agent, g, rand.randInt(length - 1), rand.randInt(length - 1));
+    _RecomputeMaxNodeCount(agent);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
     _MarkChanged(agent, _AllGroups());
@@ -38,7 +53,7 @@ unsigned Evo::_LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsig
 
 unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
 {
-    agent->copyFromAgent(*_UseParent(parent, false));
+    agent->copyFromAgent(*_UseParent(parent));
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount;
     unsigned changed = 0;
@@ -50,6 +65,8 @@ unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* 
         const unsigned q = _LocalSearchTarget(agent, rand, g, p);
         if (p == q)
             continue;
+        // Only improving moves: annealing (worse moves taken with a probability falling over the
+        // offspring's moves) ended with worse scores on the eight-network set.
         if (_moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
             _SwapPositions(agent, g, p, q);
             const unsigned moved[2] = {p, q};

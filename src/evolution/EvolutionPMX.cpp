@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "evolution/Evolution.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 void Evo::_DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y)

@@ -3,34 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
-#include <lemon/matching.h>
-#include <lemon/smart_graph.h>
-
+#include "evolution/AssignmentSolver.h"
+#include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
-#include "shared/MatchingAgent.h"
 #include "threads/MTRand.h"
 
 namespace {
 
-struct Candidate {
-    uint32_t node;
-    uint32_t position;
-    double profit;
-};
+typedef AssignmentSolver::Arc Candidate;
 
 // Per-thread work space of one group's reassignment, kept between calls.
 struct Scratch {
-    std::vector<double> topology;   // by position: edge profit gathered for the current node
+    std::vector<double> profit;     // by position: what the current node gains there
     std::vector<char> touched;      // by position
     std::vector<uint32_t> positions;
     std::vector<Candidate> node;    // candidates of the current node
     std::vector<Candidate> all;     // candidates of every node of the group
-    std::vector<int> positionVertex;
+    std::vector<char> chosen;       // by candidate: in the matching
     std::vector<uint32_t> assigned; // by node identifier: new position, or UINT32_MAX
     std::vector<char> taken;        // by position
     std::vector<uint32_t> freePositions;
     std::vector<uint32_t> waiting;
+    std::vector<uint32_t> target;   // by position: where its tuple goes when group 0 moves
+    std::vector<uint32_t> ids;
+    std::vector<const ProteinNode*> nodes;
 };
 
 Scratch& scratch()
@@ -38,9 +35,6 @@ Scratch& scratch()
     static thread_local Scratch s;
     return s;
 }
-
-// Matching weights are integers: exact ties and no rounding drift inside the solver.
-const double kWeightScale = 1e6;
 
 } // namespace
 
@@ -65,6 +59,7 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
         _AssignGroup(agent, rand, g, placed, false, noise);
         placed |= 1u << g;
     }
+    order.push_back(0);
     for (unsigned s = 0; s < sweeps; ++s) {
         shuffle();
         for (unsigned g : order)
@@ -79,7 +74,7 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
     const unsigned length = _data.maxNodeCount;
     const unsigned count = _data.nodeCount(g);
     const unsigned n = _data.groupCount();
-    s.topology.assign(length, 0.0);
+    s.profit.assign(length, 0.0);
     s.touched.assign(length, 0);
     s.all.clear();
     NodeMapping& mine = agent->_mappings[g];
@@ -93,12 +88,16 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
 
     for (unsigned v = 1; v <= count; ++v) {
         s.positions.clear();
+        // Similarity to the nodes the other groups hold there, from the sparse candidates.
         for (unsigned h = 0; h < n; ++h) {
             if (!((others >> h) & 1))
                 continue;
             const std::vector<unsigned>& index = agent->_index[h];
-            for (const NodeCandidates::Entry& e : _candidates.candidates(g, v, h))
-                touch(index[e.node - 1]);
+            for (const NodeCandidates::Entry& e : _candidates.candidates(g, v, h)) {
+                const unsigned p = index[e.node - 1];
+                touch(p);
+                s.profit[p] += e.similarity;
+            }
         }
         const ProteinNode* node = _data.defaultMappings[g].nodes[v - 1];
         if (topology) {
@@ -115,18 +114,15 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
                     for (unsigned z : partner->neighborIds) {
                         const unsigned p = index[z - 1];
                         touch(p);
-                        s.topology[p] += topologyWeight;
+                        s.profit[p] += topologyWeight;
                     }
                 }
             }
         }
         s.node.clear();
         for (uint32_t p : s.positions) {
-            double profit = s.topology[p];
-            for (unsigned h = 0; h < n; ++h)
-                if ((others >> h) & 1)
-                    profit += _candidates.similarity(g, v, h, agent->_mappings[h].ids[p]);
-            s.topology[p] = 0.0;
+            double profit = s.profit[p];
+            s.profit[p] = 0.0;
             s.touched[p] = 0;
             if (noise > 0)
                 profit *= 1.0 + noise * (rand.rand() - 0.5);
@@ -139,40 +135,14 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
         s.all.insert(s.all.end(), s.node.begin(), s.node.begin() + keep);
     }
 
-    // Maximum-weight matching of nodes to positions over the candidates.
-    typedef lemon::SmartGraph Graph;
-    Graph graph;
-    graph.reserveNode(int(count + std::min<size_t>(length, s.all.size())));
-    graph.reserveEdge(int(s.all.size()));
-    std::vector<Graph::Node> nodeVertex(count + 1);
-    for (unsigned v = 1; v <= count; ++v)
-        nodeVertex[v] = graph.addNode();
-    s.positionVertex.assign(length, -1);
-    std::vector<Graph::Node> positionNode;
-    std::vector<uint32_t> vertexPosition;
-    Graph::EdgeMap<long long> weight(graph);
-    for (const Candidate& c : s.all) {
-        int& vertex = s.positionVertex[c.position];
-        if (vertex < 0) {
-            vertex = int(positionNode.size());
-            positionNode.push_back(graph.addNode());
-            vertexPosition.push_back(c.position);
-        }
-        const Graph::Edge e = graph.addEdge(nodeVertex[c.node], positionNode[size_t(vertex)]);
-        weight[e] = std::max(1LL, (long long)std::llround(c.profit * kWeightScale));
-    }
-    lemon::MaxWeightedMatching<Graph, Graph::EdgeMap<long long>> matching(graph, weight);
-    matching.run();
-
+    AssignmentSolver::Solve(s.all, count, length, s.chosen);
     s.assigned.assign(count + 1, UINT32_MAX);
     s.taken.assign(length, 0);
-    for (size_t i = 0; i < positionNode.size(); ++i) {
-        const Graph::Node mate = matching.mate(positionNode[i]);
-        if (mate == lemon::INVALID)
+    for (size_t i = 0; i < s.all.size(); ++i) {
+        if (!s.chosen[i])
             continue;
-        const unsigned v = unsigned(graph.id(mate)) + 1;  // node vertices were added first
-        s.assigned[v] = vertexPosition[i];
-        s.taken[vertexPosition[i]] = 1;
+        s.assigned[s.all[i].node] = s.all[i].position;
+        s.taken[s.all[i].position] = 1;
     }
     // Unmatched nodes keep their position where it is free (always so in a first placement,
     // where the old positions mean nothing, only by chance); the rest fill the free ones.
@@ -198,6 +168,10 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
         s.assigned[s.waiting[i]] = s.freePositions[i];
     }
 
+    if (g == 0) {
+        _MoveTuplesToGroupZero(agent);
+        return;
+    }
     std::fill(mine.ids.begin(), mine.ids.end(), 0u);
     std::fill(mine.nodes.begin(), mine.nodes.end(), nullptr);
     std::vector<unsigned>& index = agent->_index[g];
@@ -206,5 +180,34 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
         mine.ids[p] = v;
         mine.nodes[p] = _data.defaultMappings[g].nodes[v - 1];
         index[v - 1] = p;
+    }
+}
+
+void SeededConstruction::_MoveTuplesToGroupZero(MatchingAgent* agent) const
+{
+    // Group 0 keeps its order, so its node u moving to the tuple at p is the tuple at p moving
+    // to u's position; the tuples no node of group 0 chose fill the positions beyond it.
+    Scratch& s = scratch();
+    const unsigned length = _data.maxNodeCount;
+    const unsigned count = _data.nodeCount(0);
+    s.target.assign(length, UINT32_MAX);
+    for (unsigned u = 1; u <= count; ++u)
+        s.target[s.assigned[u]] = agent->_index[0][u - 1];
+    unsigned next = count;
+    for (unsigned p = 0; p < length; ++p)
+        if (s.target[p] == UINT32_MAX)
+            s.target[p] = next++;
+    for (unsigned h = 1; h < _data.groupCount(); ++h) {
+        NodeMapping& m = agent->_mappings[h];
+        s.ids.assign(m.ids.begin(), m.ids.end());
+        s.nodes.assign(m.nodes.begin(), m.nodes.end());
+        std::vector<unsigned>& index = agent->_index[h];
+        for (unsigned p = 0; p < length; ++p) {
+            const uint32_t t = s.target[p];
+            m.ids[t] = s.ids[p];
+            m.nodes[t] = s.nodes[p];
+            if (s.ids[p])
+                index[s.ids[p] - 1] = t;
+        }
     }
 }

@@ -13,25 +13,32 @@ class NodeCandidates;
 // against all the others, the profit of node v at position p being its similarity to the nodes
 // that the other groups hold at p plus `topologyWeight` for every edge of v whose other end's
 // partners are adjacent to those nodes (edges that the move would conserve, the other groups
-// standing as they are). The matchings run on sparse candidates only: the positions of v's most
-// similar nodes, of its neighbours' partners' neighbours, and its own position.
+// standing as they are). Everything is sparse: the similarity counts only v's listed candidates
+// (NodeCandidates), and the matchings see the positions of those candidates, of v's
+// neighbours' partners' neighbours, and v's own position.
 class SeededConstruction {
 public:
     SeededConstruction(const DataHolder& data, const NodeCandidates& candidates);
 
     // Overwrites every group g >= 1 of agent (mappings and indexes; the caller marks the caches
-    // stale). The group order and the profit noise come from rand, so that agents differ.
+    // stale). Sweeps reassign group 0 too, by moving the tuples around its fixed order. The group
+    // order and the profit noise come from rand, so that agents differ.
     void Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise) const;
 
     static constexpr double topologyWeight = 0.5;
-    // Positions per node offered to a matching.
-    static constexpr unsigned candidatesPerNode = 12;
+    // Positions per node offered to a matching: in practice all that a node gathers (pruning
+    // to 40 cost 0.016 of edge correctness on the eight-network set).
+    static constexpr unsigned candidatesPerNode = 1000;
+    // Reassignments of every group after the first placement.
+    static constexpr unsigned sweeps = 8;
 
 private:
     // Reassigns group g against the groups of `others` (bit mask); with `topology` the edges
     // count too, which needs g to be placed already.
     void _AssignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
                       double noise) const;
+    // Applies a reassignment of group 0 by moving the other groups' tuples instead.
+    void _MoveTuplesToGroupZero(MatchingAgent* agent) const;
 
     const DataHolder& _data;
     const NodeCandidates& _candidates;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "control/tools.h"
 #include "generator/NetworkFamilyGenerator.h"
+#include "util/tools.h"
 
 namespace {
 

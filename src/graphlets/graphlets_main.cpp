@@ -6,8 +6,8 @@
 
 #include "config/UserSettings.h"
 #include "control/CapturedStdout.h"
-#include "control/ProgressBar.h"
-#include "control/tools.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 #include "graphlets/OrbitCounter.h"
 #include "input/ProteinHolder.h"
 

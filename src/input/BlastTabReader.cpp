@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "control/ProgressBar.h"
-#include "control/tools.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
 

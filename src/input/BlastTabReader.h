@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "input/Matrix.h"
+#include "util/Matrix.h"
 
 class ProteinHolder;
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
-#include "control/tools.h"
+#include "input/LineReader.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
+#include "util/tools.h"
 
 namespace {
 
@@ -76,17 +76,14 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
     hasGraphletSigs = true;
     if (!_CheckGroup("ReadGraphletSigs", group))
         return false;
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadGraphletSigs ERROR: File not found: %s\n", file.c_str());
+    LineReader in("ReadGraphletSigs", file);
+    if (!in.isOpen())
         return false;
-    }
     std::string line, name;
-    unsigned lineNo = 0, entries = 0;
+    unsigned entries = 0;
     uint64_t scratch[NodePrototype::GRAPHLET_ORBITS];
-    while (std::getline(in, line)) {
-        ++lineNo;
-        chompNewline(line);
+    while (in.next(line)) {
+        const unsigned lineNo = in.lineNo();
         if (line.empty())
             continue;
         LineScanner scan(line);

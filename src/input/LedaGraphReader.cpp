@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "control/tools.h"
+#include "util/tools.h"
 #include "input/LineScanner.h"
 
 namespace {

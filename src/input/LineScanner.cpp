@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "util/tools.h"
+
 static bool isBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -38,38 +40,12 @@ bool LineScanner::Next(std::string& field)
     return true;
 }
 
-bool LineScanner::ParseUnsigned64(const char* begin, const char* end, uint64_t& value)
-{
-    if (begin == end)
-        return false;
-    uint64_t v = 0;
-    for (const char* c = begin; c != end; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        const unsigned digit = unsigned(*c - '0');
-        if (v > (UINT64_MAX - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
-
-bool LineScanner::ParseUnsigned(const char* begin, const char* end, unsigned& value)
-{
-    uint64_t v = 0;
-    if (!ParseUnsigned64(begin, end, v) || v > 0xFFFFFFFFull)
-        return false;
-    value = unsigned(v);
-    return true;
-}
-
 bool LineScanner::NextUnsigned(unsigned& value)
 {
     if (AtEnd())
         return false;
     const char* e = _FieldEnd();
-    const bool ok = ParseUnsigned(_p, e, value);
+    const bool ok = parseUnsigned(_p, e, value);
     _p = e;
     return ok;
 }
@@ -79,7 +55,7 @@ bool LineScanner::NextUnsigned64(uint64_t& value)
     if (AtEnd())
         return false;
     const char* e = _FieldEnd();
-    const bool ok = ParseUnsigned64(_p, e, value);
+    const bool ok = parseUnsigned64(_p, e, value);
     _p = e;
     return ok;
 }

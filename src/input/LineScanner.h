@@ -20,10 +20,6 @@ public:
     // True when only blanks remain.
     bool AtEnd();
 
-    // The text [begin, end) as a plain decimal number in unsigned range.
-    static bool ParseUnsigned(const char* begin, const char* end, unsigned& value);
-    static bool ParseUnsigned64(const char* begin, const char* end, uint64_t& value);
-
 private:
     void _SkipBlanks();
     const char* _FieldEnd() const;

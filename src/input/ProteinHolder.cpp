@@ -5,10 +5,11 @@
 #include <fstream>
 #include <new>
 
-#include "control/ProgressBar.h"
-#include "control/tools.h"
 #include "input/LedaGraphReader.h"
+#include "input/LineReader.h"
 #include "input/LineScanner.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 
 namespace {
 
@@ -287,24 +288,20 @@ bool ProteinHolder::_AddPairByName(unsigned g, const std::string& a, const std::
 
 bool ProteinHolder::ReadNetwork(const std::string& file)
 {
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadNetwork ERROR: File not found: %s\n", file.c_str());
+    LineReader in("ReadNetwork", file);
+    if (!in.isOpen())
         return false;
-    }
     std::string line, groupName, a, b;
-    std::getline(in, line);
-    unsigned lineNo = 1, connections = 0, current = NO_GROUP;
+    in.next(line);
+    unsigned connections = 0, current = NO_GROUP;
     bool sawData = false;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        chompNewline(line);
+    while (in.next(line)) {
         LineScanner scan(line);
         if (scan.AtEnd())
             continue;
         if (!scan.Next(groupName) || !scan.Next(a) || !scan.Next(b)) {
             printf("ReadNetwork WARNING: %s line %u: expected a group and two protein names, line skipped\n",
-                   file.c_str(), lineNo);
+                   file.c_str(), in.lineNo());
             continue;
         }
         sawData = true;
@@ -331,18 +328,27 @@ bool ProteinHolder::ReadNetwork(const std::string& file)
     return true;
 }
 
+// The two network readers below take the first fields of each line and ignore any further
+// ones (an edge weight, say).
 bool ProteinHolder::ReadNetworkSIF(const std::string& file, unsigned g)
 {
     if (!_CheckGroup("ReadNetworkSIF", g))
         return false;
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadNetworkSIF ERROR: File not found: %s\n", file.c_str());
+    LineReader in("ReadNetworkSIF", file);
+    if (!in.isOpen())
         return false;
-    }
-    std::string a, type, b;
+    std::string line, a, type, b;
     unsigned connections = 0;
-    while (in >> a >> type >> b) {
+    while (in.next(line)) {
+        LineScanner scan(line);
+        if (scan.AtEnd())
+            continue;
+        if (!scan.Next(a) || !scan.Next(type) || !scan.Next(b)) {
+            printf("ReadNetworkSIF WARNING: %s line %u: expected a protein, an interaction type and a protein, "
+                   "line skipped\n",
+                   file.c_str(), in.lineNo());
+            continue;
+        }
         fixProteinName(a);
         fixProteinName(b);
         strToLower(type);
@@ -365,14 +371,20 @@ bool ProteinHolder::ReadNetworkEdgelist(const std::string& file, unsigned g)
 {
     if (!_CheckGroup("ReadNetworkEdgelist", g))
         return false;
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadNetworkEdgelist ERROR: File not found: %s\n", file.c_str());
+    LineReader in("ReadNetworkEdgelist", file);
+    if (!in.isOpen())
         return false;
-    }
-    std::string a, b;
+    std::string line, a, b;
     unsigned connections = 0;
-    while (in >> a >> b) {
+    while (in.next(line)) {
+        LineScanner scan(line);
+        if (scan.AtEnd())
+            continue;
+        if (!scan.Next(a) || !scan.Next(b)) {
+            printf("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
+                   file.c_str(), in.lineNo());
+            continue;
+        }
         fixProteinName(a);
         fixProteinName(b);
         if (_AddPairByName(g, a, b))
@@ -455,7 +467,7 @@ RowsResult readBLASTRows(std::istream& in, Matrix<double>& m, unsigned& row, uns
 bool readUnsigned(std::istream& in, unsigned& value)
 {
     std::string token;
-    return bool(in >> token) && LineScanner::ParseUnsigned(token.data(), token.data() + token.size(), value);
+    return bool(in >> token) && parseUnsigned(token.data(), token.data() + token.size(), value);
 }
 
 } // namespace
@@ -468,11 +480,10 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
         printf("ReadBLASTMatrix ERROR: Invalid group pair (%u, %u) for %u groups\n", a, b, N);
         return false;
     }
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadBLASTMatrix ERROR: File not found: %s\n", file.c_str());
+    LineReader reader("ReadBLASTMatrix", file);
+    if (!reader.isOpen())
         return false;
-    }
+    std::istream& in = reader.stream();
     unsigned H = 0, W = 0;
     if (!readUnsigned(in, H) || !readUnsigned(in, W)) {
         printf("ReadBLASTMatrix ERROR: %s does not begin with the matrix height and width\n", file.c_str());
@@ -492,7 +503,7 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
             return false;
         }
         unsigned code = 0;
-        LineScanner::ParseUnsigned(codeText.data(), codeText.data() + codeText.size(), code);
+        parseUnsigned(codeText.data(), codeText.data() + codeText.size(), code);
         if (code != 1 && code != 2) {
             printf("ReadBLASTMatrix: group is wrong\n");
             return false;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/UserSettings.h"
-#include "input/Matrix.h"
 #include "input/Node.h"
+#include "util/Matrix.h"
 
 // Registry of groups, nodes and prototypes read from the input files.
 // Owns every node and prototype. Readers print their own messages on standard output
@@ -76,9 +76,3 @@ private:
     // False, with a message naming the reader, for a group index beyond the set-up groups.
     bool _CheckGroup(const char* reader, unsigned group) const;
 };
-
-// pairIndex(i, j), i < j, among n groups.
-inline unsigned pairIndex(unsigned i, unsigned j, unsigned n)
-{
-    return i * (2 * n - i - 1) / 2 + (j - i - 1);
-}

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "control/tools.h"
 #include "input/ProteinHolder.h"
+#include "util/tools.h"
 
 namespace {
 

@@ -1,20 +1,17 @@
 #include "precalc/DataHolder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
-#include "control/ProgressBar.h"
-#include "control/tools.h"
 #include "input/BlastTabReader.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
+#include "input/SimilarityList.h"
 #include "precalc/NodeDistance.h"
 #include "threads/Threading.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
 
 namespace {
 
@@ -50,23 +47,6 @@ void resizeArray(unsigned*& array, size_t oldSize, size_t newSize)
 unsigned pairsOf(unsigned groups)
 {
     return groups * (groups - 1) / 2;
-}
-
-// Exact binomial coefficient: every partial product is itself a binomial, so no step
-// overflows for the group counts a 32-bit mask can hold.
-unsigned binomial(unsigned n, unsigned k)
-{
-    if (k > n)
-        return 0;
-    uint64_t r = 1;
-    for (unsigned t = 0; t < k; ++t)
-        r = r * (n - t) / (t + 1);
-    return unsigned(r);
-}
-
-uint32_t clampTo32(uint64_t v)
-{
-    return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : uint32_t(v);
 }
 
 template <typename T>
@@ -107,8 +87,7 @@ DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
 
 DataHolder::~DataHolder()
 {
-    for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores,
-                       &greedyTopoForward, &greedyTopoBackward})
+    for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores})
         deleteOwned(*list);
     deleteOwned(connection);
     deleteOwned(notConnection);
@@ -179,7 +158,6 @@ bool DataHolder::Precalc()
         _FillNeighborVectorGroup(g);
     _FillGEDScoreArray();
     _CalcMisc();
-    _FillGreedyIntializationData();
     _GenerateDefaultMappings();
     _SetupOtherMatrices();
     ready = true;
@@ -272,15 +250,25 @@ void DataHolder::_FillNeighborVectorGroup(unsigned g)
 void DataHolder::_FillGEDScoreArray()
 {
     const UserSettings& s = settings;
-    gedScores[0] = 0;
-    gedScores[1] = gedScores[2] = gedScores[3] = s.edgeRemovedGEDScore;
-    gedScores[4] = gedScores[8] = gedScores[12] = s.edgeAddedGEDScore;
-    gedScores[5] = gedScores[10] = gedScores[15] = s.edgeSubstitutedGEDScore;
-    gedScores[6] = gedScores[9] = s.edgeFlippedGEDScore;
-    gedScores[7] = gedScores[11] = s.edgeUndirectedToDirectedGEDScore;
-    gedScores[13] = gedScores[14] = s.edgeDirectedToUndirectedGEDScore;
-    gedScores[16] = s.nodeAddedGEDScore;
-    gedScores[17] = s.nodeRemovedGEDScore;
+    for (unsigned first = NO_EDGE; first <= EDGE_BOTH; ++first)
+        for (unsigned second = NO_EDGE; second <= EDGE_BOTH; ++second) {
+            double cost;
+            if (first == second)
+                cost = first == NO_EDGE ? 0.0 : s.edgeSubstitutedGEDScore;
+            else if (second == NO_EDGE)
+                cost = s.edgeRemovedGEDScore;
+            else if (first == NO_EDGE)
+                cost = s.edgeAddedGEDScore;
+            else if (first == EDGE_BOTH)
+                cost = s.edgeUndirectedToDirectedGEDScore;
+            else if (second == EDGE_BOTH)
+                cost = s.edgeDirectedToUndirectedGEDScore;
+            else
+                cost = s.edgeFlippedGEDScore;
+            gedScores[GEDInfo::edgeClass(first, second)] = cost;
+        }
+    gedScores[GEDInfo::NODE_ADDED] = s.nodeAddedGEDScore;
+    gedScores[GEDInfo::NODE_REMOVED] = s.nodeRemovedGEDScore;
 }
 
 void DataHolder::_CalcMisc()
@@ -294,12 +282,11 @@ void DataHolder::_CalcMisc()
         totalNodeCount += nodeCount(g);
         totalEdgeCount += groupEdgeCount[g];
     }
-    _GenerateSubsestSizeAmount();
 
     double edgeCost = -1, nodeCost = -1;
-    for (unsigned c = 1; c <= 15; ++c)
+    for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
         edgeCost = std::max(edgeCost, gedScores[c]);
-    nodeCost = std::max(nodeCost, std::max(gedScores[16], gedScores[17]));
+    nodeCost = std::max(nodeCost, std::max(gedScores[GEDInfo::NODE_ADDED], gedScores[GEDInfo::NODE_REMOVED]));
     pairEdgeCount.assign(pairsOf(n), 0);
     pairMaxGED.assign(pairsOf(n), 0.0);
     for (unsigned i = 0; i < n; ++i)
@@ -393,8 +380,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
 
     // A BLAST report gives another table than a list of the same networks, and each score another one.
-    const bool blastTable =
-        p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
+    const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
     char name[48];
     snprintf(name, sizeof(name), "seqsim-%u%s.bin", _PairNamesChecksum(i, j),
              !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore");
@@ -404,96 +390,14 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
         // A missing first-column entry is no group at all, which the reader refuses.
         const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
                                                                      : std::numeric_limits<unsigned>::max();
-        const bool read = blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
-                                                            settings.pairNullValue, table)
-                                     : _ReadSEQSIMMatrixText(i, j, file, first, table);
-        if (!read)
+        if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
+                                                settings.pairNullValue, table)
+                         : readSimilarityList(*holder, i, j, file, first, settings.pairNullValue, table)))
             return false;
         if (!settings.noWorkfiles)
             table.writeToFile(name, true);
     }
     copyToFast(table, *seqSimScores[p]);
-    return true;
-}
-
-bool DataHolder::_ReadSEQSIMMatrixText(unsigned i, unsigned j, const std::string& file, unsigned first,
-                                       Matrix<double>& table)
-{
-    if (first != i && first != j) {
-        printf("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
-               first, file.c_str(), i, j);
-        return false;
-    }
-    std::ifstream in(file);
-    if (!in) {
-        printf("ReadSEQSIMMatrix ERROR: File not found: %s\n", file.c_str());
-        return false;
-    }
-    const unsigned ni = nodeCount(i), nj = nodeCount(j);
-    table.resize(ni + 1, nj + 1);
-    std::fill(table.data.begin(), table.data.end(), settings.pairNullValue);
-    const unsigned second = first == i ? j : i;
-
-    bool failed = false;
-    {
-        ProgressBar bar(clampTo32(uint64_t(nj + 1) * (ni + 1)));
-        std::string line, nameA, nameB, valueText, extra;
-        unsigned lineNo = 0;
-        while (std::getline(in, line)) {
-            ++lineNo;
-            chompNewline(line);
-            std::istringstream fields(line);
-            nameA.clear();
-            nameB.clear();
-            valueText.clear();
-            // A line of blanks only counts as empty.
-            if (!(fields >> nameA))
-                continue;
-            fields >> nameB >> valueText;
-            if (fields >> extra)
-                printf("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n", lineNo);
-            bar.Step();
-
-            double v = settings.pairNullValue;
-            bool lineOk = true;
-            if (!valueText.empty()) {
-                char* end = nullptr;
-                v = strtod(valueText.c_str(), &end);
-                if (*end != '\0' || std::isnan(v)) {
-                    printf("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
-                           valueText.c_str());
-                    lineOk = false;
-                }
-            }
-            const double d = 1.0 - std::min(1.0, std::max(0.0, v));
-
-            fixProteinName(nameA);
-            fixProteinName(nameB);
-            const ProteinNode* a = holder->Get(first, nameA, false);
-            const ProteinNode* b = holder->Get(second, nameB, false);
-            if (!a) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo, nameA.c_str());
-                lineOk = false;
-            }
-            if (!b) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
-                       nameB.c_str());
-                lineOk = false;
-            }
-            if (!lineOk) {
-                failed = true;
-                continue;
-            }
-            const ProteinNode* inI = first == i ? a : b;
-            const ProteinNode* inJ = first == i ? b : a;
-            table.at(inJ->id, inI->id) = d;
-        }
-    }
-    if (failed) {
-        printf("ReadSEQSIMMatrix: There were errors.\n");
-        return false;
-    }
-    printf("ReadSEQSIMMatrix: ... Done!\n");
     return true;
 }
 
@@ -623,7 +527,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
         pool->assertIdle();
         pool->lock();
         for (uintptr_t r = 0; r < second.size(); ++r)
-            if (!pool->addJobUnsafe(_CalcGrletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
+            if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
                 inlineRows.push_back(r);
         pool->unlock();
         pool->waitUntilEmpty();
@@ -635,11 +539,11 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
     if (!inlineRows.empty()) {
         MTRand unused;
         for (uintptr_t r : inlineRows)
-            _CalcGrletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
+            _CalcGraphletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
     }
 }
 
-void DataHolder::_CalcGrletMatrixRow(MTRand&, void* row, void* record, void*)
+void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
 {
     const GraphletRows& job = *static_cast<const GraphletRows*>(record);
     const ProteinNode* b = (*job.second)[reinterpret_cast<uintptr_t>(row)];
@@ -693,85 +597,4 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
     }
     blast.clear();
     printf("DataHolder: BLAST matrix cleared, no longer needed\n");
-}
-
-void DataHolder::_GenerateSubsestSizeAmount()
-{
-    printf("DataHolder: Generating number of subsets by sizes...\n");
-    const unsigned n = groupCount();
-    const size_t total = size_t(1) << (n - 1);
-
-    subsetCountBySize.assign(n + 1, 0);
-    for (unsigned k = 0; k < n; ++k)
-        subsetCountBySize[k] = binomial(n - 1, k);
-    subsetCountBySize[n] = 1;
-    subsetBlockEnds.assign(n, 0);
-    subsetBlockEnds[0] = 1;
-    for (unsigned k = 1; k < n; ++k)
-        subsetBlockEnds[k] = subsetBlockEnds[k - 1] + subsetCountBySize[k];
-
-    // Breadth first from group 0 alone, each mask extended by every group above its
-    // highest one: exactly the record order of the agents' subset tables, and already
-    // sorted by size and then lexicographically, so no sort is needed.
-    subsetMasks.assign(total, 0);
-    subsetRanks.assign(total, 0);
-    subsetMasks[0] = 1;
-    size_t end = 1;
-    for (size_t r = 0; end < total; ++r) {
-        const uint32_t mask = subsetMasks[r];
-        const unsigned highest = 31u - unsigned(__builtin_clz(mask));
-        for (unsigned g = highest + 1; g < n; ++g)
-            subsetMasks[end++] = mask | (uint32_t(1) << g);
-    }
-    for (size_t r = 0; r < total; ++r)
-        subsetRanks[subsetMasks[r] >> 1] = unsigned(r);
-}
-
-void DataHolder::_FillGreedyIntializationData()
-{
-    const unsigned n = groupCount();
-    resizeOwned(greedyTopoForward, pairsOf(n));
-    resizeOwned(greedyTopoBackward, pairsOf(n));
-    greedyWeights.assign(n, std::vector<double>());
-    const bool greedyUsed = settings.evo_greedyInitOnInit != 0 || settings.evo_greedyInitPerRound > 0;
-
-    printf("Computing topological score matrices...  ");
-    for (unsigned a = 0; a < n; ++a)
-        for (unsigned b = a + 1; b < n; ++b) {
-            printf("Groups: (%u and %u)                \n", a, b);
-            const unsigned p = pairIdx(a, b);
-            greedyTopoForward[p]->clear();
-            greedyTopoBackward[p]->clear();
-            if (!greedyUsed)
-                continue;
-            _FillGreedyIntializationTopologicalScores(a, b, *greedyTopoForward[p]);
-            _FillGreedyIntializationTopologicalScores(b, a, *greedyTopoBackward[p]);
-        }
-
-    for (unsigned g = 0; g < n; ++g) {
-        std::vector<double>& weights = greedyWeights[g];
-        weights.assign(nodeCount(g) + 1, 0.0);
-        for (const ProteinNode* node : holder->nodesById[g]) {
-            double sum = 0;
-            for (const Node* m : node->neighbors)
-                sum += 1.0 / double(m->neighbors.size());
-            weights[node->id] = sum;
-        }
-    }
-    printf("Done.\n");
-}
-
-void DataHolder::_FillGreedyIntializationTopologicalScores(unsigned a, unsigned b, FastMatrix<double>& table)
-{
-    const std::vector<ProteinNode*>& across = holder->nodesById[a];
-    const std::vector<ProteinNode*>& down = holder->nodesById[b];
-    table.resize(uint32_t(across.size()) + 1, uint32_t(down.size()) + 1, 0.0);
-    if (maxDegree == 0)
-        return;
-    const double scale = 1.0 / double(maxDegree);
-    for (const ProteinNode* y : down) {
-        double* row = table.row(y->id);
-        for (const ProteinNode* x : across)
-            row[x->id] = double(std::min(x->degree(), y->degree())) * scale;
-    }
 }

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/FastMatrix.h"
+#include "util/FastMatrix.h"
 
 class DataHolder;
 class MTRand;
@@ -26,6 +26,9 @@ public:
         const Entry* end() const { return last; }
         unsigned size() const { return unsigned(last - first); }
     };
+
+    // Candidates kept per node and other group by default.
+    static constexpr unsigned perNode = 10;
 
     // Keeps up to perNode candidates per node and other group; rows are spread over the pool.
     NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 namespace {
 

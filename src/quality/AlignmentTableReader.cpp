@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 namespace {
 

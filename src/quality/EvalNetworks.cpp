@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 namespace {
 

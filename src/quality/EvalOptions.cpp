@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 namespace {
 

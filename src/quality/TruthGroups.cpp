@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "control/tools.h"
+#include "util/tools.h"
 
 bool TruthGroups::Read(const std::string& file, const ProteinHolder& networks)
 {

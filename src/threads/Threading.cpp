@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "threads/PlatformSpecific.h"
 
@@ -63,10 +64,19 @@ int WorkerThread::_Launch(void* arg)
         sync.unlock();
 
         stop = !job.func;
-        if (!stop)
-            job.func(self->_rand, job.a, job.b, job.c);
+        bool outOfMemory = false;
+        if (!stop) {
+            // An allocation that fails in a job is handed to the thread that waits for the
+            // batch: left here it would end the program without a word.
+            try {
+                job.func(self->_rand, job.a, job.b, job.c);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        }
 
         sync.lock();
+        pool->_outOfMemory = pool->_outOfMemory || outOfMemory;
         --pool->_busy;
         sync.broadcast();
         sync.unlock();
@@ -158,7 +168,11 @@ void ThreadPool::waitUntilEmpty()
     _sync.broadcast();
     while (!_jobs.empty() || _busy)
         _sync.wait();
+    const bool outOfMemory = _outOfMemory;
+    _outOfMemory = false;
     unlock();
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 bool ThreadPool::isIdle()

@@ -81,6 +81,7 @@ public:
     // Caller holds the pool's lock; the workers are woken by the next broadcast (waitUntilEmpty).
     bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
     // Blocks until the queue is empty and no job runs; needs started workers when jobs are queued.
+    // Throws std::bad_alloc when a job of the batch failed to allocate (the others still ran).
     void waitUntilEmpty();
     bool isIdle();
     void assertIdle();
@@ -102,6 +103,7 @@ private:
     uint64_t _workerTotal = 0;
     bool _quitting = false;
     uint32_t _busy = 0;
+    bool _outOfMemory = false;  // a job of the current batch failed to allocate
     std::vector<WorkerThread*> _workers;
     // Workers let go by quit(false); still running until they take their stop job.
     std::vector<WorkerThread*> _detached;

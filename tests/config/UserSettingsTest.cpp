@@ -5,15 +5,16 @@
 #include <string>
 
 #include "config/UserSettings.h"
-#include "control/ProgramState.h"
+#include "support/StateLines.h"
 
 namespace {
 
 std::list<std::string> serialized(UserSettings& s)
 {
-    ProgramState state(nullptr);
-    s.serialize(state);
-    return state._preCommands;
+    korvel_test::StateLines lines;
+    s.serialize(lines);
+    EXPECT_TRUE(lines.post.empty());
+    return std::list<std::string>(lines.pre.begin(), lines.pre.end());
 }
 
 TEST(UserSettings, DefaultsSerializeInStateFileOrder)

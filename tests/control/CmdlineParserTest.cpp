@@ -138,13 +138,13 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(s.maxAgents, 12u);
     EXPECT_EQ(s.forceUndirectedEdges, 1u);
     EXPECT_EQ(s.matchSameNames, 0u);
-    EXPECT_TRUE(state.useNodeDegreeDistance);
+    EXPECT_TRUE(state._registry.useNodeDegreeDistance);
     EXPECT_EQ(s.weightGED, 1.0);  // --config is applied at preparation only
     EXPECT_EQ(state._cmdlineSettings, (std::list<std::string>{"weightGED 0.25", "a b=c"}));
     // Pair (a, c) of three groups has index 1.
     EXPECT_EQ(s.seqSimFiles, (std::vector<std::string>{"", "sim.txt", ""}));
     EXPECT_EQ(s.seqSimFirstGroups, (std::vector<unsigned>{0, 2, 0}));
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
 }
 

@@ -7,8 +7,8 @@
 #include <sys/resource.h>
 
 #include "control/ProgramState.h"
-#include "e2e/KorvelRun.h"
 #include "evolution/AlgoBase.h"
+#include "support/ProgramRun.h"
 
 using korvel_test::fileExists;
 using korvel_test::readFile;
@@ -20,16 +20,16 @@ namespace {
 // `refuse` fail.
 class ScriptedSolver : public IProblemSolver {
 public:
-    void serialize(ProgramState& state) override
+    void serialize(StateWriter& out) override
     {
-        state.AddCmd("AGENT_MAPPING_1  ", "1 0 ", false);
-        state.AddCmd("AGENT_LIFE", "3", false);
+        out.AddCmd("AGENT_MAPPING_1  ", "1 0 ", false);
+        out.AddCmd("AGENT_LIFE", "3", false);
     }
-    bool unserialize(const std::string& name, const std::string& args) override
+    bool unserialize(const std::string& name, const std::string& args, unsigned number) override
     {
         const std::string line = name + " " + args;
         executed.push_back(line);
-        lineNumbers.push_back(ProgramState::GetInstance()->_loadLine);
+        lineNumbers.push_back(number);
         for (const std::string& r : refuse)
             if (line == r)
                 return false;
@@ -151,7 +151,7 @@ TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
     EXPECT_EQ(state._iteration, 250u);
     EXPECT_EQ(state._runtimeSecsBefore, 9u);
     EXPECT_EQ(state._userSettings.weightGED, 0.5);
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 2", "GRPNAMES a b"}));
 }
 

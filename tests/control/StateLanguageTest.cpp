@@ -13,8 +13,8 @@ namespace {
 // A solver with no population that records the lines handed to it.
 class RecordingSolver : public IProblemSolver {
 public:
-    void serialize(ProgramState&) override {}
-    bool unserialize(const std::string& name, const std::string& args) override
+    void serialize(StateWriter&) override {}
+    bool unserialize(const std::string& name, const std::string& args, unsigned) override
     {
         lines.push_back(name + "|" + args);
         return accept;
@@ -58,17 +58,17 @@ TEST(StateLanguage, GroupCountAndNames)
     EXPECT_EQ(s.groupCount, 3u);
     EXPECT_EQ(s.pairCount, 3u);
     EXPECT_EQ(s.subsetCount, 4u);
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"", "", ""}));
 
     // Two names for three groups: the first is set, then the line fails.
     EXPECT_FALSE(exec(state, "GRPNAMES x y").ok);
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"x", "", ""}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"x", "", ""}));
     EXPECT_EQ(state._manualList, (Lines{"GRPNUM 3"}));
 
     // GRPNUM renames nothing but empties every name; the last name is the rest of the line.
     EXPECT_TRUE(exec(state, "GRPNUM 3").ok);
     EXPECT_TRUE(exec(state, "GRPNAMES a b c d").ok);
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b", "c d"}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b", "c d"}));
     EXPECT_EQ(state._manualList, (Lines{"GRPNUM 3", "GRPNAMES a b c d"}));
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "control/ProgramState.h"
-#include "e2e/KorvelRun.h"
 #include "evolution/Evolution.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "support/ProgramRun.h"
 
 using namespace korvel_test;
 
@@ -53,7 +53,7 @@ TEST(StateRoundTrip, ThreeGroupsSaveLoadSave)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loadOut.find("Failed to exec"), std::string::npos) << loadOut;
 
-    EXPECT_EQ(state.groupNames, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(state._userSettings.weightPairsum, 0.3);
     EXPECT_EQ(state._iteration, 4u);
 

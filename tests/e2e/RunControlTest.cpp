@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/KorvelRun.h"
+#include "support/ProgramRun.h"
 
 using namespace korvel_test;
 

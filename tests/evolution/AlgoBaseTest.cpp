@@ -5,7 +5,7 @@
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 // Scoring queues only stale agents, scores them as a direct computation would, and hashes
 // every mapping whose hash was invalidated by an edit; inline and on the pool alike.

@@ -5,7 +5,7 @@
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 TEST(DirectedMutation, FailsWithoutChangeBelowNinePositions)
 {

@@ -4,7 +4,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 // Group 1 of the three-group world has 18 nodes on 20 positions: 18 and 19 start empty.
 TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)
@@ -82,8 +82,8 @@ TEST(GreedyInitialisation, ScoresOfPlacedNodesGoToTheirPositions)
                 const unsigned k = agent->_mappings[v].ids[x];
                 if (!k)
                     continue;
-                const double topo = (*d.greedyTopoForward[d.pairIdx(v, 2)])(k, y);
-                const double inter = std::min(d.greedyWeights[v][k], d.greedyWeights[2][y]) / d.maxDegree;
+                const double topo = evo._greedy.topoForward[d.pairIdx(v, 2)](k, y);
+                const double inter = std::min(evo._greedy.weights[v][k], evo._greedy.weights[2][y]) / d.maxDegree;
                 expected += eps * topo + (1.0 - eps) * inter;
             }
             ASSERT_DOUBLE_EQ(combined(x, y - 1), expected) << "position " << x << ", node " << y;

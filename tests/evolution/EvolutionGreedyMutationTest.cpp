@@ -3,11 +3,10 @@
 #include <set>
 
 #include "EvolutionTestSupport.h"
-#include "control/tools.h"
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 namespace {
 
@@ -73,15 +72,6 @@ TEST(SteinhausJohnsonTrotter, VisitsEveryArrangementOnceByAdjacentExchanges)
     }
 }
 
-TEST(GetNChooseK, BinomialEdgeCases)
-{
-    struct Case {
-        unsigned n, k, expected;
-    };
-    for (const Case& c : {Case{4, 2, 6}, Case{3, 5, 0}, Case{5, 0, 1}, Case{0, 0, 1}, Case{7, 1, 7}, Case{7, 7, 1}})
-        EXPECT_EQ(GetNChooseK(c.n, c.k), c.expected) << c.n << " over " << c.k;
-}
-
 // The mutation succeeds only with a strictly better sum over its positions, and a failed
 // call leaves the agent as it was.
 TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
@@ -105,10 +95,10 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
-        evo._MutationGreeedyDetermineSubset(replay, positions, k);
+        evo._MutationGreedyDetermineSubset(replay, positions, k);
         const double before = freshSum(*w, *child, S, positions, k);
         child->copyFromAgent(*parent);
-        if (evo._DoMutationGreeedyMulti(child.get(), rand, S)) {
+        if (evo._DoMutationGreedyMulti(child.get(), rand, S)) {
             ++successes;
             evo._MarkChanged(child.get(), S, true);
             EXPECT_TRUE(cachesFresh(*w, *child));
@@ -133,6 +123,6 @@ TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
     std::unique_ptr<MatchingAgent> start = newAgent(*w);
     MTRand rand(1);
-    EXPECT_FALSE(evo._DoMutationGreeedyMulti(agent.get(), rand, w->allGroups()));
+    EXPECT_FALSE(evo._DoMutationGreedyMulti(agent.get(), rand, w->allGroups()));
     EXPECT_EQ(changedGroups(*agent, *start), 0u);
 }

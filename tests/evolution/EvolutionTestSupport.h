@@ -13,31 +13,19 @@
 
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "model/MatchingPair.h"
 #include "precalc/DataHolder.h"
-#include "shared/AgentMgr.h"
-#include "shared/MatchingAgent.h"
-#include "shared/MatchingPair.h"
+#include "support/Console.h"
+#include "support/Files.h"
 
-namespace evotest {
+namespace korvel_test {
 
 inline std::string fixture(const std::string& name)
 {
-    return std::string(KORVEL_TEST_DATA_DIR) + "/evolution/data/" + name;
+    return testData("evolution/data/" + name);
 }
-
-// Captures standard output for its lifetime (released also when an assertion returns early).
-struct QuietStdout {
-    QuietStdout()
-    {
-        fflush(stdout);
-        ::testing::internal::CaptureStdout();
-    }
-    ~QuietStdout()
-    {
-        fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
-    }
-};
 
 // The networks (one edge-list fixture per group), prepared and precalculated.
 struct World {
@@ -224,4 +212,4 @@ inline unsigned changedGroups(const MatchingAgent& a, const MatchingAgent& b)
     return mask;
 }
 
-} // namespace evotest
+} // namespace korvel_test

@@ -9,7 +9,7 @@
 #include "evolution/Evolution.h"
 #include "threads/MTRand.h"
 
-using namespace evotest;
+using namespace korvel_test;
 
 namespace {
 
@@ -92,14 +92,14 @@ const Case cases[] = {
     {"GRDMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, false);
-         pop.evo._DoMutationGreeedyMulti(child, rand, o.allowed);
+         pop.evo._DoMutationGreedyMulti(child, rand, o.allowed);
          return o;
      },
      EXACT},
     {"CROSS2",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
-         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
+         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
+         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
          pop.evo._DoPMXCrossover2Multi(child, rand, a, b);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },
@@ -110,7 +110,7 @@ const Case cases[] = {
          const unsigned count = 3 + rand.randInt(5);
          const MatchingAgent* parents[8];
          for (unsigned i = 0; i < count; ++i)
-             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand), true);
+             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
          pop.evo._DoOctopusCrossoverMulti(child, rand, parents, count);
          return Outcome{pop.evo._AllGroups(), nullptr};
      },

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quality/RunTool.h"
+#include "support/ProgramRun.h"
+
+using namespace korvel_test;
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST(GraphletsBinary, HandCountedStarPathAndClique)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         ScratchDir dir;
-        const ToolRun r = runTool(KORVEL_GRAPHLETS_BINARY, c.args, dir);
+        const RunResult r = runTool(KORVEL_GRAPHLETS_BINARY, c.args, dir);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
         // The progress bar is drawn on standard error and ends its line there.
@@ -91,14 +93,14 @@ TEST(GraphletsBinary, BadInputAndCommandLines)
         dir.write("bad.gw", "LEDA.GRAPH\nstring\nvoid\ntwo\n");
         dir.write("empty.el", "");
         dir.write("bar.el", "|x y\n");
-        const ToolRun r = runTool(KORVEL_GRAPHLETS_BINARY, c.args, dir);
+        const RunResult r = runTool(KORVEL_GRAPHLETS_BINARY, c.args, dir);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         for (const char* m : c.messages)
             EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
     }
     ScratchDir dir;
-    const ToolRun usage = runTool(KORVEL_GRAPHLETS_BINARY, {}, dir);
+    const RunResult usage = runTool(KORVEL_GRAPHLETS_BINARY, {}, dir);
     EXPECT_EQ(usage.status, 0);
     EXPECT_EQ(usage.out.rfind("Usage: korvel-graphlets ", 0), 0u) << usage.out;
 }
@@ -146,7 +148,7 @@ TEST(GraphletsBinary, GivesTheSignaturesOfTheSharedSyeastNetworks)
     for (const char* name : {"syeast0", "syeast05", "syeast10", "syeast15", "syeast20", "syeast25"}) {
         SCOPED_TRACE(name);
         ScratchDir dir;
-        const ToolRun r = runTool(KORVEL_GRAPHLETS_BINARY,
+        const RunResult r = runTool(KORVEL_GRAPHLETS_BINARY,
                                   {data + "/syeast-6/networks/" + name + ".el", "--quiet"}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto expected = signatureLines(gunzip(data + "/syeast-6/signatures/" + name + ".sig.gz"));

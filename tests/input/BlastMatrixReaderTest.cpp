@@ -1,6 +1,6 @@
 #include "InputTestSupport.h"
 
-using namespace inputtest;
+using namespace korvel_test;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;

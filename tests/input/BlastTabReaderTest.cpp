@@ -2,7 +2,7 @@
 
 #include "input/BlastTabReader.h"
 
-using namespace inputtest;
+using namespace korvel_test;
 using ::testing::HasSubstr;
 
 namespace {
@@ -22,7 +22,7 @@ protected:
     // Reads text as the report of the pair with the given first-column group.
     bool read(const std::string& text, unsigned first, bool useEValue, Matrix<double>& table, std::string& out)
     {
-        writeText(dir + "/hits.tsv", text);
+        writeFile(dir + "/hits.tsv", text);
         bool ok = false;
         out = captured(
             [&] { ok = BlastTabReader::Read(*registry, 0, 1, first, dir + "/hits.tsv", useEValue, 0.75, table); });

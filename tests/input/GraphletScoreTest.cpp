@@ -4,7 +4,7 @@
 #include "InputTestSupport.h"
 #include "input/GraphletScore.h"
 
-using namespace inputtest;
+using namespace korvel_test;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

@@ -1,90 +1,24 @@
 #pragma once
-// Shared scaffolding of the input tests: a scratch working directory, a registry with named
-// groups, fixture paths and captured console output.
+// Scaffolding of the input tests: a registry with named groups and the fixture paths.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
+#include "support/Console.h"
+#include "support/Files.h"
+#include "support/ScratchDir.h"
 
-namespace inputtest {
+namespace korvel_test {
 
 inline std::string fixture(const std::string& name)
 {
-    return std::string(KORVEL_TEST_DATA_DIR) + "/input/data/" + name;
+    return testData("input/data/" + name);
 }
-
-inline void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-inline std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-// Every test runs inside its own empty directory, so work files never land in the source tree.
-class ScratchDirTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char buf[PATH_MAX];
-        ASSERT_NE(getcwd(buf, sizeof(buf)), nullptr);
-        _oldCwd = buf;
-        std::string templ = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp"))
-                            + "/korvel-input-XXXXXX";
-        ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-        dir = templ;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(_oldCwd.c_str()), 0);
-        for (const std::string& n : listDir(dir))
-            unlink((dir + "/" + n).c_str());
-        rmdir(dir.c_str());
-    }
-    // Copies a fixture into the scratch directory (for readers that write next to their input).
-    std::string copyFixture(const std::string& name)
-    {
-        const std::string base = name.substr(name.rfind('/') + 1);
-        writeText(dir + "/" + base, readBytes(fixture(name)));
-        return dir + "/" + base;
-    }
-
-    std::string dir;
-
-private:
-    std::string _oldCwd;
-};
 
 // A registry with settings sized for the given group names, as the group commands leave it.
 struct Registry {
@@ -113,15 +47,4 @@ struct Registry {
     std::unique_ptr<ProteinHolder> holder;
 };
 
-// Runs f with standard output captured and returns what it printed.
-template <typename F>
-std::string captured(F&& f)
-{
-    fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    f();
-    fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
-} // namespace inputtest
+} // namespace korvel_test

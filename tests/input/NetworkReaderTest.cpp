@@ -1,6 +1,6 @@
 #include "InputTestSupport.h"
 
-using namespace inputtest;
+using namespace korvel_test;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -120,6 +120,8 @@ TEST(SifReader, TypesInAnyCaseUnknownTypesAndPartialTriples)
         EXPECT_THAT(out, HasSubstr("ReadNetwork: WARNING: Unknown interaction type 'dir', assuming undirected!\n"));
         // One self-loop message: the reverse call is not made.
         EXPECT_EQ(out.find("Skipping X self-loop"), out.rfind("Skipping X self-loop"));
+        EXPECT_THAT(out, HasSubstr("ReadNetworkSIF WARNING: " + path +
+                                   " line 9: expected a protein, an interaction type and a protein, line skipped\n"));
         EXPECT_THAT(out, HasSubstr("ReadNetworkSIF: " + path + " -> 8 nodes and 7 connections (group 0)\n"));
         EXPECT_EQ(r.node(0, "K"), nullptr);
         EXPECT_TRUE(r.edge(0, "A", "C") && r.edge(0, "C", "A"));
@@ -143,6 +145,8 @@ TEST(EdgeListReader, DirectionFollowsForceUndirected)
         EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping P1 self-loop\n"));
         EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping Q self-loop\n"));
         // The repeated A B counts twice but is stored once; the trailing single name is dropped.
+        EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist WARNING: " + path +
+                                   " line 7: expected two protein names, line skipped\n"));
         EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist: " + path + " -> 4 nodes and 4 connections (group 1)\n"));
         EXPECT_TRUE(r.edge(1, "A", "B"));
         EXPECT_EQ(r.edge(1, "B", "A"), undirected == 1);
@@ -181,13 +185,32 @@ class GwReaderFile : public ScratchDirTest {};
 TEST_F(GwReaderFile, UndirectedFileAndTextAfterTheEdges)
 {
     const std::string path = dir + "/u.gw";
-    writeText(path, "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{P}|\n|{Q}|\n1\n1 2 0 |{}|\n\n# layout\nGraphWin 1.4\n");
+    writeFile(path, "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{P}|\n|{Q}|\n1\n1 2 0 |{}|\n\n# layout\nGraphWin 1.4\n");
     Registry r({"g1"}, 0);
     bool ok = false;
     const std::string out = captured([&] { ok = r->ReadNetworkGW(path, 0); });
     EXPECT_TRUE(ok) << out;
     EXPECT_TRUE(r.edge(0, "P", "Q") && r.edge(0, "Q", "P"));
     EXPECT_THAT(out, HasSubstr("ReadNetworkGW WARNING: " + path + " line 12: text after the last edge is ignored\n"));
+}
+
+// Each line is one edge: a weight column or a short line never pairs names across lines.
+TEST(NetworkReaders, EdgesComeFromOneLineEach)
+{
+    const ScratchDir dir;
+    Registry r({"g1"}, 0);
+    const std::string list = dir.write("w.el", "a b 0.5\nc\nd e\n");
+    const std::string sif = dir.write("w.sif", "a pp\nb d c 2\n\n");
+    const std::string out = captured([&] {
+        EXPECT_TRUE(r->ReadNetworkEdgelist(list, 0));
+        EXPECT_TRUE(r->ReadNetworkSIF(sif, 0));
+    });
+    EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist WARNING: " + list + " line 2: expected two protein names, line skipped\n"));
+    EXPECT_THAT(out, HasSubstr("ReadNetworkSIF WARNING: " + sif + " line 1"));
+    EXPECT_TRUE(r.edge(0, "a", "b") && r.edge(0, "d", "e") && r.edge(0, "b", "c"));
+    EXPECT_FALSE(r.edge(0, "c", "b"));
+    EXPECT_EQ(r.node(0, "0.5"), nullptr);
+    EXPECT_EQ(r->nodesByName[0].size(), 5u);
 }
 
 TEST(NetworkReaders, MissingFileAndBadGroupChangeNothing)

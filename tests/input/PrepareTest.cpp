@@ -2,7 +2,7 @@
 
 #include "InputTestSupport.h"
 
-using namespace inputtest;
+using namespace korvel_test;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -15,7 +15,7 @@ protected:
     static void edges(Registry& r, unsigned g, const std::string& text)
     {
         const std::string path = "edges-" + std::to_string(g) + ".txt";
-        writeText(path, text);
+        writeFile(path, text);
         captured([&] { ASSERT_TRUE(r->ReadNetworkEdgelist(path, g)); });
     }
     static bool prepare(Registry& r, std::string& out)
@@ -166,7 +166,7 @@ TEST_F(PrepareTest, NodeCheckReportsEveryFaultyNode)
     std::string sig = "A";
     for (int k = 0; k < 73; ++k)
         sig += " 1";
-    writeText("s.sig", sig + "\nB" + sig.substr(1) + "\n");
+    writeFile("s.sig", sig + "\nB" + sig.substr(1) + "\n");
     captured([&] { ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0)); });
     std::string out;
     EXPECT_FALSE(prepare(r, out));
@@ -187,7 +187,7 @@ TEST_F(PrepareTest, GraphletLogsComputedWhenEveryNodeHasASignature)
     std::string sig;
     for (int k = 0; k < 73; ++k)
         sig += " " + std::to_string(k);
-    writeText("s.sig", "A" + sig + "\nB" + sig + "\n");
+    writeFile("s.sig", "A" + sig + "\nB" + sig + "\n");
     captured([&] {
         ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0));
         ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 1));
@@ -203,7 +203,7 @@ class PrepareBlast : public PrepareTest {
 protected:
     static void blast(Registry& r, unsigned a, unsigned b, const std::string& text)
     {
-        writeText("m.blast", text);
+        writeFile("m.blast", text);
         captured([&] { r->ReadBLASTMatrix(a, b, "m.blast", false); });
     }
 };

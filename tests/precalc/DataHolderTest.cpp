@@ -2,6 +2,8 @@
 
 #include "precalc/PrecalcFixture.h"
 
+using namespace korvel_test;
+
 class DataHolderTest : public PrecalcTest {
 protected:
     // ga: a1 - a2 - a3, gb: b1 - b2.
@@ -30,10 +32,7 @@ TEST_F(DataHolderTest, PrecalcPrintsEveryStepInOrder)
               "DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n"
               "DataHolder: First not prematched index: 0\n"
               "DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n"
-              "DataHolder: Generating number of subsets by sizes...\n"
               "DataHolder: Total edge count: 3\n"
-              "Computing topological score matrices...  Groups: (0 and 1)                \n"
-              "Done.\n"
               "DataHolder: Generating default mappings...\n"
               "DataHolder: Max node ID in group ga: 3\n"
               "DataHolder: Max node ID in group gb: 2\n"
@@ -238,44 +237,4 @@ TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
     data.SetupGroups(1);
     EXPECT_TRUE(data.combinedScores.empty());
     EXPECT_EQ(data.connection.size(), 1u);
-}
-
-TEST_F(DataHolderTest, GreedyWeightsAndTopologyTables)
-{
-    groups({"g", "h"});
-    edge(0, "a", "b");
-    edge(0, "a", "c");
-    edge(1, "x", "y");
-    node(1, "z");
-    settings.evo_greedyInitOnInit = 1;
-    ASSERT_TRUE(prepare());
-
-    // a has neighbours b, c of degree 1; b and c have neighbour a of degree 2.
-    EXPECT_EQ(data.greedyWeights[0], (std::vector<double>{0, 2.0, 0.5, 0.5}));
-    EXPECT_EQ(data.greedyWeights[1], (std::vector<double>{0, 1.0, 1.0, 0}));
-
-    const FastMatrix<double>& fwd = *data.greedyTopoForward[0];
-    const FastMatrix<double>& bwd = *data.greedyTopoBackward[0];
-    ASSERT_EQ(fwd.width, 4u);
-    ASSERT_EQ(fwd.height, 4u);
-    ASSERT_EQ(bwd.width, 4u);
-    for (unsigned y = 0; y < 4; ++y)
-        for (unsigned x = 0; x < 4; ++x) {
-            const double expected =
-                x == 0 || y == 0 ? 0.0 : std::min(byId(0, x)->degree(), byId(1, y)->degree()) / 2.0;
-            EXPECT_EQ(fwd(x, y), expected) << x << "," << y;
-            EXPECT_EQ(bwd(y, x), expected) << x << "," << y;
-        }
-    EXPECT_EQ(fwd(1, 1), 0.5);
-    EXPECT_EQ(fwd(1, 3), 0.0);
-}
-
-TEST_F(DataHolderTest, GreedyTopologyTablesStayEmptyWithoutGreedyInitialisation)
-{
-    smallNetworks();
-    ASSERT_TRUE(prepare());
-    ASSERT_EQ(data.greedyTopoForward.size(), 1u);
-    EXPECT_TRUE(data.greedyTopoForward[0]->empty());
-    EXPECT_TRUE(data.greedyTopoBackward[0]->empty());
-    EXPECT_EQ(data.greedyWeights[1].size(), 3u);
 }

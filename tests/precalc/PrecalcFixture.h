@@ -1,17 +1,16 @@
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
+#include "support/Console.h"
+#include "support/Files.h"
+#include "support/ScratchDir.h"
 
 // A registry built node by node and a data holder over it.
 struct PrecalcRun {
@@ -77,48 +76,4 @@ struct PrecalcRun {
 
 // Every test runs in a scratch working directory: the precalculation reads and writes its
 // work files relative to the current directory.
-class PrecalcTest : public ::testing::Test, protected PrecalcRun {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/korvel-precalc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-        _oldCwd = std::filesystem::current_path();
-        std::filesystem::current_path(_dir);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(_oldCwd);
-        std::filesystem::remove_all(_dir);
-    }
-
-    static void writeFile(const std::string& name, const std::string& text)
-    {
-        std::ofstream(name, std::ios::binary) << text;
-    }
-    static bool exists(const std::string& name) { return std::filesystem::exists(name); }
-
-private:
-    std::string _dir;
-    std::filesystem::path _oldCwd;
-};
-
-// Console output without the progress bar's redraws ("\r[...] n% (a/b)\r" plus its final line feed).
-inline std::string withoutProgressBars(const std::string& text)
-{
-    std::string out;
-    size_t k = 0;
-    while (k < text.size()) {
-        if (text[k] == '\r') {
-            size_t close = text.find('\r', k + 1);
-            k = close == std::string::npos ? text.size() : close + 1;
-            // The bar's destructor ends its line with a lone line feed.
-            if (k < text.size() && text[k] == '\n' && (out.empty() || out.back() == '\n'))
-                ++k;
-            continue;
-        }
-        out += text[k++];
-    }
-    return out;
-}
+class PrecalcTest : public korvel_test::ScratchDirTest, protected PrecalcRun {};

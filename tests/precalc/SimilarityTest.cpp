@@ -1,12 +1,15 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "input/GraphletScore.h"
 #include "precalc/NodeDistance.h"
 #include "precalc/PrecalcFixture.h"
 #include "threads/Threading.h"
+
+using namespace korvel_test;
 
 namespace {
 
@@ -191,7 +194,7 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_TRUE(printed("DataHolder: Setting up graphlet score lookup matrix (file: " + file + ")...\n"));
     EXPECT_TRUE(printed("DataHolder: Precalculating graphlet scores...\n"));
     EXPECT_TRUE(printed("DataHolder: Dumped graphlet score lookup matrix to file " + file + "\n"));
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(fileExists(file));
 
     const FastMatrix<double>& graphlets = *data.graphletScores[0];
     const FastMatrix<double>& nodeDist = *data.nodeDistScores[0];
@@ -334,7 +337,7 @@ TEST_F(SeqSimTest, WorkFileIsWrittenAndReusedWithoutTheText)
     build(*this, "list.sim", 0);
     ASSERT_TRUE(prepare());
     const std::string file = workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"});
-    ASSERT_TRUE(exists(file));
+    ASSERT_TRUE(fileExists(file));
 
     std::filesystem::remove("list.sim");
     PrecalcRun again;
@@ -381,7 +384,7 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
             EXPECT_TRUE(run.printed(m)) << m << "in:\n" << run.output;
         EXPECT_FALSE(run.data.ready);
         EXPECT_FALSE(run.printed("DataHolder: Done!"));
-        EXPECT_FALSE(exists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
+        EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
     }
 }
 
@@ -411,7 +414,7 @@ TEST_F(SeqSimTest, BlastReportWorkFilesPerScore)
             build(run, "hits.tsv", 0);
             run.settings.seqSimFormats = {UserSettings::BLAST_TABLE};
             run.settings.blastTabEValue = useEValue;
-            ASSERT_EQ(exists(file), cached);
+            ASSERT_EQ(fileExists(file), cached);
             ASSERT_TRUE(run.prepare()) << run.output;
             EXPECT_EQ(run.printed("ReadBlastTab: hits.tsv -> 2 protein pairs"), !cached) << run.output;
             EXPECT_NEAR((*run.data.seqSimScores[0])(3, 2), expected, 1e-12);
@@ -419,5 +422,5 @@ TEST_F(SeqSimTest, BlastReportWorkFilesPerScore)
             EXPECT_EQ((*run.data.seqSimScores[0])(2, 2), 0.6);
         }
     }
-    EXPECT_FALSE(exists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
+    EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
 }

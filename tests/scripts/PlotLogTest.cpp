@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quality/RunTool.h"
+#include "support/ProgramRun.h"
+
+using namespace korvel_test;
 
 namespace {
 
@@ -81,13 +83,13 @@ TEST(PlotLog, RejectsBadCommandLinesAndInputsWithOrWithoutGnuplot)
     for (const std::string& path : {searchPath(), bare}) {
         SCOPED_TRACE("PATH=" + path);
         for (const Case& c : cases) {
-            const ToolRun r = plotLog(path, c.args);
+            const RunResult r = plotLog(path, c.args);
             EXPECT_EQ(r.status, c.status) << r.err;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             EXPECT_EQ(readFile(dir.file("a.png")), "");
         }
     }
-    const ToolRun good = plotLog(bare, {"run.log", "a.png"});
+    const RunResult good = plotLog(bare, {"run.log", "a.png"});
     EXPECT_EQ(good.status, 1);
     EXPECT_EQ(good.err, "plot-log: gnuplot is missing; install the Debian package gnuplot-nox\n");
     EXPECT_EQ(readFile(dir.file("a.png")), "");
@@ -99,11 +101,11 @@ TEST(PlotLog, DrawsResumedLogAsPng)
     ASSERT_FALSE(onPath("gnuplot").empty()) << "gnuplot is missing: scripts/setup installs gnuplot-nox";
     ScratchDir dir;
     dir.write("run.log", kLog);
-    const ToolRun ok = runTool(kPlotLog, {"run.log", "run.png"}, dir);
+    const RunResult ok = runTool(kPlotLog, {"run.log", "run.png"}, dir);
     ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(readFile(dir.file("run.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 
-    const ToolRun noDir = runTool(kPlotLog, {"run.log", "missing/run.png"}, dir);
+    const RunResult noDir = runTool(kPlotLog, {"run.log", "missing/run.png"}, dir);
     EXPECT_EQ(noDir.status, 1);
     EXPECT_NE(noDir.err.find("plot-log: gnuplot could not draw 'missing/run.png'"), std::string::npos) << noDir.err;
 }

@@ -1,0 +1,64 @@
+// The local search's move evaluation on the eight-network set: one exact score change of a node
+// exchange per iteration, on the agent that the seeded construction builds, with the targets the
+// local search draws. Argument 0 scores by the edit distance alone (edge lists), argument 1 with
+// the similarity lists and weightGED=0.5 weightSeqSim=0.5. items_per_second = evaluated moves
+// per second on one core.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "BenchNetworks.h"
+#include "evolution/Evolution.h"
+#include "model/AgentMgr.h"
+#include "threads/MTRand.h"
+
+namespace {
+
+struct Seeded {
+    explicit Seeded(const DataHolder& data) : evo(data, nullptr), mgr(data), rand(7)
+    {
+        evo.Link(mgr);
+        evo.Init();  // the settings ask for no population: only the node tables are built
+        agent = mgr.newAgent();
+        evo._InitMappingSeeded(agent, rand);
+    }
+    ~Seeded()
+    {
+        mgr.deleteAgent(agent);
+        evo.Unlink();
+    }
+    Evo evo;
+    AgentMgr mgr;
+    MTRand rand;
+    MatchingAgent* agent;
+};
+
+void BM_MoveEvaluation(benchmark::State& state)
+{
+    BenchNetworks* nets = BenchNetworks::get("napabench-v1-8way-DMR-family1", false, state.range(0) != 0);
+    if (!nets) {
+        state.SkipWithError("data set missing");
+        return;
+    }
+    nets->settings.seededInit = 1;
+    nets->settings.maxAgents = 0;
+    static std::unique_ptr<Seeded> seeded[2];
+    std::unique_ptr<Seeded>& s = seeded[state.range(0) != 0];
+    if (!s)
+        s = std::make_unique<Seeded>(nets->data);
+    const unsigned groups = nets->data.groupCount();
+    const unsigned length = nets->data.maxNodeCount;
+    MTRand rand(11);
+    double sum = 0.0;
+    for (auto _ : state) {
+        const unsigned g = 1 + rand.randInt(groups - 2);
+        const unsigned p = rand.randInt(length - 1);
+        const unsigned q = s->evo._LocalSearchTarget(s->agent, rand, g, p);
+        sum += s->evo.moveEvaluator()->swapDelta(*s->agent, g, p, q);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MoveEvaluation)->Arg(0)->Arg(1);
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "input/SimilarityList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+
+#include "input/LineReader.h"
+#include "input/ProteinHolder.h"
+#include "util/ProgressBar.h"
+#include "util/tools.h"
+
+namespace {
+
+uint32_t clampTo32(uint64_t v)
+{
+    return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : uint32_t(v);
+}
+
+} // namespace
+
+bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const std::string& file, unsigned first,
+                        double nullValue, Matrix<double>& table)
+{
+    if (first != i && first != j) {
+        printf("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
+               first, file.c_str(), i, j);
+        return false;
+    }
+    LineReader in("ReadSEQSIMMatrix", file);
+    if (!in.isOpen())
+        return false;
+    const unsigned ni = unsigned(registry.nodesById[i].size()), nj = unsigned(registry.nodesById[j].size());
+    table.resize(ni + 1, nj + 1);
+    std::fill(table.data.begin(), table.data.end(), nullValue);
+    const unsigned second = first == i ? j : i;
+
+    bool failed = false;
+    {
+        ProgressBar bar(clampTo32(uint64_t(nj + 1) * (ni + 1)));
+        std::string line, nameA, nameB, valueText, extra;
+        while (in.next(line)) {
+            const unsigned lineNo = in.lineNo();
+            std::istringstream fields(line);
+            nameA.clear();
+            nameB.clear();
+            valueText.clear();
+            // A line of blanks only counts as empty.
+            if (!(fields >> nameA))
+                continue;
+            fields >> nameB >> valueText;
+            if (fields >> extra)
+                printf("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n", lineNo);
+            bar.Step();
+
+            double v = nullValue;
+            bool lineOk = true;
+            if (!valueText.empty()) {
+                char* end = nullptr;
+                v = strtod(valueText.c_str(), &end);
+                if (*end != '\0' || std::isnan(v)) {
+                    printf("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
+                           valueText.c_str());
+                    lineOk = false;
+                }
+            }
+            const double d = 1.0 - std::min(1.0, std::max(0.0, v));
+
+            fixProteinName(nameA);
+            fixProteinName(nameB);
+            const ProteinNode* a = registry.Get(first, nameA, false);
+            const ProteinNode* b = registry.Get(second, nameB, false);
+            if (!a) {
+                printf("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo, nameA.c_str());
+                lineOk = false;
+            }
+            if (!b) {
+                printf("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
+                       nameB.c_str());
+                lineOk = false;
+            }
+            if (!lineOk) {
+                failed = true;
+                continue;
+            }
+            const ProteinNode* inI = first == i ? a : b;
+            const ProteinNode* inJ = first == i ? b : a;
+            table.at(inJ->id, inI->id) = d;
+        }
+    }
+    if (failed) {
+        printf("ReadSEQSIMMatrix: There were errors.\n");
+        return false;
+    }
+    printf("ReadSEQSIMMatrix: ... Done!\n");
+    return true;
+}

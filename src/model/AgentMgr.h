@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "config/Serializable.h"
+#include "precalc/NodeMapping.h"
+
+class DataHolder;
+class MatchingAgent;
+class MTRand;
+
+bool MatchingAgentPtrCmp(const MatchingAgent* a, const MatchingAgent* b);
+bool MatchingAgentPtrHashCmp(const MatchingAgent* a, const MatchingAgent* b);
+
+// The population: live agents (best first after Sort) and a free list for reuse.
+class AgentMgr : public Serializable {
+public:
+    explicit AgentMgr(const DataHolder& holder);
+    virtual ~AgentMgr();
+    AgentMgr(const AgentMgr&) = delete;
+    AgentMgr& operator=(const AgentMgr&) = delete;
+
+    void serialize(StateWriter& out) override;
+    // The AGENT_* lines of a state file; line names the line in the messages of a rejected agent.
+    bool unserialize(const std::string& name, const std::string& args, unsigned line) override;
+
+    MatchingAgent* newAgent();
+    void deleteAgent(MatchingAgent* agent);
+    void Compact();
+    void AssertCompacted() const {}
+    void Sort();
+    void SortForDuplicateRemoval();
+    void DropDuplicates();
+    double GetLambda(double fraction, double probability) const;
+    MatchingAgent* GetRandomAgent(MTRand& rand) const;
+    MatchingAgent* GetRandomAgent(MTRand& rand, unsigned limit) const;
+    MatchingAgent* GetRandomAgentWeighted(MTRand& rand) const;
+    MatchingAgent* GetRandomAgentExp(MTRand& rand, double lambda) const;
+
+    std::vector<MatchingAgent*> _agents;
+    const DataHolder* _holder;
+    std::vector<NodeMapping> _loadedMappings;
+    MatchingAgent* _loadedAgent = nullptr;
+    std::vector<MatchingAgent*> _freeList;
+
+private:
+    // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; false (with a message) when the
+    // line names no group or does not hold a complete mapping of the group.
+    bool _LoadMappingLine(long k, const std::string& args, unsigned line);
+    // Builds _loadedAgent from the staged mappings, or rejects the agent with one message when
+    // some of its mapping lines failed or are missing.
+    void _FinishLoadedAgent();
+    void _ResetLoadedRecord();
+
+    // The mapping lines of the agent being read: which groups arrived, which lines failed.
+    std::vector<char> _loadedSeen;
+    std::vector<unsigned> _loadedFailedLines;
+    // The agent being read was rejected: its remaining attribute lines are skipped silently.
+    bool _loadedRejected = false;
+};

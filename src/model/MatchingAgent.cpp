@@ -1,0 +1,472 @@
+#include "model/MatchingAgent.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "config/StateWriter.h"
+#include "model/AgentCommand.h"
+#include "precalc/DataHolder.h"
+#include "threads/MTRand.h"
+
+int MatchingAgent::counterID = 0;
+
+namespace {
+
+// Smallest difference the greedy cancellation treats as real (2^-23, the float epsilon).
+const double kGreedyEpsilon = 1.0 / 8388608.0;
+
+unsigned lowestGroup(uint32_t mask)
+{
+    return unsigned(__builtin_ctz(mask));
+}
+
+// Fills the 2^(groups-1) subsets that contain group 0 breadth first: every entry extends an
+// earlier one by a group above its last group, and its score is the parent's plus
+// term(k, i) for every group k of the parent. So each entry costs one term per parent group.
+template <typename Entry, typename Term, typename Decorate>
+void fillSubsetTable(Entry* table, unsigned groups, Term term, Decorate decorate)
+{
+    const unsigned total = 1u << (groups - 1);
+    Entry& root = table[0];
+    root.size = 1;
+    root.groupMask = 1;
+    root.score = 0.0;
+    root.lastGroup = 0;
+    decorate(root, 0u);
+    unsigned count = 1;
+    for (unsigned taken = 0; count < total; ++taken) {
+        const Entry parent = table[taken];
+        for (unsigned i = parent.lastGroup + 1; i < groups; ++i) {
+            double score = parent.score;
+            for (uint32_t rest = parent.groupMask; rest; rest &= rest - 1)
+                score += term(lowestGroup(rest), i);
+            Entry& child = table[count++];
+            child.size = parent.size + 1;
+            child.groupMask = parent.groupMask | (1u << i);
+            child.score = score;
+            child.lastGroup = i;
+            decorate(child, parent.groupMask);
+        }
+    }
+}
+
+// Mean of a score over the pairs.
+template <double (MatchingPair::*Score)() const>
+double meanOverPairs(const std::vector<MatchingPair*>& pairs)
+{
+    double sum = 0.0;
+    for (const MatchingPair* pair : pairs)
+        sum += (pair->*Score)();
+    return sum / double(pairs.size());
+}
+
+// The same, kept in value until dirty is set again.
+template <double (MatchingPair::*Score)() const>
+double cachedMeanOverPairs(const std::vector<MatchingPair*>& pairs, double& dirty, double& value)
+{
+    if (dirty == 0.0)
+        return value;
+    value = meanOverPairs<Score>(pairs);
+    dirty = 0.0;
+    return value;
+}
+
+} // namespace
+
+MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults)
+    : _settings(&holder.settings), _holder(&holder)
+{
+    const unsigned groups = holder.groupCount();
+    const unsigned length = holder.maxNodeCount;
+    health = _settings->basicHealth;
+    life = 0;
+    id = counterID++;
+    lastOperator = 1;
+    previousOperator = 0;
+    markGlobalDirty();
+
+    _mappings.assign(defaults.begin(), defaults.begin() + groups);
+    _index.resize(groups);
+    _nodeCounts.resize(groups);
+    _greedyCancel.resize(groups);
+    _maxNodeCount = 0;
+    for (unsigned g = 0; g < groups; ++g) {
+        const unsigned nodes = holder.nodeCount(g);
+        _index[g].assign(nodes, 0);
+        GEDPopulateIndex(_mappings[g], _index[g]);
+        _nodeCounts[g] = nodes - 1;
+        _maxNodeCount = std::max(_maxNodeCount, _nodeCounts[g]);
+        _greedyCancel[g].assign(size_t(nodes) + 1, 0.0);
+    }
+
+    _groupCount = groups;
+    _pairGrid.assign(size_t(groups) * groups, nullptr);
+    for (unsigned a = 0; a < groups; ++a) {
+        for (unsigned b = a + 1; b < groups; ++b) {
+            _pairs.push_back(new MatchingPair(a, b, holder, _mappings[a], _mappings[b], _index[a], _index[b],
+                                              _nodeCounts));
+            _pairGrid[a * groups + b] = _pairs.back();
+        }
+    }
+
+    const unsigned subsets = 1u << (groups - 1);
+    _tupleScores.assign(length, 0.0);
+    _subMappings.resize(subsets);
+    _subMappingCount = subsets;
+    _pairFlags.assign(_pairs.size(), false);
+    _maskPairs.reserve(_pairs.size());
+
+    _mappings[0].hashIfInvalid();
+    _greedyInteraction.resize(groups);
+    _greedyInteraction2.resize(groups);
+}
+
+MatchingAgent::~MatchingAgent()
+{
+    for (MatchingPair* pair : _pairs)
+        delete pair;
+}
+
+void MatchingAgent::serialize(StateWriter& out)
+{
+    _pairs[0]->serialize(out, -1);
+    for (unsigned i = 0; i + 1 < unsigned(_mappings.size()); ++i)
+        _pairs[i]->serialize(out, int(i));
+    char value[32];
+    std::snprintf(value, sizeof(value), "%u", unsigned(life));
+    out.AddCmd(AgentCommand::LIFE, value, false);
+    std::snprintf(value, sizeof(value), "%g", double(health));
+    out.AddCmd(AgentCommand::HEALTH, value, false);
+    std::snprintf(value, sizeof(value), "%u", unsigned(lastOperator));
+    out.AddCmd(AgentCommand::LAST_OPERATOR, value, false);
+}
+
+void MatchingAgent::copyFromAgent(const MatchingAgent& other)
+{
+    life = 0;
+    health = _settings->basicHealth;
+    for (size_t g = 0; g < _mappings.size(); ++g) {
+        _mappings[g] = other._mappings[g];
+        _index[g] = other._index[g];
+    }
+    _nodeCounts = other._nodeCounts;
+    _maxNodeCount = other._maxNodeCount;
+    for (size_t p = 0; p < _pairs.size(); ++p)
+        _pairs[p]->copyFromPair(*other._pairs[p]);
+    _dirtyGlobalGED = other._dirtyGlobalGED;
+    _globalGED = other._globalGED;
+    _dirtyGlobalPairSum = other._dirtyGlobalPairSum;
+    _globalPairSum = other._globalPairSum;
+    _dirtyGlobalScore = other._dirtyGlobalScore;
+    _globalScore = other._globalScore;
+    _pairFlags = other._pairFlags;
+    _mappings[0].hashIfInvalid();
+}
+
+void MatchingAgent::markEditedPositions(unsigned group, const unsigned* positions, unsigned count)
+{
+    for (MatchingPair* pair : _pairs) {
+        if (pair->_groupFirst != group && pair->_groupSecond != group)
+            continue;
+        for (unsigned i = 0; i < count; ++i)
+            pair->markEditedPosition(positions[i]);
+    }
+    markGlobalDirty();
+}
+
+double MatchingAgent::getGlobalScore() const
+{
+    return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+}
+
+double MatchingAgent::getGlobalPairSumScore() const
+{
+    return cachedMeanOverPairs<&MatchingPair::getPairSumScore>(_pairs, _dirtyGlobalPairSum, _globalPairSum);
+}
+
+double MatchingAgent::getGlobalGEDScore() const
+{
+    return cachedMeanOverPairs<&MatchingPair::getGEDScore>(_pairs, _dirtyGlobalGED, _globalGED);
+}
+
+double MatchingAgent::getGlobalGraphletSumScore() const
+{
+    return meanOverPairs<&MatchingPair::getGraphletSumScore>(_pairs);
+}
+
+double MatchingAgent::getGlobalNodeDistSumScore() const
+{
+    return meanOverPairs<&MatchingPair::getNodeDistSumScore>(_pairs);
+}
+
+double MatchingAgent::getGlobalSeqSimSumScore() const
+{
+    return meanOverPairs<&MatchingPair::getSeqSimSumScore>(_pairs);
+}
+
+double MatchingAgent::getGlobalEdgeCorrectness() const
+{
+    return meanOverPairs<&MatchingPair::getEdgeCorrectness>(_pairs);
+}
+
+unsigned MatchingAgent::_rawEdgeCount(const unsigned* classes, unsigned count) const
+{
+    unsigned total = 0;
+    for (const MatchingPair* pair : _pairs) {
+        uint32_t edges = 0;
+        for (unsigned i = 0; i < count; ++i)
+            edges += pair->_gedInfo[classes[i]];
+        total += edges / 2;
+    }
+    return total;
+}
+
+unsigned MatchingAgent::getGlobalGEDRawFull() const
+{
+    static const unsigned oneGroupOnly[] = {
+        GEDInfo::edgeClass(EDGE_OUT, NO_EDGE), GEDInfo::edgeClass(EDGE_IN, NO_EDGE), GEDInfo::REMOVED_UNDIRECTED,
+        GEDInfo::edgeClass(NO_EDGE, EDGE_OUT), GEDInfo::edgeClass(NO_EDGE, EDGE_IN), GEDInfo::ADDED_UNDIRECTED};
+    return _rawEdgeCount(oneGroupOnly, 6);
+}
+
+unsigned MatchingAgent::getGlobalGEDRawPartial() const
+{
+    static const unsigned otherDirection[] = {
+        GEDInfo::edgeClass(EDGE_IN, EDGE_OUT),  GEDInfo::edgeClass(EDGE_BOTH, EDGE_OUT),
+        GEDInfo::edgeClass(EDGE_OUT, EDGE_IN),  GEDInfo::edgeClass(EDGE_BOTH, EDGE_IN),
+        GEDInfo::edgeClass(EDGE_OUT, EDGE_BOTH), GEDInfo::edgeClass(EDGE_IN, EDGE_BOTH)};
+    return _rawEdgeCount(otherDirection, 6);
+}
+
+unsigned MatchingAgent::getGlobalGEDRawSubstituted() const
+{
+    static const unsigned conserved[] = {GEDInfo::edgeClass(EDGE_OUT, EDGE_OUT), GEDInfo::edgeClass(EDGE_IN, EDGE_IN),
+                                         GEDInfo::CONSERVED_UNDIRECTED};
+    return _rawEdgeCount(conserved, 3);
+}
+
+unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
+{
+    unsigned distance = 0;
+    for (size_t p = 0; p < _pairs.size(); ++p)
+        distance += _pairs[p]->getDistanceTo(other->_pairs[p]);
+    return distance;
+}
+
+double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
+{
+    // The breadth-first order of the subset tables: each group of the set in increasing order,
+    // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
+    double score = 0.0;
+    for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
+        const unsigned i = lowestGroup(above);
+        for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
+            score += pair(lowestGroup(below), i)->getPairScore(position);
+    }
+    return score;
+}
+
+void MatchingAgent::setSubMappingsScores()
+{
+    fillSubsetTable(
+        _subMappings.data(), unsigned(_mappings.size()),
+        [this](unsigned k, unsigned i) { return pair(k, i)->getFinalScore(); },
+        [](SubMappingScore&, uint32_t) {});
+}
+
+unsigned MatchingAgent::GetNextSubMappingsIdToSwapIn(MTRand& rand)
+{
+    const unsigned groups = unsigned(_mappings.size());
+    const unsigned size = rand.randInt(groups - 2) + 1;
+    double sum = 0.0;
+    for (unsigned i = 0; i < _subMappingCount; ++i)
+        if (_subMappings[i].size == size)
+            sum += _subMappings[i].score;
+    if (_subMappingCount == 1)
+        return _subMappings[0].groupMask;
+
+    const double r = rand.rand() * sum;
+    double running = 0.0;
+    for (unsigned i = 0; i + 1 < _subMappingCount; ++i) {
+        if (_subMappings[i].size != size)
+            continue;
+        running += _subMappings[i].score;
+        if (r < running)
+            return _subMappings[i].groupMask;
+    }
+    return _subMappings[_subMappingCount - 1].groupMask;
+}
+
+void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
+{
+    _maskPairs.clear();
+    for (const MatchingPair* pair : _pairs)
+        if ((groupMask >> pair->_groupFirst & 1u) && (groupMask >> pair->_groupSecond & 1u))
+            _maskPairs.push_back(pair);
+
+    // Pair by pair keeps each pair's scores contiguous; every position still sums its pairs
+    // in pair order.
+    std::fill(_tupleScores.begin(), _tupleScores.begin() + _maxNodeCount + 1, 0.0);
+    for (const MatchingPair* pair : _maskPairs)
+        for (unsigned p = 0; p <= _maxNodeCount; ++p)
+            _tupleScores[p] += pair->getPairScore(p);
+}
+
+void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,
+                                      double (MatchingAgent::*scoreOf)(unsigned) const) const
+{
+    const unsigned positions = _maxNodeCount + 1;
+    if (count == positions) {
+        for (unsigned i = 0; i < positions; ++i)
+            out[i] = PairInfo{(this->*scoreOf)(i), i};
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = PairInfo{-1.0, 0xFFFFFFFFu};
+    if (count == 0)
+        return;
+
+    // A min-heap of the count largest scores: a score at least the smallest kept replaces it.
+    for (unsigned p = 0; p < positions; ++p) {
+        const double score = (this->*scoreOf)(p);
+        if (out[0].score > score)
+            continue;
+        unsigned hole = 0;
+        for (;;) {
+            const unsigned left = 2 * hole + 1;
+            if (left >= count)
+                break;
+            const unsigned right = left + 1;
+            const unsigned child = (right < count && out[right].score < out[left].score) ? right : left;
+            out[hole] = out[child];
+            hole = child;
+        }
+        while (hole > 0) {
+            const unsigned parent = (hole - 1) / 2;
+            if (!(out[parent].score > score))
+                break;
+            out[hole] = out[parent];
+            hole = parent;
+        }
+        out[hole] = PairInfo{score, p};
+    }
+}
+
+void MatchingAgent::_setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position)
+{
+    const NodeMapping& from = source->_mappings[group];
+    NodeMapping& to = _mappings[group];
+    const uint32_t nodeId = from.ids[position];
+    to.ids[position] = nodeId;
+    to.nodes[position] = from.nodes[position];
+    if (nodeId != 0)
+        _index[group][nodeId - 1] = position;
+}
+
+void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex)
+{
+    NodeMapping& mapping = _mappings[group];
+    std::vector<unsigned>& index = _index[group];
+    const unsigned other = index[nodeIndex];
+    const uint32_t displaced = mapping.ids[position];
+    std::swap(mapping.ids[position], mapping.ids[other]);
+    std::swap(mapping.nodes[position], mapping.nodes[other]);
+    if (displaced != 0)
+        std::swap(index[displaced - 1], index[nodeIndex]);
+    else
+        index[nodeIndex] = position;
+}
+
+void MatchingAgent::_reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+                                                  unsigned count)
+{
+    NodeMapping& mapping = _mappings[group];
+    if (_reorderIds.size() < count) {
+        _reorderIds.resize(count);
+        _reorderNodes.resize(count);
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        _reorderIds[i] = mapping.ids[positions[i]];
+        _reorderNodes[i] = mapping.nodes[positions[i]];
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t nodeId = _reorderIds[order[i]];
+        mapping.ids[positions[i]] = nodeId;
+        mapping.nodes[positions[i]] = _reorderNodes[order[i]];
+        if (nodeId != 0)
+            _index[group][nodeId - 1] = positions[i];
+    }
+}
+
+void MatchingAgent::_initializeMappingsDummy(unsigned count, float newHealth)
+{
+    for (MatchingPair* pair : _pairs) {
+        pair->makeDirtyPair();
+        pair->_gedScore = -999.0;
+        pair->_pairSumScore = -999.0;
+    }
+    markGlobalDirty();
+    health = newHealth;
+    // Positions from count on are emptied as well, so that no node of the object's earlier
+    // alignment survives beside the ones the caller places.
+    for (size_t g = 1; g < _mappings.size(); ++g) {
+        NodeMapping& mapping = _mappings[g];
+        const size_t length = mapping.size();
+        for (size_t p = 0; p < length; ++p) {
+            mapping.ids[p] = p < count ? 0xFFFFFFFFu : 0u;
+            mapping.nodes[p] = nullptr;
+        }
+    }
+}
+
+void MatchingAgent::GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node)
+{
+    const double share = 1.0 / double(node->neighborIds.size());
+    std::vector<double>& cancel = _greedyCancel[group];
+    for (unsigned c : node->neighborIds)
+        cancel[c] += share;
+}
+
+void MatchingAgent::GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB,
+                                                                 const std::vector<std::vector<double>>& weights)
+{
+    const unsigned countA = _holder->nodeCount(groupA);
+    const unsigned countB = _holder->nodeCount(groupB);
+    const std::vector<double>& weightsA = weights[groupA];
+    const std::vector<double>& weightsB = weights[groupB];
+    const double degree = double(_holder->maxDegree);
+
+    FastMatrix<double>& interaction = _greedyInteraction[groupA];
+    interaction.resize(countA + 1, countB + 1, 0.0);
+    _greedyInteraction2[groupA].resize(countA + 1, countB + 1, 0.0);
+    interaction(0, 0) = 1.0;
+    // Without any edge every weight is 0 and so is every interaction.
+    if (degree == 0.0)
+        return;
+    for (unsigned i = 1; i <= countB; ++i) {
+        double* row = interaction.row(i);
+        for (unsigned j = 1; j <= countA; ++j)
+            row[j] = std::min(weightsA[j], weightsB[i]) / degree;
+    }
+}
+
+void MatchingAgent::GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA,
+                                                              unsigned groupB, const ProteinNode& nodeB,
+                                                              const std::vector<std::vector<double>>& weights)
+{
+    const std::vector<double>& weightsA = weights[groupA];
+    const std::vector<double>& weightsB = weights[groupB];
+    const std::vector<double>& cancelA = _greedyCancel[groupA];
+    const std::vector<double>& cancelB = _greedyCancel[groupB];
+    const double degree = double(_holder->maxDegree);
+    FastMatrix<double>& interaction = _greedyInteraction[groupA];
+    for (unsigned c : nodeB.neighborIds) {
+        const double t = weightsB[c] - cancelB[c] + kGreedyEpsilon;
+        double* row = interaction.row(c);
+        for (unsigned k : nodeA.neighborIds) {
+            const double e = weightsA[k] - cancelA[k];
+            const double kept = e <= -kGreedyEpsilon ? e : 0.0;
+            row[k] = std::min(kept, t) / degree;
+        }
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/MatchingPair.h"
+#include "precalc/NodeMapping.h"
+#include "util/FastMatrix.h"
+
+class DataHolder;
+class MTRand;
+class StateWriter;
+class UserSettings;
+
+struct SubMappingScore {
+    uint32_t groupMask = 0;
+    uint32_t size = 0;
+    double score = 0.0;
+    uint32_t lastGroup = 0;
+};
+
+struct PairInfo {
+    double score;
+    uint32_t index;
+};
+
+// One complete multiple alignment: N mappings, their inverse indexes, P pairs and the
+// agent-level caches and bookkeeping of the search.
+class MatchingAgent {
+public:
+    MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults);
+    virtual ~MatchingAgent();
+    MatchingAgent(const MatchingAgent&) = delete;
+    MatchingAgent& operator=(const MatchingAgent&) = delete;
+
+    // Adds the agent's AGENT_* lines.
+    virtual void serialize(StateWriter& out);
+
+    void copyFromAgent(const MatchingAgent& other);
+
+    double getGlobalScore() const;
+    double getGlobalPairSumScore() const;
+    double getGlobalGEDScore() const;
+    double getGlobalGraphletSumScore() const;
+    double getGlobalNodeDistSumScore() const;
+    double getGlobalSeqSimSumScore() const;
+    double getGlobalEdgeCorrectness() const;
+    unsigned getGlobalGEDRawFull() const;
+    unsigned getGlobalGEDRawPartial() const;
+    unsigned getGlobalGEDRawSubstituted() const;
+    unsigned getGlobalDistanceTo(const MatchingAgent* other) const;
+
+    // Sum of the position scores of every pair inside a set of groups that holds group 0.
+    // Computed on demand from the pairs' cached position scores: a table of all 2^(N-1)
+    // subsets at every position would cost each agent megabytes.
+    double subTupleScore(unsigned groupMask, unsigned position) const;
+    void setSubMappingsScores();
+    unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);
+    void SetSpecificSubTuplesIDScores(unsigned groupMask);
+    double GetSpecificSubTupleScore(unsigned position) const { return _tupleScores[position]; }
+    void getWorstSubTuples(PairInfo* out, unsigned count,
+                           double (MatchingAgent::*scoreOf)(unsigned) const) const;
+
+    void _setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
+    void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
+    void _reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+                                       unsigned count);
+    void _initializeMappingsDummy(unsigned count, float health);
+    void GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node);
+    // The two greedy work matrices read the greedy initialisation's node weights (weights[g] by
+    // identifier in group g).
+    void GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA, unsigned groupB,
+                                                   const ProteinNode& nodeB,
+                                                   const std::vector<std::vector<double>>& weights);
+    void GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB,
+                                                     const std::vector<std::vector<double>>& weights);
+
+    // Pair (a, b), a < b; one table read.
+    MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }
+    // After exchanging entries of group among the given positions: marks exactly the cached
+    // scores that the exchange changed in every pair of the group, and the agent-level caches.
+    void markEditedPositions(unsigned group, const unsigned* positions, unsigned count);
+    // Sets the three agent-level stale markers.
+    void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
+    bool anyGlobalDirty() const
+    {
+        return _dirtyGlobalScore != 0.0 || _dirtyGlobalPairSum != 0.0 || _dirtyGlobalGED != 0.0;
+    }
+
+    static int counterID;
+
+    const UserSettings* _settings;
+    const DataHolder* _holder;
+    std::vector<NodeMapping> _mappings;
+    std::vector<std::vector<unsigned>> _index;
+    std::vector<unsigned> _nodeCounts;
+    unsigned _maxNodeCount = 0;
+    std::vector<MatchingPair*> _pairs;
+    std::vector<bool> _pairFlags;
+    float health = 0.0f;
+    uint32_t life = 0;
+    int id = 0;
+    int lastOperator = 1;
+    int previousOperator = 0;
+    std::vector<SubMappingScore> _subMappings;
+    unsigned _subMappingCount = 0;
+    std::vector<double> _tupleScores;
+    mutable double _dirtyGlobalGED = 1.0, _globalGED = 0.0;
+    mutable double _dirtyGlobalPairSum = 1.0, _globalPairSum = 0.0;
+    mutable double _dirtyGlobalScore = 1.0, _globalScore = 0.0;
+    std::vector<FastMatrix<double>> _greedyInteraction;
+    std::vector<FastMatrix<double>> _greedyInteraction2;
+    std::vector<std::vector<double>> _greedyCancel;
+
+private:
+    // Sum over the pairs of the counters of the given edge classes, halved per pair.
+    unsigned _rawEdgeCount(const unsigned* classes, unsigned count) const;
+
+    // _pairGrid[a * N + b] = pair (a, b) for a < b, so that the subset tables find a pair
+    // without computing its index.
+    std::vector<MatchingPair*> _pairGrid;
+    unsigned _groupCount = 0;
+    // Scratch of the edits and subset scores, sized once so that they allocate nothing per call.
+    std::vector<const MatchingPair*> _maskPairs;
+    std::vector<uint32_t> _reorderIds;
+    std::vector<const ProteinNode*> _reorderNodes;
+};

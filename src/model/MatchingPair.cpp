@@ -1,0 +1,315 @@
+#include "model/MatchingPair.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "config/StateWriter.h"
+#include "model/AgentCommand.h"
+#include "precalc/DataHolder.h"
+#include "threads/PlatformSpecific.h"
+
+namespace {
+
+double editCost(const GEDInfo& info, const double* costs)
+{
+    double cost = 0.0;
+    for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
+        cost += double(info[c]) * costs[c];
+    return cost;
+}
+
+// A table that was never built (no input for it) has width 0 and gives nothing to read.
+const FastMatrix<double>* presentTable(const std::vector<FastMatrix<double>*>& tables, unsigned pair)
+{
+    if (pair >= tables.size() || !tables[pair] || tables[pair]->empty())
+        return nullptr;
+    return tables[pair];
+}
+
+unsigned degreeOf(const ProteinNode* node)
+{
+    return node ? unsigned(node->neighborIds.size()) : 0u;
+}
+
+bool sanityFailed(const char* what, unsigned number)
+{
+    std::fprintf(stderr, "SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, "src/shared/MatchingPair", number);
+    TriggerBreakpoint();
+    return false;
+}
+
+} // namespace
+
+MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
+                           NodeMapping& second, std::vector<unsigned>& indexFirst,
+                           std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts)
+    : _holder(&holder), _settings(&holder.settings), _groupFirst(groupFirst), _groupSecond(groupSecond),
+      _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
+      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
+      _positionScore(holder.maxNodeCount, 0.0), _positionDirty(holder.maxNodeCount, 1)
+{
+    _gedInfo.zero();
+}
+
+void MatchingPair::serialize(StateWriter& out, int index)
+{
+    const NodeMapping& mapping = index == -1 ? _mappingFirst : _mappingSecond;
+    const size_t length = _mappingSecond.ids.size();
+    std::string args;
+    args.reserve(length * 6);
+    char number[16];
+    for (size_t p = 0; p < length; ++p) {
+        std::snprintf(number, sizeof(number), "%u ", unsigned(mapping.ids[p]));
+        args += number;
+    }
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s_%d  ", AgentCommand::MAPPING.c_str(), index + 2);
+    out.AddCmd(name, args, false);
+}
+
+void MatchingPair::makeDirtyPair()
+{
+    _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
+    std::fill(_positionDirty.begin(), _positionDirty.end(), char(1));
+}
+
+void MatchingPair::copyFromPair(const MatchingPair& other)
+{
+    _positionScore = other._positionScore;
+    _positionDirty = other._positionDirty;
+    _gedScore = other._gedScore;
+    _pairSumScore = other._pairSumScore;
+    _finalScore = other._finalScore;
+    _gedInfo = other._gedInfo;
+    _dirtyFinal = other._dirtyFinal;
+    _dirtyGEDScore = other._dirtyGEDScore;
+    _dirtyPairSum = other._dirtyPairSum;
+    _dirtyGEDInfo = other._dirtyGEDInfo;
+}
+
+void MatchingPair::markEditedPosition(unsigned position)
+{
+    markPositionDirty(position);
+    if (const ProteinNode* u = _mappingFirst.nodes[position])
+        for (unsigned y : u->neighborIds)
+            _positionDirty[_indexFirst[y - 1]] = 1;
+}
+
+double MatchingPair::_CalcPairScore(unsigned position) const
+{
+    const UserSettings& settings = *_settings;
+    double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
+    if (settings.pairWeightGED != 0.0) {
+        const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
+        if (degrees > 0) {
+            GEDInfo local;
+            getPairGED(position, local);
+            score += settings.pairWeightGED * editCost(local, _holder->gedScores) / double(degrees);
+        }
+    }
+    // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
+    if (settings.pairWeightSum != 0.0)
+        score /= settings.pairWeightSum;
+
+    _positionScore[position] = score;
+    _positionDirty[position] = 0;
+    return score;
+}
+
+double MatchingPair::getPairSumScore() const
+{
+    if (!_dirtyPairSum)
+        return _pairSumScore;
+    const unsigned length = unsigned(_positionScore.size());
+    double sum = 0.0;
+    for (unsigned p = 0; p < length; ++p)
+        sum += getPairScore(p);
+    _pairSumScore = length ? sum / double(length) : 0.0;
+    _dirtyPairSum = false;
+    return _pairSumScore;
+}
+
+double MatchingPair::getGEDScore() const
+{
+    if (!_dirtyGEDScore)
+        return _gedScore;
+    _UpdateMappingGED();
+    // A pair that admits no edit cost at all (no edges and no node cost) has nothing to edit.
+    const double maxGED = _holder->pairMaxGED[_pairIndex];
+    _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores) * 0.5 / maxGED : 0.0;
+    _dirtyGEDScore = false;
+    return _gedScore;
+}
+
+double MatchingPair::getEdgeCorrectness() const
+{
+    _UpdateMappingGED();
+    const uint32_t conserved = (_gedInfo[GEDInfo::edgeClass(EDGE_OUT, EDGE_OUT)] +
+                                _gedInfo[GEDInfo::edgeClass(EDGE_IN, EDGE_IN)] + _gedInfo[GEDInfo::CONSERVED_UNDIRECTED]) /
+                               2;
+    const unsigned edges =
+        std::min(_holder->groupEdgeCount[_groupFirst], _holder->groupEdgeCount[_groupSecond]);
+    return double(conserved) / double(edges);
+}
+
+double MatchingPair::_meanTableScore(const std::vector<FastMatrix<double>*>& tables) const
+{
+    const FastMatrix<double>* table = presentTable(tables, _pairIndex);
+    if (!table)
+        return 0.0;
+    const size_t length = std::min(_mappingFirst.size(), _mappingSecond.size());
+    const uint32_t* first = _mappingFirst.ids.data();
+    const uint32_t* second = _mappingSecond.ids.data();
+    double sum = 0.0;
+    for (size_t p = 0; p < length; ++p)
+        sum += (*table)(first[p], second[p]);
+    const size_t divisor = std::max(_mappingFirst.size(), _mappingSecond.size());
+    return divisor ? sum / double(divisor) : 0.0;
+}
+
+double MatchingPair::getGraphletSumScore() const
+{
+    return _meanTableScore(_holder->graphletScores);
+}
+
+double MatchingPair::getNodeDistSumScore() const
+{
+    return _meanTableScore(_holder->nodeDistScores);
+}
+
+double MatchingPair::getSeqSimSumScore() const
+{
+    return _meanTableScore(_holder->seqSimScores);
+}
+
+double MatchingPair::getPairGraphletScore(unsigned position) const
+{
+    const FastMatrix<double>* table = presentTable(_holder->graphletScores, _pairIndex);
+    return table ? (*table)(_mappingFirst.ids[position], _mappingSecond.ids[position]) : 0.0;
+}
+
+void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
+{
+    calcPairGEDIndexed(*_holder, _mappingFirst, _mappingSecond, position, out, _indexFirst.data(),
+                       _indexSecond.data());
+}
+
+void MatchingPair::_UpdateMappingGED() const
+{
+    if (!_dirtyGEDInfo)
+        return;
+    _gedInfo.zero();
+    calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
+                        _indexSecond.data());
+    _dirtyGEDInfo = false;
+}
+
+void MatchingPair::_CalcFinalScore() const
+{
+    // The terms of the final score with the setting that weighs each; a term whose weight is
+    // not above 0 is not computed.
+    static const struct {
+        double UserSettings::*weight;
+        double (MatchingPair::*score)() const;
+    } terms[] = {
+        {&UserSettings::weightPairsum, &MatchingPair::getPairSumScore},
+        {&UserSettings::weightGED, &MatchingPair::getGEDScore},
+        {&UserSettings::weightGraphlets, &MatchingPair::getGraphletSumScore},
+        {&UserSettings::weightNodeDist, &MatchingPair::getNodeDistSumScore},
+        {&UserSettings::weightSeqSim, &MatchingPair::getSeqSimSumScore},
+    };
+    const UserSettings& settings = *_settings;
+    double total = 0.0;
+    double weights = 0.0;
+    for (const auto& term : terms) {
+        const double weight = settings.*term.weight;
+        if (weight > 0) {
+            total += weight * (this->*term.score)();
+            weights += weight;
+        }
+    }
+    // Without any positive weight every alignment is as good as any other.
+    _finalScore = weights > 0 ? total / weights : 0.0;
+}
+
+unsigned MatchingPair::getDistanceTo(const MatchingPair* other) const
+{
+    const size_t length = _mappingSecond.ids.size();
+    const uint32_t* mine = _mappingSecond.ids.data();
+    const uint32_t* theirs = other->_mappingSecond.ids.data();
+    unsigned differing = 0;
+    for (size_t p = 0; p < length; ++p)
+        differing += mine[p] != theirs[p];
+    return differing;
+}
+
+bool MatchingPair::sanityCheck() const
+{
+    char message[160];
+    const unsigned sz = unsigned(_mappingSecond.size());
+    if (sz != _mappingFirst.size())
+        return sanityFailed("sz == _mappingFirst.size()", 298);
+
+    const unsigned nodeCount = _holder->nodeCount(_groupSecond);
+    std::vector<char> seen(size_t(nodeCount) + 1, 0);
+    bool wasPrematched = true;
+    for (unsigned k = 0; k < sz; ++k) {
+        const uint32_t nodeId = _mappingSecond.ids[k];
+        const ProteinNode* node = _mappingSecond.nodes[k];
+        if (!node) {
+            if (nodeId != 0)
+                return sanityFailed("nodeId == 0", 332);
+            continue;
+        }
+        if (nodeId == 0)
+            return sanityFailed("nodeId > 0", 312);
+        if (node->id != nodeId)
+            return sanityFailed("node->id == nodeId", 313);
+        if (nodeId >= seen.size())
+            seen.resize(size_t(nodeId) + 1, 0);
+        if (seen[nodeId]) {
+            std::snprintf(message, sizeof(message), "Node %u exists twice (k = %u)!\n", unsigned(nodeId),
+                          unsigned(nodeId - 1));
+            return sanityFailed(message, 318);
+        }
+        seen[nodeId] = 1;
+        if (node->prematched && !wasPrematched)
+            return sanityFailed("!(node->prematched && !wasPrematched)", 323);
+        wasPrematched = node->prematched;
+    }
+
+    for (unsigned id = 1; id <= nodeCount; ++id) {
+        if (!seen[id]) {
+            std::snprintf(message, sizeof(message), "Node %u does not exist!\n", id);
+            return sanityFailed(message, 339);
+        }
+    }
+
+    const unsigned indexSize = unsigned(_indexSecond.size());
+    std::vector<char> used(sz, 0);
+    for (unsigned j = 0; j < indexSize; ++j) {
+        const unsigned v = _indexSecond[j];
+        if (v >= sz) {
+            std::snprintf(message, sizeof(message), "Index vector out of range: Is %u but should be < %u\n", v, sz);
+            return sanityFailed(message, 353);
+        }
+        const ProteinNode* node = _mappingSecond.nodes[v];
+        if (node && _mappingSecond.ids[v] != j + 1) {
+            std::snprintf(message, sizeof(message), "Index vector has wrong entry (%u at %u, should be %u)\n", v, j,
+                          unsigned(_mappingSecond.ids[v] - 1));
+            return sanityFailed(message, 364);
+        }
+        if (v != sz - 1 && used[v])
+            std::printf("Index vector duplicate (%u at index %u)!\n", v, j);
+        used[v] = 1;
+    }
+
+    std::vector<unsigned> fresh(std::max(indexSize, nodeCount), 0);
+    GEDPopulateIndex(_mappingSecond, fresh);
+    for (unsigned i = 0; i < indexSize; ++i) {
+        if (_indexSecond[i] != sz - 1 && _indexSecond[i] != fresh[i])
+            return sanityFailed("(_indexSecond[i] == indexv[i])", 389);
+    }
+    return true;
+}

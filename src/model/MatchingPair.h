@@ -1,0 +1,92 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "model/GEDScore.h"
+#include "precalc/NodeMapping.h"
+#include "util/FastMatrix.h"
+
+class DataHolder;
+class StateWriter;
+class UserSettings;
+
+// Scoring view of one pair of groups (a < b) inside an agent, with a stale flag per cache.
+class MatchingPair {
+public:
+    MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
+                 NodeMapping& second, std::vector<unsigned>& indexFirst, std::vector<unsigned>& indexSecond,
+                 std::vector<unsigned>& nodeCounts);
+    virtual ~MatchingPair() = default;
+    MatchingPair(const MatchingPair&) = delete;
+    MatchingPair& operator=(const MatchingPair&) = delete;
+    // Adds the AGENT_MAPPING line of the first (index -1) or second mapping.
+    virtual void serialize(StateWriter& out, int index);
+
+    void makeDirtyPair();
+    void copyFromPair(const MatchingPair& other);
+
+    // Inline for the cached case: the subset tables and the operators read it in their loops.
+    double getPairScore(unsigned position) const
+    {
+        return _positionDirty[position] ? _CalcPairScore(position) : _positionScore[position];
+    }
+    // The pair's final score: the weighted mean of its score terms.
+    double getFinalScore() const
+    {
+        if (_dirtyFinal) {
+            _CalcFinalScore();
+            _dirtyFinal = false;
+        }
+        return _finalScore;
+    }
+    double getPairSumScore() const;
+    double getGEDScore() const;
+    double getEdgeCorrectness() const;
+    double getGraphletSumScore() const;
+    double getNodeDistSumScore() const;
+    double getSeqSimSumScore() const;
+    double getPairGraphletScore(unsigned position) const;
+    void getPairGED(unsigned position, GEDInfo& out) const;
+    void _UpdateMappingGED() const;
+    void _CalcFinalScore() const;
+    unsigned getDistanceTo(const MatchingPair* other) const;
+    bool sanityCheck() const;
+
+    // Marks one position's cached score stale together with the whole-pair caches.
+    void markPositionDirty(unsigned position)
+    {
+        _positionDirty[position] = 1;
+        _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
+    }
+    // For an edit that exchanged entries of either or both mappings among a set of positions,
+    // called for each of them after the edit: marks the position stale, and every position whose
+    // first-group node is a neighbour of the first-group node here, with the whole-pair caches.
+    // No other position's counts change: a position whose first-group node has no edge into the
+    // set sees its edges into the set only trade places. O(degree); afterwards every cached
+    // score is exact again.
+    void markEditedPosition(unsigned position);
+
+    const DataHolder* _holder;
+    const UserSettings* _settings;
+    unsigned _groupFirst, _groupSecond;
+    unsigned _pairIndex;  // place of (_groupFirst, _groupSecond) in every per-pair table
+    NodeMapping& _mappingFirst;
+    NodeMapping& _mappingSecond;
+    std::vector<unsigned>& _indexFirst;
+    std::vector<unsigned>& _indexSecond;
+    std::vector<unsigned>& _nodeCounts;
+
+    mutable double _gedScore = 0.0;
+    mutable double _pairSumScore = 0.0;
+    mutable double _finalScore = 0.0;
+    mutable GEDInfo _gedInfo;
+    mutable std::vector<double> _positionScore;
+    mutable std::vector<char> _positionDirty;
+    mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
+
+private:
+    // Computes and caches the score of a stale position.
+    double _CalcPairScore(unsigned position) const;
+    // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
+    double _meanTableScore(const std::vector<FastMatrix<double>*>& tables) const;
+};

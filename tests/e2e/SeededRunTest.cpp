@@ -1,0 +1,93 @@
+// Runs with the seeded construction and the local search, through the binary, on a family made
+// by korvel-gen: what the console names, what the state file keeps, and that a resumed run
+// carries the settings on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+using namespace korvel_test;
+
+namespace {
+
+class SeededRunE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunOptions gen;
+        gen.binary = KORVEL_GEN_BINARY;
+        gen.cwd = dir.path();
+        const RunResult r = runKorvel({"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, gen);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    static std::vector<std::string> familyRun(const std::vector<std::string>& more)
+    {
+        std::vector<std::string> args = {"--grnum",    "3",        "--groups",  "net1",          "net2",  "net3",
+                                         "--edgelist", "net1",     "net1.el",   "--edgelist",    "net2",  "net2.el",
+                                         "--edgelist", "net3",     "net3.el",   "--seqsim",      "net1",  "net2",
+                                         "net1",       "net1-net2.sim", "--seqsim", "net1", "net3", "net1",
+                                         "net1-net3.sim", "--seqsim", "net2", "net3", "net2", "net2-net3.sim",
+                                         "--pop",      "16",       "--threads", "2",             "--no-workfiles"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
+{
+    const RunResult r =
+        run(familyRun({"--seeded", "--localsearch", "--maxiter", "10", "--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Option: seeded\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Evo: Collecting similar node candidates ...\n"), std::string::npos) << r.out;
+    // The count and the kind are printed apart, and a worker's line may come between them.
+    EXPECT_NE(r.out.find("Creating initial population of 16 agents "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" (Seeded) ..."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OP: SEEDED)"), std::string::npos);
+    const size_t stats = r.out.find("Round 10, OP statistics: \n1-");
+    ASSERT_NE(stats, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", RNDMUT3: ", stats), std::string::npos);
+    EXPECT_NE(r.out.find(", SEEDED: ", stats), std::string::npos);
+    EXPECT_NE(r.out.find(", LOCALSRCH: ", stats), std::string::npos);
+    EXPECT_NE(r.out.find("\nSHUFGRD:\t0\t0\nLOCALSRCH:\t", stats), std::string::npos) << r.out;
+
+    const std::string state = readFile(dir.file("run.state"));
+    EXPECT_NE(state.find("V seededInit 1\n"), std::string::npos);
+    EXPECT_NE(state.find("V localSearchShare 0.5\n"), std::string::npos);
+    EXPECT_EQ(state.find("localSearchMoves"), std::string::npos);  // the default is not written
+
+    // The resumed run takes its settings from the state file: it makes local search offspring
+    // and builds no new population.
+    const RunResult resumed = run(
+        {"--resume", dir.file("run.state"), "--maxiter", "10", "--threads", "2", "--no-workfiles"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out;
+    EXPECT_EQ(resumed.out.find("Creating initial population"), std::string::npos);
+    EXPECT_NE(resumed.out.find("\nLOCALSRCH:\t"), std::string::npos);
+}
+
+TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
+{
+    const RunResult r = run(familyRun({"--maxiter", "10", "--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" (Random) ..."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SEEDED"), std::string::npos);
+    EXPECT_EQ(r.out.find("LOCALSRCH"), std::string::npos);
+    EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
+    const std::string state = readFile(dir.file("run.state"));
+    for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves"})
+        EXPECT_EQ(state.find(key), std::string::npos) << key;
+}
+
+TEST_F(SeededRunE2E, ConfigurationKeysAreCheckedLikeEveryOther)
+{
+    const RunResult r = run(familyRun({"--maxiter", "1", "--no-save", "-c", "localSearchMoves=many"}), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("WARNING: UserSettings failed to convert value 'many'\n"), std::string::npos) << r.out;
+}
+
+} // namespace

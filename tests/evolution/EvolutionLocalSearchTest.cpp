@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "evolution/Evolution.h"
+#include "evolution/EvolutionTestSupport.h"
+#include "model/AgentMgr.h"
+#include "support/ScoringFixture.h"
+#include "threads/MTRand.h"
+
+namespace {
+
+ScoreWeights weightsFor(unsigned run)
+{
+    ScoreWeights w;
+    switch (run % 3) {
+    case 0:  // the edit distance alone (the default score)
+        break;
+    case 1:  // edit distance and similarity, as recommended with similarity lists
+        w.ged = 0.5;
+        w.seqSim = 0.5;
+        w.pairSeqSim = 1.0;
+        break;
+    default:  // every term, position scores with their edit part included
+        w.pairGED = 0.7;
+        w.pairGraphlets = 0.4;
+        w.pairNodeDist = 0.2;
+        w.pairSeqSim = 0.1;
+        w.pairsum = 0.5;
+        w.graphlets = 0.3;
+        w.nodeDist = 0.2;
+        w.seqSim = 0.1;
+    }
+    return w;
+}
+
+// Local search offspring of local search offspring: every cache stays exact (compared with a
+// computation from scratch), the score never gets worse, and the mappings stay whole.
+TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
+{
+    std::mt19937 rng(99);
+    unsigned improved = 0;
+    for (unsigned run = 0; run < 18; ++run) {
+        const bool directed = run % 2 == 1;
+        const unsigned groups = 2 + run % 4;
+        ScoringFixture fx(randomNetworks(rng, groups, 12, directed), !directed);
+        ASSERT_TRUE(fx.prepared);
+        if (run % 6 < 3)
+            fx.randomizeTables(rng);
+        fx.applyWeights(weightsFor(run));
+        fx.settings.localSearchShare = 1.0;
+        fx.settings.maxAgents = 4;
+        Evo evo(fx.data, nullptr);
+        AgentMgr mgr(fx.data);
+        evo.Link(mgr);
+        {
+            korvel_test::QuietStdout quiet;
+            evo.Init();
+        }
+        MTRand rand(run + 1);
+        for (unsigned generation = 0; generation < 3; ++generation) {
+            evo._CalcScores();
+            mgr.Sort();
+            evo._BeginOffspringRound();
+            MatchingAgent* parent = mgr._agents[0];
+            const double before = parent->getGlobalScore();
+            MatchingAgent* child = mgr.newAgent();
+            const unsigned changed = evo._DoLocalSearch(child, rand, parent, 400);
+            evo._MarkChanged(child, changed, true);
+            const std::string where = "run " + std::to_string(run) + " generation " + std::to_string(generation);
+            expectCachesFresh(fx, *child, where);
+            EXPECT_LE(child->getGlobalScore(), before + 1e-12) << where;
+            improved += changed != 0;
+            for (const MatchingPair* pair : child->_pairs)
+                ASSERT_TRUE(pair->sanityCheck()) << where;
+            mgr._agents.push_back(child);
+        }
+        evo.Unlink();
+    }
+    EXPECT_GT(improved, 18u);  // most offspring keep some move
+}
+
+} // namespace

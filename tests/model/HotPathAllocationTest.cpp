@@ -1,0 +1,138 @@
+// Counts the heap allocations of the calling thread, so that the scoring and editing paths can
+// be shown to allocate nothing per call. The replacement only counts; it forwards to malloc.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
+#include "support/ScoringFixture.h"
+#include "threads/MTRand.h"
+
+namespace {
+thread_local unsigned long threadAllocations = 0;
+}
+
+void* operator new(std::size_t size)
+{
+    ++threadAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+template <typename Work>
+unsigned long allocationsOf(Work work)
+{
+    const unsigned long before = threadAllocations;
+    work();
+    return threadAllocations - before;
+}
+
+void makeStale(MatchingAgent& agent)
+{
+    for (MatchingPair* pair : agent._pairs)
+        pair->makeDirtyPair();
+    agent.markGlobalDirty();
+}
+
+TEST(HotPaths, AllocateNothingPerCall)
+{
+    std::mt19937 rng(31);
+    for (const bool directed : {false, true}) {
+        ScoringFixture fx(randomNetworks(rng, 4, 12, directed), !directed);
+        fx.randomizeTables(rng);
+        ScoreWeights w;
+        w.pairsum = w.graphlets = w.nodeDist = w.seqSim = 0.5;
+        fx.applyWeights(w);
+        AgentMgr mgr(fx.data);
+        for (unsigned i = 0; i < 4; ++i) {
+            MatchingAgent* agent = mgr.newAgent();
+            for (unsigned g = 1; g < 4; ++g)
+                fx.setMapping(*agent, g, fx.randomIds(rng, g));
+            mgr._agents.push_back(agent);
+        }
+        MatchingAgent& agent = *mgr._agents[0];
+        MatchingAgent& copy = *mgr._agents[1];
+        MTRand rand(3);
+        const unsigned positions[4] = {0, 1, 2, 3};
+        const unsigned order[4] = {3, 0, 2, 1};
+        PairInfo worst[3];
+        // Scratch grows on first use only.
+        agent._reorderMappingEntryForGroup(1, positions, order, 4);
+        const MoveEvaluator evaluator(fx.data);
+        evaluator.swapDelta(agent, 2, 0, 3);
+
+        EXPECT_EQ(allocationsOf([&] { makeStale(agent); agent.getGlobalScore(); }), 0u);
+        EXPECT_EQ(allocationsOf([&] { agent.getGlobalPairSumScore(); agent.getGlobalGEDScore(); }), 0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      agent.getGlobalEdgeCorrectness();
+                      agent.getGlobalGraphletSumScore();
+                      agent.getGlobalDistanceTo(&copy);
+                  }),
+                  0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      for (unsigned k = 0; k < fx.length(); ++k) {
+                          agent.pair(1, 3)->_positionDirty[k] = 1;
+                          agent.pair(1, 3)->getPairScore(k);
+                      }
+                  }),
+                  0u);
+        EXPECT_EQ(allocationsOf([&] { copy.copyFromAgent(agent); }), 0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      for (unsigned k = 1; k < fx.length(); ++k)
+                          evaluator.swapDelta(agent, 1 + k % 3, 0, k);
+                  }),
+                  0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      agent.setSubMappingsScores();
+                      agent.subTupleScore(0xB, 1);
+                      agent.GetNextSubMappingsIdToSwapIn(rand);
+                      agent.SetSpecificSubTuplesIDScores(0xB);
+                      agent.getWorstSubTuples(worst, 3, &MatchingAgent::GetSpecificSubTupleScore);
+                  }),
+                  0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      agent.GreedySwapEntriesForGroup(2, 0, 0);
+                      agent._reorderMappingEntryForGroup(1, positions, order, 4);
+                      agent.markEditedPositions(1, positions, 4);
+                      agent.getGlobalScore();
+                  }),
+                  0u);
+        EXPECT_EQ(allocationsOf([&] {
+                      mgr.Sort();
+                      mgr.SortForDuplicateRemoval();
+                      mgr.GetRandomAgent(rand);
+                      mgr.GetRandomAgentExp(rand, mgr.GetLambda(0.2, 0.75));
+                      mgr.GetRandomAgentWeighted(rand);
+                  }),
+                  0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "evolution/GreedyTables.h"
+#include "model/MatchingAgent.h"
+#include "support/Console.h"
+#include "support/ScoringFixture.h"
+#include "support/StateLines.h"
+#include "threads/MTRand.h"
+
+namespace {
+
+ScoreWeights everyTerm()
+{
+    ScoreWeights w;
+    w.pairGED = 0.7;
+    w.pairGraphlets = 0.4;
+    w.pairNodeDist = 0.2;
+    w.pairSeqSim = 0.1;
+    w.pairsum = 0.5;
+    w.ged = 1.0;
+    w.graphlets = 0.3;
+    w.nodeDist = 0.2;
+    w.seqSim = 0.1;
+    return w;
+}
+
+// The position swap of the operators: exchange, index, and the stale marks of the pair (0, g).
+void operatorSwap(MatchingAgent& agent, unsigned g, unsigned j, unsigned r)
+{
+    NodeMapping& m = agent._mappings[g];
+    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+        return;
+    std::swap(m.ids[j], m.ids[r]);
+    std::swap(m.nodes[j], m.nodes[r]);
+    MatchingPair& pair = *agent.pair(0, g);
+    pair._positionDirty[j] = pair._positionDirty[r] = 1;
+    if (m.ids[j])
+        agent._index[g][m.ids[j] - 1] = j;
+    if (m.ids[r])
+        agent._index[g][m.ids[r] - 1] = r;
+    pair._dirtyFinal = pair._dirtyGEDScore = pair._dirtyPairSum = pair._dirtyGEDInfo = true;
+}
+
+// What every operator does when it is done: the pairs of the changed group and the agent's
+// own caches become stale.
+void operatorFinish(MatchingAgent& agent, unsigned g)
+{
+    agent.markGlobalDirty();
+    for (MatchingPair* pair : agent._pairs)
+        if (pair->_groupFirst == g || pair->_groupSecond == g)
+            pair->makeDirtyPair();
+}
+
+void expectSane(const MatchingAgent& agent, const std::string& where)
+{
+    for (const MatchingPair* pair : agent._pairs)
+        ASSERT_TRUE(pair->sanityCheck()) << where;
+}
+
+// Random edits, each with the stale marks its users set, with scores read in between so that
+// the caches are partly valid when the next edit comes; after every edit each cache must equal
+// a fresh computation.
+TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
+{
+    std::mt19937 rng(4242);
+    for (unsigned run = 0; run < 30; ++run) {
+        const bool directed = run % 2 == 1;
+        const unsigned groups = 2 + run % 3;
+        ScoringFixture fx(randomNetworks(rng, groups, 9, directed), !directed);
+        ASSERT_TRUE(fx.prepared);
+        fx.randomizeTables(rng);
+        fx.applyWeights(everyTerm());
+        const unsigned length = fx.length();
+        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent other(fx.data, fx.data.defaultMappings);
+        for (unsigned g = 1; g < groups; ++g) {
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
+            fx.setMapping(other, g, fx.randomIds(rng, g));
+        }
+        std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, length - 1), kind(0, 6);
+        for (unsigned step = 0; step < 40; ++step) {
+            const unsigned g = group(rng);
+            const std::string where = "run " + std::to_string(run) + " step " + std::to_string(step);
+            switch (kind(rng)) {
+            case 0: {  // a mutation: several swaps, then the final marks
+                for (unsigned s = 0; s < 3; ++s)
+                    operatorSwap(agent, g, position(rng), position(rng));
+                operatorFinish(agent, g);
+                break;
+            }
+            case 1: {  // greedy placement of one node
+                agent.GreedySwapEntriesForGroup(g, position(rng), rng() % fx.nodeCount(g));
+                operatorFinish(agent, g);
+                break;
+            }
+            case 2: {  // greedy mutation: a new order of a few positions
+                std::vector<unsigned> all(length);
+                std::iota(all.begin(), all.end(), 0u);
+                std::shuffle(all.begin(), all.end(), rng);
+                const unsigned count = std::min(length, 4u);
+                std::vector<unsigned> order(count);
+                std::iota(order.begin(), order.end(), 0u);
+                std::shuffle(order.begin(), order.end(), rng);
+                agent._reorderMappingEntryForGroup(g, all.data(), order.data(), count);
+                operatorFinish(agent, g);
+                break;
+            }
+            case 3: {  // exact marks only, for one group or a second one at the same positions
+                const unsigned changed[2] = {position(rng), position(rng)};
+                const unsigned moved[2] = {g, group(rng)};
+                for (unsigned h : moved) {
+                    NodeMapping& m = agent._mappings[h];
+                    std::swap(m.ids[changed[0]], m.ids[changed[1]]);
+                    std::swap(m.nodes[changed[0]], m.nodes[changed[1]]);
+                    GEDPopulateIndex(m, agent._index[h]);
+                    if (moved[1] == g)
+                        break;
+                }
+                agent.markEditedPositions(moved[0], changed, 2);
+                if (moved[1] != g)
+                    agent.markEditedPositions(moved[1], changed, 2);
+                break;
+            }
+            case 4:  // a new offspring from a parent
+                agent.copyFromAgent(other);
+                break;
+            case 5: {  // crossover: every position set from a parent
+                agent._initializeMappingsDummy(length, 50.0f);
+                for (unsigned h = 1; h < groups; ++h)
+                    for (unsigned p = 0; p < length; ++p)
+                        agent._setMappingOneEntryForGroup(&other, h, p);
+                agent._nodeCounts = other._nodeCounts;
+                agent._maxNodeCount = other._maxNodeCount;
+                break;
+            }
+            default:  // the parent changes too
+                operatorSwap(other, g, position(rng), position(rng));
+                operatorFinish(other, g);
+                break;
+            }
+            expectSane(agent, where);
+            if (rng() % 3 == 0) {
+                // Partial reads: some positions, or the score a scoring job asks for.
+                agent.pair(0, g)->getPairScore(position(rng));
+                agent.getGlobalScore();
+            } else {
+                expectCachesFresh(fx, agent, where);
+            }
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
+{
+    ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{2, {}}}, true, [](UserSettings& s) {
+        s.basicHealth = 42.0f;
+    });
+    MatchingAgent first(fx.data, fx.data.defaultMappings);
+    MatchingAgent second(fx.data, fx.data.defaultMappings);
+    EXPECT_EQ(second.id, first.id + 1);
+    EXPECT_EQ(first.lastOperator, 1);
+    EXPECT_EQ(first.previousOperator, 0);
+    EXPECT_EQ(first.life, 0u);
+    EXPECT_EQ(first.health, 42.0f);
+    EXPECT_EQ(first._nodeCounts, (std::vector<unsigned>{2, 4, 1}));
+    EXPECT_EQ(first._maxNodeCount, 4u);
+    EXPECT_EQ(first._pairs.size(), 3u);
+    EXPECT_EQ(first.pair(1, 2)->_groupFirst, 1u);
+    EXPECT_EQ(first.pair(1, 2)->_groupSecond, 2u);
+    EXPECT_EQ(first._subMappingCount, 4u);
+    EXPECT_EQ(first._pairFlags, std::vector<bool>(3, false));
+    EXPECT_EQ(first._index[1], (std::vector<unsigned>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(first._greedyCancel[2].size(), 3u);
+    EXPECT_TRUE(first._mappings[0].hashValid);
+    EXPECT_TRUE(first.anyGlobalDirty());
+}
+
+TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
+{
+    std::mt19937 rng(3);
+    ScoringFixture fx(randomNetworks(rng, 3, 6, false), true);
+    fx.randomizeTables(rng);
+    fx.applyWeights(everyTerm());
+    MatchingAgent source(fx.data, fx.data.defaultMappings);
+    fx.setMapping(source, 2, fx.randomIds(rng, 2));
+    const double score = source.getGlobalScore();
+    source.life = 7;
+    source.health = 3.0f;
+    source._pairFlags[1] = true;
+    MatchingAgent copy(fx.data, fx.data.defaultMappings);
+    copy.lastOperator = 9;
+    copy.copyFromAgent(source);
+    EXPECT_EQ(copy.life, 0u);
+    EXPECT_EQ(copy.health, fx.settings.basicHealth);
+    EXPECT_EQ(copy.lastOperator, 9);
+    EXPECT_NE(copy.id, source.id);
+    EXPECT_EQ(copy._mappings[2].ids, source._mappings[2].ids);
+    EXPECT_EQ(copy._pairFlags, source._pairFlags);
+    EXPECT_EQ(copy._dirtyGlobalScore, 0.0);
+    // The cached value is taken as it is: an unmarked change of the copy stays invisible.
+    std::swap(copy._mappings[2].ids[0], copy._mappings[2].ids[1]);
+    EXPECT_EQ(copy.getGlobalScore(), score);
+}
+
+// The sub-mapping table lists every subset with group 0 by size, then lexicographically; each
+// score is the sum of the pair scores inside the subset. A sub-tuple score adds its pairs in the
+// order of that table (each group of the set with the groups below it), so that the crossovers
+// rank positions exactly as the table gave them.
+TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
+{
+    std::mt19937 rng(11);
+    ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
+    fx.randomizeTables(rng);
+    fx.applyWeights(everyTerm());
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    for (unsigned g = 1; g < 4; ++g)
+        fx.setMapping(agent, g, fx.randomIds(rng, g));
+
+    const uint32_t masks[8] = {1, 3, 5, 9, 7, 11, 13, 15};
+    auto sumInside = [&](uint32_t mask, auto term) {
+        double sum = 0.0;
+        for (unsigned a = 0; a < 4; ++a)
+            for (unsigned b = a + 1; b < 4; ++b)
+                if ((mask >> a & 1) && (mask >> b & 1))
+                    sum += term(a, b);
+        return sum;
+    };
+
+    agent.setSubMappingsScores();
+    for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
+        for (unsigned i = 0; i < 8; ++i) {
+            double inTableOrder = 0.0;
+            for (unsigned b = 1; b < 4; ++b)
+                for (unsigned a = 0; a < b; ++a)
+                    if ((masks[i] >> a & 1) && (masks[i] >> b & 1))
+                        inTableOrder += agent.pair(a, b)->getPairScore(p);
+            EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder);
+        }
+    }
+    for (unsigned i = 0; i < 8; ++i) {
+        const SubMappingScore& e = agent._subMappings[i];
+        EXPECT_EQ(e.groupMask, masks[i]);
+        EXPECT_NEAR(e.score, sumInside(masks[i], [&](unsigned a, unsigned b) { return agent.pair(a, b)->_finalScore; }),
+                    1e-12);
+    }
+
+    agent.SetSpecificSubTuplesIDScores(13);
+    for (unsigned p = 0; p <= agent._maxNodeCount; ++p)
+        EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
+                    agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
+                        agent.pair(2, 3)->getPairScore(p),
+                    1e-12);
+}
+
+TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
+{
+    ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {{1, 2}}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    EXPECT_EQ(agent.subTupleScore(1, 1), 0.0);
+    EXPECT_EQ(agent.subTupleScore(3, 1), agent.pair(0, 1)->getPairScore(1));
+    // Size 1 is the only size drawn; its one subset (group 0 alone) scores 0, so the walk
+    // ends at the last entry, both groups.
+    agent.setSubMappingsScores();
+    MTRand rand(1);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(agent.GetNextSubMappingsIdToSwapIn(rand), 3u);
+}
+
+TEST(MatchingAgent, RandomSubMappingFavoursHigherScores)
+{
+    ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{2, {}}, TestNetwork{2, {}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    agent.setSubMappingsScores();
+    // Blocks: {0} 0, {0,1} 1, {0,2} 3, {0,1,2}.
+    agent._subMappings[1].score = 1.0;
+    agent._subMappings[2].score = 3.0;
+    MTRand rand(12345);
+    unsigned drawn[8] = {};
+    const unsigned draws = 40000;
+    for (unsigned i = 0; i < draws; ++i)
+        ++drawn[agent.GetNextSubMappingsIdToSwapIn(rand)];
+    EXPECT_NEAR(drawn[7] / double(draws), 0.5, 0.02);
+    EXPECT_NEAR(drawn[3] / double(draws), 0.125, 0.02);
+    EXPECT_NEAR(drawn[5] / double(draws), 0.375, 0.02);
+}
+
+TEST(MatchingAgent, WorstSubTuples)
+{
+    ScoringFixture fx({TestNetwork{6, {}}, TestNetwork{6, {}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    ASSERT_EQ(agent._maxNodeCount, 5u);
+    agent._tupleScores = {0.5, 2.0, 0.1, 2.0, 0.7, 1.5};
+    const auto scoreOf = &MatchingAgent::GetSpecificSubTupleScore;
+
+    PairInfo all[6];
+    agent.getWorstSubTuples(all, 6, scoreOf);
+    for (unsigned i = 0; i < 6; ++i) {
+        EXPECT_EQ(all[i].index, i);
+        EXPECT_EQ(all[i].score, agent._tupleScores[i]);
+    }
+
+    PairInfo three[3];
+    agent.getWorstSubTuples(three, 3, scoreOf);
+    std::vector<unsigned> kept;
+    for (const PairInfo& e : three)
+        kept.push_back(e.index);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<unsigned>{1, 3, 5}));
+    EXPECT_LE(three[0].score, three[1].score);
+    EXPECT_LE(three[0].score, three[2].score);
+
+    // A later position with the score of the current minimum displaces it.
+    PairInfo one[1];
+    agent.getWorstSubTuples(one, 1, scoreOf);
+    EXPECT_EQ(one[0].index, 3u);
+
+    PairInfo more[8];
+    agent.getWorstSubTuples(more, 8, scoreOf);
+    unsigned unfilled = 0;
+    for (const PairInfo& e : more)
+        unfilled += e.score == -1.0 && e.index == 0xFFFFFFFFu;
+    EXPECT_EQ(unfilled, 2u);
+}
+
+TEST(MatchingAgent, MappingEditsKeepTheIndex)
+{
+    ScoringFixture fx({TestNetwork{5, {}}, TestNetwork{4, {{0, 1}, {2, 3}}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    fx.setMapping(agent, 1, {2, 0, 4, 1, 3});
+
+    // Node 4 (index 3) moves to position 0; node 2 that stood there takes its place.
+    agent.GreedySwapEntriesForGroup(1, 0, 3);
+    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{4, 0, 2, 1, 3}));
+    EXPECT_EQ(agent._index[1], (std::vector<unsigned>{3, 2, 4, 0}));
+    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+    // Onto an empty slot.
+    agent.GreedySwapEntriesForGroup(1, 1, 0);
+    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{4, 1, 2, 0, 3}));
+    EXPECT_EQ(agent._mappings[1].nodes[3], nullptr);
+    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+
+    const unsigned positions[3] = {0, 3, 4};
+    const unsigned order[3] = {2, 0, 1};
+    agent._reorderMappingEntryForGroup(1, positions, order, 3);
+    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{3, 1, 2, 4, 0}));
+    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+
+    agent.pair(0, 1)->getGEDScore();
+    agent._initializeMappingsDummy(3, 12.5f);
+    EXPECT_EQ(agent.health, 12.5f);
+    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}));
+    EXPECT_EQ(agent._mappings[0].ids, fx.data.defaultMappings[0].ids);
+    EXPECT_TRUE(agent.pair(0, 1)->_dirtyGEDScore);
+    EXPECT_EQ(agent.pair(0, 1)->_gedScore, -999.0);
+
+    MatchingAgent parent(fx.data, fx.data.defaultMappings);
+    agent._setMappingOneEntryForGroup(&parent, 1, 2);
+    EXPECT_EQ(agent._mappings[1].ids[2], 3u);
+    EXPECT_EQ(agent._mappings[1].nodes[2], parent._mappings[1].nodes[2]);
+    EXPECT_EQ(agent._index[1][2], 2u);
+}
+
+TEST(MatchingAgent, GreedyWorkMatrices)
+{
+    ScoringFixture fx({TestNetwork{3, {{0, 1}, {1, 2}}}, TestNetwork{4, {{0, 1}, {0, 2}, {0, 3}}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    korvel_test::QuietStdout quiet;
+    const GreedyTables greedy(fx.data);
+    const std::vector<double>& w0 = greedy.weights[0];
+    const std::vector<double>& w1 = greedy.weights[1];
+    const double D = fx.data.maxDegree;
+    ASSERT_EQ(D, 3.0);
+
+    agent.GreedyResetInteractionScoreMatricesOneVsTwo(0, 1, greedy.weights);
+    const FastMatrix<double>& m = agent._greedyInteraction[0];
+    ASSERT_EQ(m.width, 4u);
+    ASSERT_EQ(m.height, 5u);
+    EXPECT_EQ(agent._greedyInteraction2[0].width, 4u);
+    EXPECT_EQ(m(0, 0), 1.0);
+    for (unsigned i = 0; i <= 4; ++i)
+        for (unsigned j = 0; j <= 3; ++j)
+            EXPECT_EQ(m(j, i), (i == 0 || j == 0) ? (i == j ? 1.0 : 0.0) : std::min(w0[j], w1[i]) / D);
+
+    const ProteinNode* hub = fx.registry.nodesById[1][0];
+    agent.GreedyUpdateCancelationVectorsOfNeighbors(1, hub);
+    EXPECT_EQ(agent._greedyCancel[1], (std::vector<double>{0, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3}));
+
+    const ProteinNode* middle = fx.registry.nodesById[0][1];
+    agent.GreedyUpdateInteractionMatrixForNeighbors(0, *middle, 1, *hub, greedy.weights);
+    const double eps = 1.0 / 8388608.0;
+    for (unsigned c = 2; c <= 4; ++c) {
+        const double t = w1[c] - agent._greedyCancel[1][c] + eps;
+        for (unsigned k : {1u, 3u}) {
+            const double e = w0[k] - agent._greedyCancel[0][k];
+            EXPECT_EQ(m(k, c), std::min(e <= -eps ? e : 0.0, t) / D);
+        }
+    }
+}
+
+TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
+{
+    korvel_test::StateLines state;
+    // Groups of 3, 5 and 4 nodes, L = 5.
+    ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{4, {}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    fx.setMapping(agent, 1, {5, 0, 1, 2, 3});
+    fx.setMapping(agent, 2, {0, 4, 3, 2, 1});
+    agent.life = 12;
+    agent.health = 37.5f;
+    agent.lastOperator = 8;
+    agent.serialize(state);
+    EXPECT_EQ(state.post, (std::vector<std::string>{
+                         "AGENT_MAPPING_1   1 2 3 0 0 ",
+                         "AGENT_MAPPING_2   5 0 1 2 3 ",
+                         "AGENT_MAPPING_3   0 4 3 2 1 ",
+                         "AGENT_LIFE 12",
+                         "AGENT_HEALTH 37.5",
+                         "AGENT_LASTOPERATOR 8",
+                     }));
+    EXPECT_TRUE(state.pre.empty());
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/MatchingAgent.h"
+#include "support/ScoringFixture.h"
+
+namespace {
+
+const double kTolerance = 1e-12;
+
+void expectSameOrBothNonFinite(double got, double want, const std::string& what)
+{
+    if (std::isfinite(want))
+        EXPECT_NEAR(got, want, kTolerance) << what;
+    else
+        EXPECT_FALSE(std::isfinite(got)) << what;
+}
+
+// Random edit costs, each class group its own value so that mixed-up classes show.
+std::function<void(UserSettings&)> randomCosts(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> cost(0.0, 2.0);
+    const double values[8] = {cost(rng), cost(rng), cost(rng), cost(rng),
+                              cost(rng), cost(rng), cost(rng), cost(rng)};
+    return [values](UserSettings& s) {
+        s.edgeAddedGEDScore = values[0];
+        s.edgeRemovedGEDScore = values[1];
+        s.edgeSubstitutedGEDScore = values[2];
+        s.edgeFlippedGEDScore = values[3];
+        s.edgeDirectedToUndirectedGEDScore = values[4];
+        s.edgeUndirectedToDirectedGEDScore = values[5];
+        s.nodeAddedGEDScore = values[6];
+        s.nodeRemovedGEDScore = values[7];
+    };
+}
+
+ScoreWeights randomWeights(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> weight(0.0, 1.0);
+    auto maybe = [&]() { return weight(rng) < 0.25 ? 0.0 : weight(rng); };
+    ScoreWeights w;
+    w.pairGED = maybe();
+    w.pairGraphlets = maybe();
+    w.pairNodeDist = maybe();
+    w.pairSeqSim = maybe();
+    w.pairsum = maybe();
+    w.ged = maybe();
+    w.graphlets = maybe();
+    w.nodeDist = maybe();
+    w.seqSim = maybe();
+    if (w.pairsum + w.ged + w.graphlets + w.nodeDist + w.seqSim == 0.0)
+        w.ged = 1.0;
+    return w;
+}
+
+TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
+{
+    std::mt19937 rng(99);
+    for (unsigned run = 0; run < 120; ++run) {
+        const bool directed = run % 3 == 2;
+        const unsigned groups = 2 + run % 4;
+        ScoringFixture fx(randomNetworks(rng, groups, 8, directed), !directed, randomCosts(rng));
+        ASSERT_TRUE(fx.prepared);
+        fx.randomizeTables(rng);
+        fx.applyWeights(randomWeights(rng));
+        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        for (unsigned g = 1; g < groups; ++g)
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
+
+        // The path of a scoring job first: the global score of a fully stale agent.
+        EXPECT_NEAR(agent.getGlobalScore(), reference::globalScore(fx, agent), kTolerance);
+
+        double pairSums = 0.0, geds = 0.0, graphlets = 0.0, nodeDists = 0.0, seqSims = 0.0;
+        unsigned rawFull = 0, rawPartial = 0, rawConserved = 0;
+        for (unsigned a = 0; a < groups; ++a) {
+            for (unsigned b = a + 1; b < groups; ++b) {
+                const MatchingPair& pair = *agent.pair(a, b);
+                const std::string where = "run " + std::to_string(run) + " pair (" + std::to_string(a) + "," +
+                                          std::to_string(b) + ")";
+                for (unsigned k = 0; k < fx.length(); ++k)
+                    ASSERT_NEAR(pair.getPairScore(k), reference::pairScore(fx, agent, a, b, k), kTolerance)
+                        << where << " position " << k;
+                EXPECT_NEAR(pair.getPairSumScore(), reference::pairSum(fx, agent, a, b), kTolerance) << where;
+                EXPECT_NEAR(pair.getGEDScore(), reference::gedScore(fx, agent, a, b), kTolerance) << where;
+                expectSameOrBothNonFinite(pair.getEdgeCorrectness(), reference::edgeCorrectness(fx, agent, a, b),
+                                          where);
+                EXPECT_NEAR(pair.getGraphletSumScore(), reference::tableMean(fx, fx.graphlet, agent, a, b),
+                            kTolerance);
+                EXPECT_NEAR(pair.getNodeDistSumScore(), reference::tableMean(fx, fx.nodeDist, agent, a, b),
+                            kTolerance);
+                EXPECT_NEAR(pair.getSeqSimSumScore(), reference::tableMean(fx, fx.seqSim, agent, a, b),
+                            kTolerance);
+                EXPECT_NEAR(pair._finalScore, reference::finalScore(fx, agent, a, b), kTolerance) << where;
+                pairSums += reference::pairSum(fx, agent, a, b);
+                geds += reference::gedScore(fx, agent, a, b);
+                graphlets += reference::tableMean(fx, fx.graphlet, agent, a, b);
+                nodeDists += reference::tableMean(fx, fx.nodeDist, agent, a, b);
+                seqSims += reference::tableMean(fx, fx.seqSim, agent, a, b);
+                const GEDInfo whole = reference::wholeGED(fx, agent, a, b);
+                rawFull += (whole[1] + whole[2] + whole[3] + whole[4] + whole[8] + whole[12]) / 2;
+                rawPartial += (whole[6] + whole[7] + whole[9] + whole[11] + whole[13] + whole[14]) / 2;
+                rawConserved += (whole[5] + whole[10] + whole[15]) / 2;
+            }
+        }
+        const double pairs = double(agent._pairs.size());
+        EXPECT_NEAR(agent.getGlobalPairSumScore(), pairSums / pairs, kTolerance);
+        EXPECT_NEAR(agent.getGlobalGEDScore(), geds / pairs, kTolerance);
+        EXPECT_NEAR(agent.getGlobalGraphletSumScore(), graphlets / pairs, kTolerance);
+        EXPECT_NEAR(agent.getGlobalNodeDistSumScore(), nodeDists / pairs, kTolerance);
+        EXPECT_NEAR(agent.getGlobalSeqSimSumScore(), seqSims / pairs, kTolerance);
+        EXPECT_EQ(agent.getGlobalGEDRawFull(), rawFull);
+        EXPECT_EQ(agent.getGlobalGEDRawPartial(), rawPartial);
+        EXPECT_EQ(agent.getGlobalGEDRawSubstituted(), rawConserved);
+    }
+}
+
+// Groups of 1, 1 and 3 nodes: positions 1 and 2 are empty in groups 0 and 1.
+TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
+{
+    ScoringFixture fx({TestNetwork{1, {}}, TestNetwork{1, {}}, TestNetwork{3, {{0, 1}}}}, true);
+    std::mt19937 rng(5);
+    fx.randomizeTables(rng);
+    fx.applyWeights(ScoreWeights{});
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    const double empty = fx.combined[0].at(0, 0) / fx.settings.pairWeightSum;
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(1), empty);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(2), empty);
+}
+
+TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
+{
+    ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{2, {}}}, true);
+    std::mt19937 rng(6);
+    fx.randomizeTables(rng);
+    fx.applyWeights(ScoreWeights{});
+    ASSERT_NE(fx.settings.pairWeightGED, 0.0);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
+}
+
+// A group without edges: the edge correctness divides by 0 and is not finite, every score is.
+TEST(MatchingPairScores, GroupWithoutEdges)
+{
+    ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    EXPECT_FALSE(std::isfinite(agent.pair(0, 1)->getEdgeCorrectness()));
+    EXPECT_TRUE(std::isfinite(agent.getGlobalScore()));
+    EXPECT_TRUE(std::isfinite(agent.getGlobalPairSumScore()));
+}
+
+// Choices for inputs the formulas leave undefined: no edit can cost anything (both groups
+// without edges, node costs 0), all final weights 0, all pair weights 0.
+TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
+{
+    ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{3, {}}}, true);
+    std::mt19937 rng(8);
+    fx.randomizeTables(rng);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    ASSERT_EQ(fx.data.pairMaxGED[0], 0.0);
+    EXPECT_EQ(agent.pair(0, 1)->getGEDScore(), 0.0);
+
+    ScoreWeights none;
+    none.pairGED = none.pairGraphlets = 0.0;
+    none.ged = 0.0;
+    fx.applyWeights(none);
+    MatchingAgent unweighted(fx.data, fx.data.defaultMappings);
+    EXPECT_EQ(unweighted.getGlobalScore(), 0.0);
+    EXPECT_EQ(unweighted.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1));
+}
+
+TEST(MatchingPairScores, AbsentTablesScoreZero)
+{
+    ScoringFixture fx({TestNetwork{2, {{0, 1}}}, TestNetwork{2, {{0, 1}}}}, true);
+    ASSERT_TRUE(fx.data.graphletScores[0]->empty());
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    EXPECT_EQ(agent.pair(0, 1)->getGraphletSumScore(), 0.0);
+    EXPECT_EQ(agent.pair(0, 1)->getPairGraphletScore(0), 0.0);
+    EXPECT_EQ(agent.pair(0, 1)->getSeqSimSumScore(), 0.0);
+}
+
+TEST(MatchingPair, DistanceCountsSecondMappingsOnly)
+{
+    ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{3, {}}, TestNetwork{3, {}}}, true);
+    MatchingAgent a(fx.data, fx.data.defaultMappings);
+    MatchingAgent b(fx.data, fx.data.defaultMappings);
+    b.copyFromAgent(a);
+    EXPECT_EQ(a.getGlobalDistanceTo(&b), 0u);
+    fx.setMapping(b, 0, {3, 2, 1});
+    EXPECT_EQ(a.pair(0, 1)->getDistanceTo(b.pair(0, 1)), 0u);
+    EXPECT_EQ(a.pair(1, 2)->getDistanceTo(b.pair(1, 2)), 0u);
+    fx.setMapping(b, 2, {2, 1, 3});
+    EXPECT_EQ(a.pair(0, 2)->getDistanceTo(b.pair(0, 2)), 2u);
+    EXPECT_EQ(a.getGlobalDistanceTo(&b), 4u);
+}
+
+TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
+{
+    ScoringFixture fx({TestNetwork{3, {{0, 1}, {1, 2}}}, TestNetwork{3, {{0, 2}}}}, true);
+    MatchingAgent source(fx.data, fx.data.defaultMappings);
+    const double ged = source.pair(0, 1)->getGEDScore();
+    const double position = source.pair(0, 1)->getPairScore(1);
+    MatchingAgent copy(fx.data, fx.data.defaultMappings);
+    copy.pair(0, 1)->copyFromPair(*source.pair(0, 1));
+    // An unmarked change of the copy's mapping stays invisible: the caches are read as copied.
+    copy._mappings[1].ids[0] = 0;
+    copy._mappings[1].nodes[0] = nullptr;
+    EXPECT_EQ(copy.pair(0, 1)->getGEDScore(), ged);
+    EXPECT_EQ(copy.pair(0, 1)->getPairScore(1), position);
+}
+
+// Each corruption of the second mapping or its index against the message it must print.
+TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
+{
+    ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {{1, 2}}}, TestNetwork{4, {}}}, true);
+    struct Case {
+        const char* name;
+        std::function<void(MatchingAgent&)> corrupt;
+        const char* message;  // empty: the check passes
+    } cases[] = {
+        {"intact", [](MatchingAgent&) {}, ""},
+        {"length", [](MatchingAgent& a) { a._mappings[1].ids.pop_back(); a._mappings[1].nodes.pop_back(); },
+         "SANITY CHECK FAILED: \"sz == _mappingFirst.size()\", File: src/shared/MatchingPair:298\n"},
+        {"node without identifier", [](MatchingAgent& a) { a._mappings[1].ids[0] = 0; },
+         "SANITY CHECK FAILED: \"nodeId > 0\", File: src/shared/MatchingPair:312\n"},
+        {"identifier of another node", [](MatchingAgent& a) { a._mappings[1].ids[0] = 2; },
+         "SANITY CHECK FAILED: \"node->id == nodeId\", File: src/shared/MatchingPair:313\n"},
+        {"node twice",
+         [](MatchingAgent& a) {
+             a._mappings[1].ids[3] = a._mappings[1].ids[1];
+             a._mappings[1].nodes[3] = a._mappings[1].nodes[1];
+         },
+         "SANITY CHECK FAILED: \"Node 2 exists twice (k = 1)!\n\", File: src/shared/MatchingPair:318\n"},
+        {"empty slot with identifier", [](MatchingAgent& a) { a._mappings[1].ids[3] = 7; },
+         "SANITY CHECK FAILED: \"nodeId == 0\", File: src/shared/MatchingPair:332\n"},
+        {"node missing",
+         [](MatchingAgent& a) {
+             a._mappings[1].ids[2] = 0;
+             a._mappings[1].nodes[2] = nullptr;
+         },
+         "SANITY CHECK FAILED: \"Node 3 does not exist!\n\", File: src/shared/MatchingPair:339\n"},
+        {"index out of range", [](MatchingAgent& a) { a._index[1][1] = 4; },
+         "SANITY CHECK FAILED: \"Index vector out of range: Is 4 but should be < 4\n\", File: "
+         "src/shared/MatchingPair:353\n"},
+        {"index to another node", [](MatchingAgent& a) { a._index[1][1] = 0; },
+         "SANITY CHECK FAILED: \"Index vector has wrong entry (0 at 1, should be 0)\n\", File: "
+         "src/shared/MatchingPair:364\n"},
+    };
+    for (const Case& c : cases) {
+        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        c.corrupt(agent);
+        testing::internal::CaptureStderr();
+        const bool passed = agent.pair(0, 1)->sanityCheck();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(passed, c.message[0] == '\0') << c.name;
+        EXPECT_EQ(printed, c.message) << c.name;
+    }
+}
+
+// An index entry that points at the last position is exempt from the duplicate warning and
+// from the comparison with a fresh index; any other duplicate is warned about on stdout.
+TEST(MatchingPair, SanityCheckIndexDuplicates)
+{
+    ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{2, {}}}, true);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
+    fx.setMapping(agent, 1, {1, 2, 0});
+    agent._index[1] = {2, 2};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Nodes 1 and 2 at positions 0 and 2; position 1 is empty.
+    fx.setMapping(agent, 1, {1, 0, 2});
+    agent._index[1] = {1, 1};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(agent.pair(0, 1)->sanityCheck());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Index vector duplicate (1 at index 1)!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "SANITY CHECK FAILED: \"(_indexSecond[i] == indexv[i])\", File: src/shared/MatchingPair:389\n");
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
+#include "support/ScoringFixture.h"
+
+namespace {
+
+struct WeightCase {
+    const char* name;
+    ScoreWeights weights;
+};
+
+ScoreWeights weights(double pairGED, double pairGraphlets, double pairNodeDist, double pairSeqSim, double pairsum,
+                     double ged, double graphlets, double nodeDist, double seqSim)
+{
+    ScoreWeights w;
+    w.pairGED = pairGED;
+    w.pairGraphlets = pairGraphlets;
+    w.pairNodeDist = pairNodeDist;
+    w.pairSeqSim = pairSeqSim;
+    w.pairsum = pairsum;
+    w.ged = ged;
+    w.graphlets = graphlets;
+    w.nodeDist = nodeDist;
+    w.seqSim = seqSim;
+    return w;
+}
+
+// Turns the similarity and combined tables of every pair into what a similarity list gives: one
+// background value with a few other entries (the evaluator keeps such tables as sparse rows).
+void sparsify(ScoringFixture& fx, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (std::vector<FastMatrix<double>*>* tables : {&fx.data.seqSimScores, &fx.data.combinedScores})
+        for (FastMatrix<double>* t : *tables)
+            for (unsigned y = 0; y < t->height; ++y)
+                for (unsigned x = 0; x < t->width; ++x)
+                    (*t)(x, y) = (x == 0 && y == 0) ? 0.0 : (x && y && u(rng) < 0.08 ? u(rng) : 1.0);
+}
+
+const WeightCase weightCases[] = {
+    {"edit distance only", weights(1, 1, 0, 0, 0, 1, 0, 0, 0)},
+    {"edit distance and similarity", weights(1, 1, 0, 1, 0, 0.5, 0, 0, 0.5)},
+    {"position scores with edit part", weights(0.7, 0.4, 0.2, 0.1, 1, 0, 0, 0, 0)},
+    {"every term", weights(0.7, 0.4, 0.2, 0.1, 0.5, 1, 0.3, 0.2, 0.1)},
+    {"no pair weights", weights(0, 0, 0, 0, 1, 1, 0, 0, 0)},
+};
+
+// The predicted change of every random exchange equals the difference of two scorings from
+// scratch; the exchange is kept about half the time, so that later moves see edited mappings.
+TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
+{
+    std::mt19937 rng(77);
+    for (const WeightCase& wc : weightCases) {
+        for (unsigned run = 0; run < 16; ++run) {
+            const bool directed = run % 2 == 1;
+            const unsigned groups = 2 + run % 4;
+            ScoringFixture fx(randomNetworks(rng, groups, 10, directed), !directed, [](UserSettings& s) {
+                // Distinct costs for every edit class, so that a wrong class shows.
+                s.edgeAddedGEDScore = 1.3;
+                s.edgeRemovedGEDScore = 0.9;
+                s.edgeSubstitutedGEDScore = 0.1;
+                s.nodeAddedGEDScore = 0.4;
+                s.nodeRemovedGEDScore = 0.6;
+            });
+            ASSERT_TRUE(fx.prepared);
+            fx.randomizeTables(rng);
+            if (run >= 12)
+                sparsify(fx, rng);
+            fx.applyWeights(wc.weights);
+            const MoveEvaluator evaluator(fx.data);
+            MatchingAgent agent(fx.data, fx.data.defaultMappings);
+            for (unsigned g = 1; g < groups; ++g)
+                fx.setMapping(agent, g, fx.randomIds(rng, g));
+            std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, fx.length() - 1);
+            for (unsigned step = 0; step < 60; ++step) {
+                const unsigned g = group(rng), p = position(rng), q = position(rng);
+                const double predicted = evaluator.swapDelta(agent, g, p, q);
+                std::vector<uint32_t> ids = agent._mappings[g].ids;
+                std::swap(ids[p], ids[q]);
+                MatchingAgent before(fx.data, agent._mappings);
+                MatchingAgent after(fx.data, agent._mappings);
+                fx.setMapping(after, g, ids);
+                const double actual = after.getGlobalScore() - before.getGlobalScore();
+                ASSERT_NEAR(predicted, actual, 1e-12 * (1.0 + std::fabs(before.getGlobalScore())))
+                    << wc.name << ", run " << run << ", step " << step << ": group " << g << ", " << p << " <-> " << q;
+                if (rng() % 2)
+                    fx.setMapping(agent, g, ids);
+            }
+        }
+    }
+}
+
+} // namespace
