@@ -72,7 +72,7 @@ std::vector<unsigned> rootBlocks(const SmallGraph& g)
     return blocks;
 }
 
-// Orbit of the part of g that hangs at vertex v away from the block (mask), rooted at v; -1
+// Orbit of the piece of g that hangs at vertex v away from the block (mask), rooted at v; -1
 // when nothing hangs there.
 int hangingOrbit(const SmallGraph& g, unsigned block, unsigned v)
 {

@@ -1,7 +1,6 @@
 #include "quality/AlignmentReader.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "util/tools.h"
 
@@ -49,24 +48,9 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
-bool AlignmentReader::Read(const std::string& file, Alignment& out)
-{
-    std::ifstream in(file);
-    if (!in) {
-        _error = file + ": cannot open mapping file";
-        return false;
-    }
-    return Read(in, file, out);
-}
-
 bool AlignmentReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
-    const unsigned N = unsigned(_networks.groupNames.size());
-    out.Reset(N);
-    _columnGroup.clear();
-    _seenOn.assign(N, {});
-    for (unsigned g = 0; g < N; ++g)
-        _seenOn[g].assign(_networks.nodesById[g].size() + 1, 0);
+    _Begin(out);
 
     std::string line;
     unsigned lineNo = 0;

@@ -1,6 +1,5 @@
 #include "quality/AlignmentTableReader.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "util/tools.h"
@@ -11,24 +10,9 @@ const unsigned NO_GROUP = 0xFFFFFFFFu;
 
 } // namespace
 
-bool AlignmentTableReader::Read(const std::string& file, Alignment& out)
-{
-    std::ifstream in(file);
-    if (!in) {
-        _error = file + ": cannot open alignment file";
-        return false;
-    }
-    return Read(in, file, out);
-}
-
 bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
-    const unsigned N = unsigned(_networks.groupNames.size());
-    out.Reset(N);
-    _columnGroup.clear();
-    _seenOn.assign(N, {});
-    for (unsigned g = 0; g < N; ++g)
-        _seenOn[g].assign(_networks.nodesById[g].size() + 1, 0);
+    _Begin(out);
 
     std::string line, field;
     std::vector<std::string> fields;

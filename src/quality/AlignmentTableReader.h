@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "input/ProteinHolder.h"
-#include "quality/Alignment.h"
+#include "quality/AlignmentFileReader.h"
 
 // Reads the alignments that other aligners exchange, and korvel's own ".tsv" result: either a
 // table whose first line names networks (one column per network, then one cluster per line with
@@ -13,16 +12,15 @@
 // skipped; a cluster may hold several nodes of one network). Fields are separated by blanks or
 // tabs; lines starting with '#' and blank lines are skipped. Names are cut at their first '|' as
 // the network readers cut them.
-class AlignmentTableReader {
+class AlignmentTableReader : public AlignmentFileReader {
 public:
-    explicit AlignmentTableReader(const ProteinHolder& networks) : _networks(networks) {}
+    explicit AlignmentTableReader(const ProteinHolder& networks) : AlignmentFileReader(networks, "alignment") {}
 
     // False on the first fault, with "file:line: what" in error(): a row with the wrong number of
     // fields, a name that is no node of its column's network (of any network, in a list), a name
     // of nodes in several networks in a list, a node standing twice, a header naming a network twice.
-    bool Read(const std::string& file, Alignment& out);
-    bool Read(std::istream& in, const std::string& name, Alignment& out);
-    const std::string& error() const { return _error; }
+    using AlignmentFileReader::Read;
+    bool Read(std::istream& in, const std::string& name, Alignment& out) override;
 
 private:
     bool _Header(const std::vector<std::string>& fields, const std::string& where);
@@ -31,11 +29,4 @@ private:
                   Alignment& out);
     bool _Take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
                Alignment& out);
-
-    const ProteinHolder& _networks;
-    // Network of every column of a table; empty for a cluster list.
-    std::vector<unsigned> _columnGroup;
-    // _seenOn[g][id]: line of the node's cluster, 0 while it has none.
-    std::vector<std::vector<unsigned>> _seenOn;
-    std::string _error;
 };
