@@ -445,11 +445,7 @@ double Evo::_SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, un
 
 void Evo::_SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q)
 {
+    // The callers read scores between exchanges, so every cache stays exact.
     for (unsigned g : sp.groups)
-        _SwapPositions(agent, g, p, q);
-    // The exchange also changes the scores of the positions that hold neighbours of the
-    // moved nodes; the callers read scores between exchanges, so every cache stays exact.
-    const unsigned moved[2] = {p, q};
-    for (unsigned g : sp.groups)
-        agent->markEditedPositions(g, moved, 2);
+        _SwapPositionsExact(agent, g, p, q);
 }

@@ -118,6 +118,9 @@ public:
     // Exchanges positions j and r of group g >= 1 and marks the pair (0, g) stale. The
     // group's node count only ever grows, so it stays a bound on its occupied positions.
     static void _SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
+    // The same exchange for an operator that keeps every cache exact: the edit counts are
+    // adjusted and exactly the changed scores marked (MatchingAgent::swapEntries).
+    static void _SwapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
     static void _RecomputeMaxNodeCount(MatchingAgent* agent);
     // Sets each group's node count to its highest occupied position (unchanged when none
     // above 0), then the maximum.

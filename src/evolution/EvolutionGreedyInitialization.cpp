@@ -27,6 +27,16 @@ void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned 
         index[m.ids[r] - 1] = r;
 }
 
+void Evo::_SwapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
+{
+    const NodeMapping& m = agent->_mappings[g];
+    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+        return;
+    unsigned& count = agent->_nodeCounts[g];
+    count = std::max(count, std::max(j, r));
+    agent->swapEntries(g, j, r);
+}
+
 void Evo::_InitMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups)
 {
     const unsigned T = agent->_maxNodeCount;

@@ -68,9 +68,7 @@ unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* 
         // Only improving moves: annealing (worse moves taken with a probability falling over the
         // offspring's moves) ended with worse scores on the eight-network set.
         if (_moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
-            _SwapPositions(agent, g, p, q);
-            const unsigned moved[2] = {p, q};
-            agent->markEditedPositions(g, moved, 2);
+            _SwapPositionsExact(agent, g, p, q);
             changed |= 1u << g;
         }
     }

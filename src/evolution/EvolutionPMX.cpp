@@ -50,8 +50,7 @@ void Evo::_DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, un
         if (!((S >> g) & 1))
             continue;
         for (unsigned i = 0; i < swapped; i += 2)
-            _SwapPositions(agent, g, first[i], first[i + 1]);
-        agent->markEditedPositions(g, first, swapped);
+            _SwapPositionsExact(agent, g, first[i], first[i + 1]);
     }
     _RecomputeMaxNodeCount(agent);
 }

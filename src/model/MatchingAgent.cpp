@@ -114,6 +114,7 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _subMappings.resize(subsets);
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
+    _editPositions.reserve(2 + 2 * size_t(holder.maxDegree));
     _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
@@ -170,6 +171,44 @@ void MatchingAgent::markEditedPositions(unsigned group, const unsigned* position
             continue;
         for (unsigned i = 0; i < count; ++i)
             pair->markEditedPosition(positions[i]);
+    }
+    markGlobalDirty();
+}
+
+void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
+{
+    NodeMapping& m = _mappings[g];
+    if (p == q || (!m.nodes[p] && !m.nodes[q]))
+        return;
+    std::vector<unsigned>& index = _index[g];
+    _editPositions.clear();
+    _editPositions.push_back(p);
+    _editPositions.push_back(q);
+    for (const ProteinNode* moved : {m.nodes[p], m.nodes[q]}) {
+        if (!moved)
+            continue;
+        for (unsigned y : moved->neighborIds) {
+            const unsigned k = index[y - 1];
+            if (k != p && k != q)
+                _editPositions.push_back(k);
+        }
+    }
+    for (MatchingPair* pair : _pairs)
+        if ((pair->_groupFirst == g || pair->_groupSecond == g) && !pair->_dirtyGEDInfo)
+            pair->_TakeOutCounts(_editPositions);
+    std::swap(m.ids[p], m.ids[q]);
+    std::swap(m.nodes[p], m.nodes[q]);
+    if (m.ids[p])
+        index[m.ids[p] - 1] = p;
+    if (m.ids[q])
+        index[m.ids[q] - 1] = q;
+    for (MatchingPair* pair : _pairs) {
+        if (pair->_groupFirst != g && pair->_groupSecond != g)
+            continue;
+        if (!pair->_dirtyGEDInfo)
+            pair->_PutBackCounts(_editPositions);
+        pair->markEditedPositionScores(p);
+        pair->markEditedPositionScores(q);
     }
     markGlobalDirty();
 }

@@ -80,6 +80,11 @@ public:
     // After exchanging entries of group among the given positions: marks exactly the cached
     // scores that the exchange changed in every pair of the group, and the agent-level caches.
     void markEditedPositions(unsigned group, const unsigned* positions, unsigned count);
+    // Exchanges group g's entries (g >= 1) at p and q with the inverse index, adjusts the
+    // whole-pair edit counts of every pair of g where they are current (only the two positions
+    // and those of the moved nodes' neighbours change counts, so the others need no recount),
+    // and marks exactly the cached scores the exchange changed. The caller keeps the node counts.
+    void swapEntries(unsigned g, unsigned p, unsigned q);
     // Sets the three agent-level stale markers.
     void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
     bool anyGlobalDirty() const
@@ -123,5 +128,6 @@ private:
     // Scratch of the edits and subset scores, sized once so that they allocate nothing per call.
     std::vector<const MatchingPair*> _maskPairs;
     std::vector<uint32_t> _reorderIds;
+    std::vector<unsigned> _editPositions;
     std::vector<const ProteinNode*> _reorderNodes;
 };

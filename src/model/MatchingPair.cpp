@@ -86,14 +86,57 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
     _dirtyGEDScore = other._dirtyGEDScore;
     _dirtyPairSum = other._dirtyPairSum;
     _dirtyGEDInfo = other._dirtyGEDInfo;
+    _adjustWork = other._adjustWork;
 }
 
 void MatchingPair::markEditedPosition(unsigned position)
 {
-    markPositionDirty(position);
+    _dirtyGEDInfo = true;
+    markEditedPositionScores(position);
+}
+
+void MatchingPair::markEditedPositionScores(unsigned position)
+{
+    _positionDirty[position] = 1;
+    _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     if (const ProteinNode* u = _mappingFirst.nodes[position])
         for (unsigned y : u->neighborIds)
             _positionDirty[_indexFirst[y - 1]] = 1;
+}
+
+namespace {
+
+unsigned edgesAt(const NodeMapping& first, const NodeMapping& second, unsigned k)
+{
+    return (first.nodes[k] ? unsigned(first.nodes[k]->neighborIds.size()) : 0u) +
+           (second.nodes[k] ? unsigned(second.nodes[k]->neighborIds.size()) : 0u);
+}
+
+} // namespace
+
+bool MatchingPair::_TakeOutCounts(const std::vector<unsigned>& positions)
+{
+    unsigned work = 0;
+    for (unsigned k : positions)
+        work += edgesAt(_mappingFirst, _mappingSecond, k);
+    // A recount visits every edge of both groups from both ends; out and back in visit twice.
+    if (_adjustWork + 4 * work > 2 * _holder->pairEdgeCount[_pairIndex]) {
+        _dirtyGEDInfo = true;
+        return false;
+    }
+    _adjustWork += 4 * work;
+    GEDInfo out;
+    for (unsigned k : positions)
+        getPairGED(k, out);
+    for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
+        _gedInfo[c] -= out[c];
+    return true;
+}
+
+void MatchingPair::_PutBackCounts(const std::vector<unsigned>& positions)
+{
+    for (unsigned k : positions)
+        getPairGED(k, _gedInfo);
 }
 
 double MatchingPair::_CalcPairScore(unsigned position) const
@@ -203,6 +246,7 @@ void MatchingPair::_UpdateMappingGED() const
     calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
                         _indexSecond.data());
     _dirtyGEDInfo = false;
+    _adjustWork = 0;
 }
 
 void MatchingPair::_CalcFinalScore() const

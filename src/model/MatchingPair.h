@@ -65,6 +65,15 @@ public:
     // set sees its edges into the set only trade places. O(degree); afterwards every cached
     // score is exact again.
     void markEditedPosition(unsigned position);
+    // The same, for an edit that kept the whole-pair edit counts current (swapEntries of the
+    // agent): they stay valid.
+    void markEditedPositionScores(unsigned position);
+    // Takes the counts of the given positions (a multiset) out of the whole-pair counts, or puts
+    // them back in, around an edit that changes no other position's counts. Taking them out
+    // refuses (marks the counts stale instead, and returns false) once the adjustments since the
+    // last recount would cost more than a recount.
+    bool _TakeOutCounts(const std::vector<unsigned>& positions);
+    void _PutBackCounts(const std::vector<unsigned>& positions);
 
     const DataHolder* _holder;
     const UserSettings* _settings;
@@ -83,6 +92,8 @@ public:
     mutable std::vector<double> _positionScore;
     mutable std::vector<char> _positionDirty;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
+    // Edges visited by count adjustments since the counts were last recounted.
+    mutable unsigned _adjustWork = 0;
 
 private:
     // Computes and caches the score of a stale position.

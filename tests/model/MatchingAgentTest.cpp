@@ -84,7 +84,7 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
             fx.setMapping(other, g, fx.randomIds(rng, g));
         }
-        std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, length - 1), kind(0, 6);
+        std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, length - 1), kind(0, 7);
         for (unsigned step = 0; step < 40; ++step) {
             const unsigned g = group(rng);
             const std::string where = "run " + std::to_string(run) + " step " + std::to_string(step);
@@ -138,6 +138,14 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                         agent._setMappingOneEntryForGroup(&other, h, p);
                 agent._nodeCounts = other._nodeCounts;
                 agent._maxNodeCount = other._maxNodeCount;
+                break;
+            }
+            case 6: {  // exchanges that adjust the whole-pair edit counts themselves
+                for (unsigned s = 0; s < 4; ++s) {
+                    const unsigned p = position(rng), q = position(rng);
+                    agent._nodeCounts[g] = std::max(agent._nodeCounts[g], std::max(p, q));
+                    agent.swapEntries(g, p, q);
+                }
                 break;
             }
             default:  // the parent changes too
