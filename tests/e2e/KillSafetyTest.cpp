@@ -47,11 +47,9 @@ class KillSafetyE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunOptions gen;
-        gen.binary = KORVEL_GEN_BINARY;
-        gen.cwd = dir.path();
-        const RunResult r =
-            runKorvel({"--out", ".", "--networks", "2", "--nodes", std::to_string(NODES), "--seed", "1", "--quiet"}, gen);
+        const RunResult r = runTool(
+            KORVEL_GEN_BINARY, {"--out", ".", "--networks", "2", "--nodes", std::to_string(NODES), "--seed", "1", "--quiet"},
+            dir);
         ASSERT_EQ(r.status, 0) << r.err;
     }
 

@@ -24,10 +24,9 @@ std::string quoted(const std::vector<std::string>& args)
 TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
 {
     ScratchDir dir;
-    RunOptions gen;
-    gen.binary = KORVEL_GEN_BINARY;
-    gen.cwd = dir.path();
-    ASSERT_EQ(runKorvel({"--out", ".", "--networks", "2", "--nodes", "4000", "--seed", "2", "--quiet"}, gen).status, 0);
+    ASSERT_EQ(runTool(KORVEL_GEN_BINARY, {"--out", ".", "--networks", "2", "--nodes", "4000", "--seed", "2", "--quiet"}, dir)
+                  .status,
+              0);
     const std::vector<std::string> pair = {"--grnum",    "2",    "--groups", "net1",      "net2",    "--edgelist",
                                            "net1",       "net1.el", "--edgelist", "net2", "net2.el", "--threads",
                                            "1",          "--no-workfiles"};

@@ -16,10 +16,8 @@ class SeededRunE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RunOptions gen;
-        gen.binary = KORVEL_GEN_BINARY;
-        gen.cwd = dir.path();
-        const RunResult r = runKorvel({"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, gen);
+        const RunResult r =
+            runTool(KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
     }
 
