@@ -136,8 +136,11 @@ public:
                                   unsigned count);
     void _DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                const MatchingAgent* b);
+    // Lists the tuples of `subset` the parents offer at positions where the offspring holds
+    // none of the subset's groups yet (`occupied`: by position, the groups placed there).
     unsigned _DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
-                                                        unsigned count, unsigned subset, _Dat* list) const;
+                                                        unsigned count, unsigned subset, const uint32_t* occupied,
+                                                        _Dat* list) const;
     // `used`(id, g) == stamp marks node id of group g as placed.
     void _DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const;
@@ -191,6 +194,7 @@ public:
         FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
         uint32_t stamp = 0;
         std::vector<unsigned> masks;
+        std::vector<uint32_t> occupied; // by position: groups the crossover placed a node of
         std::vector<unsigned> list;
         std::vector<unsigned> positions;
         std::vector<unsigned> partners;

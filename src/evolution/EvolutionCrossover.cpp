@@ -70,6 +70,8 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             std::swap(block[d], block[rand.randInt(d)]);
     }
     std::reverse(masks.begin(), masks.end());
+    std::vector<uint32_t>& occupied = scratch.occupied;
+    occupied.assign(M, 0u);
 
     unsigned groups[32];
     for (size_t mi = 0; mi + 1 < masks.size(); ++mi) {
@@ -79,7 +81,7 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             if ((S >> g) & 1)
                 groups[groupCount++] = g;
         const unsigned length =
-            _DoOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, scratch.candidates.data());
+            _DoOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, occupied.data(), scratch.candidates.data());
         unsigned remaining = M;
         for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
             const _Dat& cand = scratch.candidates[ci];
@@ -100,8 +102,10 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
                 offspring->_setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->_mappings[g].nodes[pos])
+                if (parent->_mappings[g].nodes[pos]) {
                     used(parent->_mappings[g].ids[pos], g) = stamp;
+                    occupied[pos] |= 1u << g;
+                }
             }
             --remaining;
         }
@@ -111,14 +115,29 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
 }
 
 unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
-                                                         unsigned count, unsigned subset, _Dat* list) const
+                                                         unsigned count, unsigned subset, const uint32_t* occupied,
+                                                         _Dat* list) const
 {
+    // A tuple that meets a placed node, or holds no node of the subset, can never be taken:
+    // leaving it out keeps the sort and the shuffles to the positions still open, which after
+    // the first large subsets are few.
+    const uint32_t placeable = subset & ~1u;
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
-        const unsigned span = parentSpan(parents[p], _data.maxNodeCount);
-        for (unsigned pos = 0; pos < span; ++pos)
-            list[length++] = {parents[p]->subTupleScore(subset, pos), pos, uint8_t(p)};
+        const MatchingAgent* parent = parents[p];
+        const unsigned span = parentSpan(parent, _data.maxNodeCount);
+        for (unsigned pos = 0; pos < span; ++pos) {
+            if (occupied[pos] & placeable)
+                continue;
+            bool real = false;
+            for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
+                real = parent->_mappings[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
+            if (real)
+                list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
+        }
     }
+    if (length == 0)
+        return 0;
     std::sort(list, list + length, [](const _Dat& a, const _Dat& b) { return a.score < b.score; });
     // Perfect tuples and the first imperfect one compete in random order.
     unsigned k = length - 1;

@@ -141,15 +141,20 @@ void MatchingPair::_PutBackCounts(const std::vector<unsigned>& positions)
 
 double MatchingPair::_CalcPairScore(unsigned position) const
 {
+    GEDInfo local;
+    if (_settings->pairWeightGED != 0.0)
+        getPairGED(position, local);
+    return _StorePairScore(position, local);
+}
+
+double MatchingPair::_StorePairScore(unsigned position, const GEDInfo& local) const
+{
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
         const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
-        if (degrees > 0) {
-            GEDInfo local;
-            getPairGED(position, local);
+        if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores) / double(degrees);
-        }
     }
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
@@ -243,8 +248,25 @@ void MatchingPair::_UpdateMappingGED() const
     if (!_dirtyGEDInfo)
         return;
     _gedInfo.zero();
-    calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
-                        _indexSecond.data());
+    if (_settings->pairWeightGED != 0.0) {
+        // The whole count is the sum of the positions' counts: the stale position scores are
+        // taken from the same counts, so that reading them later (a crossover ranking this
+        // agent's tuples) costs no second pass over the edges.
+        const unsigned length = unsigned(_positionScore.size());
+        for (unsigned k = 0; k < length; ++k) {
+            if (!_positionDirty[k]) {
+                getPairGED(k, _gedInfo);
+                continue;
+            }
+            GEDInfo local;
+            getPairGED(k, local);
+            _gedInfo += local;
+            _StorePairScore(k, local);
+        }
+    } else {
+        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
+                            _indexSecond.data());
+    }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
 }

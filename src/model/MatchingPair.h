@@ -48,6 +48,8 @@ public:
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
     void _UpdateMappingGED() const;
+    // Computes and caches the score of a position from its edit counts.
+    double _StorePairScore(unsigned position, const GEDInfo& local) const;
     void _CalcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
     bool sanityCheck() const;
