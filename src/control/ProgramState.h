@@ -109,6 +109,7 @@ public:
     IProblemSolver* _solver = nullptr;
     std::list<std::string> _postCommands;
     std::list<std::string> _preCommands;
+    std::ostream* _saveOut = nullptr;  // the state file being written, for the solver's lines
     std::list<std::string> _manualList;
     std::list<std::string> _cmdlineSettings;
     Logger _logger;

@@ -72,6 +72,10 @@ bool ProgramState::_ExecCommand(const std::string& name, const std::string& args
 
 void ProgramState::AddCmd(const std::string& name, const std::string& args, bool pre)
 {
+    if (_saveOut && !pre) {
+        *_saveOut << name << ' ' << args << '\n';
+        return;
+    }
     (pre ? _preCommands : _postCommands).push_back(name + " " + args);
 }
 

@@ -54,8 +54,6 @@ bool ProgramState::SaveState(const std::string& file)
     _preCommands.clear();
     _postCommands.clear();
     _userSettings.serialize(*this);
-    if (_solver)
-        _solver->serialize(*this);
 
     SafeFileWriter writer(file);
     if (!writer.open()) {
@@ -66,9 +64,17 @@ bool ProgramState::SaveState(const std::string& file)
     std::ostream& out = writer.out();
     out << CommandITERATIONS << ' ' << _iteration << '\n';
     out << CommandRUNTIMESECS << ' ' << uint32_t(_runtimeSecsBefore + GetRunningTime()) << '\n';
-    for (const std::list<std::string>* section : {&_preCommands, &_manualList, &_postCommands})
+    for (const std::list<std::string>* section : {&_preCommands, &_manualList})
         for (const std::string& line : *section)
             out << line << '\n';
+    // The population goes straight to the file: held as text first, it would need as much
+    // memory again as the agents themselves on large networks.
+    _saveOut = &out;
+    if (_solver)
+        _solver->serialize(*this);
+    _saveOut = nullptr;
+    for (const std::string& line : _postCommands)
+        out << line << '\n';
     const bool ok = writer.commit();
     _isSaving = 0;
     if (!ok) {

@@ -71,14 +71,17 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     EXPECT_TRUE(state.SaveState(file));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ProgramState: Saving state to '" + file + "' ...\nState saved.\n");
-    EXPECT_EQ(readFile(file), "ITERATIONS 42\nRUNTIMESECS 100\n" + settingsLines() +
-                                  "GRPNUM 2\nGRPNAMES a b\nPREPARE\nAGENT_MAPPING_1   1 0 \nAGENT_LIFE 3\n");
+    const std::string expected = "ITERATIONS 42\nRUNTIMESECS 100\n" + settingsLines() +
+                                 "GRPNUM 2\nGRPNAMES a b\nPREPARE\nAGENT_MAPPING_1   1 0 \nAGENT_LIFE 3\n";
+    EXPECT_EQ(readFile(file), expected);
     EXPECT_FALSE(fileExists(file + ".tmp"));
     EXPECT_EQ(ProgramState::_isSaving, 0);
 
-    // A second save replaces the lists of the first, it does not add to them.
+    // A second save writes the same file: nothing of the first save is carried into it.
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(state.SaveState(file));
-    EXPECT_EQ(state._postCommands.size(), 2u);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readFile(file), expected);
 }
 
 TEST(StateFile, SaveIsRefusedWithoutNameOrWithNoSave)
