@@ -35,7 +35,8 @@ TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
     ASSERT_EQ(run(first, dir.path()).status, 0);
     const std::string saved = readFile(dir.file("run.state"));
 
-    // About 0.5 GiB of tables; the limit leaves a third of that.
+    // The limit is far below what the estimate says the run needs; where the run stops depends on
+    // how much of it the tables take.
     RunOptions limited;
     limited.binary = "/bin/sh";
     limited.cwd = dir.path();
@@ -49,7 +50,8 @@ TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
                                                     "available\n")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("KORVEL: ERROR: out of memory while (preparing the tables|building "
-                                                    "the initial population)\\. This run needs about [0-9.]+ GiB")))
+                                                    "the initial population|making a round)\\. This run needs "
+                                                    "about [0-9.]+ GiB")))
         << r.out;
     EXPECT_NE(r.out.find("The files of the last save are kept.\n"), std::string::npos);
     EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
