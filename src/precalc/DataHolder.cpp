@@ -175,39 +175,9 @@ void DataHolder::_FillNeighborVectorGroup(unsigned g)
     printf("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
     for (ProteinNode* node : holder->nodesById[g]) {
         node->neighborIds.clear();
-        node->neighborNodes.clear();
-        node->outOnlyIds.clear();
-        node->outOnlyNodes.clear();
-        node->inOnlyIds.clear();
-        node->inOnlyNodes.clear();
-        node->bidirIds.clear();
-        node->bidirNodes.clear();
         node->neighborIds.reserve(node->degree());
-        node->neighborNodes.reserve(node->degree());
-        node->outOnlyIds.reserve(node->outDegree());
-        node->outOnlyNodes.reserve(node->outDegree());
-        node->inOnlyIds.reserve(node->inDegree());
-        node->inOnlyNodes.reserve(node->inDegree());
-
-        for (Node* n : node->neighbors) {
-            const ProteinNode* other = static_cast<const ProteinNode*>(n);
-            node->neighborIds.push_back(other->id);
-            node->neighborNodes.push_back(other);
-            if (node->successors.count(n) && node->predecessors.count(n)) {
-                node->bidirIds.push_back(other->id);
-                node->bidirNodes.push_back(other);
-            }
-        }
-        for (Node* n : node->successors)
-            if (!node->predecessors.count(n)) {
-                node->outOnlyIds.push_back(static_cast<const ProteinNode*>(n)->id);
-                node->outOnlyNodes.push_back(static_cast<const ProteinNode*>(n));
-            }
-        for (Node* n : node->predecessors)
-            if (!node->successors.count(n)) {
-                node->inOnlyIds.push_back(static_cast<const ProteinNode*>(n)->id);
-                node->inOnlyNodes.push_back(static_cast<const ProteinNode*>(n));
-            }
+        for (const Node* n : node->neighbors)
+            node->neighborIds.push_back(static_cast<const ProteinNode*>(n)->id);
     }
 }
 
