@@ -91,10 +91,7 @@ bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
     if (!found)
         return false;
 
-    for (unsigned g : sp.groups)
-        agent->_reorderMappingEntryForGroup(g, positions, arrangement, k);
-    for (unsigned g : sp.groups)
-        agent->markEditedPositions(g, positions, k);
+    agent->reorderEntries(sp.groups, positions, arrangement, k);
     _RecomputeNodeCounts(agent);
     return true;
 }

@@ -23,15 +23,9 @@ public:
     NodePrototype* proto = nullptr;
     int blastIndex = -1;
 
-    // Filled by the data holder's precalculation; each follows the pointer order of its set.
+    // Identifiers of the neighbours in either direction, in the pointer order of the set; filled
+    // by the data holder's precalculation (the directions are in its adjacency rows).
     std::vector<unsigned> neighborIds;
-    std::vector<const ProteinNode*> neighborNodes;
-    std::vector<unsigned> outOnlyIds;
-    std::vector<const ProteinNode*> outOnlyNodes;
-    std::vector<unsigned> inOnlyIds;
-    std::vector<const ProteinNode*> inOnlyNodes;
-    std::vector<unsigned> bidirIds;
-    std::vector<const ProteinNode*> bidirNodes;
 
     bool prematched = false;
 

@@ -184,9 +184,9 @@ bool ProteinHolder::Prepare()
         _PrecalcGraphletLogs();
     _PrecalcDegreeLogs();
 
-    connectivityMatrices.resize(N);
+    adjacency.resize(N);
     for (unsigned g = 0; g < N; ++g)
-        _SetupConnectivityMatrix(g);
+        _SetupAdjacency(g);
     return true;
 }
 
@@ -230,32 +230,17 @@ void ProteinHolder::_PrecalcDegreeLogs()
         }
 }
 
-void ProteinHolder::_SetupConnectivityMatrix(unsigned g)
+void ProteinHolder::_SetupAdjacency(unsigned g)
 {
     printf("Setting up connectivity matrix for group %u ...\n", g);
-    if (_ReadConnectivityMatrixBin(g))
-        return;
-    const unsigned n = unsigned(nodesByName[g].size());
-    Matrix<unsigned char>& m = connectivityMatrices[g];
-    m.resize(n + 1, n + 1);
-    {
-        ProgressBar bar(n);
-        // Walking the successor sets marks the same cells as testing every ordered node pair,
-        // at the cost of the edges instead of n^2 set look-ups.
-        for (const auto& entry : nodesByName[g]) {
-            const ProteinNode* u = entry.second;
-            for (const Node* v : u->successors)
-                m.at(static_cast<const ProteinNode*>(v)->id, u->id) = 1;
-            bar.Step();
-        }
-    }
-    _WriteConnectivityMatrixBin(g);
+    ProgressBar bar(uint32_t(nodesById[g].size()));
+    adjacency[g].build(nodesById[g], &bar);
 }
 
 void ProteinHolder::Cleanup()
 {
-    for (Matrix<unsigned char>& m : connectivityMatrices)
-        m.clear();
+    for (Adjacency& a : adjacency)
+        a.clear();
     for (Matrix<double>& m : blastMatrices)
         m.clear();
     for (std::vector<ProteinNode*>& entries : blastEntries)

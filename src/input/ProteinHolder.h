@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "input/Adjacency.h"
 #include "input/Node.h"
 #include "util/Matrix.h"
 
@@ -26,9 +27,9 @@ public:
     NodePrototype* _GetProto(const std::string& name, unsigned group);
 
     // Numbers the nodes, checks them against signatures and BLAST entries, computes the
-    // logarithm tables and the connectivity matrices. Needs SetupGroups(groupCount).
+    // logarithm tables and every group's adjacency rows. Needs SetupGroups(groupCount).
     bool Prepare();
-    // Releases connectivity matrices, raw BLAST matrices and BLAST entry lists.
+    // Releases the adjacency rows (once taken over), raw BLAST matrices and BLAST entry lists.
     void Cleanup();
 
     // Network readers. Names are cut at their first '|'; every edge goes through _AddPairByName,
@@ -46,16 +47,14 @@ public:
     // BLAST matrices; a < b. With useWorkfile the parsed matrix is cached in file + ".bin".
     bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file, bool useWorkfile);
 
-    // Work files: connectivity matrices under names derived from the group's node names and
-    // degrees (in the current directory), raw BLAST matrices under the given path. The writers do
-    // nothing when noWorkfiles is set.
-    bool _WriteConnectivityMatrixBin(unsigned group);
-    bool _ReadConnectivityMatrixBin(unsigned group);
+    // Work files of the raw BLAST matrices under the given path. The writer does nothing when
+    // noWorkfiles is set.
     bool _WriteBLASTMatrixBin(unsigned pairIdx, const std::string& path);
     bool _ReadBLASTMatrixBin(unsigned pairIdx, const std::string& path);
 
     std::vector<Matrix<double>> blastMatrices;
-    std::vector<Matrix<unsigned char>> connectivityMatrices;
+    // By group, built by Prepare from the node sets: O(nodes + edges).
+    std::vector<Adjacency> adjacency;
     std::vector<std::map<std::string, NodePrototype*>> prototypes;
     std::vector<std::vector<ProteinNode*>> blastEntries;
     std::vector<std::map<std::string, ProteinNode*>> nodesByName;
@@ -69,7 +68,7 @@ public:
     void _SetupNodeIDs();
     void _PrecalcGraphletLogs();
     void _PrecalcDegreeLogs();
-    void _SetupConnectivityMatrix(unsigned group);
+    void _SetupAdjacency(unsigned group);
 
 private:
     void _ReleaseGroup(unsigned group);

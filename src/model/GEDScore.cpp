@@ -1,6 +1,7 @@
 #include "model/GEDScore.h"
 
 #include "input/Node.h"
+#include "model/EdgeMarks.h"
 #include "precalc/DataHolder.h"
 
 namespace {
@@ -27,79 +28,50 @@ inline bool countNodeEdit(const ProteinNode* u, const ProteinNode* v, GEDInfo& i
     return true;
 }
 
-// Undirected networks: the edge u-y exists in both directions or not at all, so one row of
-// each matrix answers every question: for the neighbours of v, is the partner an
-// a-neighbour of u; for the neighbours of u, is the partner a b-non-neighbour of v.
-inline void undirectedPosition(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                               unsigned k, GEDInfo& info, const unsigned* indexFirst,
-                               const unsigned* indexSecond)
+// The edge tests of a position go to a per-thread mark table of one of its two nodes; the
+// other node's row is scanned. Each edge present in both groups is found once, from the
+// scanned end; the marked node's edges that were not found have no partner edge.
+EdgeMarks& threadMarks()
 {
-    const ProteinNode* u = first.nodes[k];
-    const ProteinNode* v = second.nodes[k];
-    if (!u && !v)
-        return;
-    if (countNodeEdit(u, v, info))
-        return;
-
-    const uint32_t* firstIds = first.ids.data();
-    const uint32_t* secondIds = second.ids.data();
-    const unsigned char* edgeA = holder.connection[u->group]->row(u->id);
-    const unsigned char* noEdgeB = holder.notConnection[v->group]->row(v->id);
-
-    uint32_t both = 0;
-    for (unsigned x : v->neighborIds)
-        both += edgeA[firstIds[indexSecond[x - 1]]];
-    info[GEDInfo::CONSERVED_UNDIRECTED] += both;
-    info[GEDInfo::ADDED_UNDIRECTED] += uint32_t(v->neighborIds.size()) - both;
-
-    uint32_t onlyA = 0;
-    for (unsigned y : u->neighborIds)
-        onlyA += noEdgeB[secondIds[indexFirst[y - 1]]];
-    info[GEDInfo::REMOVED_UNDIRECTED] += onlyA;
+    static thread_local EdgeMarks marks;
+    return marks;
 }
 
-// The edges of the position's node to the other nodes of its group, as the bits of their
-// EdgeCode: EDGE_OUT from the position's node to the other, EDGE_IN back.
-struct EdgeCode {
-    const unsigned char* out;  // indexed by target identifier
-    const unsigned char* in;   // indexed by source identifier
-    EdgeCode(const DataHolder& holder, const ProteinNode* node)
-        : out(holder.connectionColumnWise[node->group]->column(node->id)),
-          in(holder.connection[node->group]->row(node->id))
+// The two nodes of a position as marked and scanned: the node of larger degree is marked,
+// since a mark costs one store and a test three dependent loads.
+struct PositionSides {
+    const Adjacency* marked;
+    const Adjacency* scanned;
+    unsigned markedId, scannedId;
+    const uint32_t* partnerIds;    // the marked node's group, by position
+    const unsigned* scannedIndex;  // position of each node of the scanned node's group
+    bool markFirst;
+
+    PositionSides(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
+                  const ProteinNode* u, const ProteinNode* v, const unsigned* indexFirst,
+                  const unsigned* indexSecond)
     {
+        const Adjacency& edgesU = holder.edges[u->group];
+        const Adjacency& edgesV = holder.edges[v->group];
+        markFirst = edgesU.degree(u->id) >= edgesV.degree(v->id);
+        marked = markFirst ? &edgesU : &edgesV;
+        scanned = markFirst ? &edgesV : &edgesU;
+        markedId = markFirst ? u->id : v->id;
+        scannedId = markFirst ? v->id : u->id;
+        partnerIds = markFirst ? first.ids.data() : second.ids.data();
+        scannedIndex = markFirst ? indexSecond : indexFirst;
+    }
+    void mark(EdgeMarks& marks, size_t size) const
+    {
+        marks.mark(marked->begin(markedId), marked->end(markedId), size);
     }
 };
 
-// Classifies every edge of one neighbour list of the position's node: ownCode is the known
-// EdgeCode of those edges in their own group (its bits placed at ownShift), the code of the
-// partner edge in the other group goes to partnerShift. The partner codes are summed bit
-// by bit in registers rather than counted per class in memory, so that the table reads of
-// successive neighbours stay independent and their cache misses overlap.
-inline void countList(const std::vector<unsigned>& neighbours, unsigned ownCode, unsigned ownShift,
-                      unsigned partnerShift, const uint32_t* otherIds, const unsigned* ownIndex,
-                      const EdgeCode& partnerCode, uint32_t* counts)
-{
-    uint32_t out = 0, in = 0, both = 0;
-    for (unsigned y : neighbours) {
-        const uint32_t partner = otherIds[ownIndex[y - 1]];
-        const uint32_t o = partnerCode.out[partner];
-        const uint32_t i = partnerCode.in[partner];
-        out += o;
-        in += i;
-        both += o & i;
-    }
-    const unsigned own = ownCode << ownShift;
-    counts[own] += uint32_t(neighbours.size()) - out - in + both;
-    counts[own | (EDGE_OUT << partnerShift)] += out - both;
-    counts[own | (EDGE_IN << partnerShift)] += in - both;
-    counts[own | (EDGE_BOTH << partnerShift)] += both;
-}
-
-// Directed networks: the edges of u are classified from u's three direction lists, the edges
-// of v from v's. An edge present in both groups is met from both sides, so its classes are
-// halved; edges present in one group only are met once.
-inline void directedPosition(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                             unsigned k, GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond)
+// Undirected networks: every edge has the code EDGE_BOTH, so a position only counts the
+// neighbours of the scanned node whose partner is a neighbour of the marked node.
+inline void undirectedPosition(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
+                               unsigned k, GEDInfo& info, const unsigned* indexFirst,
+                               const unsigned* indexSecond, EdgeMarks& marks)
 {
     const ProteinNode* u = first.nodes[k];
     const ProteinNode* v = second.nodes[k];
@@ -108,24 +80,51 @@ inline void directedPosition(const DataHolder& holder, const NodeMapping& first,
     if (countNodeEdit(u, v, info))
         return;
 
-    const EdgeCode codeA(holder, u);
-    const EdgeCode codeB(holder, v);
-    const uint32_t* firstIds = first.ids.data();
-    const uint32_t* secondIds = second.ids.data();
+    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond);
+    sides.mark(marks, size_t(holder.maxNodeCount) + 1);
+    uint32_t both = 0;
+    for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e)
+        both += marks.code(sides.partnerIds[sides.scannedIndex[Adjacency::idOf(*e) - 1]]) != 0;
+    info[GEDInfo::CONSERVED_UNDIRECTED] += both;
+    info[GEDInfo::REMOVED_UNDIRECTED] += holder.edges[u->group].degree(u->id) - both;
+    info[GEDInfo::ADDED_UNDIRECTED] += holder.edges[v->group].degree(v->id) - both;
+}
+
+// Directed networks: each scanned edge is classified by its own code and the code of the
+// partner edge at the marked node; the marked node's edges of each code that no scanned edge
+// met are the class of that code against no edge.
+inline void directedPosition(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
+                             unsigned k, GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond,
+                             EdgeMarks& marks)
+{
+    const ProteinNode* u = first.nodes[k];
+    const ProteinNode* v = second.nodes[k];
+    if (!u && !v)
+        return;
+    if (countNodeEdit(u, v, info))
+        return;
+
+    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond);
+    sides.mark(marks, size_t(holder.maxNodeCount) + 1);
+    const unsigned scannedShift = sides.markFirst ? SECOND_SHIFT : FIRST_SHIFT;
+    const unsigned markedShift = sides.markFirst ? FIRST_SHIFT : SECOND_SHIFT;
     uint32_t counts[GEDInfo::EDGE_CLASSES] = {};
-
-    countList(u->outOnlyIds, EDGE_OUT, FIRST_SHIFT, SECOND_SHIFT, secondIds, indexFirst, codeB, counts);
-    countList(u->inOnlyIds, EDGE_IN, FIRST_SHIFT, SECOND_SHIFT, secondIds, indexFirst, codeB, counts);
-    countList(u->bidirIds, EDGE_BOTH, FIRST_SHIFT, SECOND_SHIFT, secondIds, indexFirst, codeB, counts);
-    countList(v->outOnlyIds, EDGE_OUT, SECOND_SHIFT, FIRST_SHIFT, firstIds, indexSecond, codeA, counts);
-    countList(v->inOnlyIds, EDGE_IN, SECOND_SHIFT, FIRST_SHIFT, firstIds, indexSecond, codeA, counts);
-    countList(v->bidirIds, EDGE_BOTH, SECOND_SHIFT, FIRST_SHIFT, firstIds, indexSecond, codeA, counts);
-
-    // The class of no edge in either group collects nothing: every listed edge exists somewhere.
-    for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c) {
-        const bool inBoth = GEDInfo::firstCode(c) != NO_EDGE && GEDInfo::secondCode(c) != NO_EDGE;
-        info[c] += inBoth ? counts[c] / 2 : counts[c];
+    for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e) {
+        const unsigned partner = marks.code(sides.partnerIds[sides.scannedIndex[Adjacency::idOf(*e) - 1]]);
+        counts[(Adjacency::codeOf(*e) << scannedShift) | (partner << markedShift)] += 1;
     }
+    uint32_t listed[4] = {};
+    for (const uint32_t* e = sides.marked->begin(sides.markedId); e != sides.marked->end(sides.markedId); ++e)
+        listed[Adjacency::codeOf(*e)] += 1;
+    for (unsigned code = EDGE_OUT; code <= EDGE_BOTH; ++code) {
+        uint32_t met = 0;
+        for (unsigned own = EDGE_OUT; own <= EDGE_BOTH; ++own)
+            met += counts[(own << scannedShift) | (code << markedShift)];
+        counts[code << markedShift] = listed[code] - met;
+    }
+    // The class of no edge in either group collects nothing: every listed edge exists somewhere.
+    for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
+        info[c] += counts[c];
 }
 
 } // namespace
@@ -134,35 +133,37 @@ void calcPairGEDIndexed_undirected(const DataHolder& holder, const NodeMapping& 
                                    const NodeMapping& second, unsigned position, GEDInfo& info,
                                    const unsigned* indexFirst, const unsigned* indexSecond)
 {
-    undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond);
+    undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond, threadMarks());
 }
 
 void calcPairGEDIndexed_directed(const DataHolder& holder, const NodeMapping& first,
                                  const NodeMapping& second, unsigned position, GEDInfo& info,
                                  const unsigned* indexFirst, const unsigned* indexSecond)
 {
-    directedPosition(holder, first, second, position, info, indexFirst, indexSecond);
+    directedPosition(holder, first, second, position, info, indexFirst, indexSecond, threadMarks());
 }
 
 void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
                         unsigned position, GEDInfo& info, const unsigned* indexFirst,
                         const unsigned* indexSecond)
 {
+    EdgeMarks& marks = threadMarks();
     if (holder.directed)
-        directedPosition(holder, first, second, position, info, indexFirst, indexSecond);
+        directedPosition(holder, first, second, position, info, indexFirst, indexSecond, marks);
     else
-        undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond);
+        undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond, marks);
 }
 
 void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
                          GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond)
 {
     const unsigned length = unsigned(first.size());
+    EdgeMarks& marks = threadMarks();
     if (holder.directed) {
         for (unsigned k = 0; k < length; ++k)
-            directedPosition(holder, first, second, k, info, indexFirst, indexSecond);
+            directedPosition(holder, first, second, k, info, indexFirst, indexSecond, marks);
     } else {
         for (unsigned k = 0; k < length; ++k)
-            undirectedPosition(holder, first, second, k, info, indexFirst, indexSecond);
+            undirectedPosition(holder, first, second, k, info, indexFirst, indexSecond, marks);
     }
 }

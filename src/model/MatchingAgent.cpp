@@ -164,15 +164,22 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _mappings[0].hashIfInvalid();
 }
 
-void MatchingAgent::markEditedPositions(unsigned group, const unsigned* positions, unsigned count)
+void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positions, unsigned count)
 {
-    for (MatchingPair* pair : _pairs) {
-        if (pair->_groupFirst != group && pair->_groupSecond != group)
-            continue;
-        for (unsigned i = 0; i < count; ++i)
-            pair->markEditedPosition(positions[i]);
-    }
-    markGlobalDirty();
+    const NodeMapping& m = _mappings[group];
+    const std::vector<unsigned>& index = _index[group];
+    // Sized for the largest degree, so that an edit of as many positions never allocates again.
+    const size_t bound = size_t(count) * (1 + size_t(_holder->maxDegree));
+    if (_editPositions.capacity() < bound)
+        _editPositions.reserve(bound);
+    _editPositions.assign(positions, positions + count);
+    for (unsigned i = 0; i < count; ++i)
+        if (const ProteinNode* node = m.nodes[positions[i]])
+            for (unsigned y : node->neighborIds)
+                _editPositions.push_back(index[y - 1]);
+    // A position next to several edited ones must be counted once, or its change is counted twice.
+    std::sort(_editPositions.begin(), _editPositions.end());
+    _editPositions.erase(std::unique(_editPositions.begin(), _editPositions.end()), _editPositions.end());
 }
 
 void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
@@ -181,18 +188,8 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
     if (p == q || (!m.nodes[p] && !m.nodes[q]))
         return;
     std::vector<unsigned>& index = _index[g];
-    _editPositions.clear();
-    _editPositions.push_back(p);
-    _editPositions.push_back(q);
-    for (const ProteinNode* moved : {m.nodes[p], m.nodes[q]}) {
-        if (!moved)
-            continue;
-        for (unsigned y : moved->neighborIds) {
-            const unsigned k = index[y - 1];
-            if (k != p && k != q)
-                _editPositions.push_back(k);
-        }
-    }
+    const unsigned edited[2] = {p, q};
+    _collectEditPositions(g, edited, 2);
     for (MatchingPair* pair : _pairs)
         if ((pair->_groupFirst == g || pair->_groupSecond == g) && !pair->_dirtyGEDInfo)
             pair->_TakeOutCounts(_editPositions);
@@ -209,6 +206,36 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
             pair->_PutBackCounts(_editPositions);
         pair->markEditedPositionScores(p);
         pair->markEditedPositionScores(q);
+    }
+    markGlobalDirty();
+}
+
+void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const unsigned* positions,
+                                   const unsigned* order, unsigned count)
+{
+    auto edited = [&groups](const MatchingPair* pair) {
+        return std::find(groups.begin(), groups.end(), pair->_groupFirst) != groups.end() ||
+               std::find(groups.begin(), groups.end(), pair->_groupSecond) != groups.end();
+    };
+    // The positions whose counts can change in a pair are the edited ones and those of the
+    // first group's neighbours of the first group's nodes there: a set that the reordering
+    // leaves as it is, so it is collected again afterwards instead of being kept per pair.
+    for (MatchingPair* pair : _pairs)
+        if (edited(pair) && !pair->_dirtyGEDInfo) {
+            _collectEditPositions(pair->_groupFirst, positions, count);
+            pair->_TakeOutCounts(_editPositions);
+        }
+    for (unsigned g : groups)
+        _reorderMappingEntryForGroup(g, positions, order, count);
+    for (MatchingPair* pair : _pairs) {
+        if (!edited(pair))
+            continue;
+        if (!pair->_dirtyGEDInfo) {
+            _collectEditPositions(pair->_groupFirst, positions, count);
+            pair->_PutBackCounts(_editPositions);
+        }
+        for (unsigned i = 0; i < count; ++i)
+            pair->markEditedPositionScores(positions[i]);
     }
     markGlobalDirty();
 }

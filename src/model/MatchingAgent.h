@@ -77,14 +77,16 @@ public:
 
     // Pair (a, b), a < b; one table read.
     MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }
-    // After exchanging entries of group among the given positions: marks exactly the cached
-    // scores that the exchange changed in every pair of the group, and the agent-level caches.
-    void markEditedPositions(unsigned group, const unsigned* positions, unsigned count);
     // Exchanges group g's entries (g >= 1) at p and q with the inverse index, adjusts the
     // whole-pair edit counts of every pair of g where they are current (only the two positions
     // and those of the moved nodes' neighbours change counts, so the others need no recount),
     // and marks exactly the cached scores the exchange changed. The caller keeps the node counts.
+    // O(pairs of g x the degrees at those positions).
     void swapEntries(unsigned g, unsigned p, unsigned q);
+    // The same for a new order of the entries at count distinct positions, in each of the given
+    // groups (>= 1): positions[i] receives what stood at positions[order[i]].
+    void reorderEntries(const std::vector<unsigned>& groups, const unsigned* positions, const unsigned* order,
+                        unsigned count);
     // Sets the three agent-level stale markers.
     void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
     bool anyGlobalDirty() const
@@ -118,6 +120,9 @@ public:
     std::vector<std::vector<double>> _greedyCancel;
 
 private:
+    // _editPositions = the given positions and those of group's neighbours of the group's nodes
+    // there, each once.
+    void _collectEditPositions(unsigned group, const unsigned* positions, unsigned count);
     // Sum over the pairs of the counters of the given edge classes, halved per pair.
     unsigned _rawEdgeCount(const unsigned* classes, unsigned count) const;
 

@@ -89,12 +89,6 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
     _adjustWork = other._adjustWork;
 }
 
-void MatchingPair::markEditedPosition(unsigned position)
-{
-    _dirtyGEDInfo = true;
-    markEditedPositionScores(position);
-}
-
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
     _positionDirty[position] = 1;

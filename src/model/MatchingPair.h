@@ -60,18 +60,16 @@ public:
         _positionDirty[position] = 1;
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
-    // For an edit that exchanged entries of either or both mappings among a set of positions,
+    // For an edit that exchanged entries of either or both mappings among a set of positions
+    // and kept the whole-pair edit counts current (MatchingAgent::swapEntries, reorderEntries),
     // called for each of them after the edit: marks the position stale, and every position whose
-    // first-group node is a neighbour of the first-group node here, with the whole-pair caches.
-    // No other position's counts change: a position whose first-group node has no edge into the
-    // set sees its edges into the set only trade places. O(degree); afterwards every cached
-    // score is exact again.
-    void markEditedPosition(unsigned position);
-    // The same, for an edit that kept the whole-pair edit counts current (swapEntries of the
-    // agent): they stay valid.
+    // first-group node is a neighbour of the first-group node here, with the whole-pair score
+    // caches. No other position's counts change: a position whose first-group node has no edge
+    // into the set sees its edges into the set only trade places. O(degree).
     void markEditedPositionScores(unsigned position);
-    // Takes the counts of the given positions (a multiset) out of the whole-pair counts, or puts
-    // them back in, around an edit that changes no other position's counts. Taking them out
+    // Takes the counts of the given positions (each listed once: a position listed twice would
+    // have its change counted twice) out of the whole-pair counts, or puts them back in, around
+    // an edit that changes no other position's counts. Taking them out
     // refuses (marks the counts stale instead, and returns false) once the adjustments since the
     // last recount would cost more than a recount.
     bool _TakeOutCounts(const std::vector<unsigned>& positions);

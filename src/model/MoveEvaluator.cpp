@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/EdgeMarks.h"
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
@@ -12,37 +13,6 @@ const FastMatrix<double>* presentTable(const std::vector<FastMatrix<double>*>& t
 {
     return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair] : nullptr;
 }
-
-const uint32_t kIdMask = (1u << 30) - 1;
-
-// Direction codes of one node's edges, by the other node's identifier: bit 0 = edge from the
-// node, bit 1 = edge to it. Entries carry the stamp of the node they were written for, so a
-// new node costs its degree, never a clearing of the table.
-class EdgeMarks {
-public:
-    // edges: the node's neighbours, identifier in the low 30 bits and direction code above.
-    void mark(const uint32_t* first, const uint32_t* last, size_t size)
-    {
-        if (_marks.size() < size)
-            _marks.assign(size, 0);
-        if (++_stamp == (1u << 30)) {
-            std::fill(_marks.begin(), _marks.end(), 0u);
-            _stamp = 1;
-        }
-        const uint32_t base = _stamp << 2;
-        for (; first != last; ++first)
-            _marks[*first & kIdMask] = base | (*first >> 30);
-    }
-    unsigned code(unsigned id) const
-    {
-        const uint32_t m = _marks[id];
-        return (m >> 2) == _stamp ? m & 3u : 0u;
-    }
-
-private:
-    std::vector<uint32_t> _marks;
-    uint32_t _stamp = 0;
-};
 
 } // namespace
 
@@ -140,24 +110,6 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
     const double global = weights > 0 && holder.pairCount() > 0 && length > 0
                               ? 1.0 / (weights * double(holder.pairCount()))
                               : 0.0;
-    _adjacency.resize(n);
-    for (unsigned g = 0; g < n; ++g) {
-        Adjacency& adj = _adjacency[g];
-        const std::vector<const ProteinNode*>& nodes = holder.defaultMappings[g].nodes;
-        const unsigned count = holder.nodeCount(g);
-        adj.offsets.assign(size_t(count) + 2, 0);
-        for (unsigned v = 1; v <= count; ++v) {
-            adj.offsets[v] = uint32_t(adj.edges.size());
-            const ProteinNode* node = nodes[v - 1];
-            for (unsigned id : node->outOnlyIds)
-                adj.edges.push_back(id | (1u << 30));
-            for (unsigned id : node->inOnlyIds)
-                adj.edges.push_back(id | (2u << 30));
-            for (unsigned id : node->bidirIds)
-                adj.edges.push_back(id | (3u << 30));
-        }
-        adj.offsets[count + 1] = uint32_t(adj.edges.size());
-    }
     _terms.resize(holder.pairCount());
     // At most four tables per pair: reserved, so that the pointers into it stay valid.
     _tables.reserve(size_t(holder.pairCount()) * 4);
@@ -216,7 +168,7 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         return 0.0;
     Scratch& s = Scratch::get();
     const size_t marks = size_t(_holder.maxNodeCount) + 1;
-    const Adjacency& adj = _adjacency[g];
+    const Adjacency& adj = _holder.edges[g];
     s.a.mark(adj.begin(a), adj.end(a), marks);
     s.b.mark(adj.begin(b), adj.end(b), marks);
     s.codeAB = s.a.code(b);
@@ -227,16 +179,16 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     s.near.reserve(2 * size_t(_holder.maxDegree));  // once per thread: no allocation per move
     const unsigned* gIndex = agent._index[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
-        const unsigned y = *e & kIdMask;
+        const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != q)
-            s.near.push_back({k, adj.degree(y), uint8_t(*e >> 30), uint8_t(s.b.code(y))});
+            s.near.push_back({k, adj.degree(y), uint8_t(Adjacency::codeOf(*e)), uint8_t(s.b.code(y))});
     }
     for (const uint32_t* e = adj.begin(b); e != adj.end(b); ++e) {
-        const unsigned y = *e & kIdMask;
+        const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != p && s.a.code(y) == 0)
-            s.near.push_back({k, adj.degree(y), 0, uint8_t(*e >> 30)});
+            s.near.push_back({k, adj.degree(y), 0, uint8_t(Adjacency::codeOf(*e))});
     }
     const unsigned n = _holder.groupCount();
     // Every pair reads the edges of the two partners and the table rows of the two moved nodes,
@@ -245,8 +197,8 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         if (h == g)
             continue;
         const NodeMapping& mh = agent._mappings[h];
-        _adjacency[h].prefetch(mh.ids[p]);
-        _adjacency[h].prefetch(mh.ids[q]);
+        _holder.edges[h].prefetch(mh.ids[p]);
+        _holder.edges[h].prefetch(mh.ids[q]);
         for (const Table* table : _terms[_holder.pairIdx(std::min(g, h), std::max(g, h))].tables) {
             table->prefetch(a, g < h);
             table->prefetch(b, g < h);
@@ -288,7 +240,7 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
         return !first && second ? t.nodeAdded : (first && !second ? t.nodeRemoved : 0.0);
     };
     const size_t marks = size_t(_holder.maxNodeCount) + 1;
-    const Adjacency& adj = _adjacency[h];
+    const Adjacency& adj = _holder.edges[h];
     s.p.mark(adj.begin(vp), adj.end(vp), marks);
     s.q.mark(adj.begin(vq), adj.end(vq), marks);
     const uint32_t* hIds = mh.ids.data();
@@ -317,7 +269,7 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
         const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
         // A position score carries its edit cost divided by the degrees there (none at degree 0).
         auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
-        const Adjacency& gAdj = _adjacency[g];
+        const Adjacency& gAdj = _holder.edges[g];
         const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
         const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
         const double costP = _positionCost(agent, pairIndex, p);

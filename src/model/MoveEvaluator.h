@@ -13,8 +13,7 @@ class ProteinNode;
 // exchanged (a node moved into an empty position included), found without touching the agent
 // and without rescoring a pair: only the node tables at the two positions and the edges of the
 // nodes at those positions are read, so a move costs O((deg a + deg b + deg of their partners)
-// x groups), with every edge test in a small per-thread mark table instead of the dense edge
-// matrices. Built once per run over the shared tables; read-only afterwards, so any number of
+// x groups), with every edge test in a small per-thread mark table. Built once per run over the shared tables; read-only afterwards, so any number of
 // threads use one instance.
 class MoveEvaluator {
 public:
@@ -57,21 +56,6 @@ private:
         Rows _first, _second;
     };
 
-    // One group's edges by node identifier, contiguous: neighbour identifier in the low 30 bits,
-    // direction code (1 = out only, 2 = in only, 3 = both ways) above. Identifier 0 has none.
-    struct Adjacency {
-        std::vector<uint32_t> offsets;  // by identifier; entry n + 1 ends the last node
-        std::vector<uint32_t> edges;
-        const uint32_t* begin(unsigned id) const { return edges.data() + (id ? offsets[id] : 0); }
-        const uint32_t* end(unsigned id) const { return edges.data() + (id ? offsets[id + 1] : 0); }
-        unsigned degree(unsigned id) const { return id ? offsets[id + 1] - offsets[id] : 0; }
-        void prefetch(unsigned id) const
-        {
-            if (id)
-                __builtin_prefetch(edges.data() + offsets[id]);
-        }
-    };
-
     // What one pair contributes to the agent's global score, each factor already divided by
     // the final-score weight sum, the pair count and, for the means, the mapping length.
     struct PairTerms {
@@ -93,7 +77,6 @@ private:
     double _positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const;
 
     const DataHolder& _holder;
-    std::vector<Adjacency> _adjacency;  // by group
     std::vector<PairTerms> _terms;
     std::vector<Table> _tables;  // every table a pair term reads, owned here
 };

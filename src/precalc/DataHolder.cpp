@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "input/BlastTabReader.h"
 #include "input/GraphletScore.h"
@@ -89,10 +90,6 @@ DataHolder::~DataHolder()
 {
     for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores})
         deleteOwned(*list);
-    deleteOwned(connection);
-    deleteOwned(notConnection);
-    deleteOwned(connectionColumnWise);
-    deleteOwned(notConnectionColumnWise);
     delete[] groupMaxNodeId;
     delete[] groupMaxDegree;
     delete[] groupEdgeCount;
@@ -105,10 +102,7 @@ void DataHolder::SetupGroups(unsigned n)
     resizeArray(groupMaxDegree, _arrayGroups, n);
     resizeArray(groupEdgeCount, _arrayGroups, n);
     _arrayGroups = n;
-    resizeOwned(connection, n);
-    resizeOwned(notConnection, n);
-    resizeOwned(connectionColumnWise, n);
-    resizeOwned(notConnectionColumnWise, n);
+    edges.resize(n);
     const unsigned pairs = pairsOf(n);
     for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores})
         resizeOwned(*list, pairs);
@@ -168,42 +162,12 @@ bool DataHolder::Precalc()
 void DataHolder::_TransferConnectionMatrixGroup(unsigned g)
 {
     printf("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
-    FastMatrix<unsigned char>& rows = *connection[g];
-    FastMatrixColumnWise<unsigned char>& cols = *connectionColumnWise[g];
-    static const Matrix<unsigned char> none;
-    const Matrix<unsigned char>& m =
-        g < holder->connectivityMatrices.size() ? holder->connectivityMatrices[g] : none;
-    const bool absent = m.width == 0 || m.height == 0;
-    const uint32_t w = absent ? 0 : m.width;
-    const uint32_t h = absent ? 0 : m.height;
-    rows.resize(w, h);
-    cols.resize(w, h);
-    // The registry stores an edge a -> b at (row b, column a), which is (x = a, y = b) here.
-    for (uint32_t y = 0; y < h; ++y) {
-        const unsigned char* src = &m.data[size_t(y) * w];
-        unsigned char* dst = rows.row(y);
-        for (uint32_t x = 0; x < w; ++x)
-            dst[x] = src[x] != 0;
-    }
-    // Column-wise copy in tiles, so that neither side is walked with a long stride.
-    const uint32_t tile = 64;
-    for (uint32_t y0 = 0; y0 < h; y0 += tile)
-        for (uint32_t x0 = 0; x0 < w; x0 += tile)
-            for (uint32_t x = x0; x < std::min(w, x0 + tile); ++x)
-                for (uint32_t y = y0; y < std::min(h, y0 + tile); ++y)
-                    cols(x, y) = rows(x, y);
-
+    if (g < holder->adjacency.size())
+        edges[g] = std::move(holder->adjacency[g]);
+    else
+        edges[g].clear();
+    // The absence of an edge is read from the same rows; the step keeps its line on the console.
     printf("DataHolder: Generating inverted matrix...\n");
-    FastMatrix<unsigned char>& notRows = *notConnection[g];
-    FastMatrixColumnWise<unsigned char>& notCols = *notConnectionColumnWise[g];
-    notRows.resize(w, h);
-    notCols.resize(w, h);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            notRows(x, y) = 1 - rows(x, y);
-    for (uint32_t x = 0; x < w; ++x)
-        for (uint32_t y = 0; y < h; ++y)
-            notCols(x, y) = 1 - cols(x, y);
 }
 
 void DataHolder::_FillNeighborVectorGroup(unsigned g)
@@ -211,39 +175,9 @@ void DataHolder::_FillNeighborVectorGroup(unsigned g)
     printf("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
     for (ProteinNode* node : holder->nodesById[g]) {
         node->neighborIds.clear();
-        node->neighborNodes.clear();
-        node->outOnlyIds.clear();
-        node->outOnlyNodes.clear();
-        node->inOnlyIds.clear();
-        node->inOnlyNodes.clear();
-        node->bidirIds.clear();
-        node->bidirNodes.clear();
         node->neighborIds.reserve(node->degree());
-        node->neighborNodes.reserve(node->degree());
-        node->outOnlyIds.reserve(node->outDegree());
-        node->outOnlyNodes.reserve(node->outDegree());
-        node->inOnlyIds.reserve(node->inDegree());
-        node->inOnlyNodes.reserve(node->inDegree());
-
-        for (Node* n : node->neighbors) {
-            const ProteinNode* other = static_cast<const ProteinNode*>(n);
-            node->neighborIds.push_back(other->id);
-            node->neighborNodes.push_back(other);
-            if (node->successors.count(n) && node->predecessors.count(n)) {
-                node->bidirIds.push_back(other->id);
-                node->bidirNodes.push_back(other);
-            }
-        }
-        for (Node* n : node->successors)
-            if (!node->predecessors.count(n)) {
-                node->outOnlyIds.push_back(static_cast<const ProteinNode*>(n)->id);
-                node->outOnlyNodes.push_back(static_cast<const ProteinNode*>(n));
-            }
-        for (Node* n : node->predecessors)
-            if (!node->successors.count(n)) {
-                node->inOnlyIds.push_back(static_cast<const ProteinNode*>(n)->id);
-                node->inOnlyNodes.push_back(static_cast<const ProteinNode*>(n));
-            }
+        for (const Node* n : node->neighbors)
+            node->neighborIds.push_back(static_cast<const ProteinNode*>(n)->id);
     }
 }
 
@@ -275,10 +209,8 @@ void DataHolder::_CalcMisc()
 {
     const unsigned n = groupCount();
     maxDegree = maxNodeCount = maxEdgeCount = totalNodeCount = totalEdgeCount = 0;
-    neighborMatrices.resize(n);
     for (unsigned g = 0; g < n; ++g) {
         _CalcMiscGroup(g);
-        _CalcNeighborsMatrixGroup(g);
         totalNodeCount += nodeCount(g);
         totalEdgeCount += groupEdgeCount[g];
     }
@@ -328,24 +260,6 @@ void DataHolder::_CalcMiscGroup(unsigned g)
     maxDegree = std::max(maxDegree, groupMaxDegree[g]);
     maxNodeCount = std::max(maxNodeCount, nodeCount(g));
     maxEdgeCount = std::max(maxEdgeCount, groupEdgeCount[g]);
-}
-
-void DataHolder::_CalcNeighborsMatrixGroup(unsigned g)
-{
-    FastMatrix<unsigned>& m = neighborMatrices[g];
-    const std::vector<ProteinNode*>& nodes = holder->nodesById[g];
-    if (nodes.empty()) {
-        m.clear();
-        return;
-    }
-    m.resize(groupMaxDegree[g] + 1, uint32_t(nodes.size()));
-    for (uint32_t y = 0; y < nodes.size(); ++y) {
-        const std::vector<unsigned>& ids = nodes[y]->neighborIds;
-        unsigned* row = m.row(y);
-        row[0] = unsigned(ids.size());
-        std::copy(ids.begin(), ids.end(), row + 1);
-        std::sort(row + 1, row + 1 + ids.size());
-    }
 }
 
 void DataHolder::_GenerateDefaultMappings()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "input/Adjacency.h"
 #include "precalc/GEDInfo.h"
 #include "precalc/NodeMapping.h"
 #include "util/FastMatrix.h"
@@ -33,10 +34,9 @@ public:
     std::vector<FastMatrix<double>*> nodeDistScores;
     std::vector<FastMatrix<double>*> blastScores;
     std::vector<FastMatrix<double>*> seqSimScores;
-    std::vector<FastMatrix<unsigned char>*> connection;
-    std::vector<FastMatrix<unsigned char>*> notConnection;
-    std::vector<FastMatrixColumnWise<unsigned char>*> connectionColumnWise;
-    std::vector<FastMatrixColumnWise<unsigned char>*> notConnectionColumnWise;
+    // Every group's edges by node identifier (taken over from the registry): what the edit
+    // counts and the move evaluation test edges with.
+    std::vector<Adjacency> edges;
     unsigned maxDegree = 0;
     unsigned maxNodeCount = 0;
     unsigned maxEdgeCount = 0;
@@ -45,7 +45,6 @@ public:
     unsigned* groupMaxNodeId = nullptr;
     unsigned* groupMaxDegree = nullptr;
     unsigned* groupEdgeCount = nullptr;
-    std::vector<FastMatrix<unsigned int>> neighborMatrices;
     // Cost of one edit of each class (GEDInfo).
     double gedScores[GEDInfo::CLASSES] = {};
     ProteinHolder* holder = nullptr;
@@ -67,7 +66,6 @@ public:
     void _FillGEDScoreArray();
     void _CalcMisc();
     void _CalcMiscGroup(unsigned g);
-    void _CalcNeighborsMatrixGroup(unsigned g);
     void _GenerateDefaultMappings();
     bool _SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j);
     void _TransferBLASTScores(unsigned i, unsigned j);

@@ -35,17 +35,18 @@ TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
     ASSERT_EQ(run(first, dir.path()).status, 0);
     const std::string saved = readFile(dir.file("run.state"));
 
-    // About 0.5 GiB of tables; the limit leaves a third of that.
+    // A population of 4,000 agents of 4,000 positions: far more than the limit, however small the
+    // tables are.
     RunOptions limited;
     limited.binary = "/bin/sh";
     limited.cwd = dir.path();
     const RunResult r = runKorvel(
         {"-c", "ulimit -v 350000; exec " + std::string(KORVEL_BINARY) + quoted({"--resume", "run.state", "--maxiter", "2", "--threads", "1",
-                                                                                 "-c", "maxAgents=400"})},
+                                                                                 "-c", "maxAgents=4000"})},
         limited);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("ProgramState: WARNING: this run needs about [0-9.]+ GiB \\(tables "
-                                                    "[0-9.]+ GiB, 1800 agents of [0-9.]+ MiB\\), [0-9.]+ GiB are "
+                                                    "[0-9.]+ GiB, 18000 agents of [0-9.]+ MiB\\), [0-9.]+ GiB are "
                                                     "available\n")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("KORVEL: ERROR: out of memory while (preparing the tables|building "

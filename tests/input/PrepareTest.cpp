@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "InputTestSupport.h"
 
@@ -24,14 +26,6 @@ protected:
         out = captured([&] { ok = r->Prepare(); });
         return ok;
     }
-    std::vector<std::string> workFiles() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& n : listDir(dir))
-            if (n.rfind("conn-matrix-", 0) == 0)
-                names.push_back(n);
-        return names;
-    }
 };
 
 TEST_F(PrepareTest, IdentifiersFollowByteOrderOfNames)
@@ -53,83 +47,42 @@ TEST_F(PrepareTest, IdentifiersFollowByteOrderOfNames)
     EXPECT_THAT(out, Not(HasSubstr("graphlet")));
 }
 
-TEST_F(PrepareTest, ConnectivityMatrixDegreeLogsAndWorkFile)
+TEST_F(PrepareTest, AdjacencyRowsAndDegreeLogs)
 {
     Registry r({"g1", "g2"}, 0);
-    edges(r, 0, "A B\nB C\nC B\n"); // A->B one way, B<->C both ways
+    edges(r, 0, "A B\nB C\nC B\nD A\n"); // A->B and D->A one way, B<->C both ways
     edges(r, 1, "x y\n");
     std::string out;
     ASSERT_TRUE(prepare(r, out)) << out;
-    const Matrix<unsigned char>& m = r->connectivityMatrices[0];
-    ASSERT_EQ(m.width, 4u);
-    ASSERT_EQ(m.height, 4u);
-    // Row = target, column = source; row and column 0 are the empty node.
-    const std::vector<unsigned char> expected = {
-        0, 0, 0, 0, //
-        0, 0, 0, 0, // A: no edge into A
-        0, 1, 0, 1, // B: from A and from C
-        0, 0, 1, 0, // C: from B
-    };
-    EXPECT_EQ(m.data, expected);
+    ASSERT_EQ(r->adjacency.size(), 2u);
+    const Adjacency& a = r->adjacency[0];
+    ASSERT_EQ(a.nodeCount(), 4u);
+    // Rows by identifier (A = 1 ... D = 4), each entry the neighbour with the code seen from the
+    // row's node: 1 = edge from it, 2 = edge to it, 3 = both ways.
+    const std::vector<std::vector<std::pair<unsigned, unsigned>>> rows = {
+        {{2, 1}, {4, 2}}, {{1, 2}, {3, 3}}, {{2, 3}}, {{1, 1}}};
+    for (unsigned id = 1; id <= 4; ++id) {
+        std::vector<std::pair<unsigned, unsigned>> row;
+        for (const uint32_t* e = a.begin(id); e != a.end(id); ++e)
+            row.push_back({Adjacency::idOf(*e), Adjacency::codeOf(*e)});
+        std::sort(row.begin(), row.end());
+        EXPECT_EQ(row, rows[id - 1]) << "node " << id;
+        EXPECT_EQ(a.degree(id), rows[id - 1].size());
+    }
+    EXPECT_EQ(a.degree(0), 0u);
+    EXPECT_EQ(a.code(1, 2), 1u);
+    EXPECT_EQ(a.code(2, 1), 2u);
+    EXPECT_EQ(a.code(1, 3), 0u);
+    EXPECT_EQ(r->adjacency[1].code(1, 2), 1u);
     const NodePrototype* b = r.node(0, "B")->proto;
     EXPECT_DOUBLE_EQ(b->logInDegree, std::log(3.0));
     EXPECT_DOUBLE_EQ(b->logOutDegree, std::log(2.0));
-    EXPECT_DOUBLE_EQ(r.node(0, "A")->proto->logInDegree, 0.0);
-    EXPECT_EQ(workFiles().size(), 2u);
-    EXPECT_EQ(listDir(dir).size(), 4u); // two edge lists, two work files, no temporaries
+    EXPECT_DOUBLE_EQ(r.node(0, "A")->proto->logInDegree, std::log(2.0));
+    EXPECT_EQ(listDir(dir).size(), 2u); // the two edge lists: the rows are built, never cached
 
-    // A second run on the same networks takes the table from the work file: a planted table shows it.
-    Registry again({"g1", "g2"}, 0);
-    edges(again, 0, "A B\nB C\nC B\n");
-    edges(again, 1, "x y\n");
-    std::vector<std::string> before = workFiles();
-    Matrix<unsigned char> planted = m;
-    planted.at(0, 0) = 7;
-    for (const std::string& n : before) {
-        Matrix<unsigned char> t;
-        ASSERT_TRUE(t.readFromFile(n));
-        if (t.width == 4) {
-            ASSERT_TRUE(planted.writeToFile(n, true));
-        }
-    }
-    ASSERT_TRUE(prepare(again, out));
-    EXPECT_EQ(again->connectivityMatrices[0].at(0, 0), 7);
-    EXPECT_THAT(out, Not(HasSubstr("(0/3)"))); // no progress bar for group 0
-    EXPECT_EQ(workFiles(), before);
-
-    again->Cleanup();
-    EXPECT_TRUE(again->connectivityMatrices[0].data.empty());
-    EXPECT_EQ(again->connectivityMatrices[1].width, 0u);
-}
-
-TEST_F(PrepareTest, ConnectivityWorkFileOfWrongSizeIsRebuilt)
-{
-    Registry r({"g1", "g2"});
-    edges(r, 0, "A B\n");
-    edges(r, 1, "x y\n");
-    std::string out;
-    ASSERT_TRUE(prepare(r, out));
-    Matrix<unsigned char> tiny;
-    tiny.resize(2, 2);
-    for (const std::string& n : workFiles())
-        ASSERT_TRUE(tiny.writeToFile(n, false));
-    Registry again({"g1", "g2"});
-    edges(again, 0, "A B\n");
-    edges(again, 1, "x y\n");
-    ASSERT_TRUE(prepare(again, out));
-    EXPECT_EQ(again->connectivityMatrices[0].width, 3u);
-    EXPECT_EQ(again->connectivityMatrices[0].at(2, 1), 1);
-}
-
-TEST_F(PrepareTest, NoWorkfilesWritesNothing)
-{
-    Registry r({"g1", "g2"});
-    r.settings.noWorkfiles = 1;
-    edges(r, 0, "A B\n");
-    edges(r, 1, "x y\n");
-    std::string out;
-    ASSERT_TRUE(prepare(r, out));
-    EXPECT_TRUE(workFiles().empty());
+    r->Cleanup();
+    EXPECT_EQ(r->adjacency[0].nodeCount(), 0u);
+    EXPECT_EQ(r->adjacency[1].bytes(), 0u);
 }
 
 TEST_F(PrepareTest, EmptyGroupStopsAfterItsSizeLine)

@@ -59,6 +59,53 @@ TEST(GEDScore, CountsMatchPlainCountOnRandomNetworks)
     EXPECT_GT(directedRuns, 60u) << "too few runs reached the directed variant";
 }
 
+// Sparse networks of up to 150 nodes with a few hubs joined to most other nodes, of unequal
+// sizes (the smaller groups leave empty slots), so that a position pairs a hub with a node of
+// low degree either way round.
+std::vector<TestNetwork> hubNetworks(std::mt19937& rng, unsigned groups, bool directed)
+{
+    std::uniform_int_distribution<unsigned> size(20, 150);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<TestNetwork> networks(groups);
+    for (TestNetwork& net : networks) {
+        net.nodes = size(rng);
+        const unsigned hubs = 1 + unsigned(rng() % 3);
+        for (unsigned a = 0; a < net.nodes; ++a) {
+            for (unsigned b = a + 1; b < net.nodes; ++b) {
+                if (unit(rng) >= (a < hubs ? 0.7 : 0.04))
+                    continue;
+                const double kind = unit(rng);
+                if (!directed || kind < 0.4)
+                    net.edges.push_back({a, b});
+                else if (kind < 0.7)
+                    net.edges.push_back({b, a});
+                else {
+                    net.edges.push_back({a, b});
+                    net.edges.push_back({b, a});
+                }
+            }
+        }
+    }
+    return networks;
+}
+
+TEST(GEDScore, CountsMatchPlainCountWithHubsAndEmptySlots)
+{
+    std::mt19937 rng(5150);
+    for (unsigned run = 0; run < 12; ++run) {
+        const bool directed = run % 2 == 1;
+        ScoringFixture fx(hubNetworks(rng, 3, directed), !directed);
+        ASSERT_TRUE(fx.prepared);
+        ASSERT_EQ(fx.data.directed, directed);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        for (unsigned g = 0; g < 3; ++g)
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
+        expectCountsMatchReference(fx, agent);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // On networks without one-way edges both variants must agree, position by position.
 TEST(GEDScore, VariantsAgreeOnUndirectedNetworks)
 {

@@ -83,8 +83,10 @@ TEST(HotPaths, AllocateNothingPerCall)
         const unsigned positions[4] = {0, 1, 2, 3};
         const unsigned order[4] = {3, 0, 2, 1};
         PairInfo worst[3];
-        // Scratch grows on first use only.
-        agent._reorderMappingEntryForGroup(1, positions, order, 4);
+        const std::vector<unsigned> reordered = {1, 3};
+        // Scratch grows on first use only (the edit counts must be current to be adjusted).
+        agent.getGlobalScore();
+        agent.reorderEntries(reordered, positions, order, 4);
         const MoveEvaluator evaluator(fx.data);
         evaluator.swapDelta(agent, 2, 0, 3);
 
@@ -119,8 +121,8 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         EXPECT_EQ(allocationsOf([&] {
                       agent.GreedySwapEntriesForGroup(2, 0, 0);
-                      agent._reorderMappingEntryForGroup(1, positions, order, 4);
-                      agent.markEditedPositions(1, positions, 4);
+                      agent.reorderEntries(reordered, positions, order, 4);
+                      agent.swapEntries(2, 1, 3);
                       agent.getGlobalScore();
                   }),
                   0u);

@@ -112,20 +112,19 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 operatorFinish(agent, g);
                 break;
             }
-            case 3: {  // exact marks only, for one group or a second one at the same positions
-                const unsigned changed[2] = {position(rng), position(rng)};
-                const unsigned moved[2] = {g, group(rng)};
-                for (unsigned h : moved) {
-                    NodeMapping& m = agent._mappings[h];
-                    std::swap(m.ids[changed[0]], m.ids[changed[1]]);
-                    std::swap(m.nodes[changed[0]], m.nodes[changed[1]]);
-                    GEDPopulateIndex(m, agent._index[h]);
-                    if (moved[1] == g)
-                        break;
-                }
-                agent.markEditedPositions(moved[0], changed, 2);
-                if (moved[1] != g)
-                    agent.markEditedPositions(moved[1], changed, 2);
+            case 3: {  // exact reordering of one group or two at the same positions
+                std::vector<unsigned> all(length);
+                std::iota(all.begin(), all.end(), 0u);
+                std::shuffle(all.begin(), all.end(), rng);
+                const unsigned count = std::min(length, 2 + unsigned(rng() % 3));
+                std::vector<unsigned> order(count);
+                std::iota(order.begin(), order.end(), 0u);
+                std::shuffle(order.begin(), order.end(), rng);
+                std::vector<unsigned> moved = {g};
+                const unsigned h = group(rng);
+                if (h != g)
+                    moved.push_back(h);
+                agent.reorderEntries(moved, all.data(), order.data(), count);
                 break;
             }
             case 4:  // a new offspring from a parent
@@ -165,6 +164,63 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 return;
         }
     }
+}
+
+// Long sequences of the edits that adjust the whole-pair edit counts themselves, on networks
+// dense enough that a position often neighbours several edited ones: after every edit, counts
+// that are still current must equal a plain count.
+TEST(MatchingAgentCaches, AdjustedEditCountsFollowLongEditSequences)
+{
+    std::mt19937 rng(1717);
+    unsigned compared = 0;
+    for (unsigned run = 0; run < 16; ++run) {
+        const bool directed = run % 2 == 1;
+        const unsigned groups = 3 + run % 2;
+        ScoringFixture fx(randomNetworks(rng, groups, 40, directed), !directed);
+        ASSERT_TRUE(fx.prepared);
+        const unsigned length = fx.length();
+        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        for (unsigned g = 1; g < groups; ++g)
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
+        agent.getGlobalScore();
+        std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, length - 1);
+        std::vector<unsigned> all(length);
+        std::iota(all.begin(), all.end(), 0u);
+        for (unsigned step = 0; step < 300; ++step) {
+            if (rng() % 2) {
+                const unsigned g = group(rng), p = position(rng), q = position(rng);
+                agent._nodeCounts[g] = std::max(agent._nodeCounts[g], std::max(p, q));
+                agent.swapEntries(g, p, q);
+            } else {
+                std::shuffle(all.begin(), all.end(), rng);
+                const unsigned count = std::min(length, 2 + unsigned(rng() % 6));
+                std::vector<unsigned> order(count);
+                std::iota(order.begin(), order.end(), 0u);
+                std::shuffle(order.begin(), order.end(), rng);
+                std::vector<unsigned> moved;
+                for (unsigned g = 1; g < groups; ++g)
+                    if (rng() % 2)
+                        moved.push_back(g);
+                agent.reorderEntries(moved, all.data(), order.data(), count);
+            }
+            for (unsigned a = 0; a < groups; ++a)
+                for (unsigned b = a + 1; b < groups; ++b) {
+                    const MatchingPair& pair = *agent.pair(a, b);
+                    if (pair._dirtyGEDInfo)
+                        continue;
+                    const GEDInfo expected = reference::wholeGED(fx, agent, a, b);
+                    ASSERT_EQ(std::vector<uint32_t>(pair._gedInfo.c, pair._gedInfo.c + GEDInfo::CLASSES),
+                              std::vector<uint32_t>(expected.c, expected.c + GEDInfo::CLASSES))
+                        << "run " << run << " step " << step << " pair (" << a << "," << b << ")";
+                    ++compared;
+                }
+            // A scoring pass recounts the pairs whose adjustments ran out, as a round would.
+            if (step % 10 == 9)
+                agent.getGlobalScore();
+        }
+        expectCachesFresh(fx, agent, "run " + std::to_string(run));
+    }
+    EXPECT_GT(compared, 2000u) << "too few edits were adjusted instead of recounted";
 }
 
 TEST(MatchingAgent, ConstructionFromTheDefaultMappings)

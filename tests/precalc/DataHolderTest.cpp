@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "precalc/PrecalcFixture.h"
@@ -45,8 +46,10 @@ TEST_F(DataHolderTest, PrecalcPrintsEveryStepInOrder)
               "DataHolder: BLAST matrix cleared, no longer needed\n"
               "DataHolder: Done!\n");
     EXPECT_TRUE(data.ready);
-    // The registry's raw matrices are released once transferred.
-    EXPECT_EQ(reg.connectivityMatrices[0].width, 0u);
+    // The registry's adjacency rows are taken over, not copied.
+    EXPECT_EQ(reg.adjacency[0].nodeCount(), 0u);
+    EXPECT_EQ(data.edges[0].nodeCount(), 3u);
+    EXPECT_EQ(data.edges[1].nodeCount(), 2u);
 }
 
 TEST_F(DataHolderTest, PrecalcRefusesUnappliedSettingsAndMissingGroups)
@@ -102,10 +105,9 @@ TEST_F(DataHolderTest, DefaultMappingsAndCounts)
     EXPECT_NE(first.hash[0], second.hash[0]);
 }
 
-TEST_F(DataHolderTest, NeighborMatrixRowsAndConnectionTables)
+TEST_F(DataHolderTest, EdgeRowsOfEveryNode)
 {
     groups({"g", "h"});
-    // Insert in an order that the pointer-ordered sets would not sort by identifier.
     edge(0, "c", "a");
     edge(0, "c", "d");
     edge(0, "c", "b");
@@ -113,31 +115,14 @@ TEST_F(DataHolderTest, NeighborMatrixRowsAndConnectionTables)
     edge(1, "x", "y");
     ASSERT_TRUE(prepare());
 
-    const FastMatrix<unsigned>& m = data.neighborMatrices[0];
-    EXPECT_EQ(m.width, 4u);
-    EXPECT_EQ(m.height, 5u);
-    EXPECT_EQ(m(0, 2), 3u);  // node c (identifier 3)
-    EXPECT_EQ(m(1, 2), 1u);
-    EXPECT_EQ(m(2, 2), 2u);
-    EXPECT_EQ(m(3, 2), 4u);
-    EXPECT_EQ(m(0, 0), 1u);
-    EXPECT_EQ(m(1, 0), 3u);
-    EXPECT_EQ(m(0, 4), 0u);  // isolated node e
-
-    const FastMatrix<unsigned char>& c = *data.connection[0];
-    const FastMatrixColumnWise<unsigned char>& cc = *data.connectionColumnWise[0];
-    const FastMatrix<unsigned char>& nc = *data.notConnection[0];
-    const FastMatrixColumnWise<unsigned char>& ncc = *data.notConnectionColumnWise[0];
-    ASSERT_EQ(c.width, 6u);
-    ASSERT_EQ(c.height, 6u);
-    ASSERT_EQ(cc.width, 6u);
-    for (unsigned y = 0; y < 6; ++y)
-        for (unsigned x = 0; x < 6; ++x) {
+    const Adjacency& a = data.edges[0];
+    ASSERT_EQ(a.nodeCount(), 5u);
+    EXPECT_EQ(a.degree(3), 3u);  // node c (identifier 3)
+    EXPECT_EQ(a.degree(5), 0u);  // isolated node e
+    for (unsigned x = 0; x < 6; ++x)
+        for (unsigned y = 0; y < 6; ++y) {
             const bool expected = x != y && (x == 3 || y == 3) && x != 0 && y != 0 && x != 5 && y != 5;
-            EXPECT_EQ(c(x, y), expected) << x << "," << y;
-            EXPECT_EQ(cc(x, y), expected) << x << "," << y;
-            EXPECT_EQ(nc(x, y), !expected) << x << "," << y;
-            EXPECT_EQ(ncc(x, y), !expected) << x << "," << y;
+            EXPECT_EQ(a.code(x, y), expected ? unsigned(EDGE_BOTH) : unsigned(NO_EDGE)) << x << "," << y;
         }
 }
 
@@ -166,20 +151,15 @@ TEST_F(DataHolderTest, DirectedEdgesAreFoundInAnyGroup)
                       std::string::npos,
                   k.directed);
 
-        // Neighbour lists of node b (identifier 2) in a group with a -> b only.
+        // Node b (identifier 2) in a group with a -> b only: both neighbours in its list.
         if (k.oneWayGroup < 2) {
-            const ProteinNode* b = r.nodesById[k.oneWayGroup][1];
-            EXPECT_EQ(b->inOnlyIds, std::vector<unsigned>{1});
-            EXPECT_TRUE(b->outOnlyIds.empty());
-            EXPECT_EQ(b->bidirIds, std::vector<unsigned>{3});
-            EXPECT_EQ(b->neighborIds.size(), 2u);
-            const ProteinNode* a = r.nodesById[k.oneWayGroup][0];
-            EXPECT_EQ(a->outOnlyIds, std::vector<unsigned>{2});
-            EXPECT_EQ(a->outOnlyNodes, std::vector<const ProteinNode*>{b});
-            // The connection tables keep the direction: a -> b is (x = 1, y = 2).
-            EXPECT_EQ((*d.connection[k.oneWayGroup])(1, 2), 1);
-            EXPECT_EQ((*d.connection[k.oneWayGroup])(2, 1), 0);
-            EXPECT_EQ((*d.connectionColumnWise[k.oneWayGroup])(2, 1), 0);
+            std::vector<unsigned> neighbours = r.nodesById[k.oneWayGroup][1]->neighborIds;
+            std::sort(neighbours.begin(), neighbours.end());
+            EXPECT_EQ(neighbours, (std::vector<unsigned>{1, 3}));
+            // The edge rows keep the direction of a -> b.
+            EXPECT_EQ(d.edges[k.oneWayGroup].code(1, 2), unsigned(EDGE_OUT));
+            EXPECT_EQ(d.edges[k.oneWayGroup].code(2, 1), unsigned(EDGE_IN));
+            EXPECT_EQ(d.edges[k.oneWayGroup].code(2, 3), unsigned(EDGE_BOTH));
         }
     }
 }
@@ -219,15 +199,13 @@ TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
 {
     groups({"a", "b"});
     FastMatrix<double>* pairTable = data.combinedScores[0];
-    FastMatrix<unsigned char>* groupTable = data.connection[1];
     data.groupMaxDegree[1] = 7;
     data.SetupGroups(3);
     EXPECT_EQ(data.combinedScores.size(), 3u);
     EXPECT_EQ(data.seqSimScores.size(), 3u);
-    EXPECT_EQ(data.notConnectionColumnWise.size(), 3u);
+    EXPECT_EQ(data.edges.size(), 3u);
     EXPECT_EQ(data.defaultMappings.size(), 3u);
     EXPECT_EQ(data.combinedScores[0], pairTable);
-    EXPECT_EQ(data.connection[1], groupTable);
     EXPECT_EQ(data.groupMaxDegree[1], 7u);
     EXPECT_EQ(data.groupMaxDegree[2], 0u);
     for (FastMatrix<double>* t : data.blastScores) {
@@ -236,5 +214,5 @@ TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
     }
     data.SetupGroups(1);
     EXPECT_TRUE(data.combinedScores.empty());
-    EXPECT_EQ(data.connection.size(), 1u);
+    EXPECT_EQ(data.edges.size(), 1u);
 }
