@@ -5,7 +5,9 @@
 
 #include "config/UserSettings.h"
 #include "precalc/GEDInfo.h"
+#include "precalc/NodeDistance.h"
 #include "precalc/NodeMapping.h"
+#include "precalc/PairScoreTable.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
 #include "util/tools.h"
@@ -28,11 +30,16 @@ public:
 
     bool directed = false;
     unsigned firstNotPrematched = 0;
-    std::vector<FastMatrix<double>*> combinedScores;
-    std::vector<FastMatrix<double>*> graphletScores;
-    std::vector<FastMatrix<double>*> nodeDistScores;
-    std::vector<FastMatrix<double>*> blastScores;
-    std::vector<FastMatrix<double>*> seqSimScores;
+    // By pair: element (node of the first group, node of the second).
+    std::vector<PairScoreTable*> combinedScores;
+    std::vector<PairScoreTable*> graphletScores;
+    std::vector<PairScoreTable*> nodeDistScores;
+    std::vector<PairScoreTable*> blastScores;
+    std::vector<PairScoreTable*> seqSimScores;
+    // Dense or sparse pair tables; the automatic choice goes by size, the others are for tests.
+    PairScoreTable::Form tableForm = PairScoreTable::Form::AUTOMATIC;
+    // By group, by identifier: what the node-degree distance reads (with the node-degree tables).
+    std::vector<std::vector<NodeDegree>> nodeDegrees;
     std::vector<FastMatrix<unsigned char>*> connection;
     std::vector<FastMatrix<unsigned char>*> notConnection;
     std::vector<FastMatrixColumnWise<unsigned char>*> connectionColumnWise;

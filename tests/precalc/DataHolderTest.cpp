@@ -218,7 +218,7 @@ TEST_F(DataHolderTest, NegativeCostsBoundTheLargestCostAtMinusOne)
 TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
 {
     groups({"a", "b"});
-    FastMatrix<double>* pairTable = data.combinedScores[0];
+    PairScoreTable* pairTable = data.combinedScores[0];
     FastMatrix<unsigned char>* groupTable = data.connection[1];
     data.groupMaxDegree[1] = 7;
     data.SetupGroups(3);
@@ -230,7 +230,7 @@ TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
     EXPECT_EQ(data.connection[1], groupTable);
     EXPECT_EQ(data.groupMaxDegree[1], 7u);
     EXPECT_EQ(data.groupMaxDegree[2], 0u);
-    for (FastMatrix<double>* t : data.blastScores) {
+    for (PairScoreTable* t : data.blastScores) {
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(t->empty());
     }
