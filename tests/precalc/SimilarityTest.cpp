@@ -346,6 +346,18 @@ TEST_F(SeqSimTest, WorkFileIsWrittenAndReusedWithoutTheText)
     EXPECT_FALSE(again.printed("from text file"));
     EXPECT_EQ(elements(*again.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
     EXPECT_NEAR((*again.data.seqSimScores[0])(3, 2), 0.75, 1e-12);
+
+    // A work file of the dense form, as earlier versions wrote it, is still read.
+    Matrix<double> dense;
+    dense.resize(4, 4);
+    dense.data = elements(*data.seqSimScores[0]);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(dense.writeToFile(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}), true));
+    PrecalcRun old;
+    build(old, "list.sim", 0);
+    ASSERT_TRUE(old.prepare()) << old.output;
+    EXPECT_FALSE(old.printed("from text file"));
+    EXPECT_EQ(elements(*old.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
 }
 
 TEST_F(SeqSimTest, BadListsStopThePrecalculation)
