@@ -4,7 +4,6 @@
 
 #include "model/GEDScore.h"
 #include "precalc/NodeMapping.h"
-#include "util/FastMatrix.h"
 
 class DataHolder;
 class PairScoreTable;

@@ -229,7 +229,8 @@ bool PairScoreTable::readFromFile(const std::string& path, uint32_t w, uint32_t 
     SparseHead head;
     memcpy(&head, payload.data(), sizeof(head));
     // Another network under a colliding name, or a payload that does not describe one table.
-    if (head.width != w || head.height != h || w == 0 || h == 0 || payload.size() != payloadBytes(w, h, head.count))
+    if (head.width != w || head.height != h || w == 0 || h == 0 || head.count > payload.size() ||
+        payload.size() != payloadBytes(w, h, head.count))
         return false;
     const unsigned char* in = payload.data() + sizeof(head);
     auto take = [&in](void* data, size_t n) {

@@ -45,8 +45,8 @@ public:
         // binary search waits for the previous one's.
         if (last - first > 32)
             first = std::lower_bound(first, last, x);
-        for (; first != last && *first < x; ++first) {
-        }
+        while (first != last && *first < x)
+            ++first;
         if (first != last && *first == x)
             return _values[size_t(first - _columns.data())];
         return unlisted(x, y);
