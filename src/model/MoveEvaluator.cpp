@@ -76,13 +76,13 @@ MoveEvaluator::Table::Table(const PairScoreTable& table)
         _first.entries.resize(table.listedCount());
         for (unsigned y = 1; y < height; ++y)
             for (unsigned k = 0, n = table.rowSize(y); k < n; ++k)
-                ++_first.offsets[table.rowColumns(y)[k] + 1];
+                ++_first.offsets[table.row(y)[k].x + 1];
         for (unsigned x = 1; x <= width && x < _first.offsets.size(); ++x)
             _first.offsets[x] += _first.offsets[x - 1];
         std::vector<uint32_t> fill(_first.offsets.begin(), _first.offsets.end() - 1);
         for (unsigned y = 1; y < height; ++y)
             for (unsigned k = 0, n = table.rowSize(y); k < n; ++k)
-                _first.entries[fill[table.rowColumns(y)[k]]++] = {y, table.rowValues(y)[k]};
+                _first.entries[fill[table.row(y)[k].x]++] = {y, table.row(y)[k].value};
         return;
     }
     const FastMatrix<double>& dense = table.denseTable();
@@ -141,7 +141,7 @@ void MoveEvaluator::Table::prefetch(unsigned id, bool byFirst) const
         if (byFirst)
             __builtin_prefetch(_first.entries.data() + _first.offsets[id]);
         else
-            __builtin_prefetch(_sparse->rowColumns(id));
+            __builtin_prefetch(_sparse->row(id));
         return;
     }
     const Rows& rows = byFirst ? _first : _second;

@@ -261,18 +261,18 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
         const PairScoreTable& left = useBlast ? blast : none;
         const PairScoreTable& right = useSeqSim ? seqSim : none;
         for (uint32_t y = 1; y < h; ++y) {
-            const uint32_t* a = left.empty() ? nullptr : left.rowColumns(y);
-            const uint32_t* aEnd = left.empty() ? nullptr : a + left.rowSize(y);
-            const uint32_t* b = right.empty() ? nullptr : right.rowColumns(y);
-            const uint32_t* bEnd = right.empty() ? nullptr : b + right.rowSize(y);
+            const PairScoreTable::Entry* a = left.empty() ? nullptr : left.row(y);
+            const PairScoreTable::Entry* aEnd = left.empty() ? nullptr : a + left.rowSize(y);
+            const PairScoreTable::Entry* b = right.empty() ? nullptr : right.row(y);
+            const PairScoreTable::Entry* bEnd = right.empty() ? nullptr : b + right.rowSize(y);
             while (a != aEnd || b != bEnd) {
                 uint32_t x;
-                if (b == bEnd || (a != aEnd && *a < *b))
-                    x = *a++;
-                else if (a == aEnd || *b < *a)
-                    x = *b++;
+                if (b == bEnd || (a != aEnd && a->x < b->x))
+                    x = (a++)->x;
+                else if (a == aEnd || b->x < a->x)
+                    x = (b++)->x;
                 else
-                    x = (++a, *b++);
+                    x = (++a, (b++)->x);
                 listed.push_back(ListedScore{y, x, at(x, y)});
             }
         }

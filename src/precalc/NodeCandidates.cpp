@@ -124,10 +124,9 @@ void NodeCandidates::_fill(unsigned i, unsigned j)
     if (table && !table->isDense() && table->uniformUnlisted() &&
         1.0 - table->background() * source.inverseWeightSum <= 0.0) {
         for (unsigned y = 1; y <= nj; ++y) {
-            const uint32_t* columns = table->rowColumns(y);
-            const double* values = table->rowValues(y);
+            const PairScoreTable::Entry* entries = table->row(y);
             for (unsigned k = 0, n = table->rowSize(y); k < n; ++k)
-                consider(columns[k], y, 1.0 - values[k] * source.inverseWeightSum);
+                consider(entries[k].x, y, 1.0 - entries[k].value * source.inverseWeightSum);
         }
     } else {
         for (unsigned y = 1; y <= nj; ++y)

@@ -36,7 +36,7 @@ uint64_t PairScoreTable::denseBytes(uint32_t w, uint32_t h)
 
 uint64_t PairScoreTable::sparseBytes(uint32_t w, uint32_t h, size_t listed)
 {
-    return payloadBytes(w, h, listed) - sizeof(SparseHead);
+    return (uint64_t(w) + h) * sizeof(double) + (uint64_t(h) + 1) * sizeof(uint32_t) + listed * sizeof(Entry);
 }
 
 bool PairScoreTable::prefersDense(uint32_t w, uint32_t h, size_t listed)
@@ -56,10 +56,10 @@ void PairScoreTable::clear()
     _dense.clear();
     _denseData = nullptr;
     _shift = 0;
-    for (std::vector<double>* v : {&_rowZero, &_columnZero, &_values})
+    for (std::vector<double>* v : {&_rowZero, &_columnZero})
         std::vector<double>().swap(*v);
     std::vector<uint32_t>().swap(_offsets);
-    std::vector<uint32_t>().swap(_columns);
+    std::vector<Entry>().swap(_entries);
     _background = 0.0;
     _degree = DegreeTerm();
 }
@@ -80,10 +80,9 @@ void PairScoreTable::fillRow(uint32_t y, double* out) const
             out[x] = _degreeValue(x, y);
     else
         std::fill(out + 1, out + _width, _background);
-    const uint32_t* columns = rowColumns(y);
-    const double* values = rowValues(y);
+    const Entry* entries = row(y);
     for (uint32_t k = 0, n = rowSize(y); k < n; ++k)
-        out[columns[k]] = values[k];
+        out[entries[k].x] = entries[k].value;
 }
 
 void PairScoreTable::assign(uint32_t w, uint32_t h, std::vector<double> rowZero, std::vector<double> columnZero,
@@ -100,11 +99,9 @@ void PairScoreTable::assign(uint32_t w, uint32_t h, std::vector<double> rowZero,
     _background = background;
     _degree = degree;
     _offsets.assign(size_t(h) + 1, 0);
-    _columns.reserve(listed.size());
-    _values.reserve(listed.size());
+    _entries.reserve(listed.size());
     for (const ListedScore& e : listed) {
-        _columns.push_back(e.x);
-        _values.push_back(e.value);
+        _entries.push_back(Entry{e.x, e.value});
         ++_offsets[e.y + 1];
     }
     for (uint32_t y = 1; y <= h; ++y)
@@ -115,7 +112,7 @@ void PairScoreTable::assign(uint32_t w, uint32_t h, std::vector<double> rowZero,
 void PairScoreTable::applyForm(Form form)
 {
     if (!_denseData && _width &&
-        (form == Form::DENSE || (form == Form::AUTOMATIC && prefersDense(_width, _height, _values.size()))))
+        (form == Form::DENSE || (form == Form::AUTOMATIC && prefersDense(_width, _height, _entries.size()))))
         _densify();
 }
 
@@ -188,10 +185,10 @@ bool PairScoreTable::writeToFile(const std::string& path) const
 {
     if (_denseData || _width == 0 || _degree.weight != 0.0)
         return false;
-    const uint64_t bytes = payloadBytes(_width, _height, _values.size());
+    const uint64_t bytes = payloadBytes(_width, _height, _entries.size());
     if (bytes > 0xFFFFFFFFull) {
         printf("ERROR: PairScoreTable::writeToFile(%s) - table too large for a work file (%zu pairs)\n",
-               path.c_str(), _values.size());
+               path.c_str(), _entries.size());
         return false;
     }
     std::vector<unsigned char> payload(bytes);
@@ -201,13 +198,15 @@ bool PairScoreTable::writeToFile(const std::string& path) const
             memcpy(out, data, n);
         out += n;
     };
-    const SparseHead head{_width, _height, uint64_t(_values.size()), _background};
+    const SparseHead head{_width, _height, uint64_t(_entries.size()), _background};
     put(&head, sizeof(head));
     put(_rowZero.data(), _rowZero.size() * sizeof(double));
     put(_columnZero.data(), _columnZero.size() * sizeof(double));
     put(_offsets.data(), _offsets.size() * sizeof(uint32_t));
-    put(_columns.data(), _columns.size() * sizeof(uint32_t));
-    put(_values.data(), _values.size() * sizeof(double));
+    for (const Entry& e : _entries)
+        put(&e.x, sizeof(uint32_t));
+    for (const Entry& e : _entries)
+        put(&e.value, sizeof(double));
     return writeWorkFile(path, SPARSE_MAGIC, payload.data(), 1, uint32_t(bytes), 1, true);
 }
 

@@ -20,6 +20,12 @@ class PairScoreTable {
 public:
     enum class Form { AUTOMATIC, DENSE, SPARSE };
 
+    // A listed pair of a row: column and value side by side, so that a look-up touches one line.
+    struct Entry {
+        uint32_t x;
+        double value;
+    };
+
     // The node-degree term of the unlisted pairs: distance(first[x], second[y]) * weight.
     struct DegreeTerm {
         const NodeDegree* first = nullptr;  // by identifier of the first group
@@ -39,24 +45,23 @@ public:
             return _denseData[size_t(x) | (size_t(y) << _shift)];
         if (!x || !y)
             return !y ? _rowZero[x] : _columnZero[y];
-        const uint32_t* first = _columns.data() + _offsets[y];
-        const uint32_t* last = _columns.data() + _offsets[y + 1];
+        const Entry* first = _entries.data() + _offsets[y];
+        const Entry* last = _entries.data() + _offsets[y + 1];
         // Rows are short: a scan reads the row's cache lines in parallel, where each step of a
         // binary search waits for the previous one's.
         if (last - first > 32)
-            first = std::lower_bound(first, last, x);
-        while (first != last && *first < x)
+            first = std::lower_bound(first, last, x, [](const Entry& e, uint32_t v) { return e.x < v; });
+        while (first != last && first->x < x)
             ++first;
-        if (first != last && *first == x)
-            return _values[size_t(first - _columns.data())];
+        if (first != last && first->x == x)
+            return first->value;
         return unlisted(x, y);
     }
 
-    // Sparse form: the listed pairs of row y (y >= 1) as columns with their values, ascending.
-    const uint32_t* rowColumns(uint32_t y) const { return _columns.data() + _offsets[y]; }
-    const double* rowValues(uint32_t y) const { return _values.data() + _offsets[y]; }
+    // Sparse form: the listed pairs of row y (y >= 1), by ascending column.
+    const Entry* row(uint32_t y) const { return _entries.data() + _offsets[y]; }
     uint32_t rowSize(uint32_t y) const { return _offsets[y + 1] - _offsets[y]; }
-    size_t listedCount() const { return _values.size(); }
+    size_t listedCount() const { return _entries.size(); }
     // Sparse form: the element of an interior pair that is not listed.
     double unlisted(uint32_t x, uint32_t y) const
     {
@@ -112,8 +117,7 @@ private:
     uint32_t _shift = 0;
     std::vector<double> _rowZero, _columnZero;
     std::vector<uint32_t> _offsets;  // by row: first listed entry; entry h ends the last row
-    std::vector<uint32_t> _columns;
-    std::vector<double> _values;
+    std::vector<Entry> _entries;
     double _background = 0.0;
     DegreeTerm _degree;
 };
