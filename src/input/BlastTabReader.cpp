@@ -32,7 +32,7 @@ bool nonNegativeNumber(const std::string& text, double& value)
 } // namespace
 
 bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j, unsigned first,
-                          const std::string& file, bool useEValue, double nullValue, Matrix<double>& table)
+                          const std::string& file, bool useEValue, std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
         printf("ReadBlastTab ERROR: First-column group %u of %s is not one of the groups %u and %u\n", first,
@@ -121,14 +121,13 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.score > b.score;
     });
-    table.resize(unsigned(networks.nodesById[i].size()) + 1, unsigned(networks.nodesById[j].size()) + 1);
-    std::fill(table.data.begin(), table.data.end(), nullValue);
+    listed.clear();
     unsigned pairs = 0;
     for (size_t h = 0; h < hits.size(); ++h) {
         if (h > 0 && hits[h].row == hits[h - 1].row && hits[h].column == hits[h - 1].column)
             continue;
         const double similarity = best > 0 ? std::max(0.0, hits[h].score / best) : 0.0;
-        table.at(hits[h].row, hits[h].column) = 1.0 - std::min(1.0, similarity);
+        listed.push_back(ListedScore{hits[h].row, hits[h].column, 1.0 - std::min(1.0, similarity)});
         ++pairs;
     }
     printf("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s / %g\n", file.c_str(), pairs,

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
 
-#include "util/Matrix.h"
+#include <vector>
+
+#include "input/ListedScore.h"
 
 class ProteinHolder;
 
@@ -12,15 +14,14 @@ class ProteinHolder;
 // at their first '|' like every other protein name.
 class BlastTabReader {
 public:
-    // Turns the report into the similarity table of the pair (i, j), i < j, in the form a
-    // similarity list gives it: height = nodes of j + 1, width = nodes of i + 1, element
-    // (identifier in j, identifier in i) = 1 - similarity for every pair with a hit, nullValue
-    // elsewhere. The similarity of a hit is its bit score over the largest bit score of the file,
+    // Turns the report into the listed pairs of the similarity table of the pair (i, j), i < j,
+    // in the form a similarity list gives them: (y = identifier in j, x = identifier in i, value
+    // 1 - similarity) for every pair with a hit, sorted by (y, x). The similarity of a hit is its bit score over the largest bit score of the file,
     // or with useEValue s = -log10(e-value), capped at 180 (also for an e-value of 0), over the
     // largest s of the file, and never below 0. A pair with several hits keeps its best. Queries
     // are proteins of group first (i or j), subjects of the other group; hits that name a protein
     // of neither network are skipped, counted and reported in one line. False, with a message,
     // for a missing file or at the first malformed line. Time O(hits log hits).
     static bool Read(const ProteinHolder& networks, unsigned i, unsigned j, unsigned first, const std::string& file,
-                     bool useEValue, double nullValue, Matrix<double>& table);
+                     bool useEValue, std::vector<ListedScore>& listed);
 };

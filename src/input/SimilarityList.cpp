@@ -22,7 +22,7 @@ uint32_t clampTo32(uint64_t v)
 } // namespace
 
 bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const std::string& file, unsigned first,
-                        double nullValue, Matrix<double>& table)
+                        double nullValue, std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
         printf("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
@@ -33,8 +33,7 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
     if (!in.isOpen())
         return false;
     const unsigned ni = unsigned(registry.nodesById[i].size()), nj = unsigned(registry.nodesById[j].size());
-    table.resize(ni + 1, nj + 1);
-    std::fill(table.data.begin(), table.data.end(), nullValue);
+    listed.clear();
     const unsigned second = first == i ? j : i;
 
     bool failed = false;
@@ -87,13 +86,16 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
             }
             const ProteinNode* inI = first == i ? a : b;
             const ProteinNode* inJ = first == i ? b : a;
-            table.at(inJ->id, inI->id) = d;
+            listed.push_back(ListedScore{inJ->id, inI->id, d});
         }
     }
     if (failed) {
         printf("ReadSEQSIMMatrix: There were errors.\n");
+        listed.clear();
         return false;
     }
+    // A pair listed again takes the value of its last line.
+    sortListedScores(listed, true);
     printf("ReadSEQSIMMatrix: ... Done!\n");
     return true;
 }

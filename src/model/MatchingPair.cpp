@@ -20,7 +20,7 @@ double editCost(const GEDInfo& info, const double* costs)
 }
 
 // A table that was never built (no input for it) has width 0 and gives nothing to read.
-const FastMatrix<double>* presentTable(const std::vector<FastMatrix<double>*>& tables, unsigned pair)
+const PairScoreTable* presentTable(const std::vector<PairScoreTable*>& tables, unsigned pair)
 {
     if (pair >= tables.size() || !tables[pair] || tables[pair]->empty())
         return nullptr;
@@ -195,9 +195,9 @@ double MatchingPair::getEdgeCorrectness() const
     return double(conserved) / double(edges);
 }
 
-double MatchingPair::_meanTableScore(const std::vector<FastMatrix<double>*>& tables) const
+double MatchingPair::_meanTableScore(const std::vector<PairScoreTable*>& tables) const
 {
-    const FastMatrix<double>* table = presentTable(tables, _pairIndex);
+    const PairScoreTable* table = presentTable(tables, _pairIndex);
     if (!table)
         return 0.0;
     const size_t length = std::min(_mappingFirst.size(), _mappingSecond.size());
@@ -227,7 +227,7 @@ double MatchingPair::getSeqSimSumScore() const
 
 double MatchingPair::getPairGraphletScore(unsigned position) const
 {
-    const FastMatrix<double>* table = presentTable(_holder->graphletScores, _pairIndex);
+    const PairScoreTable* table = presentTable(_holder->graphletScores, _pairIndex);
     return table ? (*table)(_mappingFirst.ids[position], _mappingSecond.ids[position]) : 0.0;
 }
 

@@ -4,9 +4,9 @@
 
 #include "model/GEDScore.h"
 #include "precalc/NodeMapping.h"
-#include "util/FastMatrix.h"
 
 class DataHolder;
+class PairScoreTable;
 class StateWriter;
 class UserSettings;
 
@@ -99,5 +99,5 @@ private:
     // Computes and caches the score of a stale position.
     double _CalcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
-    double _meanTableScore(const std::vector<FastMatrix<double>*>& tables) const;
+    double _meanTableScore(const std::vector<PairScoreTable*>& tables) const;
 };

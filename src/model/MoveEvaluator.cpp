@@ -6,10 +6,11 @@
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
+#include "precalc/PairScoreTable.h"
 
 namespace {
 
-const FastMatrix<double>* presentTable(const std::vector<FastMatrix<double>*>& tables, unsigned pair)
+const PairScoreTable* presentTable(const std::vector<PairScoreTable*>& tables, unsigned pair)
 {
     return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair] : nullptr;
 }
@@ -35,8 +36,26 @@ struct MoveEvaluator::Scratch {
     }
 };
 
-MoveEvaluator::Table::Table(const FastMatrix<double>& dense)
+MoveEvaluator::Table::Table(const PairScoreTable& table)
 {
+    if (!table.isDense()) {
+        _sparse = &table;
+        const unsigned width = table.width(), height = table.height();
+        // The table's rows transposed: by node of the first group, sorted by the second's.
+        _first.offsets.assign(size_t(width) + 1, 0);
+        _first.entries.resize(table.listedCount());
+        for (unsigned y = 1; y < height; ++y)
+            for (unsigned k = 0, n = table.rowSize(y); k < n; ++k)
+                ++_first.offsets[table.row(y)[k].x + 1];
+        for (unsigned x = 1; x <= width && x < _first.offsets.size(); ++x)
+            _first.offsets[x] += _first.offsets[x - 1];
+        std::vector<uint32_t> fill(_first.offsets.begin(), _first.offsets.end() - 1);
+        for (unsigned y = 1; y < height; ++y)
+            for (unsigned k = 0, n = table.rowSize(y); k < n; ++k)
+                _first.entries[fill[table.row(y)[k].x]++] = {y, table.row(y)[k].value};
+        return;
+    }
+    const FastMatrix<double>& dense = table.denseTable();
     const unsigned width = dense.width, height = dense.height;
     _background = height > 1 ? dense(0, 1) : (width > 1 ? dense(1, 0) : 0.0);
     size_t others = 0;
@@ -48,26 +67,29 @@ MoveEvaluator::Table::Table(const FastMatrix<double>& dense)
         return;
     }
     _corner = width && height ? dense(0, 0) : 0.0;
-    auto build = [&](Rows& rows, unsigned count, unsigned otherCount, bool byX) {
-        rows.offsets.assign(size_t(count) + 1, 0);
-        rows.empty.assign(count, 0.0);
-        rows.entries.reserve(others);
-        for (unsigned id = 1; id < count; ++id) {
-            rows.offsets[id] = uint32_t(rows.entries.size());
-            rows.empty[id] = byX ? dense(id, 0) : dense(0, id);
-            for (unsigned other = 1; other < otherCount; ++other) {
-                const double v = byX ? dense(id, other) : dense(other, id);
-                if (v != _background)
-                    rows.entries.push_back({other, v});
-            }
-        }
-        rows.offsets[count] = uint32_t(rows.entries.size());
-    };
-    build(_first, width, height, true);
-    build(_second, height, width, false);
+    _build(_first, dense, others, true);
+    _build(_second, dense, others, false);
 }
 
-double MoveEvaluator::Table::Rows::find(unsigned id, unsigned other, double background) const
+void MoveEvaluator::Table::_build(Rows& rows, const FastMatrix<double>& dense, size_t others, bool byX)
+{
+    const unsigned count = byX ? dense.width : dense.height, otherCount = byX ? dense.height : dense.width;
+    rows.offsets.assign(size_t(count) + 1, 0);
+    rows.empty.assign(count, 0.0);
+    rows.entries.reserve(others);
+    for (unsigned id = 1; id < count; ++id) {
+        rows.offsets[id] = uint32_t(rows.entries.size());
+        rows.empty[id] = byX ? dense(id, 0) : dense(0, id);
+        for (unsigned other = 1; other < otherCount; ++other) {
+            const double v = byX ? dense(id, other) : dense(other, id);
+            if (v != _background)
+                rows.entries.push_back({other, v});
+        }
+    }
+    rows.offsets[count] = uint32_t(rows.entries.size());
+}
+
+const MoveEvaluator::Table::Entry* MoveEvaluator::Table::Rows::locate(unsigned id, unsigned other) const
 {
     const Entry* first = entries.data() + offsets[id];
     const Entry* last = entries.data() + offsets[id + 1];
@@ -77,12 +99,21 @@ double MoveEvaluator::Table::Rows::find(unsigned id, unsigned other, double back
         first = std::lower_bound(first, last, other, [](const Entry& e, unsigned o) { return e.other < o; });
     for (; first != last && first->other <= other; ++first)
         if (first->other == other)
-            return first->value;
-    return background;
+            return first;
+    return nullptr;
 }
 
 void MoveEvaluator::Table::prefetch(unsigned id, bool byFirst) const
 {
+    if (_sparse) {
+        if (!id)
+            return;
+        if (byFirst)
+            __builtin_prefetch(_first.entries.data() + _first.offsets[id]);
+        else
+            __builtin_prefetch(_sparse->row(id));
+        return;
+    }
     const Rows& rows = byFirst ? _first : _second;
     if (!_dense && id && id + 1 < rows.offsets.size())
         __builtin_prefetch(rows.entries.data() + rows.offsets[id]);
@@ -92,6 +123,12 @@ double MoveEvaluator::Table::at(unsigned x, unsigned y, bool byFirst) const
 {
     if (_dense)
         return (*_dense)(x, y);
+    if (_sparse) {
+        if (!byFirst || !x || !y)
+            return (*_sparse)(x, y);
+        const Entry* e = _first.locate(x, y);
+        return e ? e->value : _sparse->unlisted(x, y);
+    }
     if (!x || !y)
         return !x && !y ? _corner : (x ? _first.empty[x] : _second.empty[y]);
     return byFirst ? _first.find(x, y, _background) : _second.find(y, x, _background);
@@ -117,8 +154,8 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
         for (unsigned j = i + 1; j < n; ++j) {
             const unsigned p = holder.pairIdx(i, j);
             PairTerms& t = _terms[p];
-            auto addTable = [&](const std::vector<FastMatrix<double>*>& tables, double factor) {
-                const FastMatrix<double>* table = presentTable(tables, p);
+            auto addTable = [&](const std::vector<PairScoreTable*>& tables, double factor) {
+                const PairScoreTable* table = presentTable(tables, p);
                 if (table && factor != 0.0) {
                     _tables.emplace_back(*table);
                     t.tables.push_back(&_tables.back());

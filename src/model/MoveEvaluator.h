@@ -6,6 +6,7 @@
 #include "util/FastMatrix.h"
 
 class DataHolder;
+class PairScoreTable;
 class MatchingAgent;
 class ProteinNode;
 
@@ -27,11 +28,12 @@ private:
     // A node table as the moves read it: mostly one background value (a similarity list covers
     // few pairs) is kept as sorted rows of the other values, by the nodes of either group, so
     // that the reads of a move stay in the rows of the two moved nodes; anything else stays the
-    // dense table. Either way a read returns exactly the table's element.
+    // dense table. A sparse pair table already has the rows of the second group's nodes; only
+    // those of the first are added. Either way a read returns exactly the table's element.
     class Table {
     public:
         Table() = default;
-        explicit Table(const FastMatrix<double>& dense);
+        explicit Table(const PairScoreTable& table);
         // Element of (node x of the first group, node y of the second), read along the row of
         // the first group's node (byFirst) or of the second's.
         double at(unsigned x, unsigned y, bool byFirst) const;
@@ -48,9 +50,16 @@ private:
             std::vector<uint32_t> offsets;  // by identifier: first entry of its row
             std::vector<Entry> entries;     // sorted by the other identifier
             std::vector<double> empty;      // by identifier: the element against the empty node
-            double find(unsigned id, unsigned other, double background) const;
+            const Entry* locate(unsigned id, unsigned other) const;
+            double find(unsigned id, unsigned other, double background) const
+            {
+                const Entry* e = locate(id, other);
+                return e ? e->value : background;
+            }
         };
+        void _build(Rows& rows, const FastMatrix<double>& dense, size_t others, bool byX);
         const FastMatrix<double>* _dense = nullptr;
+        const PairScoreTable* _sparse = nullptr;  // a sparse pair table, read where _first misses
         double _background = 0.0;
         double _corner = 0.0;  // (0, 0)
         Rows _first, _second;

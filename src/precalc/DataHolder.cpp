@@ -50,38 +50,6 @@ unsigned pairsOf(unsigned groups)
     return groups * (groups - 1) / 2;
 }
 
-template <typename T>
-bool hasShape(const FastMatrix<T>& t, uint32_t width, uint32_t height)
-{
-    return t.width == width && t.height == height;
-}
-
-// Reads a pair table from its work file; a file whose table has another shape (another
-// network under a colliding name) is treated like a missing one.
-bool readPairWorkFile(const std::string& name, uint32_t width, uint32_t height, Matrix<double>& m)
-{
-    if (m.readFromFile(name) && m.width == width && m.height == height)
-        return true;
-    m.clear();
-    return false;
-}
-
-void copyToFast(const Matrix<double>& m, FastMatrix<double>& t)
-{
-    t.resize(m.width, m.height);
-    for (uint32_t y = 0; y < m.height; ++y)
-        std::copy(&m.data[size_t(y) * m.width], &m.data[size_t(y) * m.width] + m.width, t.row(y));
-}
-
-// The record shared by the row jobs of one graphlet table.
-struct GraphletRows {
-    Matrix<double>* m;
-    const std::vector<ProteinNode*>* first;
-    const std::vector<ProteinNode*>* second;
-    Lockable* barLock;
-    ProgressBar* bar;
-};
-
 } // namespace
 
 DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
@@ -282,93 +250,15 @@ void DataHolder::_GenerateDefaultMappings()
     defaultMappings[0].isReference = true;
 }
 
-bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
-{
-    const std::vector<std::string>& files = settings.seqSimFiles;
-    const unsigned p = pairIdx(i, j);
-    if (files.empty() || p >= files.size())
-        return true;
-    const std::string& file = files[p];
-    if (file.empty() || (!settings.usePairSeqSim && !settings.useSeqSim))
-        return true;
-    printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
-
-    // A BLAST report gives another table than a list of the same networks, and each score another one.
-    const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
-    char name[48];
-    snprintf(name, sizeof(name), "seqsim-%u%s.bin", _PairNamesChecksum(i, j),
-             !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore");
-    Matrix<double> table;
-    if (!readPairWorkFile(name, nodeCount(i) + 1, nodeCount(j) + 1, table)) {
-        printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
-        // A missing first-column entry is no group at all, which the reader refuses.
-        const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
-                                                                     : std::numeric_limits<unsigned>::max();
-        if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
-                                                settings.pairNullValue, table)
-                         : readSimilarityList(*holder, i, j, file, first, settings.pairNullValue, table)))
-            return false;
-        if (!settings.noWorkfiles)
-            table.writeToFile(name, true);
-    }
-    copyToFast(table, *seqSimScores[p]);
-    return true;
-}
-
-void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
-{
-    const unsigned ni = nodeCount(i), nj = nodeCount(j);
-    const unsigned p = pairIdx(i, j);
-    FastMatrix<double>& t = *blastScores[p];
-    if (!holder->hasBLAST) {
-        // The dummy table would hold -1 everywhere, which is what the combined scores read
-        // for an absent table, so it is never allocated: one dense table less per pair at peak.
-        printf("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
-               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
-        t.clear();
-        return;
-    }
-    // -1 everywhere covers the borders.
-    t.resize(ni + 1, nj + 1, -1.0);
-    printf("DataHolder: Transferring BLAST lookup matrix...\n");
-    static const Matrix<double> none;
-    const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
-    double sum = 0, lowest = -1, highest = -1;
-    unsigned used = 0, invalid = 0;
-    {
-        ProgressBar bar(nj);
-        t(0, 0) = 0;
-        for (const ProteinNode* b : holder->nodesById[j]) {
-            const bool column = b->blastIndex >= 0 && uint32_t(b->blastIndex) < raw.width;
-            for (const ProteinNode* a : holder->nodesById[i]) {
-                const bool row = a->blastIndex >= 0 && uint32_t(a->blastIndex) < raw.height;
-                const double v = row && column ? raw.at(a->blastIndex, b->blastIndex) : -1.0;
-                t(a->id, b->id) = v;
-                if (v < 0) {
-                    ++invalid;
-                    continue;
-                }
-                sum += v;
-                ++used;
-                if (lowest < 0 || v < lowest)
-                    lowest = v;
-                if (v > highest)
-                    highest = v;
-            }
-            bar.Step();
-        }
-    }
-    const double total = double(ni) * double(nj);
-    printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
-    printf("BLAST: Score Avg: %f\n", sum / (total - invalid));
-    printf("BLAST: Score Lowest: %f\n", lowest);
-    printf("BLAST: Score Highest: %f\n", highest);
-    printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
-}
-
 void DataHolder::_SetupOtherMatrices()
 {
     const unsigned n = groupCount();
+    nodeDegrees.assign(holder->useNodeDegreeDistance ? n : 0, std::vector<NodeDegree>());
+    for (unsigned g = 0; g < nodeDegrees.size(); ++g) {
+        nodeDegrees[g].assign(size_t(nodeCount(g)) + 1, NodeDegree());
+        for (const ProteinNode* node : holder->nodesById[g])
+            nodeDegrees[g][node->id] = nodeDegreeOf(node);
+    }
     for (unsigned i = 0; i < n; ++i)
         for (unsigned j = i + 1; j < n; ++j) {
             _SetupNodeDistanceMatrix(i, j);
@@ -385,130 +275,3 @@ void DataHolder::_SetupOtherMatrices()
         }
 }
 
-void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
-{
-    if (!holder->useNodeDegreeDistance)
-        return;
-    printf("DataHolder: Precalculating node distance scores...\n");
-    const unsigned ni = nodeCount(i), nj = nodeCount(j);
-    ProgressBar bar(nj + 1);
-    FastMatrix<double>& t = *nodeDistScores[pairIdx(i, j)];
-    t.resize(ni + 1, nj + 1, settings.pairNullValue);
-    t(0, 0) = 0;
-    bar.Step();
-    for (const ProteinNode* b : holder->nodesById[j]) {
-        double* row = t.row(b->id);
-        for (const ProteinNode* a : holder->nodesById[i])
-            row[a->id] = calcNodeDegreeDistance(a, b);
-        bar.Step();
-    }
-}
-
-void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
-{
-    if (!holder->hasGraphletSigs)
-        return;
-    char name[32];
-    snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
-    printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
-    Matrix<double> m;
-    if (!readPairWorkFile(name, nodeCount(i) + 1, nodeCount(j) + 1, m)) {
-        _PrecalcGraphletScores(i, j, m);
-        if (!settings.noWorkfiles && m.writeToFile(name, false))
-            printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
-    }
-    copyToFast(m, *graphletScores[pairIdx(i, j)]);
-}
-
-void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m)
-{
-    const std::vector<ProteinNode*>& first = holder->nodesById[i];
-    const std::vector<ProteinNode*>& second = holder->nodesById[j];
-    m.resize(uint32_t(first.size()) + 1, uint32_t(second.size()) + 1);
-    printf("DataHolder: Precalculating graphlet scores...\n");
-    ProgressBar bar(uint32_t(second.size()) + 1);
-    m.at(0, 0) = 0;
-    for (const ProteinNode* a : first)
-        m.at(0, a->id) = settings.pairNullValue;
-    for (const ProteinNode* b : second)
-        m.at(b->id, 0) = settings.pairNullValue;
-    bar.Step();
-
-    Lockable barLock;
-    GraphletRows job{&m, &first, &second, &barLock, &bar};
-    std::vector<uintptr_t> inlineRows;
-    if (pool && pool->workerCount() > 0) {
-        pool->assertIdle();
-        pool->lock();
-        for (uintptr_t r = 0; r < second.size(); ++r)
-            if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
-                inlineRows.push_back(r);
-        pool->unlock();
-        pool->waitUntilEmpty();
-    } else {
-        // Without started workers a queued batch would never drain.
-        for (uintptr_t r = 0; r < second.size(); ++r)
-            inlineRows.push_back(r);
-    }
-    if (!inlineRows.empty()) {
-        MTRand unused;
-        for (uintptr_t r : inlineRows)
-            _CalcGraphletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
-    }
-}
-
-void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
-{
-    const GraphletRows& job = *static_cast<const GraphletRows*>(record);
-    const ProteinNode* b = (*job.second)[reinterpret_cast<uintptr_t>(row)];
-    double* out = &job.m->at(b->id, 0);
-    for (const ProteinNode* a : *job.first)
-        out[a->id] = calcGraphletDistance(a, b);
-    job.barLock->lock();
-    job.bar->Step();
-    job.barLock->unlock();
-}
-
-void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
-{
-    printf("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
-           "(if needed)...\n");
-    const unsigned p = pairIdx(i, j);
-    const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
-    FastMatrix<double>& combined = *combinedScores[p];
-    combined.resize(w, h);
-    FastMatrix<double>& blast = *blastScores[p];
-    const FastMatrix<double>& nodeDist = *nodeDistScores[p];
-    const FastMatrix<double>& graphlets = *graphletScores[p];
-    const FastMatrix<double>& seqSim = *seqSimScores[p];
-    const double wNodeDist = settings.pairWeightNodeDist;
-    const double wGraphlets = settings.pairWeightGraphlets;
-    const double wSeqSim = settings.pairWeightSeqSim;
-    // An absent BLAST table (no BLAST input) reads as -1 everywhere: never a hit.
-    const bool useBlast = hasShape(blast, w, h);
-    const bool useNodeDist = wNodeDist > 0 && hasShape(nodeDist, w, h);
-    const bool useGraphlets = wGraphlets > 0 && hasShape(graphlets, w, h);
-    const bool useSeqSim = wSeqSim > 0 && hasShape(seqSim, w, h);
-    const double threshold = settings.thresholdBLAST;
-
-    for (uint32_t y = 0; y < h; ++y) {
-        double* out = combined.row(y);
-        for (uint32_t x = 0; x < w; ++x) {
-            const double b = useBlast ? blast(x, y) : -1.0;
-            if (b >= 0 && b <= threshold) {
-                out[x] = b;
-                continue;
-            }
-            double sum = 0;
-            if (useNodeDist)
-                sum += nodeDist(x, y) * wNodeDist;
-            if (useGraphlets)
-                sum += graphlets(x, y) * wGraphlets;
-            if (useSeqSim)
-                sum += seqSim(x, y) * wSeqSim;
-            out[x] = sum;
-        }
-    }
-    blast.clear();
-    printf("DataHolder: BLAST matrix cleared, no longer needed\n");
-}

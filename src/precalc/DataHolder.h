@@ -6,7 +6,9 @@
 #include "config/UserSettings.h"
 #include "input/Adjacency.h"
 #include "precalc/GEDInfo.h"
+#include "precalc/NodeDistance.h"
 #include "precalc/NodeMapping.h"
+#include "precalc/PairScoreTable.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
 #include "util/tools.h"
@@ -29,11 +31,16 @@ public:
 
     bool directed = false;
     unsigned firstNotPrematched = 0;
-    std::vector<FastMatrix<double>*> combinedScores;
-    std::vector<FastMatrix<double>*> graphletScores;
-    std::vector<FastMatrix<double>*> nodeDistScores;
-    std::vector<FastMatrix<double>*> blastScores;
-    std::vector<FastMatrix<double>*> seqSimScores;
+    // By pair: element (node of the first group, node of the second).
+    std::vector<PairScoreTable*> combinedScores;
+    std::vector<PairScoreTable*> graphletScores;
+    std::vector<PairScoreTable*> nodeDistScores;
+    std::vector<PairScoreTable*> blastScores;
+    std::vector<PairScoreTable*> seqSimScores;
+    // Dense or sparse pair tables; the automatic choice goes by size, the others are for tests.
+    PairScoreTable::Form tableForm = PairScoreTable::Form::AUTOMATIC;
+    // By group, by identifier: what the node-degree distance reads (with the node-degree tables).
+    std::vector<std::vector<NodeDegree>> nodeDegrees;
     // Every group's edges by node identifier (taken over from the registry): what the edit
     // counts and the move evaluation test edges with.
     std::vector<Adjacency> edges;

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool present(const std::vector<FastMatrix<double>*>& tables, unsigned pair)
+bool present(const std::vector<PairScoreTable*>& tables, unsigned pair)
 {
     return pair < tables.size() && tables[pair] && !tables[pair]->empty();
 }
@@ -111,16 +111,27 @@ void NodeCandidates::_fill(unsigned i, unsigned j)
             std::push_heap(heap, heap + size, worse);
         }
     };
-    // Rows of the table are the nodes of j: read along them.
-    for (unsigned y = 1; y <= nj; ++y) {
-        for (unsigned x = 1; x <= ni; ++x) {
-            const double s = similarity(i, x, j, y);
-            if (s <= 0)
-                continue;
-            const double key = s + tieBreak(x, y);
-            offer(heapsI.data() + size_t(x) * keepI, sizeI[x], keepI, {key, y});
-            offer(heapsJ.data() + size_t(y) * keepJ, sizeJ[y], keepJ, {key, x});
+    auto consider = [&](unsigned x, unsigned y, double s) {
+        if (s <= 0)
+            return;
+        const double key = s + tieBreak(x, y);
+        offer(heapsI.data() + size_t(x) * keepI, sizeI[x], keepI, {key, y});
+        offer(heapsJ.data() + size_t(y) * keepJ, sizeJ[y], keepJ, {key, x});
+    };
+    // Rows of the table are the nodes of j: read along them, in the same order either way.
+    const PairSource& source = _sources[size_t(i) * _groups + j];
+    const PairScoreTable* table = source.table;
+    if (table && !table->isDense() && table->uniformUnlisted() &&
+        1.0 - table->background() * source.inverseWeightSum <= 0.0) {
+        for (unsigned y = 1; y <= nj; ++y) {
+            const PairScoreTable::Entry* entries = table->row(y);
+            for (unsigned k = 0, n = table->rowSize(y); k < n; ++k)
+                consider(entries[k].x, y, 1.0 - entries[k].value * source.inverseWeightSum);
         }
+    } else {
+        for (unsigned y = 1; y <= nj; ++y)
+            for (unsigned x = 1; x <= ni; ++x)
+                consider(x, y, similarity(i, x, j, y));
     }
     auto store = [&](unsigned g, unsigned h, unsigned n, std::vector<Keyed>& heaps, std::vector<unsigned>& sizes,
                      unsigned keep) {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "util/FastMatrix.h"
+#include "precalc/PairScoreTable.h"
 
 class DataHolder;
 class MTRand;
@@ -55,11 +55,12 @@ public:
 private:
     // By g * groups + h: the pair's combined table, or null where no term feeds it (degrees).
     struct PairSource {
-        const FastMatrix<double>* table = nullptr;
+        const PairScoreTable* table = nullptr;
         double inverseWeightSum = 0.0;
     };
     double _degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const;
-    // Candidates of both groups of the pair i < j, from one pass over the pair's scores.
+    // Candidates of both groups of the pair i < j, from one pass over the pair's scores: over
+    // its listed pairs only when the table is sparse and no unlisted pair is similar at all.
     void _fill(unsigned i, unsigned j);
 
     const DataHolder& _holder;

@@ -31,10 +31,19 @@ double directionDistance(double logA, double logB, unsigned degreeA, unsigned de
 
 } // namespace
 
+NodeDegree nodeDegreeOf(const ProteinNode* node)
+{
+    return NodeDegree{node->proto->logInDegree, node->proto->logOutDegree, node->inDegree(), node->outDegree()};
+}
+
+double nodeDegreeDistance(const NodeDegree& a, const NodeDegree& b)
+{
+    const double in = directionDistance(a.logIn, b.logIn, a.in, b.in);
+    const double out = directionDistance(a.logOut, b.logOut, a.out, b.out);
+    return (out + in) * 0.5;
+}
+
 double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b)
 {
-    const double in = directionDistance(a->proto->logInDegree, b->proto->logInDegree, a->inDegree(), b->inDegree());
-    const double out =
-        directionDistance(a->proto->logOutDegree, b->proto->logOutDegree, a->outDegree(), b->outDegree());
-    return (out + in) * 0.5;
+    return nodeDegreeDistance(nodeDegreeOf(a), nodeDegreeOf(b));
 }

@@ -50,7 +50,7 @@ TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
                                                     "available\n")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("KORVEL: ERROR: out of memory while (preparing the tables|building "
-                                                    "the initial population)\\. This run needs about [0-9.]+ GiB")))
+                                                    "the initial population|making a round)\\. This run needs about [0-9.]+ GiB")))
         << r.out;
     EXPECT_NE(r.out.find("The files of the last save are kept.\n"), std::string::npos);
     EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;

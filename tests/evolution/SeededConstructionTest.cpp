@@ -58,11 +58,10 @@ void listTruth(ScoringFixture& fx, const Copies& c, std::mt19937& rng)
     for (unsigned a = 0; a < fx.groups(); ++a) {
         for (unsigned b = a + 1; b < fx.groups(); ++b) {
             const unsigned p = fx.data.pairIdx(a, b);
-            for (FastMatrix<double>* t : {fx.data.seqSimScores[p], fx.data.combinedScores[p]})
-                t->resize(fx.nodeCount(a) + 1, fx.nodeCount(b) + 1, 1.0);
+            std::vector<ListedScore> listed;
             auto list = [&](unsigned ka, unsigned kb, double similarity) {
                 const unsigned x = idOf(fx, a, c.relabel[a][ka]), y = idOf(fx, b, c.relabel[b][kb]);
-                (*fx.data.seqSimScores[p])(x, y) = (*fx.data.combinedScores[p])(x, y) = 1.0 - similarity;
+                listed.push_back({y, x, 1.0 - similarity});
             };
             for (unsigned k = 0; k < fx.nodeCount(0); ++k) {
                 const unsigned wrong = node(rng);
@@ -70,6 +69,11 @@ void listTruth(ScoringFixture& fx, const Copies& c, std::mt19937& rng)
                     list(k, wrong, 0.6);
                 list(k, k, 0.9);
             }
+            sortListedScores(listed, true);
+            // The sparse form: the candidates come from the listed pairs alone.
+            for (PairScoreTable* t : {fx.data.seqSimScores[p], fx.data.combinedScores[p]})
+                t->assign(fx.nodeCount(a) + 1, fx.nodeCount(b) + 1, 1.0, 1.0, 1.0, listed,
+                          PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
         }
     }
     fx.settings.pairWeightSeqSim = 1.0;

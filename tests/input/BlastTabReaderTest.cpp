@@ -19,13 +19,24 @@ protected:
             registry->Get(1, b, true);
         registry->_SetupNodeIDs();
     }
-    // Reads text as the report of the pair with the given first-column group.
+    // Reads text as the report of the pair with the given first-column group, the listed pairs
+    // spread over a table of the two groups (border included) that holds 0.75 elsewhere.
     bool read(const std::string& text, unsigned first, bool useEValue, Matrix<double>& table, std::string& out)
     {
         writeFile(dir + "/hits.tsv", text);
         bool ok = false;
+        std::vector<ListedScore> listed;
         out = captured(
-            [&] { ok = BlastTabReader::Read(*registry, 0, 1, first, dir + "/hits.tsv", useEValue, 0.75, table); });
+            [&] { ok = BlastTabReader::Read(*registry, 0, 1, first, dir + "/hits.tsv", useEValue, listed); });
+        table.resize(4, 3);
+        std::fill(table.data.begin(), table.data.end(), 0.75);
+        for (size_t k = 0; k < listed.size(); ++k) {
+            if (k > 0) {
+                EXPECT_TRUE(listed[k - 1].y < listed[k].y ||
+                            (listed[k - 1].y == listed[k].y && listed[k - 1].x < listed[k].x));
+            }
+            table.at(listed[k].y, listed[k].x) = listed[k].value;
+        }
         return ok;
     }
     static std::string hit(const std::string& q, const std::string& s, const std::string& evalue,
@@ -103,9 +114,9 @@ TEST_F(BlastTabReaderTest, MalformedLinesStopTheReadWithTheirNumber)
         EXPECT_FALSE(read(c.text, 1, false, t, out));
         EXPECT_THAT(out, HasSubstr("ReadBlastTab ERROR: " + dir + "/hits.tsv " + c.message));
     }
-    Matrix<double> t;
+    std::vector<ListedScore> t;
     const std::string out =
-        captured([&] { EXPECT_FALSE(BlastTabReader::Read(*registry, 0, 1, 1, "/nonexistent/x.tsv", false, 1, t)); });
+        captured([&] { EXPECT_FALSE(BlastTabReader::Read(*registry, 0, 1, 1, "/nonexistent/x.tsv", false, t)); });
     EXPECT_THAT(out, HasSubstr("ReadBlastTab ERROR: File not found: /nonexistent/x.tsv\n"));
 }
 

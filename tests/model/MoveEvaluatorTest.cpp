@@ -34,15 +34,34 @@ ScoreWeights weights(double pairGED, double pairGraphlets, double pairNodeDist, 
 }
 
 // Turns the similarity and combined tables of every pair into what a similarity list gives: one
-// background value with a few other entries (the evaluator keeps such tables as sparse rows).
-void sparsify(ScoringFixture& fx, std::mt19937& rng)
+// background value with a few other entries (the evaluator keeps such tables as sparse rows),
+// kept dense or in the sparse form of the pair tables; withDegrees gives the unlisted combined
+// elements a node-degree term, so that they differ from pair to pair.
+void sparsify(ScoringFixture& fx, std::mt19937& rng, PairScoreTable::Form form, bool withDegrees)
 {
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (std::vector<FastMatrix<double>*>* tables : {&fx.data.seqSimScores, &fx.data.combinedScores})
-        for (FastMatrix<double>* t : *tables)
-            for (unsigned y = 0; y < t->height; ++y)
-                for (unsigned x = 0; x < t->width; ++x)
-                    (*t)(x, y) = (x == 0 && y == 0) ? 0.0 : (x && y && u(rng) < 0.08 ? u(rng) : 1.0);
+    fx.data.nodeDegrees.assign(fx.groups(), {});
+    for (unsigned g = 0; g < fx.groups(); ++g) {
+        fx.data.nodeDegrees[g].assign(fx.nodeCount(g) + 1, NodeDegree());
+        for (const ProteinNode* node : fx.registry.nodesById[g])
+            fx.data.nodeDegrees[g][node->id] = nodeDegreeOf(node);
+    }
+    for (unsigned i = 0; i < fx.groups(); ++i)
+        for (unsigned j = i + 1; j < fx.groups(); ++j) {
+            const unsigned p = fx.data.pairIdx(i, j);
+            for (PairScoreTable* t : {fx.data.seqSimScores[p], fx.data.combinedScores[p]}) {
+                const unsigned w = t->width(), h = t->height();
+                std::vector<ListedScore> listed;
+                for (unsigned y = 1; y < h; ++y)
+                    for (unsigned x = 1; x < w; ++x)
+                        if (u(rng) < 0.08)
+                            listed.push_back({y, x, u(rng)});
+                PairScoreTable::DegreeTerm degree;
+                if (withDegrees && t == fx.data.combinedScores[p])
+                    degree = {fx.data.nodeDegrees[i].data(), fx.data.nodeDegrees[j].data(), 0.3};
+                t->assign(w, h, 1.0, 0.0, 1.0, listed, degree, form);
+            }
+        }
 }
 
 const WeightCase weightCases[] = {
@@ -73,7 +92,7 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
             ASSERT_TRUE(fx.prepared);
             fx.randomizeTables(rng);
             if (run >= 12)
-                sparsify(fx, rng);
+                sparsify(fx, rng, run < 14 ? PairScoreTable::Form::DENSE : PairScoreTable::Form::SPARSE, run == 15);
             fx.applyWeights(wc.weights);
             const MoveEvaluator evaluator(fx.data);
             MatchingAgent agent(fx.data, fx.data.defaultMappings);

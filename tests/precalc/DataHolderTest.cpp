@@ -198,7 +198,7 @@ TEST_F(DataHolderTest, NegativeCostsBoundTheLargestCostAtMinusOne)
 TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
 {
     groups({"a", "b"});
-    FastMatrix<double>* pairTable = data.combinedScores[0];
+    PairScoreTable* pairTable = data.combinedScores[0];
     data.groupMaxDegree[1] = 7;
     data.SetupGroups(3);
     EXPECT_EQ(data.combinedScores.size(), 3u);
@@ -208,7 +208,7 @@ TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
     EXPECT_EQ(data.combinedScores[0], pairTable);
     EXPECT_EQ(data.groupMaxDegree[1], 7u);
     EXPECT_EQ(data.groupMaxDegree[2], 0u);
-    for (FastMatrix<double>* t : data.blastScores) {
+    for (PairScoreTable* t : data.blastScores) {
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(t->empty());
     }

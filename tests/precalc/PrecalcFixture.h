@@ -12,6 +12,15 @@
 #include "support/Files.h"
 #include "support/ScratchDir.h"
 
+// Every element of a pair table, row by row: the same for either form of the table.
+inline std::vector<double> elements(const PairScoreTable& t)
+{
+    std::vector<double> all(size_t(t.width()) * t.height());
+    for (uint32_t y = 0; y < t.height(); ++y)
+        t.fillRow(y, all.data() + size_t(y) * t.width());
+    return all;
+}
+
 // A registry built node by node and a data holder over it.
 struct PrecalcRun {
     UserSettings settings;

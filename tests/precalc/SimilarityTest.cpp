@@ -22,9 +22,9 @@ uLong namesChecksum(const std::vector<std::string>& names)
     return sum;
 }
 
-std::string workFile(const char* prefix, const std::vector<std::string>& names)
+std::string workFile(const char* prefix, const std::vector<std::string>& names, const char* suffix = ".bin")
 {
-    return prefix + std::to_string(namesChecksum(names)) + ".bin";
+    return prefix + std::to_string(namesChecksum(names)) + suffix;
 }
 
 void giveSignature(ProteinNode* n, unsigned seed)
@@ -126,10 +126,10 @@ TEST_F(SimilarityTest, BlastHitsOverrideTheWeightedSum)
     EXPECT_NE(withoutProgressBars(output).find(stats), std::string::npos) << output;
     EXPECT_TRUE(printed("DataHolder: Precalculating node distance scores...\n"));
 
-    const FastMatrix<double>& combined = *data.combinedScores[0];
-    const FastMatrix<double>& nodeDist = *data.nodeDistScores[0];
-    ASSERT_EQ(combined.width, 4u);
-    ASSERT_EQ(combined.height, 3u);
+    const PairScoreTable& combined = *data.combinedScores[0];
+    const PairScoreTable& nodeDist = *data.nodeDistScores[0];
+    ASSERT_EQ(combined.width(), 4u);
+    ASSERT_EQ(combined.height(), 3u);
     EXPECT_EQ(combined(0, 0), 0.0);
     EXPECT_EQ(combined(1, 1), 1e-9);  // a1, b1
     EXPECT_EQ(combined(2, 2), 0.0);   // a2, b2: BLAST value 0 is a hit
@@ -140,15 +140,14 @@ TEST_F(SimilarityTest, BlastHitsOverrideTheWeightedSum)
     EXPECT_EQ(combined(0, 2), 0.5 * 0.8);
     EXPECT_EQ(combined(3, 0), 0.5 * 0.8);
     EXPECT_TRUE(data.blastScores[0]->empty());
-    EXPECT_TRUE(data.blastScores[0]->data.empty());
-
+    
     PrecalcRun none;
     threeAndTwo(none);
     none.settings.thresholdBLAST = 3;  // -1 stays outside [0, threshold]
     ASSERT_TRUE(none.prepare());
     EXPECT_TRUE(none.printed("DataHolder: No BLAST data present, using dummy entries for groups g and h...\n"));
     // Without BLAST input, defaults and no other term: every element is 0.
-    for (double v : none.data.combinedScores[0]->data)
+    for (double v : elements(*none.data.combinedScores[0]))
         EXPECT_EQ(v, 0.0);
 }
 
@@ -196,11 +195,11 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_TRUE(printed("DataHolder: Dumped graphlet score lookup matrix to file " + file + "\n"));
     EXPECT_TRUE(fileExists(file));
 
-    const FastMatrix<double>& graphlets = *data.graphletScores[0];
-    const FastMatrix<double>& nodeDist = *data.nodeDistScores[0];
-    const FastMatrix<double>& combined = *data.combinedScores[0];
-    ASSERT_EQ(graphlets.width, 4u);
-    ASSERT_EQ(graphlets.height, 3u);
+    const PairScoreTable& graphlets = *data.graphletScores[0];
+    const PairScoreTable& nodeDist = *data.nodeDistScores[0];
+    const PairScoreTable& combined = *data.combinedScores[0];
+    ASSERT_EQ(graphlets.width(), 4u);
+    ASSERT_EQ(graphlets.height(), 3u);
     for (unsigned y = 0; y < 3; ++y)
         for (unsigned x = 0; x < 4; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
@@ -223,7 +222,7 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     ASSERT_TRUE(again.prepare());
     EXPECT_FALSE(again.printed("Precalculating graphlet scores"));
     EXPECT_FALSE(again.printed("Dumped graphlet"));
-    EXPECT_EQ(again.data.graphletScores[0]->data, graphlets.data);
+    EXPECT_EQ(elements(*again.data.graphletScores[0]), elements(graphlets));
 }
 
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
@@ -255,10 +254,10 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
     ASSERT_TRUE(pooled.prepare());
     EXPECT_TRUE(pool.isIdle());
 
-    const FastMatrix<double>& a = *inlineRun.data.graphletScores[0];
-    const FastMatrix<double>& b = *pooled.data.graphletScores[0];
-    ASSERT_EQ(a.height, 54u);
-    EXPECT_EQ(a.data, b.data);
+    const PairScoreTable& a = *inlineRun.data.graphletScores[0];
+    const PairScoreTable& b = *pooled.data.graphletScores[0];
+    ASSERT_EQ(a.height(), 54u);
+    EXPECT_EQ(elements(a), elements(b));
     EXPECT_EQ(a(5, 7), calcGraphletDistance(inlineRun.byId(0, 5), inlineRun.byId(1, 7)));
     // Every row job advanced the shared bar: rows + the border step.
     EXPECT_NE(pooled.output.find("(54/54)"), std::string::npos);
@@ -313,9 +312,9 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
             << run.output;
 
         // x = identifier in g, y = identifier in h.
-        const FastMatrix<double>& t = *run.data.seqSimScores[0];
-        ASSERT_EQ(t.width, 4u);
-        ASSERT_EQ(t.height, 4u);
+        const PairScoreTable& t = *run.data.seqSimScores[0];
+        ASSERT_EQ(t.width(), 4u);
+        ASSERT_EQ(t.height(), 4u);
         EXPECT_NEAR(t(1, 1), 0.2, 1e-12);
         EXPECT_EQ(t(2, 2), 1.0);
         EXPECT_EQ(t(3, 3), 0.0);
@@ -336,7 +335,7 @@ TEST_F(SeqSimTest, WorkFileIsWrittenAndReusedWithoutTheText)
     writeFile("list.sim", "a1 b1 0.8\na3 b2 0.25\n");
     build(*this, "list.sim", 0);
     ASSERT_TRUE(prepare());
-    const std::string file = workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"});
+    const std::string file = workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin");
     ASSERT_TRUE(fileExists(file));
 
     std::filesystem::remove("list.sim");
@@ -345,8 +344,20 @@ TEST_F(SeqSimTest, WorkFileIsWrittenAndReusedWithoutTheText)
     ASSERT_TRUE(again.prepare()) << again.output;
     EXPECT_TRUE(again.printed("DataHolder: Loading sequence similarity matrix (list.sim)\n"));
     EXPECT_FALSE(again.printed("from text file"));
-    EXPECT_EQ(again.data.seqSimScores[0]->data, data.seqSimScores[0]->data);
+    EXPECT_EQ(elements(*again.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
     EXPECT_NEAR((*again.data.seqSimScores[0])(3, 2), 0.75, 1e-12);
+
+    // A work file of the dense form, as earlier versions wrote it, is still read.
+    Matrix<double> dense;
+    dense.resize(4, 4);
+    dense.data = elements(*data.seqSimScores[0]);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(dense.writeToFile(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}), true));
+    PrecalcRun old;
+    build(old, "list.sim", 0);
+    ASSERT_TRUE(old.prepare()) << old.output;
+    EXPECT_FALSE(old.printed("from text file"));
+    EXPECT_EQ(elements(*old.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
 }
 
 TEST_F(SeqSimTest, BadListsStopThePrecalculation)
@@ -384,7 +395,7 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
             EXPECT_TRUE(run.printed(m)) << m << "in:\n" << run.output;
         EXPECT_FALSE(run.data.ready);
         EXPECT_FALSE(run.printed("DataHolder: Done!"));
-        EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
+        EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin")));
     }
 }
 
@@ -407,7 +418,7 @@ TEST_F(SeqSimTest, BlastReportWorkFilesPerScore)
                           "a3\tb2\t90\t100\t10\t0\t1\t100\t1\t100\t1e-45\t50\n");
     for (unsigned useEValue : {0u, 1u}) {
         SCOPED_TRACE(useEValue);
-        const std::string file = "seqsim-" + names + (useEValue ? "-evalue" : "-bitscore") + ".bin";
+        const std::string file = "seqsim-" + names + (useEValue ? "-evalue" : "-bitscore") + ".list.bin";
         const double expected = useEValue ? 0.5 : 0.75;  // distance of a3 - b2
         for (bool cached : {false, true}) {
             PrecalcRun run;
@@ -422,5 +433,5 @@ TEST_F(SeqSimTest, BlastReportWorkFilesPerScore)
             EXPECT_EQ((*run.data.seqSimScores[0])(2, 2), 0.6);
         }
     }
-    EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"})));
+    EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin")));
 }

@@ -23,11 +23,11 @@ unsigned edgeCode(const ScoringFixture& fx, unsigned g, int from, int other)
            (unsigned(fx.edge(g, unsigned(other), unsigned(from))) << 1);
 }
 
-PlainTable randomTable(std::mt19937& rng, unsigned width, unsigned height, FastMatrix<double>& table)
+PlainTable randomTable(std::mt19937& rng, unsigned width, unsigned height, PairScoreTable& pairTable)
 {
     std::uniform_real_distribution<double> value(0.0, 1.0);
     PlainTable plain{width, height, std::vector<double>(size_t(width) * height)};
-    table.resize(width, height);
+    FastMatrix<double>& table = pairTable.makeDense(width, height);
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x)
             table(x, y) = plain.values[size_t(y) * width + x] = value(rng);

@@ -1,0 +1,321 @@
+#include "precalc/DataHolder.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "input/BlastTabReader.h"
+#include "input/GraphletScore.h"
+#include "input/ProteinHolder.h"
+#include "input/SimilarityList.h"
+#include "threads/Threading.h"
+#include "util/ProgressBar.h"
+
+namespace {
+
+bool hasShape(const PairScoreTable& t, uint32_t width, uint32_t height)
+{
+    return t.width() == width && t.height() == height;
+}
+
+// Reads a dense pair table from its work file; a file whose table has another shape (another
+// network under a colliding name) is treated like a missing one.
+bool readPairWorkFile(const std::string& name, uint32_t width, uint32_t height, Matrix<double>& m)
+{
+    if (m.readFromFile(name) && m.width == width && m.height == height)
+        return true;
+    m.clear();
+    return false;
+}
+
+// The record shared by the row jobs of one graphlet table.
+struct GraphletRows {
+    Matrix<double>* m;
+    const std::vector<ProteinNode*>* first;
+    const std::vector<ProteinNode*>* second;
+    Lockable* barLock;
+    ProgressBar* bar;
+};
+
+} // namespace
+
+bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
+{
+    const std::vector<std::string>& files = settings.seqSimFiles;
+    const unsigned p = pairIdx(i, j);
+    if (files.empty() || p >= files.size())
+        return true;
+    const std::string& file = files[p];
+    if (file.empty() || (!settings.usePairSeqSim && !settings.useSeqSim))
+        return true;
+    printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
+
+    // A BLAST report gives another table than a list of the same networks, and each score another one.
+    const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
+    const char* kind = !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore";
+    const uint32_t sum = _PairNamesChecksum(i, j);
+    char name[64], denseName[48];
+    snprintf(name, sizeof(name), "seqsim-%u%s.list.bin", sum, kind);
+    snprintf(denseName, sizeof(denseName), "seqsim-%u%s.bin", sum, kind);
+    const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
+    const double null = settings.pairNullValue;
+    PairScoreTable& table = *seqSimScores[p];
+    if (table.readFromFile(name, w, h, tableForm))
+        return true;
+    // Work files of the dense form, written before the listed form existed.
+    Matrix<double> dense;
+    if (readPairWorkFile(denseName, w, h, dense)) {
+        table.assignFromDense(dense, null, tableForm);
+        return true;
+    }
+    printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
+    // A missing first-column entry is no group at all, which the reader refuses.
+    const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
+                                                                 : std::numeric_limits<unsigned>::max();
+    std::vector<ListedScore> listed;
+    if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0, listed)
+                     : readSimilarityList(*holder, i, j, file, first, null, listed)))
+        return false;
+    table.assign(w, h, null, null, null, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
+    if (!settings.noWorkfiles)
+        table.writeToFile(name);
+    table.applyForm(tableForm);
+    return true;
+}
+
+void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
+{
+    const unsigned ni = nodeCount(i), nj = nodeCount(j);
+    const unsigned p = pairIdx(i, j);
+    PairScoreTable& t = *blastScores[p];
+    if (!holder->hasBLAST) {
+        // The dummy table would hold -1 everywhere, which is what the combined scores read
+        // for an absent table, so it is never allocated: one table less per pair at peak.
+        printf("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
+               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+        t.clear();
+        return;
+    }
+    printf("DataHolder: Transferring BLAST lookup matrix...\n");
+    static const Matrix<double> none;
+    const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
+    double sum = 0, lowest = -1, highest = -1;
+    unsigned used = 0, invalid = 0;
+    // Negative entries are no hit: the table's -1 everywhere else covers them and the borders.
+    std::vector<ListedScore> listed;
+    {
+        ProgressBar bar(nj);
+        for (const ProteinNode* b : holder->nodesById[j]) {
+            const bool column = b->blastIndex >= 0 && uint32_t(b->blastIndex) < raw.width;
+            for (const ProteinNode* a : holder->nodesById[i]) {
+                const bool row = a->blastIndex >= 0 && uint32_t(a->blastIndex) < raw.height;
+                const double v = row && column ? raw.at(a->blastIndex, b->blastIndex) : -1.0;
+                if (v < 0) {
+                    ++invalid;
+                    continue;
+                }
+                listed.push_back(ListedScore{b->id, a->id, v});
+                sum += v;
+                ++used;
+                if (lowest < 0 || v < lowest)
+                    lowest = v;
+                if (v > highest)
+                    highest = v;
+            }
+            bar.Step();
+        }
+    }
+    sortListedScores(listed, true);
+    t.assign(ni + 1, nj + 1, -1.0, 0.0, -1.0, listed, PairScoreTable::DegreeTerm(), tableForm);
+    const double total = double(ni) * double(nj);
+    printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
+    printf("BLAST: Score Avg: %f\n", sum / (total - invalid));
+    printf("BLAST: Score Lowest: %f\n", lowest);
+    printf("BLAST: Score Highest: %f\n", highest);
+    printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
+}
+
+void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
+{
+    if (!holder->useNodeDegreeDistance)
+        return;
+    printf("DataHolder: Precalculating node distance scores...\n");
+    const unsigned ni = nodeCount(i), nj = nodeCount(j);
+    ProgressBar bar(nj + 1);
+    // A function of the two degrees: a large table computes it on every read instead.
+    const PairScoreTable::DegreeTerm degree{nodeDegrees[i].data(), nodeDegrees[j].data(), 1.0};
+    nodeDistScores[pairIdx(i, j)]->assign(ni + 1, nj + 1, settings.pairNullValue, 0.0, 0.0, {}, degree, tableForm);
+    for (unsigned y = 0; y <= nj; ++y)
+        bar.Step();
+}
+
+void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
+{
+    if (!holder->hasGraphletSigs)
+        return;
+    char name[32];
+    snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
+    printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
+    Matrix<double> m;
+    if (!readPairWorkFile(name, nodeCount(i) + 1, nodeCount(j) + 1, m)) {
+        _PrecalcGraphletScores(i, j, m);
+        if (!settings.noWorkfiles && m.writeToFile(name, false))
+            printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
+    }
+    graphletScores[pairIdx(i, j)]->assignDense(m);
+}
+
+void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m)
+{
+    const std::vector<ProteinNode*>& first = holder->nodesById[i];
+    const std::vector<ProteinNode*>& second = holder->nodesById[j];
+    m.resize(uint32_t(first.size()) + 1, uint32_t(second.size()) + 1);
+    printf("DataHolder: Precalculating graphlet scores...\n");
+    ProgressBar bar(uint32_t(second.size()) + 1);
+    m.at(0, 0) = 0;
+    for (const ProteinNode* a : first)
+        m.at(0, a->id) = settings.pairNullValue;
+    for (const ProteinNode* b : second)
+        m.at(b->id, 0) = settings.pairNullValue;
+    bar.Step();
+
+    Lockable barLock;
+    GraphletRows job{&m, &first, &second, &barLock, &bar};
+    std::vector<uintptr_t> inlineRows;
+    if (pool && pool->workerCount() > 0) {
+        pool->assertIdle();
+        pool->lock();
+        for (uintptr_t r = 0; r < second.size(); ++r)
+            if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
+                inlineRows.push_back(r);
+        pool->unlock();
+        pool->waitUntilEmpty();
+    } else {
+        // Without started workers a queued batch would never drain.
+        for (uintptr_t r = 0; r < second.size(); ++r)
+            inlineRows.push_back(r);
+    }
+    if (!inlineRows.empty()) {
+        MTRand unused;
+        for (uintptr_t r : inlineRows)
+            _CalcGraphletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
+    }
+}
+
+void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
+{
+    const GraphletRows& job = *static_cast<const GraphletRows*>(record);
+    const ProteinNode* b = (*job.second)[reinterpret_cast<uintptr_t>(row)];
+    double* out = &job.m->at(b->id, 0);
+    for (const ProteinNode* a : *job.first)
+        out[a->id] = calcGraphletDistance(a, b);
+    job.barLock->lock();
+    job.bar->Step();
+    job.barLock->unlock();
+}
+
+void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
+{
+    printf("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
+           "(if needed)...\n");
+    const unsigned p = pairIdx(i, j);
+    const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
+    PairScoreTable& combined = *combinedScores[p];
+    PairScoreTable& blast = *blastScores[p];
+    const PairScoreTable& nodeDist = *nodeDistScores[p];
+    const PairScoreTable& graphlets = *graphletScores[p];
+    const PairScoreTable& seqSim = *seqSimScores[p];
+    const double wNodeDist = settings.pairWeightNodeDist;
+    const double wGraphlets = settings.pairWeightGraphlets;
+    const double wSeqSim = settings.pairWeightSeqSim;
+    // An absent BLAST table (no BLAST input) reads as -1 everywhere: never a hit.
+    const bool useBlast = hasShape(blast, w, h);
+    const bool useNodeDist = wNodeDist > 0 && hasShape(nodeDist, w, h);
+    const bool useGraphlets = wGraphlets > 0 && hasShape(graphlets, w, h);
+    const bool useSeqSim = wSeqSim > 0 && hasShape(seqSim, w, h);
+    const double threshold = settings.thresholdBLAST;
+    // Every form of the table evaluates an element by this one expression, in this order.
+    auto combine = [&](double b, double nd, double gr, double sq) {
+        if (b >= 0 && b <= threshold)
+            return b;
+        double sum = 0;
+        if (useNodeDist)
+            sum += nd * wNodeDist;
+        if (useGraphlets)
+            sum += gr * wGraphlets;
+        if (useSeqSim)
+            sum += sq * wSeqSim;
+        return sum;
+    };
+    auto at = [&](uint32_t x, uint32_t y) {
+        return combine(useBlast ? blast(x, y) : -1.0, useNodeDist ? nodeDist(x, y) : 0.0,
+                       useGraphlets ? graphlets(x, y) : 0.0, useSeqSim ? seqSim(x, y) : 0.0);
+    };
+
+    // Sparse only when every term is: its listed pairs are those of the BLAST and similarity
+    // tables, the node-degree term goes on being computed on every read.
+    bool dense = tableForm == PairScoreTable::Form::DENSE || (useBlast && blast.isDense()) ||
+                 (useNodeDist && (nodeDist.isDense() || nodeDist.listedCount() > 0)) || useGraphlets || (useSeqSim && seqSim.isDense());
+    std::vector<ListedScore> listed;
+    if (!dense) {
+        static const PairScoreTable none;
+        const PairScoreTable& left = useBlast ? blast : none;
+        const PairScoreTable& right = useSeqSim ? seqSim : none;
+        for (uint32_t y = 1; y < h; ++y) {
+            const PairScoreTable::Entry* a = left.empty() ? nullptr : left.row(y);
+            const PairScoreTable::Entry* aEnd = left.empty() ? nullptr : a + left.rowSize(y);
+            const PairScoreTable::Entry* b = right.empty() ? nullptr : right.row(y);
+            const PairScoreTable::Entry* bEnd = right.empty() ? nullptr : b + right.rowSize(y);
+            while (a != aEnd || b != bEnd) {
+                uint32_t x;
+                if (b == bEnd || (a != aEnd && a->x < b->x))
+                    x = (a++)->x;
+                else if (a == aEnd || b->x < a->x)
+                    x = (b++)->x;
+                else
+                    x = (++a, (b++)->x);
+                listed.push_back(ListedScore{y, x, at(x, y)});
+            }
+        }
+        dense = tableForm == PairScoreTable::Form::AUTOMATIC && PairScoreTable::prefersDense(w, h, listed.size());
+    }
+    if (dense) {
+        listed = std::vector<ListedScore>();
+        FastMatrix<double>& out = combined.makeDense(w, h);
+        std::vector<double> b(w, -1.0), nd(w, 0.0), gr(w, 0.0), sq(w, 0.0);
+        for (uint32_t y = 0; y < h; ++y) {
+            if (useBlast)
+                blast.fillRow(y, b.data());
+            if (useNodeDist)
+                nodeDist.fillRow(y, nd.data());
+            if (useGraphlets)
+                graphlets.fillRow(y, gr.data());
+            if (useSeqSim)
+                seqSim.fillRow(y, sq.data());
+            double* row = out.row(y);
+            for (uint32_t x = 0; x < w; ++x)
+                row[x] = combine(b[x], nd[x], gr[x], sq[x]);
+        }
+    } else {
+        std::vector<double> rowZero(w), columnZero(h);
+        for (uint32_t x = 0; x < w; ++x)
+            rowZero[x] = at(x, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            columnZero[y] = at(0, y);
+        const double b = useBlast ? blast.background() : -1.0;
+        PairScoreTable::DegreeTerm degree;
+        double background;
+        if (b >= 0 && b <= threshold) {
+            background = b;
+        } else {
+            // An unlisted element is nd * wNodeDist + (0 + sq * wSeqSim), the same double as
+            // the sum above (no term here is -0).
+            background = combine(-1.0, 0.0, 0.0, useSeqSim ? seqSim.background() : 0.0);
+            if (useNodeDist)
+                degree = PairScoreTable::DegreeTerm{nodeDegrees[i].data(), nodeDegrees[j].data(), wNodeDist};
+        }
+        combined.assign(w, h, std::move(rowZero), std::move(columnZero), background, listed, degree,
+                        PairScoreTable::Form::SPARSE);
+    }
+    blast.clear();
+    printf("DataHolder: BLAST matrix cleared, no longer needed\n");
+}

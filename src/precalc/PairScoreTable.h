@@ -1,0 +1,123 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/ListedScore.h"
+#include "precalc/NodeDistance.h"
+#include "util/FastMatrix.h"
+#include "util/Matrix.h"
+
+// A score table of one pair of groups: element (x, y) for node x of the first group and node y
+// of the second, identifier 0 being the empty slot. Kept either dense (a padded row-wise table)
+// or sparse: the listed pairs as a sorted run of columns per row y, row 0 and column 0 as they
+// are, and one rule for every other pair (a constant, or a constant plus a weighted node-degree
+// distance computed from per-node data). Both forms read exactly the same doubles; the form is
+// chosen by size when the table is built, so that large networks cost memory in their listed
+// pairs and nodes only.
+class PairScoreTable {
+public:
+    enum class Form { AUTOMATIC, DENSE, SPARSE };
+
+    // A listed pair of a row: column and value side by side, so that a look-up touches one line.
+    struct Entry {
+        uint32_t x;
+        double value;
+    };
+
+    // The node-degree term of the unlisted pairs: distance(first[x], second[y]) * weight.
+    struct DegreeTerm {
+        const NodeDegree* first = nullptr;  // by identifier of the first group
+        const NodeDegree* second = nullptr;
+        double weight = 0.0;
+    };
+
+    bool empty() const { return _width == 0; }
+    uint32_t width() const { return _width; }
+    uint32_t height() const { return _height; }
+    bool isDense() const { return _denseData != nullptr; }
+    const FastMatrix<double>& denseTable() const { return _dense; }
+
+    double operator()(uint32_t x, uint32_t y) const
+    {
+        if (_denseData)
+            return _denseData[size_t(x) | (size_t(y) << _shift)];
+        if (!x || !y)
+            return !y ? _rowZero[x] : _columnZero[y];
+        const Entry* first = _entries.data() + _offsets[y];
+        const Entry* last = _entries.data() + _offsets[y + 1];
+        // Rows are short: a scan reads the row's cache lines in parallel, where each step of a
+        // binary search waits for the previous one's.
+        if (last - first > 32)
+            first = std::lower_bound(first, last, x, [](const Entry& e, uint32_t v) { return e.x < v; });
+        while (first != last && first->x < x)
+            ++first;
+        if (first != last && first->x == x)
+            return first->value;
+        return unlisted(x, y);
+    }
+
+    // Sparse form: the listed pairs of row y (y >= 1), by ascending column.
+    const Entry* row(uint32_t y) const { return _entries.data() + _offsets[y]; }
+    uint32_t rowSize(uint32_t y) const { return _offsets[y + 1] - _offsets[y]; }
+    size_t listedCount() const { return _entries.size(); }
+    // Sparse form: the element of an interior pair that is not listed.
+    double unlisted(uint32_t x, uint32_t y) const
+    {
+        return _degree.weight != 0.0 ? _degreeValue(x, y) : _background;
+    }
+    // Sparse form: true when every unlisted interior pair reads background().
+    bool uniformUnlisted() const { return _degree.weight == 0.0; }
+    double background() const { return _background; }
+
+    // Writes the w elements of row y to out.
+    void fillRow(uint32_t y, double* out) const;
+
+    void clear();
+    // A w x h table (w = first group's nodes + 1): row 0 (x, 0) from rowZero, column 0 (0, y)
+    // from columnZero, the listed pairs (sorted by (y, x), each once, interior only) and
+    // background (+ the degree term) everywhere else. The form decides dense or sparse; the
+    // automatic choice is dense when the padded table is small or most pairs are listed.
+    // Time O(listed + w + h) sparse, O(w x h) dense.
+    void assign(uint32_t w, uint32_t h, std::vector<double> rowZero, std::vector<double> columnZero,
+                double background, const std::vector<ListedScore>& listed, const DegreeTerm& degree, Form form);
+    // The same with one value along row 0 and column 0 and another at (0, 0).
+    void assign(uint32_t w, uint32_t h, double border, double corner, double background,
+                const std::vector<ListedScore>& listed, const DegreeTerm& degree, Form form);
+    // Makes a sparse table dense when the form asks for it.
+    void applyForm(Form form);
+    // Takes a dense table as it is.
+    void assignDense(const Matrix<double>& m);
+    // A writable dense w x h table, every element fill (tests and hand-made tables).
+    FastMatrix<double>& makeDense(uint32_t w, uint32_t h, double fill = 0.0);
+    // Converts a dense table to the chosen form, the interior elements equal to background
+    // counting as unlisted (reads stay the same).
+    void assignFromDense(const Matrix<double>& m, double background, Form form);
+
+    // Whether the automatic choice keeps a w x h table with `listed` pairs dense.
+    static bool prefersDense(uint32_t w, uint32_t h, size_t listed);
+    // Bytes held by a w x h table with `listed` pairs in either form.
+    static uint64_t denseBytes(uint32_t w, uint32_t h);
+    static uint64_t sparseBytes(uint32_t w, uint32_t h, size_t listed);
+
+    // Sparse work file (the degree term is not stored): written with the usual header rules;
+    // read gives false without a message for a missing or foreign file or one of another
+    // shape, false with a message for a damaged one. The form applies to the loaded table.
+    bool writeToFile(const std::string& path) const;
+    bool readFromFile(const std::string& path, uint32_t w, uint32_t h, Form form);
+
+private:
+    double _degreeValue(uint32_t x, uint32_t y) const;
+    void _densify();
+
+    uint32_t _width = 0, _height = 0;
+    FastMatrix<double> _dense;
+    const double* _denseData = nullptr;
+    uint32_t _shift = 0;
+    std::vector<double> _rowZero, _columnZero;
+    std::vector<uint32_t> _offsets;  // by row: first listed entry; entry h ends the last row
+    std::vector<Entry> _entries;
+    double _background = 0.0;
+    DegreeTerm _degree;
+};
