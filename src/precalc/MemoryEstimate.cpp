@@ -2,11 +2,42 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <sys/stat.h>
 #include <vector>
 
 #include "input/ProteinHolder.h"
-#include "util/FastMatrix.h"
+#include "precalc/PairScoreTable.h"
 #include "util/tools.h"
+
+namespace {
+
+// Bytes a similarity list spends per line in the files seen so far (two names and a score):
+// the listed pairs are counted from the file's size, without reading it.
+const double LIST_BYTES_PER_LINE = 24.0;
+// The registry's node objects: a node with its name and lists, and each end of an edge in the
+// neighbour sets and identifier lists.
+const double NODE_BYTES = 256.0;
+const double EDGE_END_BYTES = 150.0;
+
+double listedPairs(const UserSettings& settings, unsigned pair)
+{
+    if (pair >= settings.seqSimFiles.size() || settings.seqSimFiles[pair].empty())
+        return 0.0;
+    struct stat info;
+    if (stat(settings.seqSimFiles[pair].c_str(), &info) != 0)
+        return 0.0;
+    return double(info.st_size) / LIST_BYTES_PER_LINE;
+}
+
+// One pair table in the form the preparation will choose for it.
+double tableBytes(uint32_t w, uint32_t h, double listed, bool dense)
+{
+    const size_t count = size_t(listed);
+    return double(dense || PairScoreTable::prefersDense(w, h, count) ? PairScoreTable::denseBytes(w, h)
+                                                                       : PairScoreTable::sparseBytes(w, h, count));
+}
+
+} // namespace
 
 MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSettings& settings)
 {
@@ -14,34 +45,43 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
     MemoryEstimate e;
     if (groups == 0)
         return e;
-    std::vector<double> nodes(groups, 0.0), padded(groups, 0.0);
+    std::vector<double> nodes(groups, 0.0);
+    double length = 0.0;
     for (unsigned g = 0; g < groups && g < registry.nodesByName.size(); ++g) {
+        double ends = 0.0;
+        for (const auto& named : registry.nodesByName[g])
+            ends += double(named.second->neighbors.size());
         nodes[g] = double(registry.nodesByName[g].size());
-        padded[g] = double(size_t(1) << fastMatrixShiftFor(uint32_t(nodes[g] + 1)));
-    }
-    double largestPair = 0.0, largestGroup = 0.0, length = 0.0, pairs = 0.0;
-    for (unsigned g = 0; g < groups; ++g) {
-        // Edges and non-edges, row- and column-wise; the reader's matrix until it is transferred.
-        e.tables += 4.0 * padded[g] * (nodes[g] + 1);
-        largestGroup = std::max(largestGroup, (nodes[g] + 1) * (nodes[g] + 1));
         length = std::max(length, nodes[g]);
+        // The node objects, and the adjacency rows the edit counts read.
+        e.tables += nodes[g] * NODE_BYTES + ends * EDGE_END_BYTES + 4.0 * (nodes[g] + 2.0) + 4.0 * ends;
     }
-    // Per pair: the combined table and the BLAST lookup (all pairs held until the combined
-    // tables exist), and each node-similarity table the inputs ask for.
+    // Per pair, each table the inputs ask for, dense or as its listed pairs; a graphlet table
+    // scores every pair, and so does a combined table that adds one in.
     const bool greedy = settings.evo_greedyInitOnInit != 0 || settings.evo_greedyInitPerRound > 0;
+    double largestList = 0.0, pairs = 0.0;
     for (unsigned i = 0; i < groups; ++i) {
         for (unsigned j = i + 1; j < groups; ++j) {
-            const double table = padded[i] * (nodes[j] + 1) * sizeof(double);
-            const unsigned p = pairIndex(i, j, groups);
-            const bool listed = p < settings.seqSimFiles.size() && !settings.seqSimFiles[p].empty();
-            const unsigned kinds = 2 + listed + registry.hasGraphletSigs + registry.useNodeDegreeDistance + 2 * greedy;
-            e.tables += kinds * table;
-            largestPair = std::max(largestPair, (nodes[i] + 1) * (nodes[j] + 1) * sizeof(double));
+            const uint32_t w = uint32_t(nodes[i]) + 1, h = uint32_t(nodes[j]) + 1;
+            const double listed = listedPairs(settings, pairIndex(i, j, groups));
+            const bool sigs = registry.hasGraphletSigs;
+            e.tables += tableBytes(w, h, listed, sigs || registry.hasBLAST);
+            if (listed > 0)
+                e.tables += tableBytes(w, h, listed, false);
+            if (registry.hasBLAST)
+                e.tables += tableBytes(w, h, 0.0, true);
+            if (sigs)
+                e.tables += tableBytes(w, h, 0.0, true);
+            if (registry.useNodeDegreeDistance)
+                e.tables += tableBytes(w, h, 0.0, false);
+            if (greedy)
+                e.tables += 2.0 * tableBytes(w, h, 0.0, true);
+            largestList = std::max(largestList, listed);
             pairs += 1;
         }
     }
-    // The plain copy of a list or signature table while it is read, and the reader's matrix.
-    e.tables += largestPair + largestGroup;
+    // A list while it is read: its lines, then the work file's payload.
+    e.tables += largestList * 28.0;
     // Mappings, node pointers and indexes per group, a position score cache per pair.
     e.perAgent = length * (sizeof(double) + groups * 16.0 + pairs * 9.0) + double(size_t(1) << (groups - 1)) * 24.0;
     e.agents = 4.5 * settings.maxAgents;
