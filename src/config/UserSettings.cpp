@@ -86,6 +86,7 @@ const Key laterKeys[] = {
     KEY_U(localSearchMoves),
     KEY_U(blastTabEValue),
     KEY_U(randomSeed),
+    KEY_U(islandCount),
 };
 
 #undef KEY_AT
@@ -191,6 +192,7 @@ UserSettings::UserSettings()
       localSearchShare(0),
       localSearchMoves(2000),
       randomSeed(0),
+      islandCount(0),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),
