@@ -98,7 +98,8 @@ bool IslandRing::afterCommandLine(ProgramState& state)
         s.logFile = islandFileName(s.logFile, island);
     state._stateFileName = islandFileName(s.saveFile, island);
     state._writesResults = island == 0;
-    printf("Island %d of %d: state file %s", island, _link.islands(), state._stateFileName.c_str());
+    printf("Island %d of %d (process %d): state file %s", island, _link.islands(), int(getpid()),
+           state._stateFileName.c_str());
     if (_every)
         printf(", %u agents to island %d every %u rounds", _count, (island + 1) % _link.islands(), _every);
     printf("\n");
