@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "islands/MpiLink.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "threads/MTRand.h"
 #include "util/tools.h"
 
 namespace {
@@ -92,6 +94,9 @@ bool IslandRing::afterCommandLine(ProgramState& state)
     }
     if (s.randomSeed != 0)
         s.randomSeed += unsigned(island);
+    // Islands started in the same second with the same processor time would otherwise seed
+    // their workers alike.
+    MTRand::differ += uint32_t(getpid());
     if (!s.resumeFile.empty())
         s.resumeFile = islandFileName(s.resumeFile, island);
     if (!s.logFile.empty())
@@ -103,6 +108,13 @@ bool IslandRing::afterCommandLine(ProgramState& state)
     if (_every)
         printf(", %u agents to island %d every %u rounds", _count, (island + 1) % _link.islands(), _every);
     printf("\n");
+    // mpirun's kill timeout (1 s unless set) is all the time an interrupted island has for its
+    // round and its save.
+    const char* timeout = getenv("OMPI_MCA_odls_base_sigkill_timeout");
+    if (island == 0 && (!timeout || std::atoi(timeout) < 10))
+        printf("Island 0: note: after an interrupt mpirun kills the islands within %d s, maybe before they have "
+               "saved; start it with --mca odls_base_sigkill_timeout 60 to give them a minute\n",
+               timeout ? 2 * std::atoi(timeout) : 2);
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
     sa.sa_handler = onStopSignal;
@@ -130,6 +142,8 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
         _lost("the start");
         return false;
     }
+    if (!ok)
+        return false;
     for (unsigned k = 0; k < islands; ++k) {
         if (!all[k]) {
             printf("Island %d: island %u did not start; the run ends\n", island, k);
@@ -234,9 +248,11 @@ bool IslandRing::endOfRound(uint32_t round, bool stopHere)
 
 void IslandRing::beforeFinalSave()
 {
-    if (_failed || !_mgr)
+    if (!_mgr)
         return;
     _rank();
+    if (_failed)
+        return;
     std::vector<std::string> all;
     if (!_link.gather(_agentLines(1), all)) {
         _lost("the collection of the best agents");
