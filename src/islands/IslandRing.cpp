@@ -159,8 +159,13 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
 
 void IslandRing::_lost(const char* during)
 {
-    printf("Island %d: ERROR: island %d failed or was killed (no answer during %s); the run ends\n",
-           _link.island(), _link.failedIsland(), during);
+    if (_link.failureSeen())
+        printf("Island %d: ERROR: island %d failed or was killed (no answer during %s); the run ends\n",
+               _link.island(), _link.failedIsland(), during);
+    else
+        printf("Island %d: ERROR: no answer from island %d during %s (failed, killed or still in its round when "
+               "mpirun ended the job); the run ends\n",
+               _link.island(), _link.failedIsland(), during);
     _failed = true;
 }
 

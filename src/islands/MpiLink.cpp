@@ -2,8 +2,11 @@
 
 #include <mpi.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 volatile sig_atomic_t MpiLink::giveUp = 0;
@@ -23,6 +26,29 @@ MpiLink::MpiLink(int& argc, char**& argv)
     MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
     MPI_Comm_rank(MPI_COMM_WORLD, &_island);
     MPI_Comm_size(MPI_COMM_WORLD, &_islands);
+    const int HOST = 256;
+    std::vector<char> hosts(size_t(_islands) * HOST, 0);
+    char host[HOST] = {};
+    gethostname(host, HOST - 1);
+    MPI_Allgather(host, HOST, MPI_CHAR, hosts.data(), HOST, MPI_CHAR, MPI_COMM_WORLD);
+    long pid = long(getpid());
+    _pids.assign(size_t(_islands), 0);
+    MPI_Allgather(&pid, 1, MPI_LONG, _pids.data(), 1, MPI_LONG, MPI_COMM_WORLD);
+    for (int k = 0; k < _islands; ++k)
+        _hosts.emplace_back(hosts.data() + size_t(k) * HOST);
+}
+
+void MpiLink::_nameFailure(int missing)
+{
+    for (int k = 0; k < _islands; ++k) {
+        if (k != _island && _hosts[size_t(k)] == _hosts[size_t(_island)] && kill(pid_t(_pids[size_t(k)]), 0) != 0 &&
+            errno == ESRCH) {
+            _failed = k;
+            _failureSeen = true;
+            return;
+        }
+    }
+    _failed = missing;
 }
 
 MpiLink::~MpiLink()
@@ -75,11 +101,11 @@ bool MpiLink::_transfer(const std::vector<std::pair<int, const std::string*>>& o
         if (missing == 0 && sent)
             return true;
         if (giveUp) {
-            for (size_t k = 0; k < from.size() && _failed < 0; ++k)
+            int first = out.empty() ? _island : out[0].first;
+            for (size_t k = from.size(); k-- > 0;)
                 if (!arrived[k])
-                    _failed = from[k];
-            if (_failed < 0)
-                _failed = out.empty() ? _island : out[0].first;
+                    first = from[k];
+            _nameFailure(first);
             return false;
         }
         usleep(200);

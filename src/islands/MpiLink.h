@@ -5,8 +5,9 @@
 
 // The one file that talks to MPI: the processes of an mpirun job as numbered islands that send
 // each other texts. Every wait polls, so that an island that is gone is named instead of
-// waited for: once giveUp is raised (mpirun tearing the job down), a wait ends with the first
-// island whose message is still missing in failedIsland().
+// waited for: once giveUp is raised (mpirun tearing the job down), a wait ends and
+// failedIsland() names an island of this machine whose process has ended (failureSeen) or, when
+// none has, the first island whose message is still missing.
 class MpiLink {
 public:
     MpiLink(int& argc, char**& argv);
@@ -25,6 +26,7 @@ public:
     // only send.
     bool gather(const std::string& mine, std::vector<std::string>& all);
     int failedIsland() const { return _failed; }
+    bool failureSeen() const { return _failureSeen; }
     // Ends without the closing handshake, which would wait for an island that is gone.
     void abandon() { _abandoned = true; }
 
@@ -38,5 +40,11 @@ private:
     int _island = 0;
     int _islands = 1;
     int _failed = -1;
+    bool _failureSeen = false;
+    // Every island's process and machine, to tell an island that is gone from one that is busy.
+    std::vector<long> _pids;
+    std::vector<std::string> _hosts;
+    // Sets _failed after a wait was given up; missing is the first island not heard from.
+    void _nameFailure(int missing);
     bool _abandoned = false;
 };

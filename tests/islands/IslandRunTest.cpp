@@ -148,6 +148,7 @@ TEST_F(IslandRunE2E, AnInterruptStopsAllIslandsAfterTheSameRoundWithTheirFilesSa
 TEST_F(IslandRunE2E, AKilledIslandEndsTheOthersWithAMessageAndTheirFilesSaved)
 {
     // The island's process number is on its first line; island 1 is killed after its first migration.
+    // Lines are looked for anywhere: the islands' progress bars end without a line break.
     std::string command = std::string("'") + mpirun + "'";
     // The others learn of it from mpirun's SIGTERM and save before its SIGKILL.
     for (const std::string& arg :
@@ -155,8 +156,8 @@ TEST_F(IslandRunE2E, AKilledIslandEndsTheOthersWithAMessageAndTheirFilesSaved)
         command += " '" + arg + "'";
     const std::string script =
         command + " > log 2>&1 & m=$!\n"
-                  "for i in $(seq 1 600); do grep -q '^Island 1: iteration' log && break; sleep 0.1; done\n"
-                  "kill -KILL $(sed -n 's/^Island 1 of 3 (process \\([0-9]*\\)).*/\\1/p' log)\n"
+                  "for i in $(seq 1 600); do grep -q 'Island 1: iteration' log && break; sleep 0.1; done\n"
+                  "kill -KILL $(sed -n 's/.*Island 1 of 3 (process \\([0-9]*\\)).*/\\1/p' log)\n"
                   "wait $m\ncat log\n";
     const RunResult r = runTool("/bin/sh", {"-c", script}, dir);
     for (const char* island : {"Island 0", "Island 2"})
