@@ -211,20 +211,24 @@ void IslandRing::_migrate()
     const int island = _link.island();
     const int from = (island + islands - 1) % islands;
     _rank();
+    const double ranked = millisecondsSince(start);
+    const auto packing = std::chrono::steady_clock::now();
     const std::string out = _agentLines(_count);
-    const double packed = millisecondsSince(start);
+    const double packed = millisecondsSince(packing);
     std::string in;
     if (!_link.exchange((island + 1) % islands, out, from, in)) {
         _lost("a migration");
         return;
     }
+    const double waited = millisecondsSince(packing) - packed;
     const auto received = std::chrono::steady_clock::now();
     std::string scores;
     const unsigned added = _addAgents(in, scores);
-    printf("Island %d: iteration %u: %u agents arrived from island %d (scores %s); migration %.1f ms, "
-           "%.1f ms of it waiting\n",
-           island, _state->_iteration, added, from, scores.c_str(), millisecondsSince(start),
-           millisecondsSince(start) - packed - millisecondsSince(received));
+    // The scoring of the ranking is work that the next round then finds done.
+    printf("Island %d: iteration %u: %u agents arrived from island %d (scores %s); migration %.1f ms: %.1f ms "
+           "ranking, %.1f ms waiting, %.1f ms sending and adding\n",
+           island, _state->_iteration, added, from, scores.c_str(), millisecondsSince(start), ranked, waited,
+           packed + millisecondsSince(received));
 }
 
 bool IslandRing::endOfRound(uint32_t round, bool stopHere)
