@@ -87,11 +87,12 @@ public:
     // returns the parent.
     MatchingAgent* _UseParent(MatchingAgent* parent);
     static void _PrepareParentScores(MatchingAgent* parent);
-    // Appends count new agents to `into` and builds them through the pool (here without
-    // one): the first greedyCount by greedy initialisation, the rest by otherJob.
-    // With a random seed every job draws from its own generator, seeded from the seed, the
-    // round, the job's index and `stream` (the kind of agents made).
+    // The kinds of agents made, each a stream of its own in a reproducible run.
     enum RandomStream : uint32_t { STREAM_INITIAL = 1, STREAM_SEEDED = 2, STREAM_SEED_COPY = 3, STREAM_OFFSPRING = 4 };
+    // Appends count new agents to `into` and builds them through the pool (here without
+    // one): the first greedyCount by greedy initialisation, the rest by otherJob. With a random
+    // seed every job draws from its own generator, seeded from the seed, the round, the job's
+    // index and the stream, so that no agent depends on the worker that makes it.
     void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
                      void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
