@@ -85,6 +85,8 @@ const Key laterKeys[] = {
     KEY_D(localSearchShare),
     KEY_U(localSearchMoves),
     KEY_U(blastTabEValue),
+    KEY_U(randomSeed),
+    KEY_U(islandCount),
 };
 
 #undef KEY_AT
@@ -98,14 +100,36 @@ T& field(UserSettings& s, const Key& k)
     return *static_cast<T*>(k.addr(s));
 }
 
-std::string formatted(UserSettings& s, const Key& k)
+// The fewest digits, from 6, that read back as the same value.
+template <typename T>
+std::string exactDigits(T value)
+{
+    for (int digits = 6;; ++digits) {
+        std::ostringstream out;
+        out.precision(digits);
+        out << value;
+        std::istringstream in(out.str());
+        T back;
+        in >> back;
+        if (digits >= 17 || (!in.fail() && back == value))
+            return out.str();
+    }
+}
+
+// Six significant digits, as state files always had them; a reproducible run writes every
+// value exactly instead, so that the resumed run computes with what the saved one did.
+std::string formatted(UserSettings& s, const Key& k, bool exact)
 {
     std::ostringstream out;
     switch (k.kind) {
     case Kind::Double:
+        if (exact)
+            return exactDigits(field<double>(s, k));
         out << field<double>(s, k);
         break;
     case Kind::Float:
+        if (exact)
+            return exactDigits(field<float>(s, k));
         out << field<float>(s, k);
         break;
     case Kind::Unsigned:
@@ -167,6 +191,8 @@ UserSettings::UserSettings()
       seededInit(0),
       localSearchShare(0),
       localSearchMoves(2000),
+      randomSeed(0),
+      islandCount(0),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),
@@ -225,12 +251,13 @@ bool UserSettings::unserialize(const std::string& key, const std::string& value)
 
 void UserSettings::serialize(StateWriter& out)
 {
+    const bool exact = randomSeed != 0;
     for (const Key& k : keys)
-        out.AddCmd(CommandV, std::string(k.name) + " " + formatted(*this, k), true);
+        out.AddCmd(CommandV, std::string(k.name) + " " + formatted(*this, k, exact), true);
     UserSettings defaults;
     for (const Key& k : laterKeys) {
-        const std::string value = formatted(*this, k);
-        if (value != formatted(defaults, k))
+        const std::string value = formatted(*this, k, exact);
+        if (value != formatted(defaults, k, exact))
             out.AddCmd(CommandV, std::string(k.name) + " " + value, true);
     }
 }

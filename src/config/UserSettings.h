@@ -78,6 +78,11 @@ public:
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;
+    // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
+    // job's index in its batch. 0 seeds from the clock.
+    unsigned randomSeed;
+    // Islands of the run that saved the state (korvel-mpi), 0 for a run of one process.
+    unsigned islandCount;
 
     int maxSeconds;
     int maxIterations;

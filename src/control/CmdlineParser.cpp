@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/ProgramState.h"
+#include "util/tools.h"
 
 namespace {
 
@@ -302,6 +303,17 @@ int cmdSeeded(ProgramState& state, char**)
     return 0;
 }
 
+int cmdSeed(ProgramState& state, char** params)
+{
+    unsigned seed = 0;
+    if (!parseUnsigned(params[0], seed)) {
+        printf("Error: option \xB4seed\xB4: The seed must be a number from 0 to 4294967295, got \"%s\"\n", params[0]);
+        return -1;
+    }
+    settings(state).randomSeed = seed;
+    return 1;
+}
+
 // Half of every round's offspring: the other operators keep making the material that the
 // local search polishes.
 int cmdLocalSearch(ProgramState& state, char**)
@@ -345,6 +357,7 @@ CmdlineEntry cmdtab[] = {
     {"no-prematch", cmdNoPrematch, 0, 0},
     {"seeded", cmdSeeded, 0, 0},
     {"localsearch", cmdLocalSearch, 0, 0},
+    {"seed", cmdSeed, 1, 0},
     {nullptr, nullptr, 0, 0},
 };
 

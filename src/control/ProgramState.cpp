@@ -104,6 +104,7 @@ bool ProgramState::Init(IProblemSolver& solver)
 
     _startTime = int64_t(time(nullptr));
     _iterationAtStart = _iteration;
+    _solver->setRound(_iteration);
     _solver->Init();
     return true;
 }
@@ -166,6 +167,8 @@ bool ProgramState::NextIteration()
     if (_logger.due(_iteration) && _solver && !_solver->IsEmpty())
         _logger.log(_iteration, _runtimeSecsBefore + GetRunningTime(), *_solver->getBestAgent());
     ++_iteration;
+    if (_solver)
+        _solver->setRound(_iteration);
     bool same = true;
     if (_solver && !_solver->IsEmpty()) {
         const double s = _solver->getBestAgent()->getGlobalScore();

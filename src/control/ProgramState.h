@@ -114,6 +114,10 @@ public:
     std::list<std::string> _cmdlineSettings;
     Logger _logger;
     ThreadPool* _pool;
+    // A process that is one of several writes no result files, and may keep its state in a
+    // file of its own instead of the save name.
+    bool _writesResults = true;
+    std::string _stateFileName;
 
     static ProgramState* _instance;
     static volatile sig_atomic_t _mustQuit;

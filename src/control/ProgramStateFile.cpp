@@ -16,12 +16,12 @@ void ProgramState::SaveData()
 {
     const UserSettings& s = _userSettings;
     const std::string base = s.saveFile.empty() ? s.resultPrefix + generateTimestampStr() : s.saveFile;
-    if (_solver && !_solver->IsEmpty()) {
+    if (_writesResults && _solver && !_solver->IsEmpty()) {
         _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
         _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
         _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
     }
-    SaveState(s.saveFile.empty() ? base + ".state" : base);
+    SaveState(!_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base);
 }
 
 void ProgramState::_WriteResultFile(const std::string& name, const char* message,

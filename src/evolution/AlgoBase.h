@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "config/Serializable.h"
@@ -16,6 +17,9 @@ public:
     virtual MatchingAgent* getBestAgent() const = 0;
     virtual void Init() = 0;
     virtual bool IsEmpty() const = 0;
+    // The round the next batches of work belong to (the iteration count); a reproducible run
+    // derives its draws from it.
+    virtual void setRound(uint32_t) {}
 
 protected:
     ~IProblemSolver() = default;
@@ -32,6 +36,7 @@ public:
     bool unserialize(const std::string& key, const std::string& value, unsigned line) override;
     MatchingAgent* getBestAgent() const override;
     bool IsEmpty() const override;
+    void setRound(uint32_t round) override { _round = round; }
     virtual void Update() = 0;
     virtual void _OnUnlink() = 0;
 
@@ -45,6 +50,7 @@ public:
     const DataHolder& _data;
     const UserSettings* _settings;
     AlgoID _kind;
+    uint32_t _round = 0;
 
 protected:
     ~AlgoBase();

@@ -115,20 +115,21 @@ void Evo::CreateInitialPopulation(unsigned count)
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     printf(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT);
+    _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT, STREAM_INITIAL);
 }
 
 void Evo::_CreateSeededPopulation(unsigned count)
 {
     // A whole construction costs seconds, so each worker builds two, with its own group order
     // and tie-breaks; the rest of the population are copies of them with a perturbed share.
-    const unsigned workers = _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
+    // A reproducible run builds as many as eight workers would, whatever the thread count.
+    const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
     const unsigned built = std::min(count, 2 * workers);
     const size_t first = _mgr->_agents.size();
-    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT);
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED);
     _seedCount = built;
     _seedFirst = unsigned(first);
-    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT);
+    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY);
 }
 
 void Evo::Select()
@@ -141,7 +142,10 @@ void Evo::Select()
 void Evo::Update()
 {
     Select();
-    if (++_roundsSinceCleanup > 9) {
+    // A reproducible run takes the schedule from the round, which a resumed run knows; the
+    // counter starts again at every start.
+    const bool cleanup = _settings->randomSeed ? _round % 10 == 0 : ++_roundsSinceCleanup > 9;
+    if (cleanup) {
         _roundsSinceCleanup = 0;
         _mgr->SortForDuplicateRemoval();
         _mgr->DropDuplicates();
@@ -189,11 +193,19 @@ void Evo::CreateOffspring(unsigned count)
     _mgr->AssertCompacted();
     _BeginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    _MakeAgents(_offspring, count, unsigned(double(count) * share), _Mutate_MT);
+    _MakeAgents(_offspring, count, unsigned(double(count) * share), _Mutate_MT, STREAM_OFFSPRING);
 }
 
-void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob)
+void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
+                      RandomStream stream)
 {
+    const uint32_t seed = _settings->randomSeed;
+    if (seed) {
+        if (_jobRands.size() < count)
+            _jobRands.resize(count);
+        for (unsigned i = 0; i < count; ++i)
+            _jobRands[i].seed(MTRand::derive(seed, _round, i, stream));
+    }
     // The agents are made before the pool is locked: an allocation that fails then leaves the
     // pool usable.
     const size_t first = into.size();
@@ -206,11 +218,12 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     }
     for (unsigned i = 0; i < count; ++i) {
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
+        MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
-            _pool->addJobUnsafe(job, into[first + i], this);
+            _pool->addJobUnsafe(job, into[first + i], this, nullptr, rand);
         } else {
             into.push_back(_mgr->newAgent());
-            job(*_rand, into.back(), this, nullptr);
+            job(rand ? *rand : *_rand, into.back(), this, nullptr);
         }
     }
     if (_pool) {
@@ -325,6 +338,10 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
     while (op == OP_UNDEF) {
         const double u = noParents ? 0.0 : rand.rand();
         if (u < 0.1) {
+            // The object may be recycled; a reproducible run cannot let its former content, which
+            // a resumed run never had, choose the subset or stand in the groups left alone.
+            if (_settings->randomSeed)
+                agent->resetToDefaults();
             agent->setSubMappingsScores();
             changed = agent->GetNextSubMappingsIdToSwapIn(rand);
             _InitMappingRandom(agent, rand, changed);

@@ -12,6 +12,7 @@
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
 #include "precalc/NodeCandidates.h"
+#include "threads/MTRand.h"
 #include "util/FastMatrix.h"
 
 enum OperatorID {
@@ -86,10 +87,14 @@ public:
     // returns the parent.
     MatchingAgent* _UseParent(MatchingAgent* parent);
     static void _PrepareParentScores(MatchingAgent* parent);
+    // The kinds of agents made, each a stream of its own in a reproducible run.
+    enum RandomStream : uint32_t { STREAM_INITIAL = 1, STREAM_SEEDED = 2, STREAM_SEED_COPY = 3, STREAM_OFFSPRING = 4 };
     // Appends count new agents to `into` and builds them through the pool (here without
-    // one): the first greedyCount by greedy initialisation, the rest by otherJob.
+    // one): the first greedyCount by greedy initialisation, the rest by otherJob. With a random
+    // seed every job draws from its own generator, seeded from the seed, the round, the job's
+    // index and the stream, so that no agent depends on the worker that makes it.
     void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
-                     void (*otherJob)(MTRand&, void*, void*, void*));
+                     void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
@@ -206,6 +211,8 @@ public:
     static Scratch& _scratch();
 
     std::vector<MatchingAgent*> _offspring;
+    // The job generators of a reproducible run, one per job of the largest batch so far.
+    std::vector<MTRand> _jobRands;
     unsigned _roundsSinceCleanup = 0;
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;

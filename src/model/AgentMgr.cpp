@@ -119,7 +119,9 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
     } else if (healthLine) {
         _loadedAgent->health = float(std::strtod(args.c_str(), nullptr));
     } else {
-        _loadedAgent->lastOperator = 0;
+        // A reproducible run keeps the operator, so that its next state file reads as if it had
+        // never stopped.
+        _loadedAgent->lastOperator = _holder->settings.randomSeed ? int(std::strtol(args.c_str(), nullptr, 10)) : 0;
         _loadedAgent->previousOperator = 0;
         _agents.push_back(_loadedAgent);
         _loadedAgent = nullptr;

@@ -136,7 +136,8 @@ void MatchingAgent::serialize(StateWriter& out)
     char value[32];
     std::snprintf(value, sizeof(value), "%u", unsigned(life));
     out.AddCmd(AgentCommand::LIFE, value, false);
-    std::snprintf(value, sizeof(value), "%g", double(health));
+    // A reproducible run is resumed with the exact health of each agent.
+    std::snprintf(value, sizeof(value), _settings->randomSeed ? "%.9g" : "%g", double(health));
     out.AddCmd(AgentCommand::HEALTH, value, false);
     std::snprintf(value, sizeof(value), "%u", unsigned(lastOperator));
     out.AddCmd(AgentCommand::LAST_OPERATOR, value, false);
@@ -161,6 +162,24 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _dirtyGlobalScore = other._dirtyGlobalScore;
     _globalScore = other._globalScore;
     _pairFlags = other._pairFlags;
+    _mappings[0].hashIfInvalid();
+}
+
+void MatchingAgent::resetToDefaults()
+{
+    life = 0;
+    health = _settings->basicHealth;
+    _maxNodeCount = 0;
+    for (size_t g = 0; g < _mappings.size(); ++g) {
+        _mappings[g] = _holder->defaultMappings[g];
+        GEDPopulateIndex(_mappings[g], _index[g]);
+        _nodeCounts[g] = _holder->nodeCount(unsigned(g)) - 1;
+        _maxNodeCount = std::max(_maxNodeCount, _nodeCounts[g]);
+    }
+    for (MatchingPair* pair : _pairs)
+        pair->makeDirtyPair();
+    std::fill(_pairFlags.begin(), _pairFlags.end(), false);
+    markGlobalDirty();
     _mappings[0].hashIfInvalid();
 }
 

@@ -37,6 +37,8 @@ public:
     virtual void serialize(StateWriter& out);
 
     void copyFromAgent(const MatchingAgent& other);
+    // Back to the state of a new agent: the default mappings, every cache stale, basic health.
+    void resetToDefaults();
 
     double getGlobalScore() const;
     double getGlobalPairSumScore() const;

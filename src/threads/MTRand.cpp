@@ -1,5 +1,7 @@
 #include "threads/MTRand.h"
 
+#include <initializer_list>
+
 namespace {
 const int M = 397;
 const uint32_t MATRIX = 0x9908B0DFu;
@@ -68,6 +70,20 @@ uint32_t MTRand::randInt(uint32_t n)
         v = randInt() & mask;
     while (v > n);
     return v;
+}
+
+uint32_t MTRand::derive(uint32_t seed, uint32_t round, uint32_t index, uint32_t stream)
+{
+    // splitmix64 finaliser over the four words folded in one after the other.
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t word : {seed, round, index, stream}) {
+        h ^= word;
+        h += 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+    }
+    return uint32_t(h ^ (h >> 32));
 }
 
 uint32_t MTRand::hash(time_t t, clock_t c)

@@ -11,6 +11,9 @@ public:
 
     void seed(uint32_t s);
     static uint32_t hash(time_t t, clock_t c);
+    // The seed of one job of a reproducible run: a mix of the run's seed, the round, the job's
+    // index in its batch and the kind of work, so that nearby inputs give unrelated streams.
+    static uint32_t derive(uint32_t seed, uint32_t round, uint32_t index, uint32_t stream);
     uint32_t randInt();
     // Uniform in 0..n inclusive, masked draw with rejection.
     uint32_t randInt(uint32_t n);

@@ -69,7 +69,7 @@ int WorkerThread::_Launch(void* arg)
             // An allocation that fails in a job is handed to the thread that waits for the
             // batch: left here it would end the program without a word.
             try {
-                job.func(self->_rand, job.a, job.b, job.c);
+                job.func(job.rand ? *job.rand : self->_rand, job.a, job.b, job.c);
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
@@ -141,26 +141,29 @@ void ThreadPool::_spawnWorkers(uint64_t count)
         WorkerThread::_Start(prev);
 }
 
-bool ThreadPool::_queue(JobFunc fn, void* a, void* b, void* c)
+bool ThreadPool::_queue(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
 {
     if (_quitting || !fn) {
         printf("ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(fn));
         return false;
     }
-    _jobs.push_back(ThreadPoolJob{fn, a, b, c});
+    _jobs.push_back(ThreadPoolJob{fn, a, b, c, rand});
     return true;
 }
 
 bool ThreadPool::addJob(JobFunc fn, void* a, void* b, void* c)
 {
     lock();
-    bool ok = _queue(fn, a, b, c);
+    bool ok = _queue(fn, a, b, c, nullptr);
     _sync.broadcast();
     unlock();
     return ok;
 }
 
-bool ThreadPool::addJobUnsafe(JobFunc fn, void* a, void* b, void* c) { return _queue(fn, a, b, c); }
+bool ThreadPool::addJobUnsafe(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
+{
+    return _queue(fn, a, b, c, rand);
+}
 
 void ThreadPool::waitUntilEmpty()
 {
@@ -198,7 +201,7 @@ void ThreadPool::quit(bool join)
     }
     _quitting = true;
     for (size_t i = 0; i < _workers.size(); ++i)
-        _jobs.push_back(ThreadPoolJob{nullptr, nullptr, nullptr, nullptr});
+        _jobs.push_back(ThreadPoolJob{nullptr, nullptr, nullptr, nullptr, nullptr});
     _sync.broadcast();
     unlock();
 

@@ -37,12 +37,14 @@ private:
 
 typedef void (*JobFunc)(MTRand& rand, void* a, void* b, void* c);
 
-// A null func is the stop request for one worker.
+// A null func is the stop request for one worker. A job with its own generator draws from it
+// instead of the worker's, so that what it makes does not depend on the worker that runs it.
 struct ThreadPoolJob {
     JobFunc func;
     void* a;
     void* b;
     void* c;
+    MTRand* rand;
 };
 
 class ThreadPool;
@@ -79,7 +81,9 @@ public:
     // Both refuse (false, with a message) a null fn and any job once quitting.
     bool addJob(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
     // Caller holds the pool's lock; the workers are woken by the next broadcast (waitUntilEmpty).
-    bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
+    // rand, when given, is the job's own generator, used by that job only.
+    bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr,
+                      MTRand* rand = nullptr);
     // Blocks until the queue is empty and no job runs; needs started workers when jobs are queued.
     // Throws std::bad_alloc when a job of the batch failed to allocate (the others still ran).
     void waitUntilEmpty();
@@ -95,7 +99,7 @@ public:
 private:
     friend class WorkerThread;
     void _spawnWorkers(uint64_t count);
-    bool _queue(JobFunc fn, void* a, void* b, void* c);
+    bool _queue(JobFunc fn, void* a, void* b, void* c, MTRand* rand);
     void _joinWorker(WorkerThread* worker);
 
     std::deque<ThreadPoolJob> _jobs;

@@ -1,0 +1,112 @@
+#include "control/RunProgram.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <unistd.h>
+
+#include "control/CmdHelp.h"
+#include "control/CmdlineParser.h"
+#include "control/ProgramState.h"
+#include "control/RunReport.h"
+#include "evolution/Evolution.h"
+#include "model/AgentMgr.h"
+#include "precalc/MemoryEstimate.h"
+#include "threads/PlatformSpecific.h"
+#include "threads/Threading.h"
+
+namespace {
+
+// Arithmetic faults cannot be resumed from; report and end with the signal number.
+void onSignal(int signal)
+{
+    fprintf(stderr, "Caught signal %d\n", signal);
+    fflush(stdout);
+    _exit(signal);
+}
+
+// Initialises the run and makes its rounds; the exit status. `rounds` is set once the rounds begin.
+int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& rounds, RunHooks* hooks)
+{
+    const bool started = state.Init(evo);
+    if (!started)
+        puts("Something isn't right, exiting. Re-check your settings.");
+    if (hooks ? !hooks->afterStart(state, evo, mgr, started) : !started)
+        return 1;
+    const std::vector<MatchingAgent*>& agents = mgr._agents;
+    puts("Doing some evolution...");
+    rounds = true;
+    // Alone, the run stops before a round once interrupted; with hooks they decide after each round.
+    for (uint32_t round = 1; hooks || !ProgramState::_mustQuit; ++round) {
+        if (!state.NextIteration())
+            report.CountImprovement(agents);
+        evo.Update();
+        report.PrintRound(state._iteration, agents);
+        if (state._iteration % 10 == 0)
+            report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
+        const bool done = state.IsDone();
+        if (done)
+            printf("Done, abort criterion reached after %u iterations.\n", state._iteration);
+        if (hooks ? hooks->endOfRound(round, done || ProgramState::_mustQuit) : done)
+            break;
+    }
+    if (state._iteration % 10 != 0)
+        report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
+    if (hooks)
+        hooks->beforeFinalSave();
+    state.Shutdown();
+    return 0;
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv, RunHooks* hooks)
+{
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return errno;
+    // Whole lines reach a pipe or file even when the run is killed; the interrupt handler
+    // writes past stdio, so buffered lines would otherwise appear after its message.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    printf("The current working directory is %s \n", cwd);
+    if (argc < 2) {
+        printf("%s -- Builtin help:", KORVEL_NAME);
+        CmdHelp::Print();
+        return 0;
+    }
+    signal(SIGFPE, onSignal);
+    RunReport report;
+
+    ThreadPool pool;
+    ProgramState state(&pool);
+    CmdlineParser parser(argc, argv);
+    if (!parser.Apply(state) || (hooks && !hooks->afterCommandLine(state))) {
+        puts("Run the program with no parameters for a quick help.\n");
+        return 2;
+    }
+
+    int status = 0;
+    Evo evo(state._dataHolder, &pool);
+    AgentMgr mgr(state._dataHolder);
+    evo.Link(mgr);
+    bool rounds = false;
+    try {
+        status = run(state, evo, mgr, report, rounds, hooks);
+    } catch (const std::bad_alloc&) {
+        // Nothing is saved now: a save needs memory too, and the files of the last save stay.
+        const char* what = rounds                      ? "making a round"
+                           : !state._dataHolder.ready ? "preparing the tables"
+                                                      : "building the initial population";
+        const MemoryEstimate need = MemoryEstimate::Of(state._registry, state._userSettings);
+        printf("KORVEL: ERROR: out of memory while %s. This run needs about %.1f GiB (tables %.1f GiB, "
+               "%.0f agents of %.1f MiB); %.1f GiB are available. The files of the last save are kept.\n",
+               what, need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB,
+               GetAvailableMemoryBytes() / GIB);
+        status = 1;
+    }
+    evo.Unlink();
+    return status;
+}

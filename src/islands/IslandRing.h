@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/RunProgram.h"
+
+class MpiLink;
+
+// A run of K islands (korvel-mpi under mpirun): each a whole population on its own process,
+// seeded with the seed plus its number. Every R rounds each island sends copies of its M best
+// agents, as state-file agent lines, to the next island of the ring and adds those it receives;
+// after every round the islands agree whether to stop, so that all stop after the same round.
+// At the end island 0 takes the best agent of every island and writes the result files; every
+// island saves its own state file, the save name with its number (islandFileName).
+class IslandRing : public RunHooks {
+public:
+    explicit IslandRing(MpiLink& link) : _link(link) {}
+
+    // Takes "--migrate R M" out of the arguments; false, with a message, when it is malformed.
+    bool takeOptions(int argc, char** argv, std::vector<char*>& rest);
+    // "run.state" -> "run.3.state"; a name without the ".state" ending gets ".3" appended.
+    static std::string islandFileName(const std::string& name, int island);
+    // An island failed or was killed: the run ended without it.
+    bool failed() const { return _failed; }
+
+    bool afterCommandLine(ProgramState& state) override;
+    bool afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool started) override;
+    bool endOfRound(uint32_t round, bool stopHere) override;
+    void beforeFinalSave() override;
+
+private:
+    // The best agents first: scores every agent and sorts the population.
+    void _rank();
+    // The agent lines of the first count agents.
+    std::string _agentLines(unsigned count) const;
+    // Adds the agents of a text of agent lines; returns how many were added.
+    unsigned _addAgents(const std::string& lines, std::string& scores);
+    void _migrate();
+    // Reports the island the link lost and marks the run failed.
+    void _lost(const char* during);
+
+    MpiLink& _link;
+    unsigned _every = 0;
+    unsigned _count = 0;
+    bool _failed = false;
+    ProgramState* _state = nullptr;
+    Evo* _evo = nullptr;
+    AgentMgr* _mgr = nullptr;
+};

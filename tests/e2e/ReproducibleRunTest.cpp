@@ -1,0 +1,109 @@
+// Runs with --seed, through the binary, on a family made by korvel-gen: the thread count does
+// not change what a seeded run writes, and a saved and resumed run writes what an uninterrupted
+// one does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+using namespace korvel_test;
+
+namespace {
+
+// The lines that describe the run rather than its result: when and how long it ran, on how many
+// threads, and the iteration limit of its last start.
+bool describesTheRun(const std::string& line)
+{
+    for (const char* prefix : {"## Time stamp:", "## Running time (sec):", "## Threads:", "## Max iterations:",
+                               "RUNTIMESECS "})
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+std::vector<std::string> resultLines(const std::string& file)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : splitLines(readFile(file)))
+        if (!describesTheRun(line))
+            kept.push_back(line);
+    return kept;
+}
+
+class ReproducibleRunE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const RunResult r =
+            runTool(KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // Seeded construction and local search: every kind of job draws, as do the operators.
+    static std::vector<std::string> familyRun(const std::vector<std::string>& more)
+    {
+        std::vector<std::string> args = {
+            "--grnum",  "3",    "--groups", "net1", "net2",          "net3",     "--edgelist", "net1",
+            "net1.el",  "--edgelist", "net2", "net2.el", "--edgelist", "net3",   "net3.el",    "--seqsim",
+            "net1",     "net2", "net1",     "net1-net2.sim", "--seqsim", "net1", "net3",       "net1",
+            "net1-net3.sim", "--seqsim", "net2", "net3", "net2", "net2-net3.sim", "--pop", "16",
+            "--seeded", "--localsearch", "-c", "weightGED=0.5", "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
+            "--seed", "7", "--no-workfiles"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    void expectSameFiles(const std::string& a, const std::string& b) const
+    {
+        for (const char* suffix : {"", ".mmapping", ".edges", ".tsv"}) {
+            const std::vector<std::string> first = resultLines(dir.file(a + suffix));
+            ASSERT_GT(first.size(), 1u) << a << suffix;
+            EXPECT_EQ(first, resultLines(dir.file(b + suffix))) << a << suffix << " against " << b << suffix;
+        }
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(ReproducibleRunE2E, OneAndFourThreadsWriteTheSameFiles)
+{
+    const RunResult one = run(familyRun({"--threads", "1", "--maxiter", "20", "--save", "one.state"}), dir.path());
+    ASSERT_EQ(one.status, 0) << one.out;
+    const RunResult four = run(familyRun({"--threads", "4", "--maxiter", "20", "--save", "four.state"}), dir.path());
+    ASSERT_EQ(four.status, 0) << four.out;
+    expectSameFiles("one.state", "four.state");
+    const std::string state = readFile(dir.file("one.state"));
+    EXPECT_NE(state.find("V randomSeed 7\n"), std::string::npos);
+    // Written exactly, so that the resumed run computes with the same weight.
+    EXPECT_NE(state.find("V weightSeqSim 0.3333333333\n"), std::string::npos);
+}
+
+TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
+{
+    const RunResult whole = run(familyRun({"--threads", "3", "--maxiter", "20", "--save", "whole.state"}), dir.path());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    const RunResult first = run(familyRun({"--threads", "2", "--maxiter", "10", "--save", "split.state"}), dir.path());
+    ASSERT_EQ(first.status, 0) << first.out;
+    // The seed and the settings come from the state file.
+    const RunResult rest =
+        run({"--resume", "split.state", "--threads", "4", "--maxiter", "10", "--no-workfiles"}, dir.path());
+    ASSERT_EQ(rest.status, 0) << rest.out;
+    EXPECT_EQ(rest.out.find("Creating initial population"), std::string::npos) << rest.out;
+    expectSameFiles("whole.state", "split.state");
+}
+
+TEST_F(ReproducibleRunE2E, ASeedThatIsNoNumberIsACommandLineError)
+{
+    for (const char* seed : {"x12", "12x", "4294967296"}) {
+        const RunResult r = run({"--seed", seed, "--grnum", "2"}, dir.path());
+        EXPECT_EQ(r.status, 2) << seed;
+        EXPECT_NE(r.out.find(std::string("Error: option \xB4seed\xB4: The seed must be a number from 0 to "
+                                         "4294967295, got \"") + seed + "\"\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// korvel-mpi under mpirun, three islands on a small family made by korvel-gen: the migration,
+// the result of all islands, resume, interrupt, a killed island and a resume with another island
+// count. Skipped where korvel-mpi was not built (no MPI).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+using namespace korvel_test;
+
+namespace {
+
+#ifdef KORVEL_MPI_BINARY
+const bool haveMpi = true;
+const char* const mpiBinary = KORVEL_MPI_BINARY;
+const char* const mpirun = KORVEL_MPIRUN;
+#else
+const bool haveMpi = false;
+const char* const mpiBinary = "";
+const char* const mpirun = "";
+#endif
+
+// The value after "label" in text, or NaN.
+double numberAfter(const std::string& text, const std::string& label, size_t from = 0)
+{
+    const size_t at = text.find(label, from);
+    return at == std::string::npos ? std::nan("") : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+class IslandRunE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveMpi)
+            GTEST_SKIP() << "korvel-mpi was not built (no MPI found)";
+        const RunResult r =
+            runTool(KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // mpirun with `islands` processes of korvel-mpi. An interrupted mpirun sends SIGTERM and then
+    // SIGKILL killSeconds apart; the islands stop at the first signal, so a few seconds leave them
+    // the time to finish their round and save, and mpirun waits them out before it ends.
+    static std::vector<std::string> islandRun(unsigned islands, const std::vector<std::string>& more,
+                                              const char* killSeconds = "1")
+    {
+        std::vector<std::string> args = {"--allow-run-as-root", "--oversubscribe", "--mca", "odls_base_sigkill_timeout",
+                                         killSeconds, "-np", std::to_string(islands), mpiBinary};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    static std::vector<std::string> family(const std::vector<std::string>& more)
+    {
+        std::vector<std::string> args = {"--grnum",    "3",    "--groups",  "net1",       "net2", "net3",
+                                         "--edgelist", "net1", "net1.el",   "--edgelist", "net2", "net2.el",
+                                         "--edgelist", "net3", "net3.el",   "--pop",      "16",   "--threads",
+                                         "1",          "--seed", "3",       "--no-workfiles"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    RunResult mpi(unsigned islands, const std::vector<std::string>& more, std::vector<SignalAt> signals = {},
+                  const char* killSeconds = "1") const
+    {
+        RunOptions options;
+        options.binary = mpirun;
+        options.cwd = dir.path();
+        options.signalsOn = std::move(signals);
+        options.timeoutSeconds = 120;
+        return runKorvel(islandRun(islands, family(more), killSeconds), options);
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(IslandRunE2E, AgentsMigrateAndTheResultHoldsTheBestOfAllIslands)
+{
+    const RunResult r = mpi(3, {"--maxiter", "10", "--migrate", "5", "2", "--save", "run.state"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (int island = 0; island < 3; ++island)
+        for (const char* round : {"5", "10"})
+            EXPECT_NE(r.out.find("Island " + std::to_string(island) + ": iteration " + round + ": 2 agents arrived from island " +
+                                 std::to_string((island + 2) % 3) + " (scores "),
+                      std::string::npos)
+                << island << " " << round << "\n" << r.out;
+    EXPECT_EQ(countOf(r.out, "all islands stop after iteration 10 (asked by islands 0, 1, 2)\n"), 3u) << r.out;
+
+    const std::string best = "Island 0: best agents of the islands:";
+    const size_t line = r.out.find(best);
+    ASSERT_NE(line, std::string::npos) << r.out;
+    double lowest = 1e300;
+    for (const char* island : {" island 1 ", " island 2 ", " island 0 "})
+        lowest = std::min(lowest, numberAfter(r.out, island, line));
+    const std::string result = readFile(dir.file("run.state.mmapping"));
+    EXPECT_NEAR(numberAfter(result, "## Global score             = "), lowest, 1e-5) << r.out;
+    for (const char* file : {"run.0.state", "run.1.state", "run.2.state", "run.state.edges", "run.state.tsv"})
+        EXPECT_TRUE(fileExists(dir.file(file))) << file;
+    // The other islands write their state only.
+    EXPECT_FALSE(fileExists(dir.file("run.state")));
+    EXPECT_FALSE(fileExists(dir.file("run.1.state.mmapping")));
+    EXPECT_NE(readFile(dir.file("run.2.state")).find("V islandCount 3\n"), std::string::npos);
+}
+
+TEST_F(IslandRunE2E, ResumeContinuesEveryIslandAndRefusesAnotherIslandCount)
+{
+    ASSERT_EQ(mpi(3, {"--maxiter", "4", "--migrate", "2", "1", "--save", "run.state"}).status, 0);
+    const RunResult resumed = mpi(3, {"--resume", "run.state", "--maxiter", "3", "--migrate", "2", "1"});
+    ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_EQ(countOf(resumed.out, "=== Loaded state ===\n"), 3u) << resumed.out;
+    for (const char* file : {"run.0.state", "run.1.state", "run.2.state"})
+        EXPECT_EQ(readFile(dir.file(file)).rfind("ITERATIONS 7\n", 0), 0u) << file;
+
+    const RunResult other = mpi(2, {"--resume", "run.state", "--maxiter", "3"});
+    EXPECT_NE(other.status, 0);
+    for (const char* island : {"Island 0", "Island 1"})
+        EXPECT_NE(other.out.find(std::string(island) + ": ERROR: run." + island[7] +
+                                 ".state was saved by a run of 3 islands, this one has 2; resume it with mpirun -np 3\n"),
+                  std::string::npos)
+            << other.out;
+    EXPECT_EQ(other.out.find("Doing some evolution"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("run.0.state")).rfind("ITERATIONS 7\n", 0), 0u);
+}
+
+TEST_F(IslandRunE2E, AnInterruptStopsAllIslandsAfterTheSameRoundWithTheirFilesSaved)
+{
+    const RunResult r = mpi(3, {"--maxsecs", "100", "--migrate", "2", "1", "--save", "run.state"},
+                            {{"agents arrived", SIGINT}}, "5");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(countOf(r.out, "Caught exit signal... going to save state.\n"), 3u) << r.out;
+    EXPECT_EQ(countOf(r.out, "State saved.\n"), 3u) << r.out;
+    const double stop = numberAfter(r.out, "Island 0: all islands stop after iteration ");
+    ASSERT_FALSE(std::isnan(stop)) << r.out;
+    for (int island = 0; island < 3; ++island) {
+        const std::string i = std::to_string(island);
+        EXPECT_EQ(numberAfter(r.out, "Island " + i + ": all islands stop after iteration "), stop) << r.out;
+        EXPECT_EQ(numberAfter(readFile(dir.file("run." + i + ".state")), "ITERATIONS "), stop) << i;
+    }
+    EXPECT_TRUE(fileExists(dir.file("run.state.mmapping")));
+}
+
+TEST_F(IslandRunE2E, AKilledIslandEndsTheOthersWithAMessageAndTheirFilesSaved)
+{
+    // The island's process number is on its first line; island 1 is killed after its first migration.
+    // Lines are looked for anywhere: the islands' progress bars end without a line break.
+    std::string command = std::string("'") + mpirun + "'";
+    // The others learn of it from mpirun's SIGTERM and save before its SIGKILL.
+    for (const std::string& arg :
+         islandRun(3, family({"--maxsecs", "100", "--migrate", "2", "1", "--save", "run.state"}), "3"))
+        command += " '" + arg + "'";
+    const std::string script =
+        command + " > log 2>&1 & m=$!\n"
+                  "for i in $(seq 1 600); do grep -q 'Island 1: iteration' log && break; sleep 0.1; done\n"
+                  "kill -KILL $(sed -n 's/.*Island 1 of 3 (process \\([0-9]*\\)).*/\\1/p' log)\n"
+                  "wait $m\ncat log\n";
+    const RunResult r = runTool("/bin/sh", {"-c", script}, dir);
+    for (const char* island : {"Island 0", "Island 2"})
+        EXPECT_NE(r.out.find(std::string(island) + ": ERROR: island 1 failed or was killed (no answer during "),
+                  std::string::npos)
+            << r.out;
+    EXPECT_EQ(countOf(r.out, "State saved.\n"), 2u) << r.out;
+    EXPECT_TRUE(fileExists(dir.file("run.0.state")));
+    EXPECT_TRUE(fileExists(dir.file("run.2.state")));
+    EXPECT_TRUE(fileExists(dir.file("run.state.mmapping")));
+}
+
+} // namespace
