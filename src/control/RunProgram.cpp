@@ -78,6 +78,7 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
         return 0;
     }
     signal(SIGFPE, onSignal);
+    ReserveEmergencyAddressSpace();
     RunReport report;
 
     ThreadPool pool;
@@ -96,6 +97,7 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
     try {
         status = run(state, evo, mgr, report, rounds, hooks);
     } catch (const std::bad_alloc&) {
+        ReleaseEmergencyAddressSpace();
         // Nothing is saved now: a save needs memory too, and the files of the last save stay.
         const char* what = rounds                      ? "making a round"
                            : !state._dataHolder.ready ? "preparing the tables"

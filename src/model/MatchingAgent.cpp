@@ -96,7 +96,6 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
         GEDPopulateIndex(_mappings[g], _index[g]);
         _nodeCounts[g] = nodes - 1;
         _maxNodeCount = std::max(_maxNodeCount, _nodeCounts[g]);
-        _greedyCancel[g].assign(size_t(nodes) + 1, 0.0);
     }
 
     _groupCount = groups;
@@ -504,10 +503,20 @@ void MatchingAgent::_initializeMappingsDummy(unsigned count, float newHealth)
     }
 }
 
+std::vector<double>& MatchingAgent::_cancelVector(unsigned group)
+{
+    // Only the greedy construction reads these: sized on first use, so that the agents of
+    // other runs do not carry a table per group.
+    std::vector<double>& cancel = _greedyCancel[group];
+    if (cancel.empty())
+        cancel.assign(size_t(_holder->nodeCount(group)) + 1, 0.0);
+    return cancel;
+}
+
 void MatchingAgent::GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node)
 {
     const double share = 1.0 / double(node->neighborIds.size());
-    std::vector<double>& cancel = _greedyCancel[group];
+    std::vector<double>& cancel = _cancelVector(group);
     for (unsigned c : node->neighborIds)
         cancel[c] += share;
 }
@@ -541,8 +550,8 @@ void MatchingAgent::GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, c
 {
     const std::vector<double>& weightsA = weights[groupA];
     const std::vector<double>& weightsB = weights[groupB];
-    const std::vector<double>& cancelA = _greedyCancel[groupA];
-    const std::vector<double>& cancelB = _greedyCancel[groupB];
+    const std::vector<double>& cancelA = _cancelVector(groupA);
+    const std::vector<double>& cancelB = _cancelVector(groupB);
     const double degree = double(_holder->maxDegree);
     FastMatrix<double>& interaction = _greedyInteraction[groupA];
     for (unsigned c : nodeB.neighborIds) {

@@ -120,6 +120,7 @@ public:
     std::vector<FastMatrix<double>> _greedyInteraction;
     std::vector<FastMatrix<double>> _greedyInteraction2;
     std::vector<std::vector<double>> _greedyCancel;
+    std::vector<double>& _cancelVector(unsigned group);
 
 private:
     // _editPositions = the given positions and those of group's neighbours of the group's nodes

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -43,4 +44,24 @@ double GetAvailableMemoryBytes()
         available = available > 0.0 ? std::min(available, std::max(left, 0.0)) : std::max(left, 0.0);
     }
     return available;
+}
+
+namespace {
+void* emergencyReserve = nullptr;
+const size_t EMERGENCY_BYTES = size_t(64) << 20;
+} // namespace
+
+void ReserveEmergencyAddressSpace()
+{
+    if (emergencyReserve)
+        return;
+    void* p = mmap(nullptr, EMERGENCY_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    emergencyReserve = p == MAP_FAILED ? nullptr : p;
+}
+
+void ReleaseEmergencyAddressSpace()
+{
+    if (emergencyReserve)
+        munmap(emergencyReserve, EMERGENCY_BYTES);
+    emergencyReserve = nullptr;
 }

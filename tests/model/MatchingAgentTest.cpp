@@ -243,7 +243,7 @@ TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
     EXPECT_EQ(first._subMappingCount, 4u);
     EXPECT_EQ(first._pairFlags, std::vector<bool>(3, false));
     EXPECT_EQ(first._index[1], (std::vector<unsigned>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(first._greedyCancel[2].size(), 3u);
+    EXPECT_TRUE(first._greedyCancel[2].empty());
     EXPECT_TRUE(first._mappings[0].hashValid);
     EXPECT_TRUE(first.anyGlobalDirty());
 }
