@@ -9,8 +9,10 @@
 namespace {
 
 const uint32_t SPARSE_MAGIC = 0x2E535458; // "XTS." on disk
-// Dense tables up to this size cost little and read fastest.
-const uint64_t DENSE_BYTES_ALWAYS = 16ull << 20;
+// A dense table that stays in a core's cache reads fastest. Larger ones are read at random
+// positions, one cache miss per read, where the listed pairs of a row mostly share one line:
+// measured on networks of 1000 nodes (8 MiB per table), the listed form made rounds faster.
+const uint64_t DENSE_BYTES_ALWAYS = 256ull << 10;
 
 // Fixed part of the sparse work file's payload, followed by row 0, column 0, the row offsets,
 // the columns and the values.

@@ -79,7 +79,10 @@ TEST(PairScoreTable, AutomaticFormGoesBySize)
     // 20,000 nodes each: dense 3.2 GB, a list of 100,000 pairs 1.5 MB.
     EXPECT_FALSE(PairScoreTable::prefersDense(20001, 20001, 100000));
     EXPECT_TRUE(PairScoreTable::prefersDense(20001, 20001, size_t(20000) * 20000));
-    EXPECT_TRUE(PairScoreTable::prefersDense(1001, 1001, 0));
+    // 1000 nodes each with 8,000 listed pairs: dense 8 MiB against 0.14 MiB; a table of 100
+    // nodes each stays dense whatever is listed.
+    EXPECT_FALSE(PairScoreTable::prefersDense(1001, 1001, 8000));
+    EXPECT_TRUE(PairScoreTable::prefersDense(101, 101, 0));
     std::vector<ListedScore> none;
     t.assign(20001, 3001, 1.0, 0.0, 1.0, none, PairScoreTable::DegreeTerm(), Form::AUTOMATIC);
     EXPECT_FALSE(t.isDense());
