@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GeneratedFamily.h"
 #include "support/ProgramRun.h"
 
 using namespace korvel_test;
@@ -36,23 +37,18 @@ class ReproducibleRunE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const RunResult r =
-            runTool(KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, dir);
-        ASSERT_EQ(r.status, 0) << r.err;
+        std::string error;
+        ASSERT_TRUE(GeneratedFamily::write(dir, error)) << error;
     }
 
     // Seeded construction and local search: every kind of job draws, as do the operators.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
-        std::vector<std::string> args = {
-            "--grnum",  "3",    "--groups", "net1", "net2",          "net3",     "--edgelist", "net1",
-            "net1.el",  "--edgelist", "net2", "net2.el", "--edgelist", "net3",   "net3.el",    "--seqsim",
-            "net1",     "net2", "net1",     "net1-net2.sim", "--seqsim", "net1", "net3",       "net1",
-            "net1-net3.sim", "--seqsim", "net2", "net3", "net2", "net2-net3.sim", "--pop", "16",
-            "--seeded", "--localsearch", "-c", "weightGED=0.5", "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
-            "--seed", "7", "--no-workfiles"};
+        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "-c", "weightGED=0.5",
+                                         "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
+                                         "--seed", "7", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());
-        return args;
+        return GeneratedFamily::withLists(args);
     }
 
     void expectSameFiles(const std::string& a, const std::string& b) const

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GeneratedFamily.h"
 #include "support/ProgramRun.h"
 
 using namespace korvel_test;
@@ -39,9 +40,8 @@ protected:
     {
         if (!haveMpi)
             GTEST_SKIP() << "korvel-mpi was not built (no MPI found)";
-        const RunResult r =
-            runTool(KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "60", "--seed", "4", "--quiet"}, dir);
-        ASSERT_EQ(r.status, 0) << r.err;
+        std::string error;
+        ASSERT_TRUE(GeneratedFamily::write(dir, error)) << error;
     }
 
     // mpirun with `islands` processes of korvel-mpi. An interrupted mpirun sends SIGTERM and then
@@ -58,12 +58,9 @@ protected:
 
     static std::vector<std::string> family(const std::vector<std::string>& more)
     {
-        std::vector<std::string> args = {"--grnum",    "3",    "--groups",  "net1",       "net2", "net3",
-                                         "--edgelist", "net1", "net1.el",   "--edgelist", "net2", "net2.el",
-                                         "--edgelist", "net3", "net3.el",   "--pop",      "16",   "--threads",
-                                         "1",          "--seed", "3",       "--no-workfiles"};
+        std::vector<std::string> args = {"--pop", "16", "--threads", "1", "--seed", "3", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());
-        return args;
+        return GeneratedFamily::networks(args);
     }
 
     RunResult mpi(unsigned islands, const std::vector<std::string>& more, std::vector<SignalAt> signals = {},

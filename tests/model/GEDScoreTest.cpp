@@ -74,15 +74,7 @@ std::vector<TestNetwork> hubNetworks(std::mt19937& rng, unsigned groups, bool di
             for (unsigned b = a + 1; b < net.nodes; ++b) {
                 if (unit(rng) >= (a < hubs ? 0.7 : 0.04))
                     continue;
-                const double kind = unit(rng);
-                if (!directed || kind < 0.4)
-                    net.edges.push_back({a, b});
-                else if (kind < 0.7)
-                    net.edges.push_back({b, a});
-                else {
-                    net.edges.push_back({a, b});
-                    net.edges.push_back({b, a});
-                }
+                addRandomEdge(net, a, b, directed, rng);
             }
         }
     }

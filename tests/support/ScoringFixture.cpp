@@ -160,6 +160,19 @@ std::vector<uint32_t> ScoringFixture::randomIds(std::mt19937& rng, unsigned g) c
     return ids;
 }
 
+void addRandomEdge(TestNetwork& net, unsigned a, unsigned b, bool directed, std::mt19937& rng)
+{
+    const double kind = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    if (!directed || kind < 0.4) {
+        net.edges.push_back({a, b});
+    } else if (kind < 0.7) {
+        net.edges.push_back({b, a});
+    } else {
+        net.edges.push_back({a, b});
+        net.edges.push_back({b, a});
+    }
+}
+
 std::vector<TestNetwork> randomNetworks(std::mt19937& rng, unsigned groups, unsigned maxNodes, bool directed)
 {
     std::uniform_int_distribution<unsigned> size(1, maxNodes);
@@ -172,15 +185,7 @@ std::vector<TestNetwork> randomNetworks(std::mt19937& rng, unsigned groups, unsi
             for (unsigned b = a + 1; b < net.nodes; ++b) {
                 if (unit(rng) >= density)
                     continue;
-                const double kind = unit(rng);
-                if (!directed || kind < 0.4)
-                    net.edges.push_back({a, b});
-                else if (kind < 0.7)
-                    net.edges.push_back({b, a});
-                else {
-                    net.edges.push_back({a, b});
-                    net.edges.push_back({b, a});
-                }
+                addRandomEdge(net, a, b, directed, rng);
             }
         }
     }

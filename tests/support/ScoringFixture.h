@@ -73,6 +73,8 @@ public:
 
 // Random small networks: group sizes 1 .. maxNodes, some groups without edges; directed ones
 // mix one-way and two-way edges.
+// Adds the edge a-b: one way or the other or both in directed networks.
+void addRandomEdge(TestNetwork& net, unsigned a, unsigned b, bool directed, std::mt19937& rng);
 std::vector<TestNetwork> randomNetworks(std::mt19937& rng, unsigned groups, unsigned maxNodes, bool directed);
 
 // Every cached score and index of agent equals what a fully stale agent built from the same
