@@ -94,6 +94,15 @@ bool IslandRing::afterCommandLine(ProgramState& state)
     }
     if (s.randomSeed != 0)
         s.randomSeed += unsigned(island);
+    // A seed given with -c is applied after the state file is loaded: each island adds its number
+    // to it as well, or a resumed ring would search with one seed on every island.
+    for (std::string& text : state._cmdlineSettings) {
+        std::string key, value;
+        splitString(text, key, value);
+        unsigned seed = 0;
+        if (key == "randomSeed" && parseUnsigned(value.c_str(), seed) && seed != 0)
+            text = key + " " + std::to_string(seed + unsigned(island));
+    }
     // Islands started in the same second with the same processor time would otherwise seed
     // their workers alike.
     MTRand::differ += uint32_t(getpid());

@@ -108,11 +108,17 @@ TEST_F(IslandRunE2E, AgentsMigrateAndTheResultHoldsTheBestOfAllIslands)
 TEST_F(IslandRunE2E, ResumeContinuesEveryIslandAndRefusesAnotherIslandCount)
 {
     ASSERT_EQ(mpi(3, {"--maxiter", "4", "--migrate", "2", "1", "--save", "run.state"}).status, 0);
-    const RunResult resumed = mpi(3, {"--resume", "run.state", "--maxiter", "3", "--migrate", "2", "1"});
+    // A new seed at the resume: every island still searches with its own.
+    const RunResult resumed =
+        mpi(3, {"--resume", "run.state", "--maxiter", "3", "--migrate", "2", "1", "-c", "randomSeed=20"});
     ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
     EXPECT_EQ(countOf(resumed.out, "=== Loaded state ===\n"), 3u) << resumed.out;
-    for (const char* file : {"run.0.state", "run.1.state", "run.2.state"})
-        EXPECT_EQ(readFile(dir.file(file)).rfind("ITERATIONS 7\n", 0), 0u) << file;
+    for (unsigned k = 0; k < 3; ++k) {
+        const std::string file = "run." + std::to_string(k) + ".state";
+        const std::string saved = readFile(dir.file(file));
+        EXPECT_EQ(saved.rfind("ITERATIONS 7\n", 0), 0u) << file;
+        EXPECT_NE(saved.find("\nV randomSeed " + std::to_string(20 + k) + "\n"), std::string::npos) << file;
+    }
 
     const RunResult other = mpi(2, {"--resume", "run.state", "--maxiter", "3"});
     EXPECT_NE(other.status, 0);
