@@ -37,8 +37,8 @@ EdgeMarks& threadMarks()
     return marks;
 }
 
-// The two nodes of a position as marked and scanned: the node of larger degree is marked,
-// since a mark costs one store and a test three dependent loads.
+// The two nodes of a position as marked and scanned: the node of larger degree is marked
+// (on construction), since a mark costs one store and a test three dependent loads.
 struct PositionSides {
     const Adjacency* marked;
     const Adjacency* scanned;
@@ -49,7 +49,7 @@ struct PositionSides {
 
     PositionSides(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
                   const ProteinNode* u, const ProteinNode* v, const unsigned* indexFirst,
-                  const unsigned* indexSecond)
+                  const unsigned* indexSecond, EdgeMarks& marks)
     {
         const Adjacency& edgesU = holder.edges[u->group];
         const Adjacency& edgesV = holder.edges[v->group];
@@ -60,10 +60,12 @@ struct PositionSides {
         scannedId = markFirst ? v->id : u->id;
         partnerIds = markFirst ? first.ids.data() : second.ids.data();
         scannedIndex = markFirst ? indexSecond : indexFirst;
+        marks.mark(marked->begin(markedId), marked->end(markedId), size_t(holder.maxNodeCount) + 1);
     }
-    void mark(EdgeMarks& marks, size_t size) const
+    // Code of the marked node's edge to the partner of the scanned edge's other end (0: none).
+    unsigned partnerCode(const EdgeMarks& marks, uint32_t scannedEdge) const
     {
-        marks.mark(marked->begin(markedId), marked->end(markedId), size);
+        return marks.code(partnerIds[scannedIndex[Adjacency::idOf(scannedEdge) - 1]]);
     }
 };
 
@@ -80,11 +82,10 @@ inline void undirectedPosition(const DataHolder& holder, const NodeMapping& firs
     if (countNodeEdit(u, v, info))
         return;
 
-    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond);
-    sides.mark(marks, size_t(holder.maxNodeCount) + 1);
+    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond, marks);
     uint32_t both = 0;
     for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e)
-        both += marks.code(sides.partnerIds[sides.scannedIndex[Adjacency::idOf(*e) - 1]]) != 0;
+        both += sides.partnerCode(marks, *e) != 0;
     info[GEDInfo::CONSERVED_UNDIRECTED] += both;
     info[GEDInfo::REMOVED_UNDIRECTED] += holder.edges[u->group].degree(u->id) - both;
     info[GEDInfo::ADDED_UNDIRECTED] += holder.edges[v->group].degree(v->id) - both;
@@ -104,14 +105,12 @@ inline void directedPosition(const DataHolder& holder, const NodeMapping& first,
     if (countNodeEdit(u, v, info))
         return;
 
-    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond);
-    sides.mark(marks, size_t(holder.maxNodeCount) + 1);
+    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond, marks);
     const unsigned scannedShift = sides.markFirst ? SECOND_SHIFT : FIRST_SHIFT;
     const unsigned markedShift = sides.markFirst ? FIRST_SHIFT : SECOND_SHIFT;
     uint32_t counts[GEDInfo::EDGE_CLASSES] = {};
     for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e) {
-        const unsigned partner = marks.code(sides.partnerIds[sides.scannedIndex[Adjacency::idOf(*e) - 1]]);
-        counts[(Adjacency::codeOf(*e) << scannedShift) | (partner << markedShift)] += 1;
+        counts[(Adjacency::codeOf(*e) << scannedShift) | (sides.partnerCode(marks, *e) << markedShift)] += 1;
     }
     uint32_t listed[4] = {};
     for (const uint32_t* e = sides.marked->begin(sides.markedId); e != sides.marked->end(sides.markedId); ++e)
