@@ -385,9 +385,11 @@ TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
         run({"--resume", "mixed.state", "--maxiter", "1", "--pop", "1", "--no-save", "--threads", "1"},
                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
+    EXPECT_NE(r.out.find("AgentMgr: AGENT_MAPPING_2: node 1 stands twice\nAgentMgr: Agent not added to the "
+                         "population, its mapping lines failed (lines 7)\n"),
+              std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("Agent not added to the population"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     // One loaded agent and the one offspring of the round.
