@@ -13,7 +13,6 @@
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
-const int64_t MAX_GROUPS = 32;
 
 const int64_t MAX_COUNT = 2147483647;
 const int64_t MAX_THREADS = 4096;
@@ -82,7 +81,7 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
 int cmdGrnum(ProgramState& state, char** params)
 {
     int64_t n = 0;
-    if (!wholeParam("grnum", params[0], 2, MAX_GROUPS, n))
+    if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
     if (!state.SetupGroupCount(unsigned(n), "Error: option \xB4grnum\xB4"))
         return -1;

@@ -43,8 +43,6 @@ const ProgramState::StateCommand ProgramState::stateCommands[] = {
 
 namespace {
 
-const unsigned MAX_GROUPS = 32;
-
 // A whole number from 0 to max as all of the field; false, with a message naming the command,
 // otherwise.
 bool wholeField(const std::string& field, const char* what, uint64_t max, uint64_t& out)
@@ -168,21 +166,10 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
             return false;
         }
     }
-    if (names.size() != _userSettings.groupCount) {
-        printf("%s: %zu group names for %u groups\n", w, names.size(), _userSettings.groupCount);
+    const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
+    if (!fault.empty()) {
+        printf("%s: %s\n", w, fault.c_str());
         return false;
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!isNameWord(names[i])) {
-            printf("%s: group name \"%s\" is not one word of printable characters\n", w, names[i].c_str());
-            return false;
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (names[j] == names[i]) {
-                printf("%s: group name \"%s\" stands twice\n", w, names[i].c_str());
-                return false;
-            }
-        }
     }
     std::string line = CommandGRPNAMES;
     for (const std::string& name : names) {
@@ -270,8 +257,8 @@ bool ProgramState::cmdGrpnum(const std::string& args)
     if (!_InputStillOpen(CommandGRPNUM.c_str()))
         return false;
     uint64_t n = 0;
-    if (!parseWholeCount(args, n) || n < 2 || n > MAX_GROUPS) {
-        printf("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n", MAX_GROUPS,
+    if (!parseWholeCount(args, n) || n < GroupLayout::MIN_GROUPS || n > GroupLayout::MAX_GROUPS) {
+        printf("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n", GroupLayout::MAX_GROUPS,
                args.c_str());
         return false;
     }
@@ -285,17 +272,7 @@ bool ProgramState::cmdGrpnames(const std::string& args)
 {
     if (!_InputStillOpen(CommandGRPNAMES.c_str()))
         return false;
-    // One blank between names: a second blank, a tab or a blank at an end makes a name that the
-    // word rule refuses.
-    std::vector<std::string> names;
-    size_t pos = 0;
-    for (;;) {
-        const size_t blank = args.find(' ', pos);
-        names.push_back(args.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos));
-        if (blank == std::string::npos)
-            break;
-        pos = blank + 1;
-    }
+    const std::vector<std::string> names = GroupLayout::SplitGroupNames(args);
     return SetGroupNames(names, "ProgramState: " + CommandGRPNAMES);
 }
 
