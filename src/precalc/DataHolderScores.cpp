@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 #include "input/BlastTabReader.h"
 #include "input/GraphletScore.h"
@@ -32,7 +33,7 @@ struct GraphletRows {
     Matrix<double>* m;
     const std::vector<ProteinNode*>* first;
     const std::vector<ProteinNode*>* second;
-    Lockable* barLock;
+    std::mutex* barLock;
     ProgressBar* bar;
 };
 
@@ -178,11 +179,11 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
         m.at(b->id, 0) = settings.pairNullValue;
     bar.Step();
 
-    Lockable barLock;
+    std::mutex barLock;
     GraphletRows job{&m, &first, &second, &barLock, &bar};
     std::vector<uintptr_t> inlineRows;
     if (pool && pool->workerCount() > 0) {
-        pool->assertIdle();
+        pool->waitForLock();
         pool->lock();
         for (uintptr_t r = 0; r < second.size(); ++r)
             if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
@@ -208,9 +209,8 @@ void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
     double* out = &job.m->at(b->id, 0);
     for (const ProteinNode* a : *job.first)
         out[a->id] = calcGraphletDistance(a, b);
-    job.barLock->lock();
+    std::lock_guard<std::mutex> hold(*job.barLock);
     job.bar->Step();
-    job.barLock->unlock();
 }
 
 void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
