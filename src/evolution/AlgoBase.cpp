@@ -22,8 +22,8 @@ void _CalcAgentScore_MT(MTRand&, void* agentPtr, void*, void*)
 
 } // namespace
 
-AlgoBase::AlgoBase(AlgoID id, const DataHolder& data, ThreadPool* pool)
-    : _pool(pool), _data(data), _settings(&data.settings), _kind(id)
+AlgoBase::AlgoBase(const DataHolder& data, ThreadPool* pool)
+    : _pool(pool), _data(data), _settings(&data.settings)
 {
     if (!_pool)
         _rand = new MTRand(MTRand::hash(time(nullptr), clock()));

@@ -50,7 +50,7 @@ void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 
 } // namespace
 
-Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, pool)
+Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
         _opSuccessCount[op].store(0);
