@@ -8,6 +8,7 @@
 #include "input/LedaGraphReader.h"
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -52,7 +53,8 @@ bool ProteinHolder::_CheckGroup(const char* reader, unsigned group) const
 {
     if (group < nodesByName.size())
         return true;
-    printf("%s ERROR: Group index %u is out of range (%u groups)\n", reader, group, unsigned(nodesByName.size()));
+    Console::Error("%s ERROR: Group index %u is out of range (%u groups)\n", reader, group,
+                   unsigned(nodesByName.size()));
     return false;
 }
 
@@ -107,18 +109,19 @@ bool ProteinHolder::Prepare()
 {
     const unsigned N = settings.groupCount;
     if (N == 0) {
-        printf("Prepare: No groups defined! Set the group count with --grnum (GRPNUM in a state file).\n");
+        Console::Error("Prepare: No groups defined! Set the group count with --grnum (GRPNUM in a state file).\n");
         return false;
     }
     if (nodesByName.size() != N) {
-        printf("Prepare: group count %u does not match the %u groups set up\n", N, unsigned(nodesByName.size()));
+        Console::Error("Prepare: group count %u does not match the %u groups set up\n", N,
+                       unsigned(nodesByName.size()));
         return false;
     }
 
     for (unsigned g = 0; g < N; ++g) {
-        printf("Group sizes: {name->Node} = [%u]\n", unsigned(nodesByName[g].size()));
+        Console::Info("Group sizes: {name->Node} = [%u]\n", unsigned(nodesByName[g].size()));
         if (nodesByName[g].empty()) {
-            printf("ERROR: At least one network is empty. Did the files load correctly?\n");
+            Console::Error("ERROR: At least one network is empty. Did the files load correctly?\n");
             return false;
         }
     }
@@ -131,24 +134,24 @@ bool ProteinHolder::Prepare()
             for (unsigned j = i + 1; j < N; ++j) {
                 const Matrix<double>& m = blastMatrices[pairIndex(i, j, N)];
                 const unsigned hi = unsigned(blastEntries[i].size()), hj = unsigned(blastEntries[j].size());
-                printf("group pair (%lu, %lu):   raw BLAST matrix size: %u  ", (unsigned long)i, (unsigned long)j,
-                       m.height * m.width);
-                printf("raw BLAST matrix group pair sizes: [%u, %u] (%u)\n", hi, hj, hi * hj);
+                Console::Info("group pair (%lu, %lu):   raw BLAST matrix size: %u  ", (unsigned long)i,
+                              (unsigned long)j, m.height * m.width);
+                Console::Info("raw BLAST matrix group pair sizes: [%u, %u] (%u)\n", hi, hj, hi * hj);
             }
         }
         for (unsigned i = 0; i + 1 < N; ++i) {
             if (blastEntries[i].size() != nodesByName[i].size()) {
-                printf("Prepare: Different amount of BLAST matrix entries and proteins!\n");
+                Console::Error("Prepare: Different amount of BLAST matrix entries and proteins!\n");
                 return false;
             }
             for (unsigned j = i + 1; j < N; ++j) {
                 if (blastEntries[j].size() != nodesByName[j].size()) {
-                    printf("Prepare: Different amount of BLAST matrix entries and proteins!\n");
+                    Console::Error("Prepare: Different amount of BLAST matrix entries and proteins!\n");
                     return false;
                 }
                 const Matrix<double>& m = blastMatrices[pairIndex(i, j, N)];
                 if (m.height != blastEntries[i].size() || m.width != blastEntries[j].size()) {
-                    printf("Prepare: BLAST matrix has incorrect size!\n");
+                    Console::Error("Prepare: BLAST matrix has incorrect size!\n");
                     return false;
                 }
             }
@@ -169,16 +172,16 @@ bool ProteinHolder::Prepare()
                 ok = n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size()
                      && blastEntries[i][n->blastIndex] == n;
             if (!ok) {
-                printf("Prepare: Something is wrong with %s\n", entry.first.c_str());
+                Console::Error("Prepare: Something is wrong with %s\n", entry.first.c_str());
                 ++errors;
             }
         }
     }
     if (errors) {
-        printf("Prepare: %u ERRORS!\n", errors);
+        Console::Error("Prepare: %u ERRORS!\n", errors);
         return false;
     }
-    printf("Prepare: Everything good!\n");
+    Console::Info("Prepare: Everything good!\n");
 
     if (hasGraphletSigs)
         _PrecalcGraphletLogs();
@@ -209,7 +212,7 @@ void ProteinHolder::_SetupNodeIDs()
 
 void ProteinHolder::_PrecalcGraphletLogs()
 {
-    printf("Precalculating graphlet logs...\n");
+    Console::Info("Precalculating graphlet logs...\n");
     for (const auto& group : prototypes)
         for (const auto& entry : group) {
             NodePrototype* p = entry.second;
@@ -222,7 +225,7 @@ void ProteinHolder::_PrecalcGraphletLogs()
 
 void ProteinHolder::_PrecalcDegreeLogs()
 {
-    printf("Precalculating degree logs...\n");
+    Console::Info("Precalculating degree logs...\n");
     for (const auto& group : nodesById)
         for (ProteinNode* n : group) {
             n->proto->logInDegree = std::log(double(n->inDegree()) + 1.0);
@@ -232,7 +235,7 @@ void ProteinHolder::_PrecalcDegreeLogs()
 
 void ProteinHolder::_SetupAdjacency(unsigned g)
 {
-    printf("Setting up connectivity matrix for group %u ...\n", g);
+    Console::Info("Setting up connectivity matrix for group %u ...\n", g);
     ProgressBar bar(uint32_t(nodesById[g].size()));
     adjacency[g].build(nodesById[g], &bar);
 }
@@ -253,7 +256,7 @@ void ProteinHolder::Cleanup()
 bool ProteinHolder::_AddPairByName(unsigned g, const std::string& a, const std::string& b)
 {
     if (a == b) {
-        printf("ReadNetwork: Skipping %s self-loop\n", a.c_str());
+        Console::Warning("ReadNetwork: Skipping %s self-loop\n", a.c_str());
         return false;
     }
     ProteinNode* na = Get(g, a, true);
@@ -285,14 +288,14 @@ bool ProteinHolder::ReadNetwork(const std::string& file)
         if (scan.AtEnd())
             continue;
         if (!scan.Next(groupName) || !scan.Next(a) || !scan.Next(b)) {
-            printf("ReadNetwork WARNING: %s line %u: expected a group and two protein names, line skipped\n",
-                   file.c_str(), in.lineNo());
+            Console::Warning("ReadNetwork WARNING: %s line %u: expected a group and two protein names, line skipped\n",
+                             file.c_str(), in.lineNo());
             continue;
         }
         sawData = true;
         current = GetGroupIdx(groupName);
         if (current == NO_GROUP) {
-            printf("ReadNetwork: Unknown group %s\n", groupName.c_str());
+            Console::Error("ReadNetwork: Unknown group %s\n", groupName.c_str());
             continue;
         }
         fixProteinName(a);
@@ -301,15 +304,15 @@ bool ProteinHolder::ReadNetwork(const std::string& file)
             ++connections;
     }
     if (!sawData) {
-        printf("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
+        Console::Error("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
         return false;
     }
     if (current == NO_GROUP) {
-        printf("ReadNetwork: failed\n");
+        Console::Error("ReadNetwork: failed\n");
         return false;
     }
-    printf("ReadNetwork: %s -> %lu nodes and %u connections\n", file.c_str(),
-           (unsigned long)nodesByName[current].size(), connections);
+    Console::Info("ReadNetwork: %s -> %lu nodes and %u connections\n", file.c_str(),
+                  (unsigned long)nodesByName[current].size(), connections);
     return true;
 }
 
@@ -329,9 +332,10 @@ bool ProteinHolder::ReadNetworkSIF(const std::string& file, unsigned g)
         if (scan.AtEnd())
             continue;
         if (!scan.Next(a) || !scan.Next(type) || !scan.Next(b)) {
-            printf("ReadNetworkSIF WARNING: %s line %u: expected a protein, an interaction type and a protein, "
-                   "line skipped\n",
-                   file.c_str(), in.lineNo());
+            Console::Warning(
+                "ReadNetworkSIF WARNING: %s line %u: expected a protein, an interaction type and a protein, "
+                "line skipped\n",
+                file.c_str(), in.lineNo());
             continue;
         }
         fixProteinName(a);
@@ -343,12 +347,13 @@ bool ProteinHolder::ReadNetworkSIF(const std::string& file, unsigned g)
             continue;
         }
         if (type != "undirectededge" && type != "undirected" && type != "u")
-            printf("ReadNetwork: WARNING: Unknown interaction type '%s', assuming undirected!\n", type.c_str());
+            Console::Warning("ReadNetwork: WARNING: Unknown interaction type '%s', assuming undirected!\n",
+                             type.c_str());
         if (_AddPairByName(g, a, b) && _AddPairByName(g, b, a))
             ++connections;
     }
-    printf("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
-           (unsigned long)nodesByName[g].size(), connections, g);
+    Console::Info("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+                  (unsigned long)nodesByName[g].size(), connections, g);
     return true;
 }
 
@@ -366,8 +371,8 @@ bool ProteinHolder::ReadNetworkEdgelist(const std::string& file, unsigned g)
         if (scan.AtEnd())
             continue;
         if (!scan.Next(a) || !scan.Next(b)) {
-            printf("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
-                   file.c_str(), in.lineNo());
+            Console::Warning("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
+                             file.c_str(), in.lineNo());
             continue;
         }
         fixProteinName(a);
@@ -375,8 +380,8 @@ bool ProteinHolder::ReadNetworkEdgelist(const std::string& file, unsigned g)
         if (_AddPairByName(g, a, b))
             ++connections;
     }
-    printf("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
-           (unsigned long)nodesByName[g].size(), connections, g);
+    Console::Info("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+                  (unsigned long)nodesByName[g].size(), connections, g);
     return true;
 }
 
@@ -386,20 +391,21 @@ bool ProteinHolder::ReadNetworkGW(const std::string& file, unsigned g)
         return false;
     std::ifstream in(file);
     if (!in) {
-        printf("ReadNetworkGW ERROR: File not found: %s\n", file.c_str());
+        Console::Error("ReadNetworkGW ERROR: File not found: %s\n", file.c_str());
         return false;
     }
     LedaGraphReader leda;
     if (!leda.Read(in)) {
         if (leda.errorLine())
-            printf("ReadNetworkGW ERROR: %s line %u: %s\n", file.c_str(), leda.errorLine(), leda.error().c_str());
+            Console::Error("ReadNetworkGW ERROR: %s line %u: %s\n", file.c_str(), leda.errorLine(),
+                           leda.error().c_str());
         else
-            printf("ReadNetworkGW ERROR: %s: %s\n", file.c_str(), leda.error().c_str());
+            Console::Error("ReadNetworkGW ERROR: %s: %s\n", file.c_str(), leda.error().c_str());
         return false;
     }
     if (leda.trailingLine)
-        printf("ReadNetworkGW WARNING: %s line %u: text after the last edge is ignored\n", file.c_str(),
-               leda.trailingLine);
+        Console::Warning("ReadNetworkGW WARNING: %s line %u: text after the last edge is ignored\n", file.c_str(),
+                         leda.trailingLine);
     for (const std::string& name : leda.names)
         Get(g, name, true);
     unsigned connections = 0;
@@ -409,8 +415,8 @@ bool ProteinHolder::ReadNetworkGW(const std::string& file, unsigned g)
         if (_AddPairByName(g, a, b) && (!leda.undirected || _AddPairByName(g, b, a)))
             ++connections;
     }
-    printf("ReadNetworkGW: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
-           (unsigned long)nodesByName[g].size(), connections, g);
+    Console::Info("ReadNetworkGW: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+                  (unsigned long)nodesByName[g].size(), connections, g);
     return true;
 }
 
@@ -462,7 +468,7 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
     hasBLAST = true;
     const unsigned N = unsigned(nodesByName.size());
     if (a >= b || b >= N) {
-        printf("ReadBLASTMatrix ERROR: Invalid group pair (%u, %u) for %u groups\n", a, b, N);
+        Console::Error("ReadBLASTMatrix ERROR: Invalid group pair (%u, %u) for %u groups\n", a, b, N);
         return false;
     }
     LineReader reader("ReadBLASTMatrix", file);
@@ -471,10 +477,10 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
     std::istream& in = reader.stream();
     unsigned H = 0, W = 0;
     if (!readUnsigned(in, H) || !readUnsigned(in, W)) {
-        printf("ReadBLASTMatrix ERROR: %s does not begin with the matrix height and width\n", file.c_str());
+        Console::Error("ReadBLASTMatrix ERROR: %s does not begin with the matrix height and width\n", file.c_str());
         return false;
     }
-    printf("ReadBLASTMatrix: w = %u, h = %u\n", W, H);
+    Console::Info("ReadBLASTMatrix: w = %u, h = %u\n", W, H);
     if (H == 0 || W == 0)
         return false;
 
@@ -483,14 +489,14 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
     std::string codeText, name;
     for (unsigned long long k = 0; k < entries; ++k) {
         if (!(in >> codeText >> name)) {
-            printf("ReadBLASTMatrix ERROR: %s ends inside its entry list (%llu of %llu entries read)\n",
-                   file.c_str(), k, entries);
+            Console::Error("ReadBLASTMatrix ERROR: %s ends inside its entry list (%llu of %llu entries read)\n",
+                           file.c_str(), k, entries);
             return false;
         }
         unsigned code = 0;
         parseUnsigned(codeText.data(), codeText.data() + codeText.size(), code);
         if (code != 1 && code != 2) {
-            printf("ReadBLASTMatrix: group is wrong\n");
+            Console::Error("ReadBLASTMatrix: group is wrong\n");
             return false;
         }
         const unsigned g = code == 1 ? a : b;
@@ -504,8 +510,8 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
         node->blastIndex = int(blastEntries[g].size() - 1);
         ++good;
     }
-    printf("ReadBLASTMatrix: %u good, %u fails\n", good, fails);
-    printf("ReadBLASTMatrix: Loading Matrix (%u entries)...\n", H * W);
+    Console::Info("ReadBLASTMatrix: %u good, %u fails\n", good, fails);
+    Console::Info("ReadBLASTMatrix: Loading Matrix (%u entries)...\n", H * W);
 
     const unsigned p = pairIndex(a, b, N);
     if (blastMatrices.size() <= p)
@@ -522,24 +528,24 @@ bool ProteinHolder::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& f
         try {
             m.resize(W, H);
         } catch (const std::bad_alloc&) {
-            printf("ReadBLASTMatrix ERROR: Not enough memory for a %u x %u matrix\n", H, W);
+            Console::Error("ReadBLASTMatrix ERROR: Not enough memory for a %u x %u matrix\n", H, W);
             return false;
         }
-        printf("ReadBLASTMatrix: Reading text (may take a while)...\n");
+        Console::Info("ReadBLASTMatrix: Reading text (may take a while)...\n");
         unsigned row = 0, col = 0;
         const RowsResult r = readBLASTRows(in, m, row, col);
         if (r != RowsResult::Ok) {
             // An incomplete matrix must not pass the size check of Prepare.
             m.clear();
             if (r == RowsResult::MissingLine)
-                printf("ReadBLASTMatrix - not enough lines (%u of %u)\n", row, H);
+                Console::Error("ReadBLASTMatrix - not enough lines (%u of %u)\n", row, H);
             else
-                printf("ReadBLASTMatrix - matrix line %u too short (%u of %u)\n", row, col, W);
+                Console::Error("ReadBLASTMatrix - matrix line %u too short (%u of %u)\n", row, col, W);
             return false;
         }
         if (useWorkfile)
             _WriteBLASTMatrixBin(p, workfile);
     }
-    printf("ReadBLASTMatrix: ... Done!\n");
+    Console::Info("ReadBLASTMatrix: ... Done!\n");
     return fails == 0;
 }

@@ -8,6 +8,7 @@
 #include "model/AgentCommand.h"
 #include "precalc/DataHolder.h"
 #include "threads/PlatformSpecific.h"
+#include "util/Console.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ unsigned degreeOf(const ProteinNode* node)
 
 bool sanityFailed(const char* what, unsigned number)
 {
-    std::fprintf(stderr, "SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, "src/shared/MatchingPair", number);
+    Console::Error("SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, "src/shared/MatchingPair", number);
     TriggerBreakpoint();
     return false;
 }
@@ -361,7 +362,7 @@ bool MatchingPair::sanityCheck() const
             return sanityFailed(message, 364);
         }
         if (v != sz - 1 && used[v])
-            std::printf("Index vector duplicate (%u at index %u)!\n", v, j);
+            Console::Error("Index vector duplicate (%u at index %u)!\n", v, j);
         used[v] = 1;
     }
 

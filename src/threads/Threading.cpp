@@ -10,6 +10,7 @@
 #include <new>
 
 #include "threads/PlatformSpecific.h"
+#include "util/Console.h"
 
 Lockable::Lockable() : _mutex(SDL_CreateMutex()) {}
 
@@ -33,7 +34,7 @@ void WorkerThread::_Start(WorkerThread* worker)
 {
     SDL_Thread* t = SDL_CreateThread(&WorkerThread::_Launch, worker);
     if (!t) {
-        printf("ThreadPool ERROR: Failed to start thread!");
+        Console::Error("ThreadPool ERROR: Failed to start thread!");
         fflush(stdout);
         exit(1);
     }
@@ -49,7 +50,7 @@ int WorkerThread::_Launch(void* arg)
     WorkerThread* self = static_cast<WorkerThread*>(arg);
     ThreadPool* pool = self->_pool;
     Waitable& sync = pool->_sync;
-    printf("Worker thread #%u started.\n", self->_number);
+    Console::Info("Worker thread #%u started.\n", self->_number);
     if (self->_launchNext)
         _Start(self->_launchNext);
 
@@ -81,7 +82,7 @@ int WorkerThread::_Launch(void* arg)
         sync.broadcast();
         sync.unlock();
     }
-    printf("Worker thread #%u exiting.\n", self->_number);
+    Console::Info("Worker thread #%u exiting.\n", self->_number);
     return 0;
 }
 
@@ -100,20 +101,20 @@ void ThreadPool::start(uint64_t count)
     bool quitting = _quitting;
     unlock();
     if (quitting) {
-        printf("ThreadPool: start IGNORED because quitting\n");
+        Console::Warning("ThreadPool: start IGNORED because quitting\n");
         return;
     }
     if (count == 0) {
         int cores = countCPUCores();
         if (cores > 0) {
-            printf("ThreadPool: Detected %u CPU cores\n", unsigned(cores));
+            Console::Info("ThreadPool: Detected %u CPU cores\n", unsigned(cores));
             count = uint64_t(cores);
         } else {
-            printf("ThreadPool: Could not detect the number of CPU cores, using 1 worker\n");
+            Console::Warning("ThreadPool: Could not detect the number of CPU cores, using 1 worker\n");
             count = 1;
         }
     }
-    printf("ThreadPool start: %" PRIu64 " workers\n", count);
+    Console::Info("ThreadPool start: %" PRIu64 " workers\n", count);
     _spawnWorkers(count);
 }
 
@@ -144,7 +145,7 @@ void ThreadPool::_spawnWorkers(uint64_t count)
 bool ThreadPool::_queue(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
 {
     if (_quitting || !fn) {
-        printf("ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(fn));
+        Console::Warning("ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(fn));
         return false;
     }
     _jobs.push_back(ThreadPoolJob{fn, a, b, c, rand});
@@ -207,7 +208,7 @@ void ThreadPool::quit(bool join)
 
     if (join) {
         for (size_t j = 0; j < _workers.size(); ++j) {
-            printf("ThreadPool: Join thread #%u\n", unsigned(j));
+            Console::Info("ThreadPool: Join thread #%u\n", unsigned(j));
             _joinWorker(_workers[j]);
         }
     } else {

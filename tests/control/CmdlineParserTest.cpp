@@ -6,6 +6,7 @@
 
 #include "control/CmdlineParser.h"
 #include "control/ProgramState.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     CmdlineParser parser(int(argv.size() - 1), argv.data());
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = parser.Apply(state);
-    out = testing::internal::GetCapturedStdout();
+    out = korvel_test::stopCapture();
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "support/Console.h"
 #include "support/ScoringFixture.h"
 
 namespace {
@@ -252,16 +253,16 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
     for (const Case& c : cases) {
         MatchingAgent agent(fx.data, fx.data.defaultMappings);
         c.corrupt(agent);
-        testing::internal::CaptureStderr();
+        Console::Capture console;
         const bool passed = agent.pair(0, 1)->sanityCheck();
-        const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(passed, c.message[0] == '\0') << c.name;
-        EXPECT_EQ(printed, c.message) << c.name;
+        EXPECT_EQ(console.Text(Console::Level::Error), c.message) << c.name;
+        EXPECT_EQ(console.Text(), c.message) << c.name;
     }
 }
 
 // An index entry that points at the last position is exempt from the duplicate warning and
-// from the comparison with a fresh index; any other duplicate is warned about on stdout.
+// from the comparison with a fresh index; any other duplicate is reported as an error.
 TEST(MatchingPair, SanityCheckIndexDuplicates)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{2, {}}}, true);
@@ -269,21 +270,22 @@ TEST(MatchingPair, SanityCheckIndexDuplicates)
     // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
     fx.setMapping(agent, 1, {1, 2, 0});
     agent._index[1] = {2, 2};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    {
+        Console::Capture console;
+        EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+        EXPECT_EQ(console.Text(), "");
+    }
 
     // Nodes 1 and 2 at positions 0 and 2; position 1 is empty.
     fx.setMapping(agent, 1, {1, 0, 2});
     agent._index[1] = {1, 1};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Console::Capture console;
     EXPECT_FALSE(agent.pair(0, 1)->sanityCheck());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Index vector duplicate (1 at index 1)!\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "SANITY CHECK FAILED: \"(_indexSecond[i] == indexv[i])\", File: src/shared/MatchingPair:389\n");
+    const std::string expected = "Index vector duplicate (1 at index 1)!\n"
+                                 "SANITY CHECK FAILED: \"(_indexSecond[i] == indexv[i])\", File: "
+                                 "src/shared/MatchingPair:389\n";
+    EXPECT_EQ(console.Text(Console::Level::Error), expected);
+    EXPECT_EQ(console.Text(), expected);
 }
 
 } // namespace
