@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "input/BlastMatrixReader.h"
+#include "input/NetworkReader.h"
 #include "util/Console.h"
 #include "util/tools.h"
 
@@ -127,7 +129,7 @@ bool ProgramState::_CheckGroup(long group, const char* what) const
 
 bool ProgramState::ReadNetwork(const std::string& file)
 {
-    if (!_InputStillOpen(CommandNTW.c_str()) || !_registry.ReadNetwork(file))
+    if (!_InputStillOpen(CommandNTW.c_str()) || !NetworkReader::ReadNtw(_registry, file))
         return false;
     _AddToManualList(CommandNTW + " " + file);
     return true;
@@ -135,7 +137,7 @@ bool ProgramState::ReadNetwork(const std::string& file)
 
 bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !_registry.ReadNetworkSIF(file, group))
+    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !NetworkReader::ReadSif(_registry, file, group))
         return false;
     _AddToManualList(CommandNTWSIF + " " + std::to_string(group) + " " + file);
     return true;
@@ -143,7 +145,7 @@ bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 
 bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !_registry.ReadNetworkEdgelist(file, group))
+    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !NetworkReader::ReadEdgeList(_registry, file, group))
         return false;
     _AddToManualList(CommandNTWEDGELIST + " " + std::to_string(group) + " " + file);
     return true;
@@ -151,7 +153,7 @@ bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 
 bool ProgramState::ReadNetworkGW(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWGW.c_str()) || !_registry.ReadNetworkGW(file, group))
+    if (!_InputStillOpen(CommandNTWGW.c_str()) || !NetworkReader::ReadGw(_registry, file, group))
         return false;
     _AddToManualList(CommandNTWGW + " " + std::to_string(group) + " " + file);
     return true;
@@ -167,7 +169,7 @@ bool ProgramState::ReadGraphletSigs(const std::string& file, unsigned group)
 
 bool ProgramState::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file)
 {
-    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !_registry.ReadBLASTMatrix(a, b, file, true))
+    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !BlastMatrixReader::Read(_registry, a, b, file, true))
         return false;
     _AddToManualList(CommandBLASTMTX + " " + std::to_string(a) + " " + std::to_string(b) + " " + file);
     return true;

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "graphlets/OrbitCounter.h"
+#include "input/NetworkReader.h"
+#include "input/ProteinHolder.h"
 #include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
-#include "graphlets/OrbitCounter.h"
-#include "input/ProteinHolder.h"
 
 namespace {
 
@@ -101,13 +102,13 @@ int main(int argc, char** argv)
     bool ok = false;
     switch (options.format) {
     case Options::EDGELIST:
-        ok = network.ReadNetworkEdgelist(options.file, 0);
+        ok = NetworkReader::ReadEdgeList(network, options.file, 0);
         break;
     case Options::SIF:
-        ok = network.ReadNetworkSIF(options.file, 0);
+        ok = NetworkReader::ReadSif(network, options.file, 0);
         break;
     case Options::GW:
-        ok = network.ReadNetworkGW(options.file, 0);
+        ok = NetworkReader::ReadGw(network, options.file, 0);
         break;
     }
     if (!ok)

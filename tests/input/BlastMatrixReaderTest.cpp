@@ -14,7 +14,7 @@ protected:
     {
         const std::string path = copyFixture("blast/" + name);
         bool ok = false;
-        out = captured([&] { ok = r->ReadBLASTMatrix(a, b, path, true); });
+        out = captured([&] { ok = BlastMatrixReader::Read(*r, a, b, path, true); });
         return ok;
     }
 };
@@ -60,7 +60,7 @@ TEST_F(BlastReader, SecondReadUsesTheWorkFile)
 
     Registry r({"g1", "g2"});
     bool ok = false;
-    out = captured([&] { ok = r->ReadBLASTMatrix(0, 1, dir + "/good.blast", true); });
+    out = captured([&] { ok = BlastMatrixReader::Read(*r, 0, 1, dir + "/good.blast", true); });
     EXPECT_TRUE(ok);
     EXPECT_THAT(out, HasSubstr("ReadBLASTMatrix: 5 good, 0 fails\nReadBLASTMatrix: Loading Matrix (6 entries)...\n"
                                "ReadBLASTMatrix: ... Done!\n"));
@@ -71,7 +71,7 @@ TEST_F(BlastReader, SecondReadUsesTheWorkFile)
     planted.resize(2, 2);
     ASSERT_TRUE(planted.writeToFile(dir + "/good.blast.bin", true));
     Registry again({"g1", "g2"});
-    out = captured([&] { ok = again->ReadBLASTMatrix(0, 1, dir + "/good.blast", true); });
+    out = captured([&] { ok = BlastMatrixReader::Read(*again, 0, 1, dir + "/good.blast", true); });
     EXPECT_TRUE(ok);
     EXPECT_THAT(out, HasSubstr("Reading text"));
     EXPECT_EQ(again->blastMatrices[0].at(0, 0), 0.5);
@@ -81,11 +81,11 @@ TEST_F(BlastReader, WorkFileFlagAndNoWorkfiles)
 {
     Registry r({"g1", "g2"});
     const std::string path = copyFixture("blast/good.blast");
-    captured([&] { EXPECT_TRUE(r->ReadBLASTMatrix(0, 1, path, false)); });
+    captured([&] { EXPECT_TRUE(BlastMatrixReader::Read(*r, 0, 1, path, false)); });
     EXPECT_EQ(listDir(dir).size(), 1u);
     Registry quiet({"g1", "g2"});
     quiet.settings.noWorkfiles = 1;
-    captured([&] { EXPECT_TRUE(quiet->ReadBLASTMatrix(0, 1, path, true)); });
+    captured([&] { EXPECT_TRUE(BlastMatrixReader::Read(*quiet, 0, 1, path, true)); });
     EXPECT_EQ(listDir(dir).size(), 1u);
 }
 
@@ -128,9 +128,9 @@ TEST_F(BlastReader, MissingFileAndBadPair)
 {
     Registry r({"g1", "g2", "g3"});
     std::string out = captured([&] {
-        EXPECT_FALSE(r->ReadBLASTMatrix(0, 2, dir + "/none.blast", true));
-        EXPECT_FALSE(r->ReadBLASTMatrix(1, 1, dir + "/none.blast", true));
-        EXPECT_FALSE(r->ReadBLASTMatrix(1, 3, dir + "/none.blast", true));
+        EXPECT_FALSE(BlastMatrixReader::Read(*r, 0, 2, dir + "/none.blast", true));
+        EXPECT_FALSE(BlastMatrixReader::Read(*r, 1, 1, dir + "/none.blast", true));
+        EXPECT_FALSE(BlastMatrixReader::Read(*r, 1, 3, dir + "/none.blast", true));
     });
     EXPECT_EQ(out, "ReadBLASTMatrix ERROR: File not found: " + dir + "/none.blast\n"
                    "ReadBLASTMatrix ERROR: Invalid group pair (1, 1) for 3 groups\n"
