@@ -37,7 +37,7 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
         return -1;
     const unsigned group = state._registry.GetGroupIdx(params[0]);
     if (group == NO_GROUP) {
-        Console::Error("Error: option \xB4%s\xB4: Unknown group \"%s\"\n", option, params[0]);
+        Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, params[0]);
         return -1;
     }
     return (state.*reader)(params[1], group) ? 2 : -1;
@@ -51,7 +51,7 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
     if (lo == NO_GROUP || hi == NO_GROUP)
         return false;
     if (lo == hi) {
-        Console::Error("Error: option \xB4%s\xB4: The two groups must differ, got \"%s\" twice\n", option, params[0]);
+        Console::Error("Error: option '%s': The two groups must differ, got \"%s\" twice\n", option, params[0]);
         return false;
     }
     if (lo > hi)
@@ -65,7 +65,7 @@ int cmdGrnum(ProgramState& state, char** params)
         return -1;
     const long n = toNumber(params[0]);
     if (n < 2 || n > MAX_GROUPS) {
-        Console::Error("Error: option \xB4grnum\xB4: The number of groups must be from 2 to %ld, got \"%s\"\n",
+        Console::Error("Error: option 'grnum': The number of groups must be from 2 to %ld, got \"%s\"\n",
                        MAX_GROUPS, params[0]);
         return -1;
     }
@@ -112,7 +112,7 @@ int registerPairList(ProgramState& state, char** params, const char* option, uns
     if (first == NO_GROUP)
         return -1;
     if (first != lo && first != hi) {
-        Console::Error("Error: option \xB4%s\xB4: The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
+        Console::Error("Error: option '%s': The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
                        params[2], params[0], params[1]);
         return -1;
     }
@@ -190,7 +190,7 @@ int cmdThreads(ProgramState& state, char** params)
     const long n = toNumber(params[0]);
     // The pool takes the count as unsigned: a negative one would ask for billions of workers.
     if (n < 0) {
-        Console::Error("Error: option \xB4threads\xB4: The thread count must not be negative, got \"%s\"\n", params[0]);
+        Console::Error("Error: option 'threads': The thread count must not be negative, got \"%s\"\n", params[0]);
         return -1;
     }
     settings(state).threadCount = int(n);
@@ -279,7 +279,7 @@ int cmdPop(ProgramState& state, char** params)
         return -1;
     // The population size is unsigned: a negative one would ask for billions of agents.
     if (n < 0) {
-        Console::Error("Error: option \xB4pop\xB4: The population size must not be negative, got \"%s\"\n", params[0]);
+        Console::Error("Error: option 'pop': The population size must not be negative, got \"%s\"\n", params[0]);
         return -1;
     }
     settings(state).maxAgents = unsigned(n);
@@ -308,7 +308,7 @@ int cmdSeed(ProgramState& state, char** params)
 {
     unsigned seed = 0;
     if (!parseUnsigned(params[0], seed)) {
-        Console::Error("Error: option \xB4seed\xB4: The seed must be a number from 0 to 4294967295, got \"%s\"\n",
+        Console::Error("Error: option 'seed': The seed must be a number from 0 to 4294967295, got \"%s\"\n",
                        params[0]);
         return -1;
     }

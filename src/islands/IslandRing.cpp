@@ -67,7 +67,7 @@ bool IslandRing::takeOptions(int argc, char** argv, std::vector<char*>& rest)
         if (i + 2 >= rest.size() || !parseUnsigned(rest[i + 1], _every) || !parseUnsigned(rest[i + 2], _count) ||
             _every == 0 || _count == 0) {
             Console::Error(
-                "Error: option \xB4migrate\xB4 takes the rounds between migrations and the agents sent, both "
+                "Error: option 'migrate' takes the rounds between migrations and the agents sent, both "
                 "above 0 (--migrate R M)\n");
             return false;
         }

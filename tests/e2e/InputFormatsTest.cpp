@@ -154,9 +154,9 @@ TEST(InputFormatsE2E, BadBlastReportsAndOptions)
         {"first column of neither group",
          "",
          {"--grnum", "3", "--groups", "a", "b", "c", "--blast-tab", "a", "b", "c", "bad.tsv"},
-         2, "Error: option \xB4" "blast-tab\xB4: The first-column group \"c\" is neither \"a\" nor \"b\"\n"},
+         2, "Error: option 'blast-tab': The first-column group \"c\" is neither \"a\" nor \"b\"\n"},
         {"one group twice", "", {"--blast-tab", "a", "a", "a", "bad.tsv"}, 2,
-         "Error: option \xB4" "blast-tab\xB4: The two groups must differ, got \"a\" twice\n"},
+         "Error: option 'blast-tab': The two groups must differ, got \"a\" twice\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -49,12 +49,12 @@ TEST(RunControlE2E, CommandLineErrorsExitTwo)
         {{"stray"}, "", "Error: No context for \"stray\"\n"},
         {{"--maxiter", "--create"}, "", "Error: Option \"maxiter\": Need 1 params, got 0\n"},
         {{"--grnum", "1"}, "Option: grnum\n",
-         "Error: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \"1\"\n"},
+         "Error: option 'grnum': The number of groups must be from 2 to 32, got \"1\"\n"},
         {{"--grnum", "33"}, "Option: grnum\n",
-         "Error: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \"33\"\n"},
+         "Error: option 'grnum': The number of groups must be from 2 to 32, got \"33\"\n"},
         {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "c", "x.el"},
          "Option: grnum\nOption: groups\nOption: edgelist\n",
-         "Error: option \xB4" "edgelist\xB4: Unknown group \"c\"\n"},
+         "Error: option 'edgelist': Unknown group \"c\"\n"},
         // Reading options run in pass 1, so a bad option after them stops the run before any read.
         {{"--edgelist", "a", "missing.el", "--bogus"}, "", "Error: Unknown option: \"bogus\"\n"},
     };
