@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/ProgramState.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -36,7 +37,7 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
         return -1;
     const unsigned group = state._registry.GetGroupIdx(params[0]);
     if (group == NO_GROUP) {
-        printf("Error: option \xB4%s\xB4: Unknown group \"%s\"\n", option, params[0]);
+        Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, params[0]);
         return -1;
     }
     return (state.*reader)(params[1], group) ? 2 : -1;
@@ -50,7 +51,7 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
     if (lo == NO_GROUP || hi == NO_GROUP)
         return false;
     if (lo == hi) {
-        printf("Error: option \xB4%s\xB4: The two groups must differ, got \"%s\" twice\n", option, params[0]);
+        Console::Error("Error: option '%s': The two groups must differ, got \"%s\" twice\n", option, params[0]);
         return false;
     }
     if (lo > hi)
@@ -64,8 +65,8 @@ int cmdGrnum(ProgramState& state, char** params)
         return -1;
     const long n = toNumber(params[0]);
     if (n < 2 || n > MAX_GROUPS) {
-        printf("Error: option \xB4grnum\xB4: The number of groups must be from 2 to %ld, got \"%s\"\n", MAX_GROUPS,
-               params[0]);
+        Console::Error("Error: option 'grnum': The number of groups must be from 2 to %ld, got \"%s\"\n",
+                       MAX_GROUPS, params[0]);
         return -1;
     }
     state.SetupGroupCount(unsigned(n));
@@ -111,8 +112,8 @@ int registerPairList(ProgramState& state, char** params, const char* option, uns
     if (first == NO_GROUP)
         return -1;
     if (first != lo && first != hi) {
-        printf("Error: option \xB4%s\xB4: The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
-               params[2], params[0], params[1]);
+        Console::Error("Error: option '%s': The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
+                       params[2], params[0], params[1]);
         return -1;
     }
     return state.RegisterSeqSim(lo, hi, first, params[3], format) ? 0 : -1;
@@ -189,7 +190,7 @@ int cmdThreads(ProgramState& state, char** params)
     const long n = toNumber(params[0]);
     // The pool takes the count as unsigned: a negative one would ask for billions of workers.
     if (n < 0) {
-        printf("Error: option \xB4threads\xB4: The thread count must not be negative, got \"%s\"\n", params[0]);
+        Console::Error("Error: option 'threads': The thread count must not be negative, got \"%s\"\n", params[0]);
         return -1;
     }
     settings(state).threadCount = int(n);
@@ -278,7 +279,7 @@ int cmdPop(ProgramState& state, char** params)
         return -1;
     // The population size is unsigned: a negative one would ask for billions of agents.
     if (n < 0) {
-        printf("Error: option \xB4pop\xB4: The population size must not be negative, got \"%s\"\n", params[0]);
+        Console::Error("Error: option 'pop': The population size must not be negative, got \"%s\"\n", params[0]);
         return -1;
     }
     settings(state).maxAgents = unsigned(n);
@@ -307,7 +308,8 @@ int cmdSeed(ProgramState& state, char** params)
 {
     unsigned seed = 0;
     if (!parseUnsigned(params[0], seed)) {
-        printf("Error: option \xB4seed\xB4: The seed must be a number from 0 to 4294967295, got \"%s\"\n", params[0]);
+        Console::Error("Error: option 'seed': The seed must be a number from 0 to 4294967295, got \"%s\"\n",
+                       params[0]);
         return -1;
     }
     settings(state).randomSeed = seed;
@@ -372,7 +374,7 @@ bool CmdlineParser::_ApplyPass(ProgramState& state, int pass)
     while (index < _argc) {
         const int r = _HandleEntry(index, state, pass);
         if (r < 0) {
-            printf("There were command line errors, bailing out...\n");
+            Console::Error("There were command line errors, bailing out...\n");
             return false;
         }
         index += r + 1;
@@ -386,13 +388,13 @@ int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
         return -1;
     const char* arg = _argv[index];
     if (arg[0] != '-') {
-        printf("Error: No context for \"%s\"\n", arg);
+        Console::Error("Error: No context for \"%s\"\n", arg);
         return -1;
     }
     while (*arg == '-')
         ++arg;
     if (*arg == '\0') {
-        printf("Error: Malformed command line: empty option\n");
+        Console::Error("Error: Malformed command line: empty option\n");
         return -1;
     }
     unsigned given = 0;
@@ -403,16 +405,16 @@ int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
     while (entry->handler && std::string(entry->name) != arg)
         ++entry;
     if (!entry->handler) {
-        printf("Error: Unknown option: \"%s\"\n", arg);
+        Console::Error("Error: Unknown option: \"%s\"\n", arg);
         return -1;
     }
     if (int(given) < entry->paramCount) {
-        printf("Error: Option \"%s\": Need %u params, got %u\n", arg, unsigned(entry->paramCount), given);
+        Console::Error("Error: Option \"%s\": Need %u params, got %u\n", arg, unsigned(entry->paramCount), given);
         return -1;
     }
     if (entry->pass != pass)
         return entry->paramCount;
-    printf("Option: %s\n", arg);
+    Console::Info("Option: %s\n", arg);
     const int r = entry->handler(state, _argv + index + 1);
     return r < 0 ? r : entry->paramCount;
 }

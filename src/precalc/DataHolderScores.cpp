@@ -9,6 +9,7 @@
 #include "input/ProteinHolder.h"
 #include "input/SimilarityList.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 
 namespace {
@@ -48,7 +49,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     const std::string& file = files[p];
     if (file.empty() || (!settings.usePairSeqSim && !settings.useSeqSim))
         return true;
-    printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
+    Console::Info("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
 
     // A BLAST report gives another table than a list of the same networks, and each score another one.
     const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
@@ -68,7 +69,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
         table.assignFromDense(dense, null, tableForm);
         return true;
     }
-    printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
+    Console::Info("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     // A missing first-column entry is no group at all, which the reader refuses.
     const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
                                                                  : std::numeric_limits<unsigned>::max();
@@ -91,12 +92,12 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     if (!holder->hasBLAST) {
         // The dummy table would hold -1 everywhere, which is what the combined scores read
         // for an absent table, so it is never allocated: one table less per pair at peak.
-        printf("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
-               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+        Console::Info("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
+                      holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
         t.clear();
         return;
     }
-    printf("DataHolder: Transferring BLAST lookup matrix...\n");
+    Console::Info("DataHolder: Transferring BLAST lookup matrix...\n");
     static const Matrix<double> none;
     const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
     double sum = 0, lowest = -1, highest = -1;
@@ -128,18 +129,18 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     sortListedScores(listed, true);
     t.assign(ni + 1, nj + 1, -1.0, 0.0, -1.0, listed, PairScoreTable::DegreeTerm(), tableForm);
     const double total = double(ni) * double(nj);
-    printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
-    printf("BLAST: Score Avg: %f\n", sum / (total - invalid));
-    printf("BLAST: Score Lowest: %f\n", lowest);
-    printf("BLAST: Score Highest: %f\n", highest);
-    printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
+    Console::Info("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
+    Console::Info("BLAST: Score Avg: %f\n", sum / (total - invalid));
+    Console::Info("BLAST: Score Lowest: %f\n", lowest);
+    Console::Info("BLAST: Score Highest: %f\n", highest);
+    Console::Info("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
 }
 
 void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
 {
     if (!holder->useNodeDegreeDistance)
         return;
-    printf("DataHolder: Precalculating node distance scores...\n");
+    Console::Info("DataHolder: Precalculating node distance scores...\n");
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     ProgressBar bar(nj + 1);
     // A function of the two degrees: a large table computes it on every read instead.
@@ -155,12 +156,12 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
         return;
     char name[32];
     snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
-    printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
+    Console::Info("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
     Matrix<double> m;
     if (!readPairWorkFile(name, nodeCount(i) + 1, nodeCount(j) + 1, m)) {
         _PrecalcGraphletScores(i, j, m);
         if (!settings.noWorkfiles && m.writeToFile(name, false))
-            printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
+            Console::Info("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
     }
     graphletScores[pairIdx(i, j)]->assignDense(m);
 }
@@ -170,7 +171,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
     const std::vector<ProteinNode*>& first = holder->nodesById[i];
     const std::vector<ProteinNode*>& second = holder->nodesById[j];
     m.resize(uint32_t(first.size()) + 1, uint32_t(second.size()) + 1);
-    printf("DataHolder: Precalculating graphlet scores...\n");
+    Console::Info("DataHolder: Precalculating graphlet scores...\n");
     ProgressBar bar(uint32_t(second.size()) + 1);
     m.at(0, 0) = 0;
     for (const ProteinNode* a : first)
@@ -215,8 +216,8 @@ void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
 
 void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
 {
-    printf("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
-           "(if needed)...\n");
+    Console::Info("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
+                  "(if needed)...\n");
     const unsigned p = pairIdx(i, j);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     PairScoreTable& combined = *combinedScores[p];
@@ -317,5 +318,5 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
                         PairScoreTable::Form::SPARSE);
     }
     blast.clear();
-    printf("DataHolder: BLAST matrix cleared, no longer needed\n");
+    Console::Info("DataHolder: BLAST matrix cleared, no longer needed\n");
 }
