@@ -183,7 +183,7 @@ void PairScoreTable::assignFromDense(const Matrix<double>& m, double background,
     assign(w, h, std::move(rowZero), std::move(columnZero), background, listed, DegreeTerm(), form);
 }
 
-bool PairScoreTable::writeToFile(const std::string& path) const
+bool PairScoreTable::writeToFile(const std::string& path, const std::string& record) const
 {
     if (_denseData || _width == 0 || _degree.weight != 0.0)
         return false;
@@ -209,10 +209,11 @@ bool PairScoreTable::writeToFile(const std::string& path) const
         put(&e.x, sizeof(uint32_t));
     for (const Entry& e : _entries)
         put(&e.value, sizeof(double));
-    return writeWorkFile(path, SPARSE_MAGIC, payload.data(), 1, uint32_t(bytes), 1, true);
+    return writeWorkFile(path, SPARSE_MAGIC, payload.data(), 1, uint32_t(bytes), 1, true, record);
 }
 
-bool PairScoreTable::readFromFile(const std::string& path, uint32_t w, uint32_t h, Form form)
+bool PairScoreTable::readFromFile(const std::string& path, const std::string& record, uint32_t w, uint32_t h,
+                                  Form form)
 {
     std::vector<unsigned char> payload;
     const WorkFileRead result = readWorkFile(path, SPARSE_MAGIC, 1, [&](uint32_t bytes, uint32_t rows) -> void* {
@@ -224,7 +225,7 @@ bool PairScoreTable::readFromFile(const std::string& path, uint32_t w, uint32_t 
             return nullptr;
         }
         return payload.data();
-    });
+    }, record);
     if (result != WorkFileRead::READ)
         return false;
     SparseHead head;
