@@ -165,24 +165,6 @@ void PairScoreTable::assignDense(const Matrix<double>& m)
         std::copy(&m.data[size_t(y) * m.width], &m.data[size_t(y) * m.width] + m.width, t.row(y));
 }
 
-void PairScoreTable::assignFromDense(const Matrix<double>& m, double background, Form form)
-{
-    const uint32_t w = m.width, h = m.height;
-    if (w == 0 || h == 0) {
-        clear();
-        return;
-    }
-    std::vector<double> rowZero(m.data.begin(), m.data.begin() + w), columnZero(h);
-    std::vector<ListedScore> listed;
-    for (uint32_t y = 0; y < h; ++y) {
-        columnZero[y] = m.at(y, 0);
-        for (uint32_t x = 1; y > 0 && x < w; ++x)
-            if (m.at(y, x) != background)
-                listed.push_back(ListedScore{y, x, m.at(y, x)});
-    }
-    assign(w, h, std::move(rowZero), std::move(columnZero), background, listed, DegreeTerm(), form);
-}
-
 bool PairScoreTable::writeToFile(const std::string& path, const std::string& record) const
 {
     if (_denseData || _width == 0 || _degree.weight != 0.0)

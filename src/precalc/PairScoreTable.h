@@ -91,9 +91,6 @@ public:
     void assignDense(const Matrix<double>& m);
     // A writable dense w x h table, every element fill (tests and hand-made tables).
     FastMatrix<double>& makeDense(uint32_t w, uint32_t h, double fill = 0.0);
-    // Converts a dense table to the chosen form, the interior elements equal to background
-    // counting as unlisted (reads stay the same).
-    void assignFromDense(const Matrix<double>& m, double background, Form form);
 
     // Whether the automatic choice keeps a w x h table with `listed` pairs dense.
     static bool prefersDense(uint32_t w, uint32_t h, size_t listed);
