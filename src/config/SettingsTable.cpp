@@ -18,7 +18,8 @@ constexpr double ANY_COUNT = 4294967295.0;
 
 // State-file order: the rows written to every file first, those of later capabilities after them.
 const SettingRow rows[] = {
-    {"weightPairsum", &S::weightPairsum, 0, 0, ANY, Use::Always, "Weight of the summed pair scores in the final score."},
+    {"weightPairsum", &S::weightPairsum, 0, 0, ANY, Use::Always,
+     "Weight of the summed pair scores in the final score."},
     {"weightGraphlets", &S::weightGraphlets, 0, 0, ANY, Use::Always, "Weight of the graphlet term in the final score."},
     {"weightGED", &S::weightGED, 1, 0, ANY, Use::Always, "Weight of the graph edit distance term in the final score."},
     {"weightNodeDist", &S::weightNodeDist, 0, 0, ANY, Use::Always,

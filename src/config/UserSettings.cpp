@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "config/SettingsTable.h"
+#include "util/Console.h"
 
 const std::string UserSettings::CommandV = "V";
 
 bool UserSettings::CheckAndApply()
 {
     if (evo_greedyInitPerRound > 0 && double(maxAgents) * evo_greedyInitPerRound < 1.0)
-        printf("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n");
+        Console::Warning("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n");
     if (seqSimFiles.empty()) {
         weightSeqSim = 0;
         pairWeightSeqSim = 0;
@@ -25,12 +26,12 @@ const SettingRow* UserSettings::Check(const std::string& key, const std::string&
 {
     const SettingRow* row = SettingsTable::find(key);
     if (!row) {
-        printf("UserSettings::unserialize(): Unknown variable %s = %s\n", key.c_str(), value.c_str());
+        Console::Error("UserSettings::unserialize(): Unknown variable %s = %s\n", key.c_str(), value.c_str());
         return nullptr;
     }
     if (!row->parse(value, number)) {
-        printf("UserSettings: %s: \"%s\" is refused, the value must be %s\n", key.c_str(), value.c_str(),
-               row->rangeText().c_str());
+        Console::Error("UserSettings: %s: \"%s\" is refused, the value must be %s\n", key.c_str(), value.c_str(),
+                       row->rangeText().c_str());
         return nullptr;
     }
     return row;

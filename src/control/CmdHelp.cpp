@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "util/Console.h"
+
 const char* const KORVEL_NAME = "KORVEL v0.1";
 
 namespace {
@@ -85,5 +87,5 @@ const char helpText[] =
 
 void CmdHelp::Print()
 {
-    fputs(helpText, stdout);
+    Console::Write(Console::Level::Info, helpText);
 }

@@ -7,6 +7,7 @@
 
 #include "control/ProgramState.h"
 #include "config/SettingsTable.h"
+#include "util/Console.h"
 #include "util/NumberText.h"
 #include "util/tools.h"
 
@@ -26,8 +27,8 @@ bool wholeParam(const char* option, const char* text, int64_t min, int64_t max, 
         out = v;
         return true;
     }
-    printf("Error: option \xB4%s\xB4: \"%s\" is refused, the value must be a whole number from %lld to %lld\n", option,
-           text ? text : "", (long long)min, (long long)max);
+    Console::Error("Error: option '%s': \"%s\" is refused, the value must be a whole number from %lld to %lld\n",
+                   option, text ? text : "", (long long)min, (long long)max);
     return false;
 }
 
@@ -56,7 +57,7 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
         return -1;
     const unsigned group = state._registry.GetGroupIdx(params[0]);
     if (group == NO_GROUP) {
-        printf("Error: option \xB4%s\xB4: Unknown group \"%s\"\n", option, params[0]);
+        Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, params[0]);
         return -1;
     }
     return (state.*reader)(params[1], group) ? 2 : -1;
@@ -70,7 +71,7 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
     if (lo == NO_GROUP || hi == NO_GROUP)
         return false;
     if (lo == hi) {
-        printf("Error: option \xB4%s\xB4: The two groups must differ, got \"%s\" twice\n", option, params[0]);
+        Console::Error("Error: option '%s': The two groups must differ, got \"%s\" twice\n", option, params[0]);
         return false;
     }
     if (lo > hi)
@@ -83,7 +84,7 @@ int cmdGrnum(ProgramState& state, char** params)
     int64_t n = 0;
     if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
-    if (!state.SetupGroupCount(unsigned(n), "Error: option \xB4grnum\xB4"))
+    if (!state.SetupGroupCount(unsigned(n), "Error: option 'grnum'"))
         return -1;
     cmdtab[1].paramCount = int(n);
     state._AddToManualList(ProgramState::CommandGRPNUM + " " + std::to_string(n));
@@ -101,7 +102,7 @@ int cmdGroups(ProgramState& state, char** params)
             return -1;
         names.push_back(params[i]);
     }
-    return state.SetGroupNames(names, "Error: option \xB4groups\xB4") ? int(n) : -1;
+    return state.SetGroupNames(names, "Error: option 'groups'") ? int(n) : -1;
 }
 
 int cmdBlast(ProgramState& state, char** params)
@@ -124,8 +125,8 @@ int registerPairList(ProgramState& state, char** params, const char* option, uns
     if (first == NO_GROUP)
         return -1;
     if (first != lo && first != hi) {
-        printf("Error: option \xB4%s\xB4: The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
-               params[2], params[0], params[1]);
+        Console::Error("Error: option '%s': The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
+                       params[2], params[0], params[1]);
         return -1;
     }
     return state.RegisterSeqSim(lo, hi, first, params[3], format) ? 0 : -1;
@@ -388,7 +389,7 @@ bool CmdlineParser::_ApplyPass(ProgramState& state, int pass)
     while (index < _argc) {
         const int r = _HandleEntry(index, state, pass);
         if (r < 0) {
-            printf("There were command line errors, bailing out...\n");
+            Console::Error("There were command line errors, bailing out...\n");
             return false;
         }
         index += r + 1;
@@ -402,13 +403,13 @@ int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
         return -1;
     const char* arg = _argv[index];
     if (arg[0] != '-') {
-        printf("Error: No context for \"%s\"\n", arg);
+        Console::Error("Error: No context for \"%s\"\n", arg);
         return -1;
     }
     while (*arg == '-')
         ++arg;
     if (*arg == '\0') {
-        printf("Error: Malformed command line: empty option\n");
+        Console::Error("Error: Malformed command line: empty option\n");
         return -1;
     }
     unsigned given = 0;
@@ -419,16 +420,16 @@ int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
     while (entry->handler && std::string(entry->name) != arg)
         ++entry;
     if (!entry->handler) {
-        printf("Error: Unknown option: \"%s\"\n", arg);
+        Console::Error("Error: Unknown option: \"%s\"\n", arg);
         return -1;
     }
     if (int(given) < entry->paramCount) {
-        printf("Error: Option \"%s\": Need %u params, got %u\n", arg, unsigned(entry->paramCount), given);
+        Console::Error("Error: Option \"%s\": Need %u params, got %u\n", arg, unsigned(entry->paramCount), given);
         return -1;
     }
     if (entry->pass != pass)
         return entry->paramCount;
-    printf("Option: %s\n", arg);
+    Console::Info("Option: %s\n", arg);
     const int r = entry->handler(state, _argv + index + 1);
     return r < 0 ? r : entry->paramCount;
 }

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "input/BlastMatrixReader.h"
+#include "input/NetworkReader.h"
+#include "util/Console.h"
 #include "util/NumberText.h"
 #include "util/tools.h"
 
@@ -52,8 +55,8 @@ bool wholeField(const std::string& field, const char* what, uint64_t max, uint64
         out = v;
         return true;
     }
-    printf("ProgramState: %s: \"%s\" is not a whole number from 0 to %llu\n", what, field.c_str(),
-           (unsigned long long)max);
+    Console::Error("ProgramState: %s: \"%s\" is not a whole number from 0 to %llu\n", what, field.c_str(),
+                   (unsigned long long)max);
     return false;
 }
 
@@ -76,7 +79,7 @@ bool ProgramState::_ExecCommand(const std::string& name, const std::string& args
             return (this->*c.handler)(args);
     if (_solver)
         return _solver->unserialize(name, args, _loadLine);
-    printf("ProgramState: Unknown state command \"%s\"\n", name.c_str());
+    Console::Error("ProgramState: Unknown state command \"%s\"\n", name.c_str());
     return false;
 }
 
@@ -117,7 +120,7 @@ bool ProgramState::SetupGroupCount(unsigned n, const std::string& what)
         return true;
     // The registry's groups, names and input hang on the count.
     if (_userSettings.groupCount != 0) {
-        printf("%s: the group count is set already (%u groups)\n", what.c_str(), _userSettings.groupCount);
+        Console::Error("%s: the group count is set already (%u groups)\n", what.c_str(), _userSettings.groupCount);
         return false;
     }
     _userSettings.groupCount = n;
@@ -133,7 +136,7 @@ bool ProgramState::_InputStillOpen(const char* what) const
     // The tables are built from the input once; later changes would leave them inconsistent.
     if (!_dataHolder.ready)
         return true;
-    printf("ProgramState: %s comes after the preparation and is ignored; the data are already prepared\n", what);
+    Console::Error("ProgramState: %s comes after the preparation; the data are already prepared\n", what);
     return false;
 }
 
@@ -146,8 +149,8 @@ bool ProgramState::_GroupIndex(const std::string& field, const char* what, unsig
         group = unsigned(g);
         return true;
     }
-    printf("ProgramState: %s: group index %llu is out of range (%u groups)\n", what, (unsigned long long)g,
-           _userSettings.groupCount);
+    Console::Error("ProgramState: %s: group index %llu is out of range (%u groups)\n", what, (unsigned long long)g,
+                   _userSettings.groupCount);
     return false;
 }
 
@@ -155,20 +158,20 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
 {
     const char* w = what.c_str();
     if (_userSettings.groupCount == 0) {
-        printf("%s: the group count is not set yet\n", w);
+        Console::Error("%s: the group count is not set yet\n", w);
         return false;
     }
     if (names == _registry.groupNames)
         return true;
     for (const std::string& name : _registry.groupNames) {
         if (!name.empty()) {
-            printf("%s: the groups are named already\n", w);
+            Console::Error("%s: the groups are named already\n", w);
             return false;
         }
     }
     const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
     if (!fault.empty()) {
-        printf("%s: %s\n", w, fault.c_str());
+        Console::Error("%s: %s\n", w, fault.c_str());
         return false;
     }
     std::string line = CommandGRPNAMES;
@@ -182,7 +185,7 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
 
 bool ProgramState::ReadNetwork(const std::string& file)
 {
-    if (!_InputStillOpen(CommandNTW.c_str()) || !_registry.ReadNetwork(file))
+    if (!_InputStillOpen(CommandNTW.c_str()) || !NetworkReader::ReadNtw(_registry, file))
         return false;
     _AddToManualList(CommandNTW + " " + file);
     return true;
@@ -190,7 +193,7 @@ bool ProgramState::ReadNetwork(const std::string& file)
 
 bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !_registry.ReadNetworkSIF(file, group))
+    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !NetworkReader::ReadSif(_registry, file, group))
         return false;
     _AddToManualList(CommandNTWSIF + " " + std::to_string(group) + " " + file);
     return true;
@@ -198,7 +201,7 @@ bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 
 bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !_registry.ReadNetworkEdgelist(file, group))
+    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !NetworkReader::ReadEdgeList(_registry, file, group))
         return false;
     _AddToManualList(CommandNTWEDGELIST + " " + std::to_string(group) + " " + file);
     return true;
@@ -206,7 +209,7 @@ bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 
 bool ProgramState::ReadNetworkGW(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWGW.c_str()) || !_registry.ReadNetworkGW(file, group))
+    if (!_InputStillOpen(CommandNTWGW.c_str()) || !NetworkReader::ReadGw(_registry, file, group))
         return false;
     _AddToManualList(CommandNTWGW + " " + std::to_string(group) + " " + file);
     return true;
@@ -222,7 +225,7 @@ bool ProgramState::ReadGraphletSigs(const std::string& file, unsigned group)
 
 bool ProgramState::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file)
 {
-    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !_registry.ReadBLASTMatrix(a, b, file, true))
+    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !BlastMatrixReader::Read(_registry, a, b, file, true))
         return false;
     _AddToManualList(CommandBLASTMTX + " " + std::to_string(a) + " " + std::to_string(b) + " " + file);
     return true;
@@ -258,8 +261,8 @@ bool ProgramState::cmdGrpnum(const std::string& args)
         return false;
     uint64_t n = 0;
     if (!parseWholeCount(args, n) || n < GroupLayout::MIN_GROUPS || n > GroupLayout::MAX_GROUPS) {
-        printf("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n", GroupLayout::MAX_GROUPS,
-               args.c_str());
+        Console::Error("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n",
+                       GroupLayout::MAX_GROUPS, args.c_str());
         return false;
     }
     if (!SetupGroupCount(unsigned(n), "ProgramState: " + CommandGRPNUM))
@@ -324,7 +327,7 @@ bool ProgramState::cmdBlastmtx(const std::string& args)
     if (!_GroupIndex(fields[0], what, a) || !_GroupIndex(fields[1], what, b))
         return false;
     if (a >= b) {
-        printf("ProgramState: BLASTMTX: the first group index must be below the second, got %u and %u\n", a, b);
+        Console::Error("ProgramState: BLASTMTX: the first group index must be below the second, got %u and %u\n", a, b);
         return false;
     }
     return ReadBLASTMatrix(a, b, file);
@@ -333,7 +336,7 @@ bool ProgramState::cmdBlastmtx(const std::string& args)
 bool ProgramState::cmdPrepare(const std::string&)
 {
     if (_prepareTried && !_dataHolder.ready) {
-        printf("ProgramState: PREPARE: the preparation failed before and is not repeated\n");
+        Console::Error("ProgramState: PREPARE: the preparation failed before and is not repeated\n");
         return false;
     }
     return Prepare();
@@ -379,12 +382,13 @@ bool ProgramState::_ExecPairListCommand(const std::string& args, const std::stri
     if (!_GroupIndex(fields[0], what, lo) || !_GroupIndex(fields[1], what, hi) || !_GroupIndex(fields[2], what, first))
         return false;
     if (lo >= hi) {
-        printf("ProgramState: %s: the first group index must be below the second, got %u and %u\n", what, lo, hi);
+        Console::Error("ProgramState: %s: the first group index must be below the second, got %u and %u\n", what, lo,
+                       hi);
         return false;
     }
     if (first != lo && first != hi) {
-        printf("ProgramState: %s: the first-column group %u is not one of the pair's groups %u and %u\n", what,
-               first, lo, hi);
+        Console::Error("ProgramState: %s: the first-column group %u is not one of the pair's groups %u and %u\n", what,
+                       first, lo, hi);
         return false;
     }
     return RegisterSeqSim(lo, hi, first, file, format);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "generator/NetworkFamilyGenerator.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -73,7 +74,7 @@ bool parseNodeList(const std::string& text, std::vector<unsigned>& out)
 
 int usageError(const std::string& message)
 {
-    fprintf(stderr, "korvel-gen: %s\n(korvel-gen --help lists the options)\n", message.c_str());
+    Console::Error("korvel-gen: %s\n(korvel-gen --help lists the options)\n", message.c_str());
     return 2;
 }
 
@@ -81,32 +82,32 @@ void printSummary(const NetworkFamilyGenerator& gen, const std::string& dir)
 {
     const auto& nets = gen.networks();
     const unsigned N = unsigned(nets.size());
-    printf("korvel-gen: family of %u networks from an ancestral network of %u nodes (seed %llu)\n", N,
-           gen.ancestor().nodeCount(), (unsigned long long)gen.params().seed);
+    Console::Info("korvel-gen: family of %u networks from an ancestral network of %u nodes (seed %llu)\n", N,
+                  gen.ancestor().nodeCount(), (unsigned long long)gen.params().seed);
     for (unsigned g = 0; g < N; ++g) {
         const FamilyGraph& net = nets[g];
         const double mean = 2.0 * double(net.edgeCount()) / net.nodeCount();
-        printf("  %s: %u nodes, %zu edges; degree mean %.2f, max %u (random graph of this density: about %u);"
-               " clustering %.3f (random graph: %.3f)\n",
-               gen.NetworkName(g).c_str(), net.nodeCount(), net.edgeCount(), mean, net.MaxDegree(),
-               RandomGraphMaxDegree(net.nodeCount(), mean), net.AverageClustering(), net.Density());
+        Console::Info("  %s: %u nodes, %zu edges; degree mean %.2f, max %u (random graph of this density: about %u);"
+                      " clustering %.3f (random graph: %.3f)\n",
+                      gen.NetworkName(g).c_str(), net.nodeCount(), net.edgeCount(), mean, net.MaxDegree(),
+                      RandomGraphMaxDegree(net.nodeCount(), mean), net.AverageClustering(), net.Density());
     }
     const std::string base = dir.back() == '/' ? dir : dir + "/";
-    printf("Files in %s: ", dir.c_str());
+    Console::Info("Files in %s: ", dir.c_str());
     for (unsigned g = 0; g < N; ++g)
-        printf("%s ", gen.EdgeListFile(g).c_str());
-    printf("%s, one similarity list per pair (%s ...)\n", NetworkFamilyGenerator::TruthFile(),
-           gen.SimilarityFile(0, 1).c_str());
-    printf("Align with:\n  korvel --grnum %u --groups", N);
+        Console::Info("%s ", gen.EdgeListFile(g).c_str());
+    Console::Info("%s, one similarity list per pair (%s ...)\n", NetworkFamilyGenerator::TruthFile(),
+                  gen.SimilarityFile(0, 1).c_str());
+    Console::Info("Align with:\n  korvel --grnum %u --groups", N);
     for (unsigned g = 0; g < N; ++g)
-        printf(" %s", gen.NetworkName(g).c_str());
+        Console::Info(" %s", gen.NetworkName(g).c_str());
     for (unsigned g = 0; g < N; ++g)
-        printf(" --edgelist %s %s%s", gen.NetworkName(g).c_str(), base.c_str(), gen.EdgeListFile(g).c_str());
+        Console::Info(" --edgelist %s %s%s", gen.NetworkName(g).c_str(), base.c_str(), gen.EdgeListFile(g).c_str());
     for (unsigned a = 0; a < N; ++a)
         for (unsigned b = a + 1; b < N; ++b)
-            printf(" --seqsim %s %s %s %s%s", gen.NetworkName(a).c_str(), gen.NetworkName(b).c_str(),
-                   gen.NetworkName(a).c_str(), base.c_str(), gen.SimilarityFile(a, b).c_str());
-    printf(" ...\n");
+            Console::Info(" --seqsim %s %s %s %s%s", gen.NetworkName(a).c_str(), gen.NetworkName(b).c_str(),
+                          gen.NetworkName(a).c_str(), base.c_str(), gen.SimilarityFile(a, b).c_str());
+    Console::Info(" ...\n");
 }
 
 } // namespace
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         if (opt == "--help" || opt == "-h") {
-            fputs(USAGE, stdout);
+            Console::Write(Console::Level::Info, USAGE);
             return 0;
         }
         if (opt == "--quiet") {
@@ -178,7 +179,7 @@ int main(int argc, char** argv)
     gen.Generate();
     std::string error;
     if (!gen.WriteFiles(outDir, error)) {
-        fprintf(stderr, "korvel-gen: %s\n", error.c_str());
+        Console::Error("korvel-gen: %s\n", error.c_str());
         return 1;
     }
     if (!quiet)

@@ -1,15 +1,15 @@
 // korvel-graphlets: the graphlet signature (73 node-orbit counts) of every node of a network.
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/UserSettings.h"
-#include "control/CapturedStdout.h"
+#include "graphlets/OrbitCounter.h"
+#include "input/NetworkReader.h"
+#include "input/ProteinHolder.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
-#include "graphlets/OrbitCounter.h"
-#include "input/ProteinHolder.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "korvel-graphlets: %s\n", message.c_str());
+    Console::Error("korvel-graphlets: %s\n", message.c_str());
     return 1;
 }
 
@@ -77,17 +77,17 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fputs(USAGE, stdout);
+        Console::Write(Console::Level::Info, USAGE);
         return 0;
     }
     Options options;
     std::string error;
     if (!parse(argc, argv, options, error)) {
-        fprintf(stderr, "korvel-graphlets: %s\n(korvel-graphlets --help lists the options)\n", error.c_str());
+        Console::Error("korvel-graphlets: %s\n(korvel-graphlets --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        fputs(USAGE, stdout);
+        Console::Write(Console::Level::Info, USAGE);
         return 0;
     }
 
@@ -95,26 +95,24 @@ int main(int argc, char** argv)
     settings.groupCount = 1;
     ProteinHolder network(settings);
     network.SetupGroups(1);
-    {
-        // The readers report on standard output, which must hold only the signatures.
-        CapturedStdout readerOutput;
-        bool ok = false;
-        switch (options.format) {
-        case Options::EDGELIST:
-            ok = network.ReadNetworkEdgelist(options.file, 0);
-            break;
-        case Options::SIF:
-            ok = network.ReadNetworkSIF(options.file, 0);
-            break;
-        case Options::GW:
-            ok = network.ReadNetworkGW(options.file, 0);
-            break;
-        }
-        if (!ok) {
-            readerOutput.CopyToStderr();
-            return fail("cannot read network file " + options.file);
-        }
+    // Standard output holds only the signatures: the readers' reports stay unseen (their errors and
+    // warnings go to standard error), and the bar is drawn on standard error.
+    Console::Route(Console::Level::Info, nullptr);
+    Console::Route(Console::Level::Progress, options.quiet ? nullptr : stderr);
+    bool ok = false;
+    switch (options.format) {
+    case Options::EDGELIST:
+        ok = NetworkReader::ReadEdgeList(network, options.file, 0);
+        break;
+    case Options::SIF:
+        ok = NetworkReader::ReadSif(network, options.file, 0);
+        break;
+    case Options::GW:
+        ok = NetworkReader::ReadGw(network, options.file, 0);
+        break;
     }
+    if (!ok)
+        return fail("cannot read network file " + options.file);
     const auto& byName = network.nodesByName[0];
     if (byName.empty())
         return fail(options.file + ": the network has no nodes");
@@ -135,14 +133,12 @@ int main(int argc, char** argv)
         const uint64_t total = counter.ProgressTotal();
         // The bar counts in 32 bits.
         const uint64_t scale = total / 0xFFFFFFFFull + 1;
-        std::unique_ptr<ProgressBar> bar(options.quiet ? nullptr : new ProgressBar(uint32_t(total / scale), stderr));
+        ProgressBar bar(uint32_t(total / scale));
         uint64_t done = 0;
         counter.Count(options.threads, counts, [&](uint64_t units) {
             done += units;
-            if (bar) {
-                bar->_done = uint32_t(done / scale);
-                bar->Update();
-            }
+            bar._done = uint32_t(done / scale);
+            bar.Update();
         });
     }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "config/GroupLayout.h"
+#include "input/NetworkReader.h"
 #include "util/tools.h"
 
 namespace {
@@ -20,16 +21,16 @@ bool EvalNetworks::_Read(NetworkSource::Kind kind, unsigned group, const std::st
     bool ok = false;
     switch (kind) {
     case NetworkSource::NTW:
-        ok = _holder.ReadNetwork(file);
+        ok = NetworkReader::ReadNtw(_holder, file);
         break;
     case NetworkSource::SIF:
-        ok = _holder.ReadNetworkSIF(file, group);
+        ok = NetworkReader::ReadSif(_holder, file, group);
         break;
     case NetworkSource::EDGELIST:
-        ok = _holder.ReadNetworkEdgelist(file, group);
+        ok = NetworkReader::ReadEdgeList(_holder, file, group);
         break;
     case NetworkSource::GW:
-        ok = _holder.ReadNetworkGW(file, group);
+        ok = NetworkReader::ReadGw(_holder, file, group);
         break;
     }
     if (!ok)

@@ -8,6 +8,7 @@
 
 #include "config/SettingsTable.h"
 #include "config/UserSettings.h"
+#include "support/Console.h"
 #include "support/StateLines.h"
 
 namespace {
@@ -130,9 +131,9 @@ TEST(UserSettings, ValuesAreWholeAndInRange)
     for (const Case& c : cases) {
         UserSettings s;
         const std::list<std::string> before = serialized(s);
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         EXPECT_EQ(s.unserialize(c.key, c.value), c.refusal == nullptr) << c.key << "=" << c.value;
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = korvel_test::stopCapture();
         if (c.refusal) {
             EXPECT_EQ(out, std::string("UserSettings: ") + c.key + ": \"" + c.value +
                                "\" is refused, the value must be " + c.refusal + "\n");
@@ -143,9 +144,9 @@ TEST(UserSettings, ValuesAreWholeAndInRange)
     }
 
     UserSettings s;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(s.unserialize("weightgraphlets", "0.5"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "UserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n");
 }
 
@@ -192,9 +193,9 @@ TEST(UserSettings, CheckAndApplyDerivesFlags)
     s.weightGraphlets = 0.5;
     s.weightSeqSim = 2.0;
     s.pairWeightSeqSim = 3.0;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(s.CheckAndApply());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvel_test::stopCapture(), "");
     EXPECT_TRUE(s.applied);
     // No similarity list: both similarity weights are zeroed.
     EXPECT_EQ(s.weightSeqSim, 0.0);
@@ -223,9 +224,9 @@ TEST(UserSettings, GreedyShareWarning)
     for (const Case c : {Case{0.002, true}, Case{0.0025, false}, Case{0.0, false}}) {
         UserSettings s;
         s.evo_greedyInitPerRound = c.share;
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         s.CheckAndApply();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(korvel_test::stopCapture(),
                   c.warns ? "Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n"
                           : "")
             << c.share;

@@ -6,6 +6,7 @@
 
 #include "control/CmdlineParser.h"
 #include "control/ProgramState.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     CmdlineParser parser(int(argv.size() - 1), argv.data());
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = parser.Apply(state);
-    out = testing::internal::GetCapturedStdout();
+    out = korvel_test::stopCapture();
     return ok;
 }
 
@@ -71,26 +72,26 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
          "1\n" + BAIL},
         // A group name is one word, unique.
         {{"--grnum", "2", "--groups", "net 1", "net2"}, false,
-         "Option: grnum\nOption: groups\nError: option \xB4groups\xB4: group name \"net 1\" is not one word of "
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"net 1\" is not one word of "
          "printable characters\n" + BAIL},
         {{"--grnum", "2", "--groups", "a\tb", "c"}, false,
-         "Option: grnum\nOption: groups\nError: option \xB4groups\xB4: group name \"a\tb\" is not one word of "
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\tb\" is not one word of "
          "printable characters\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "a"}, false,
-         "Option: grnum\nOption: groups\nError: option \xB4groups\xB4: group name \"a\" stands twice\n" + BAIL},
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\" stands twice\n" + BAIL},
         {{"--logfile", ""}, false, "Option: logfile\n" + BAIL},
         {{"--resume", ""}, false, "Option: resume\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--sif", "c", "f.sif"}, false,
-         "Option: grnum\nOption: groups\nOption: sif\nError: option \xB4sif\xB4: Unknown group \"c\"\n" + BAIL},
+         "Option: grnum\nOption: groups\nOption: sif\nError: option 'sif': Unknown group \"c\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--grsig", "", "f"}, false,
          "Option: grnum\nOption: groups\nOption: grsig\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "a", "z", "f"}, false,
          "Option: grnum\nOption: groups\nOption: blast\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "b", "b", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: blast\nError: option \xB4" "blast\xB4: The two groups must "
+         "Option: grnum\nOption: groups\nOption: blast\nError: option 'blast': The two groups must "
          "differ, got \"b\" twice\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "--seqsim", "a", "b", "c", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: seqsim\nError: option \xB4seqsim\xB4: The first-column group "
+         "Option: grnum\nOption: groups\nOption: seqsim\nError: option 'seqsim': The first-column group "
          "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
@@ -197,7 +198,7 @@ TEST_F(CmdlineParserTest, NumberOptionsAreWholeAndInRange)
         std::string out;
         const std::string option = c.option;
         EXPECT_EQ(parse(state, {"--" + option, c.value}, out), c.range == nullptr) << option << " " << c.value;
-        const std::string expected = c.range ? "Option: " + option + "\nError: option \xB4" + option + "\xB4: \"" +
+        const std::string expected = c.range ? "Option: " + option + "\nError: option '" + option + "': \"" +
                                                    c.value + "\" is refused, the value must be a whole number from " +
                                                    c.range + "\n" + BAIL
                                              : "Option: " + option + "\n";

@@ -7,6 +7,7 @@
 
 #include "control/ProgramState.h"
 #include "evolution/AlgoBase.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ struct Exec {
 
 Exec exec(ProgramState& state, const std::string& line)
 {
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = state._ExecOneLine(line);
-    return {ok, testing::internal::GetCapturedStdout()};
+    return {ok, korvel_test::stopCapture()};
 }
 
 using Lines = std::list<std::string>;
@@ -244,9 +245,9 @@ TEST(StateLanguage, CommandLineSettingTexts)
         {"weightGED=1=2", "UserSettings: weightGED: \"1=2\" is refused, the value must be a finite number of at least 0\n"},
     };
     for (const Case& c : refused) {
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         EXPECT_FALSE(state.HandleCommandlineCmd(c.text)) << c.text;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(korvel_test::stopCapture(), c.out);
     }
     EXPECT_EQ(state._cmdlineSettings, (Lines{"weightGED 0.5"}));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "input/NetworkReader.h"
 #include "input/ProteinHolder.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
@@ -61,13 +62,13 @@ struct World {
         w->data->SetupGroups(n);
         w->data->holder = w->registry.get();
         fflush(stdout);
-        ::testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         bool ok = true;
         for (unsigned g = 0; g < n && ok; ++g)
-            ok = w->registry->ReadNetworkEdgelist(fixture(files[g]), g);
+            ok = NetworkReader::ReadEdgeList(*w->registry, fixture(files[g]), g);
         ok = ok && w->registry->Prepare() && w->data->Precalc();
         fflush(stdout);
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        const std::string output = korvel_test::stopCapture();
         if (!ok) {
             ADD_FAILURE() << "reading or preparing the networks failed:\n" << output;
             return nullptr;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "input/BlastMatrixReader.h"
+#include "input/NetworkReader.h"
 #include "input/ProteinHolder.h"
 #include "support/Console.h"
 #include "support/Files.h"
