@@ -80,6 +80,8 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
     LineReader in("ReadGraphletSigs", file);
     if (!in.isOpen())
         return false;
+    graphletSigFiles.resize(nodesByName.size());
+    graphletSigFiles[group] = file;
     std::string line, name;
     unsigned entries = 0;
     uint64_t scratch[NodePrototype::GRAPHLET_ORBITS];
@@ -93,6 +95,8 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             return false;
         }
         fixProteinName(name);
+        if (!in.CheckName(name))
+            return false;
         NodePrototype* proto = _GetProto(name, group);
         // The first signature of a name wins; a duplicate is still parsed so that its faults show.
         const bool duplicate = proto->hasGraphletSig;
@@ -113,6 +117,8 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             ++entries;
         }
     }
+    if (in.failed())
+        return false;
     Console::Info("ReadGraphletSigs: %s -> %u entries\n", file.c_str(), entries);
     return true;
 }

@@ -1,8 +1,8 @@
 #include "input/LineScanner.h"
 
 #include <cctype>
-#include <cstdlib>
 
+#include "util/NumberText.h"
 #include "util/tools.h"
 
 static bool isBlank(char c)
@@ -65,12 +65,7 @@ bool LineScanner::NextDouble(double& value)
     if (AtEnd())
         return false;
     const char* e = _FieldEnd();
-    char* stop = nullptr;
-    const double v = std::strtod(_p, &stop);
-    const bool ok = stop == e;
+    const char* b = *_p == '+' ? _p + 1 : _p;
     _p = e;
-    if (!ok)
-        return false;
-    value = v;
-    return true;
+    return parseFiniteReal(std::string_view(b, size_t(e - b)), value);
 }

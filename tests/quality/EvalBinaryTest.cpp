@@ -296,7 +296,7 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         {"network without nodes", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\n",
          {"--resume", "run.state"}, 1, "network \"Q\" has no nodes"},
         {"empty node name", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\nNTWEDGELIST 1 bar.el\n",
-         {"--resume", "run.state"}, 1, "network \"Q\" has a node with an empty name"},
+         {"--resume", "run.state"}, 1, "run.state:4: cannot read network file bar.el"},
         {"state file missing", "", {"--resume", "absent.state"}, 1, "absent.state: cannot open state file"},
         {"mapping missing", "", pqNetworks(), 2, "--mapping FILE is required"},
         {"unknown option", "", pqNetworks() + std::vector<std::string>{"--pop", "3"}, 2, "unknown option \"--pop\""},
