@@ -1,7 +1,9 @@
 #include "control/ResultPrinter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "config/UserSettings.h"
@@ -12,6 +14,16 @@
 #include "util/tools.h"
 
 namespace {
+
+// The edge correctness of a pair with a network without edges is 0/0: "NA", as korvel-eval says.
+struct EdgeCorrectness {
+    double value;
+};
+
+std::ostream& operator<<(std::ostream& out, EdgeCorrectness ec)
+{
+    return std::isnan(ec.value) ? out << "NA" : out << ec.value;
+}
 
 unsigned mappingLength(const MatchingAgent& agent)
 {
@@ -110,7 +122,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
     out << "## Global score             = " << score << "\n";
     out << "## Global GED               = " << a.getGlobalGEDRawFull() << "\n";
     out << "## Global PairSumScore      = " << a.getGlobalPairSumScore() << "\n";
-    out << "## Global Edge Correctness  = " << ec << "\n";
+    out << "## Global Edge Correctness  = " << EdgeCorrectness{ec} << "\n";
     out << "##\n##\n";
     unsigned k = 0;
     for (unsigned i = 0; i < groups; ++i) {
@@ -121,7 +133,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
             out << "## " << groupNames[i] << " vs. " << groupNames[j] << "\tscore: " << p.getFinalScore()
                 << "\tGED: " << ged;
             out << "\tPairSumScore: " << p.getPairSumScore();
-            out << "\tEdege Correctness: " << p.getEdgeCorrectness() << "\n";
+            out << "\tEdege Correctness: " << EdgeCorrectness{p.getEdgeCorrectness()} << "\n";
         }
     }
     out << "##\n##\n";

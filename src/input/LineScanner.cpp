@@ -50,16 +50,6 @@ bool LineScanner::NextUnsigned(unsigned& value)
     return ok;
 }
 
-bool LineScanner::NextUnsigned64(uint64_t& value)
-{
-    if (AtEnd())
-        return false;
-    const char* e = _FieldEnd();
-    const bool ok = parseUnsigned64(_p, e, value);
-    _p = e;
-    return ok;
-}
-
 bool LineScanner::NextDouble(double& value)
 {
     if (AtEnd())
