@@ -51,7 +51,7 @@ void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 
 } // namespace
 
-Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, pool)
+Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
         _opSuccessCount[op].store(0);
@@ -214,7 +214,7 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     if (_pool) {
         for (unsigned i = 0; i < count; ++i)
             into.push_back(_mgr->newAgent());
-        _pool->assertIdle();
+        _pool->waitForLock();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {

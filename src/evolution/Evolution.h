@@ -29,6 +29,8 @@ enum OperatorID {
     OP_RNDMUT1 = 10,
     OP_RNDMUT2 = 11,
     OP_RNDMUT3 = 12,
+    // No operator makes SHUFGRD offspring: the id keeps its place so that the ids saved with the
+    // agents keep their meaning, and its name and zero counts stay in the fixed statistics lines.
     OP_SHUFGRD = 13,
     OP_SEEDED = 14,
     OP_LOCALSEARCH = 15,

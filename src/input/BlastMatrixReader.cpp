@@ -8,6 +8,7 @@
 #include "input/ProteinHolder.h"
 #include "util/Console.h"
 #include "util/ProgressBar.h"
+#include "util/WorkFile.h"
 #include "util/tools.h"
 
 namespace {
@@ -49,10 +50,11 @@ bool readUnsigned(std::istream& in, unsigned& value)
 }
 
 // The work file of a raw matrix; none is written when work files are off.
-void writeWorkfile(const ProteinHolder& registry, const Matrix<double>& m, const std::string& path)
+void writeWorkfile(const ProteinHolder& registry, const Matrix<double>& m, const std::string& path,
+                   const std::string& record)
 {
-    if (!registry.settings.noWorkfiles)
-        m.writeToFile(path, true);
+    if (!registry.settings.noWorkfiles && m.writeToFile(path, true, record))
+        Console::Info("ReadBLASTMatrix: Wrote work file %s\n", path.c_str());
 }
 
 } // namespace
@@ -112,12 +114,15 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
         registry.blastMatrices.resize(size_t(N) * (N - 1) / 2);
     Matrix<double>& m = registry.blastMatrices[p];
     const std::string workfile = file + ".bin";
-    bool cached = useWorkfile && m.readFromFile(workfile);
+    const std::string record = useWorkfile ? "BLAST matrix of " + sourceFingerprint(file) : std::string();
+    bool cached = useWorkfile && m.readFromFile(workfile, record);
     // A work file of another matrix under this name cannot serve these entries.
     if (cached && (m.height != H || m.width != W)) {
         m.clear();
         cached = false;
     }
+    if (cached)
+        Console::Info("ReadBLASTMatrix: Read work file %s for %s\n", workfile.c_str(), file.c_str());
     if (!cached) {
         try {
             m.resize(W, H);
@@ -138,7 +143,7 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
             return false;
         }
         if (useWorkfile)
-            writeWorkfile(registry, m, workfile);
+            writeWorkfile(registry, m, workfile, record);
     }
     Console::Info("ReadBLASTMatrix: ... Done!\n");
     return fails == 0;

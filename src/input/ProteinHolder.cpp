@@ -195,8 +195,6 @@ void ProteinHolder::_SetupNodeIDs()
         ids.clear();
         for (const auto& entry : nodesByName[g]) {
             ProteinNode* n = entry.second;
-            if (n->prematched)
-                continue;
             n->group = g;
             ids.push_back(n);
         }

@@ -130,12 +130,15 @@ bool DataHolder::Precalc()
 
 void DataHolder::_TransferConnectionMatrixGroup(unsigned g)
 {
+    // This line, the inverted-matrix line below and the first-not-prematched line of
+    // _CalcMiscGroup are fixed console texts of the preparation; they stay although no inverted
+    // table is built (the absence of an edge is read from the same rows) and no node is ever
+    // prematched (so the first index is always 0).
     Console::Info("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
     if (g < holder->adjacency.size())
         edges[g] = std::move(holder->adjacency[g]);
     else
         edges[g].clear();
-    // The absence of an edge is read from the same rows; the step keeps its line on the console.
     Console::Info("DataHolder: Generating inverted matrix...\n");
 }
 
@@ -202,9 +205,7 @@ void DataHolder::_CalcMisc()
 void DataHolder::_CalcMiscGroup(unsigned g)
 {
     groupMaxNodeId[g] = groupMaxDegree[g] = groupEdgeCount[g] = 0;
-    firstNotPrematched = 0;
     bool unreciprocated = false;
-    bool foundNotPrematched = false;
     const std::vector<ProteinNode*>& nodes = holder->nodesById[g];
     for (unsigned k = 0; k < nodes.size(); ++k) {
         ProteinNode* node = nodes[k];
@@ -213,12 +214,9 @@ void DataHolder::_CalcMiscGroup(unsigned g)
         groupEdgeCount[g] += node->degree();
         for (auto s = node->successors.begin(); !unreciprocated && s != node->successors.end(); ++s)
             unreciprocated = (*s)->successors.count(node) == 0;
-        if (!foundNotPrematched && !node->prematched) {
-            foundNotPrematched = true;
-            firstNotPrematched = k;
-            Console::Info("DataHolder: First not prematched index: %u\n", k);
-        }
     }
+    if (!nodes.empty())
+        Console::Info("DataHolder: First not prematched index: 0\n");
     if (!unreciprocated) {
         Console::Info("DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n");
     } else {

@@ -13,13 +13,13 @@ const uint32_t WORKFILE_MAGIC = 0x2E4D5458; // "XTM." on disk
 } // namespace
 
 template <typename T>
-bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
+bool Matrix<T>::writeToFile(const std::string& path, bool compress, const std::string& record) const
 {
-    return writeWorkFile(path, WORKFILE_MAGIC, data.data(), uint32_t(sizeof(T)), width, height, compress);
+    return writeWorkFile(path, WORKFILE_MAGIC, data.data(), uint32_t(sizeof(T)), width, height, compress, record);
 }
 
 template <typename T>
-bool Matrix<T>::readFromFile(const std::string& path)
+bool Matrix<T>::readFromFile(const std::string& path, const std::string& record)
 {
     bool tooLarge = false;
     const WorkFileRead result =
@@ -32,7 +32,8 @@ bool Matrix<T>::readFromFile(const std::string& path)
                 return nullptr;
             }
             return data.data();
-        });
+        },
+        record);
     if (result == WorkFileRead::DAMAGED || tooLarge)
         clear();
     return result == WorkFileRead::READ;
