@@ -24,16 +24,9 @@ bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
     return ok;
 }
 
-// --grnum rewrites the groups entry of the option table; every test starts from the table as built.
-class CmdlineParserTest : public ::testing::Test {
-protected:
-    void SetUp() override { cmdtab[1].paramCount = -1; }
-    void TearDown() override { cmdtab[1].paramCount = -1; }
-};
-
 const std::string BAIL = "There were command line errors, bailing out...\n";
 
-TEST_F(CmdlineParserTest, TableOfArgumentLines)
+TEST(CmdlineParserTest, TableOfArgumentLines)
 {
     struct Case {
         std::vector<std::string> args;
@@ -53,7 +46,9 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
         {{"--maxiter", "5", "extra"}, false, "Option: maxiter\nError: No context for \"extra\"\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "d"}, false,
          "Option: grnum\nOption: groups\nError: No context for \"d\"\n" + BAIL},
-        {{"--groups", "a", "b", "--grnum", "2"}, false, "Option: groups\n" + BAIL},
+        {{"--groups", "a", "b", "--grnum", "2"}, false,
+         "Error: option 'groups': The number of groups is not known yet: --grnum <N> must come before --groups\n" +
+             BAIL},
         {{"--grnum", "2", "--groups", "a"}, false,
          "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
@@ -104,7 +99,7 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
     }
 }
 
-TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
+TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -121,7 +116,6 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(s.groupCount, 3u);
     EXPECT_EQ(s.pairCount, 3u);
     EXPECT_EQ(s.subsetCount, 4u);
-    EXPECT_EQ(cmdtab[1].paramCount, 3);
     EXPECT_EQ(s.maxIterations, 7);
     EXPECT_EQ(s.maxSeconds, 8);
     EXPECT_EQ(s.maxSameIterations, 9);
@@ -149,7 +143,7 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
 }
 
-TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
+TEST(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -158,7 +152,7 @@ TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
     EXPECT_EQ(state._userSettings.resumeFile, "r.state");
 }
 
-TEST_F(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
+TEST(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -168,7 +162,7 @@ TEST_F(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
     EXPECT_EQ(state._userSettings.logInterval, 4u);
 }
 
-TEST_F(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
+TEST(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
 {
     ProgramState state(nullptr);
     std::string out;
