@@ -322,6 +322,12 @@ int cmdLocalSearch(ProgramState& state, char**)
     return 0;
 }
 
+int cmdClusters(ProgramState& state, char**)
+{
+    settings(state).clusterOutput = 1;
+    return 0;
+}
+
 } // namespace
 
 CmdlineEntry cmdtab[] = {
@@ -358,6 +364,7 @@ CmdlineEntry cmdtab[] = {
     {"seeded", cmdSeeded, 0, 0},
     {"localsearch", cmdLocalSearch, 0, 0},
     {"seed", cmdSeed, 1, 0},
+    {"clusters", cmdClusters, 0, 0},
     {nullptr, nullptr, 0, 0},
 };
 
