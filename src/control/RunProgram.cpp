@@ -47,6 +47,7 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
         if (!state.NextIteration())
             report.CountImprovement(agents);
         evo.Update();
+        state.AutosaveIfDue();
         report.PrintRound(state._iteration, agents);
         if (state._iteration % 10 == 0)
             report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
