@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include "util/Console.h"
+
 const std::string UserSettings::CommandV = "V";
 
 template <typename T>
@@ -13,7 +15,7 @@ bool from_str(const std::string& text, T& value)
     std::istringstream in(text);
     in >> value;
     if (in.fail()) {
-        printf("WARNING: UserSettings failed to convert value '%s'\n", text.c_str());
+        Console::Warning("WARNING: UserSettings failed to convert value '%s'\n", text.c_str());
         return false;
     }
     return true;
@@ -87,6 +89,10 @@ const Key laterKeys[] = {
     KEY_U(blastTabEValue),
     KEY_U(randomSeed),
     KEY_U(islandCount),
+    KEY_U(clusterOutput),
+    KEY_D(clusterMinConfidence),
+    KEY_D(clusterEdgeWeight),
+    KEY_D(clusterSupport),
 };
 
 #undef KEY_AT
@@ -193,6 +199,10 @@ UserSettings::UserSettings()
       localSearchMoves(2000),
       randomSeed(0),
       islandCount(0),
+      clusterOutput(0),
+      clusterMinConfidence(0),
+      clusterEdgeWeight(0.5),
+      clusterSupport(0.75),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),
@@ -211,7 +221,7 @@ UserSettings::UserSettings()
 bool UserSettings::CheckAndApply()
 {
     if (evo_greedyInitPerRound > 0 && double(maxAgents) * evo_greedyInitPerRound < 1.0)
-        printf("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n");
+        Console::Warning("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n");
     usePairGED = pairWeightGED != 0;
     useGED = weightGED > 0;
     usePairsum = weightPairsum > 0;
@@ -245,7 +255,7 @@ bool UserSettings::unserialize(const std::string& key, const std::string& value)
             }
         }
     }
-    printf("UserSettings::unserialize(): Unknown variable %s = %s\n", key.c_str(), value.c_str());
+    Console::Error("UserSettings::unserialize(): Unknown variable %s = %s\n", key.c_str(), value.c_str());
     return false;
 }
 

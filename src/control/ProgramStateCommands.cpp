@@ -7,6 +7,7 @@
 #include "evolution/AlgoBase.h"
 #include "input/BlastMatrixReader.h"
 #include "input/NetworkReader.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 // The state command language: its commands, the input they read and the lines they record.
@@ -112,7 +113,8 @@ bool ProgramState::_InputStillOpen(const char* what) const
     // The tables are built from the input once; later changes would leave them inconsistent.
     if (!_dataHolder.ready)
         return true;
-    printf("ProgramState: %s comes after the preparation and is ignored; the data are already prepared\n", what);
+    Console::Warning("ProgramState: %s comes after the preparation and is ignored; the data are already prepared\n",
+                     what);
     return false;
 }
 
@@ -120,8 +122,8 @@ bool ProgramState::_CheckGroup(long group, const char* what) const
 {
     if (group >= 0 && group < long(_userSettings.groupCount))
         return true;
-    printf("ProgramState: %s: group index %ld is out of range (%u groups)\n", what, group,
-           _userSettings.groupCount);
+    Console::Error("ProgramState: %s: group index %ld is out of range (%u groups)\n", what, group,
+                   _userSettings.groupCount);
     return false;
 }
 
@@ -204,8 +206,8 @@ bool ProgramState::_Cmd_GRPNUM(const std::string& args)
         return false;
     const long n = toNumber(args);
     if (n < 2 || n > long(MAX_GROUPS)) {
-        printf("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n", MAX_GROUPS,
-               args.c_str());
+        Console::Error("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n", MAX_GROUPS,
+                       args.c_str());
         return false;
     }
     s.SetupGroupCount(unsigned(n));
@@ -286,7 +288,8 @@ bool ProgramState::_Cmd_BLASTMTX(const std::string& args)
     if (!s._CheckGroup(a, CommandBLASTMTX.c_str()) || !s._CheckGroup(b, CommandBLASTMTX.c_str()))
         return false;
     if (a >= b) {
-        printf("ProgramState: BLASTMTX: the first group index must be below the second, got %ld and %ld\n", a, b);
+        Console::Error("ProgramState: BLASTMTX: the first group index must be below the second, got %ld and %ld\n", a,
+                       b);
         return false;
     }
     return s.ReadBLASTMatrix(unsigned(a), unsigned(b), file);
@@ -332,12 +335,13 @@ bool ProgramState::_ExecPairListCommand(const std::string& args, const std::stri
     if (!_CheckGroup(lo, what) || !_CheckGroup(hi, what) || !_CheckGroup(first, what))
         return false;
     if (lo >= hi) {
-        printf("ProgramState: %s: the first group index must be below the second, got %ld and %ld\n", what, lo, hi);
+        Console::Error("ProgramState: %s: the first group index must be below the second, got %ld and %ld\n", what, lo,
+                       hi);
         return false;
     }
     if (first != lo && first != hi) {
-        printf("ProgramState: %s: the first-column group %ld is not one of the pair's groups %ld and %ld\n", what,
-               first, lo, hi);
+        Console::Error("ProgramState: %s: the first-column group %ld is not one of the pair's groups %ld and %ld\n",
+                       what, first, lo, hi);
         return false;
     }
     return RegisterSeqSim(unsigned(lo), unsigned(hi), unsigned(first), file, format);

@@ -11,6 +11,7 @@
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
+#include "util/Console.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
 {
     const unsigned groups = _holder->groupCount();
     if (!_holder->ready) {
-        std::printf("AgentMgr: AGENT_MAPPING_%ld comes before the data are prepared\n", k);
+        Console::Error("AgentMgr: AGENT_MAPPING_%ld comes before the data are prepared\n", k);
         return false;
     }
     if (_loadedMappings.size() != groups) {
@@ -149,7 +150,7 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         _loadedRejected = false;
     }
     if (k < 1 || k > long(groups)) {
-        std::printf("AgentMgr: AGENT_MAPPING_%ld names no group (there are %u)\n", k, groups);
+        Console::Error("AgentMgr: AGENT_MAPPING_%ld names no group (there are %u)\n", k, groups);
         _loadedFailedLines.push_back(line);
         return false;
     }
@@ -175,19 +176,20 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         errno = 0;
         const unsigned long v = *text >= '0' && *text <= '9' ? std::strtoul(text, &end, 10) : 0;
         if (!end || end == text || errno == ERANGE || (*end != '\0' && *end != ' ' && *end != '\t')) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: '%.20s' is not a node number\n", k, text);
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: '%.20s' is not a node number\n", k, text);
             ok = false;
             break;
         }
         text = end;
         if (v > length) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: node number %lu exceeds the mapping length %u\n", k, v, length);
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: node number %lu exceeds the mapping length %u\n", k, v,
+                           length);
             ok = false;
             break;
         }
         const uint32_t nodeId = v == 0 || !defaults.nodes[v - 1] ? 0u : defaults.ids[v - 1];
         if (nodeId != 0 && present[nodeId]) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: node %u stands twice\n", k, unsigned(nodeId));
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: node %u stands twice\n", k, unsigned(nodeId));
             ok = false;
             break;
         }
@@ -196,13 +198,13 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         mapping.nodes.push_back(nodeId ? defaults.nodes[v - 1] : nullptr);
     }
     if (ok && mapping.ids.size() != length) {
-        std::printf("AgentMgr: AGENT_MAPPING_%ld: %u entries, expected %u\n", k, unsigned(mapping.ids.size()),
-                    length);
+        Console::Error("AgentMgr: AGENT_MAPPING_%ld: %u entries, expected %u\n", k, unsigned(mapping.ids.size()),
+                       length);
         ok = false;
     }
     for (unsigned id = 1; ok && id <= nodes; ++id) {
         if (!present[id]) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: node %u is missing\n", k, id);
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: node %u is missing\n", k, id);
             ok = false;
         }
     }
@@ -233,11 +235,11 @@ void AgentMgr::_FinishLoadedAgent()
             std::string lines;
             for (unsigned line : _loadedFailedLines)
                 lines += (lines.empty() ? "" : ", ") + std::to_string(line);
-            std::printf("AgentMgr: Agent not added to the population, its mapping lines failed (lines %s)\n",
-                        lines.c_str());
+            Console::Error("AgentMgr: Agent not added to the population, its mapping lines failed (lines %s)\n",
+                           lines.c_str());
         } else {
-            std::printf("AgentMgr: Agent not added to the population, its AGENT_MAPPING_%u line is missing\n",
-                        missing + 1);
+            Console::Error("AgentMgr: Agent not added to the population, its AGENT_MAPPING_%u line is missing\n",
+                           missing + 1);
         }
         // A pending agent still waiting for its attribute lines would take the rejected one's.
         delete _loadedAgent;

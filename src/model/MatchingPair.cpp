@@ -8,6 +8,7 @@
 #include "config/StateWriter.h"
 #include "model/AgentCommand.h"
 #include "precalc/DataHolder.h"
+#include "util/Console.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
     for (const char* at = std::strstr(file, "src/"); at; at = std::strstr(at + 1, "src/"))
         if (at == file || at[-1] == '/')
             shown = at;
-    std::fprintf(stderr, "SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, shown, line);
+    Console::Error("SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, shown, line);
     return false;
 }
 
@@ -363,7 +364,7 @@ bool MatchingPair::sanityCheck() const
             return SANITY_FAILED(message);
         }
         if (v != sz - 1 && used[v])
-            std::printf("Index vector duplicate (%u at index %u)!\n", v, j);
+            Console::Error("Index vector duplicate (%u at index %u)!\n", v, j);
         used[v] = 1;
     }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "threads/PlatformSpecific.h"
+#include "util/Console.h"
 
 void WorkerThread::_Start(WorkerThread* worker)
 {
@@ -14,7 +15,7 @@ void WorkerThread::_Start(WorkerThread* worker)
     try {
         t = std::thread(&WorkerThread::_Launch, worker);
     } catch (const std::system_error&) {
-        printf("ThreadPool ERROR: Failed to start thread!");
+        Console::Error("ThreadPool ERROR: Failed to start thread!");
         fflush(stdout);
         exit(1);
     }
@@ -28,7 +29,7 @@ void WorkerThread::_Start(WorkerThread* worker)
 void WorkerThread::_Launch(WorkerThread* self)
 {
     ThreadPool* pool = self->_pool;
-    printf("Worker thread #%u started.\n", self->_number);
+    Console::Info("Worker thread #%u started.\n", self->_number);
     if (self->_launchNext)
         _Start(self->_launchNext);
 
@@ -59,7 +60,7 @@ void WorkerThread::_Launch(WorkerThread* self)
         --pool->_busy;
         pool->_changed.notify_all();
     }
-    printf("Worker thread #%u exiting.\n", self->_number);
+    Console::Info("Worker thread #%u exiting.\n", self->_number);
 }
 
 ThreadPool::ThreadPool() {}
@@ -77,20 +78,20 @@ void ThreadPool::start(uint64_t count)
     bool quitting = _quitting;
     unlock();
     if (quitting) {
-        printf("ThreadPool: start IGNORED because quitting\n");
+        Console::Warning("ThreadPool: start IGNORED because quitting\n");
         return;
     }
     if (count == 0) {
         int cores = countCPUCores();
         if (cores > 0) {
-            printf("ThreadPool: Detected %u CPU cores\n", unsigned(cores));
+            Console::Info("ThreadPool: Detected %u CPU cores\n", unsigned(cores));
             count = uint64_t(cores);
         } else {
-            printf("ThreadPool: Could not detect the number of CPU cores, using 1 worker\n");
+            Console::Warning("ThreadPool: Could not detect the number of CPU cores, using 1 worker\n");
             count = 1;
         }
     }
-    printf("ThreadPool start: %" PRIu64 " workers\n", count);
+    Console::Info("ThreadPool start: %" PRIu64 " workers\n", count);
     _spawnWorkers(count);
 }
 
@@ -128,7 +129,7 @@ PoolJob ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)
 bool ThreadPool::_queue(PoolJob&& job, MTRand* rand, const void* shown)
 {
     if (_quitting || !job) {
-        printf("ThreadPool: AddJob %p -- IGNORED because quitting\n", shown);
+        Console::Warning("ThreadPool: AddJob %p -- IGNORED because quitting\n", shown);
         return false;
     }
     _jobs.push_back(ThreadPoolJob{std::move(job), rand});
@@ -200,7 +201,7 @@ void ThreadPool::quit(bool join)
 
     if (join) {
         for (size_t j = 0; j < _workers.size(); ++j) {
-            printf("ThreadPool: Join thread #%u\n", unsigned(j));
+            Console::Info("ThreadPool: Join thread #%u\n", unsigned(j));
             _joinWorker(_workers[j]);
         }
     } else {

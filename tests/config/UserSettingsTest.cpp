@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/UserSettings.h"
+#include "support/Console.h"
 #include "support/StateLines.h"
 
 namespace {
@@ -96,13 +97,13 @@ TEST(UserSettings, ConversionFollowsStreamRules)
     EXPECT_TRUE(s.unserialize("maxAgents", "  12"));
     EXPECT_EQ(s.maxAgents, 12u);
 
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(s.unserialize("maxAgents", "abc"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: UserSettings failed to convert value 'abc'\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "WARNING: UserSettings failed to convert value 'abc'\n");
 
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(s.unserialize("weightgraphlets", "0.5"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "UserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n");
 }
 
@@ -112,9 +113,9 @@ TEST(UserSettings, CheckAndApplyDerivesFlags)
     s.weightGraphlets = 0.5;
     s.weightSeqSim = 2.0;
     s.pairWeightSeqSim = 3.0;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(s.CheckAndApply());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvel_test::stopCapture(), "");
     EXPECT_TRUE(s.applied);
     EXPECT_TRUE(s.useGraphlets);
     EXPECT_TRUE(s.useGED);
@@ -149,9 +150,9 @@ TEST(UserSettings, GreedyShareWarning)
     for (const Case c : {Case{0.002, true}, Case{0.0025, false}, Case{0.0, false}}) {
         UserSettings s;
         s.evo_greedyInitPerRound = c.share;
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         s.CheckAndApply();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(korvel_test::stopCapture(),
                   c.warns ? "Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n"
                           : "")
             << c.share;

@@ -6,6 +6,7 @@
 
 #include "control/CmdlineParser.h"
 #include "control/ProgramState.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -17,22 +18,15 @@ bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     CmdlineParser parser(int(argv.size() - 1), argv.data());
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = parser.Apply(state);
-    out = testing::internal::GetCapturedStdout();
+    out = korvel_test::stopCapture();
     return ok;
 }
 
-// --grnum rewrites the groups entry of the option table; every test starts from the table as built.
-class CmdlineParserTest : public ::testing::Test {
-protected:
-    void SetUp() override { cmdtab[1].paramCount = -1; }
-    void TearDown() override { cmdtab[1].paramCount = -1; }
-};
-
 const std::string BAIL = "There were command line errors, bailing out...\n";
 
-TEST_F(CmdlineParserTest, TableOfArgumentLines)
+TEST(CmdlineParserTest, TableOfArgumentLines)
 {
     struct Case {
         std::vector<std::string> args;
@@ -52,16 +46,18 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
         {{"--maxiter", "5", "extra"}, false, "Option: maxiter\nError: No context for \"extra\"\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "d"}, false,
          "Option: grnum\nOption: groups\nError: No context for \"d\"\n" + BAIL},
-        {{"--groups", "a", "b", "--grnum", "2"}, false, "Option: groups\n" + BAIL},
+        {{"--groups", "a", "b", "--grnum", "2"}, false,
+         "Error: option 'groups': The number of groups is not known yet: --grnum <N> must come before --groups\n" +
+             BAIL},
         {{"--grnum", "2", "--groups", "a"}, false,
          "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
         {{"--grnum", ""}, false, "Option: grnum\n" + BAIL},
         {{"--grnum", "abc"}, false,
-         "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \"abc\"\n" +
+         "Option: grnum\nError: option 'grnum': The number of groups must be from 2 to 32, got \"abc\"\n" +
              BAIL},
         {{"--grnum", " -2"}, false,
-         "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \" -2\"\n" +
+         "Option: grnum\nError: option 'grnum': The number of groups must be from 2 to 32, got \" -2\"\n" +
              BAIL},
         {{"--grnum", "32"}, true, "Option: grnum\n"},
         {{"-c", "weightGED=0.5"}, true, "Option: c\n"},
@@ -72,21 +68,21 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
         {{"--resume", ""}, false, "Option: resume\n" + BAIL},
         {{"--pop", "0"}, false, "Option: pop\n" + BAIL},
         {{"--pop", " -3"}, false,
-         "Option: pop\nError: option \xB4pop\xB4: The population size must not be negative, got \" -3\"\n" + BAIL},
+         "Option: pop\nError: option 'pop': The population size must not be negative, got \" -3\"\n" + BAIL},
         {{"--threads", " -1"}, false,
-         "Option: threads\nError: option \xB4threads\xB4: The thread count must not be negative, got \" -1\"\n" +
+         "Option: threads\nError: option 'threads': The thread count must not be negative, got \" -1\"\n" +
              BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--sif", "c", "f.sif"}, false,
-         "Option: grnum\nOption: groups\nOption: sif\nError: option \xB4sif\xB4: Unknown group \"c\"\n" + BAIL},
+         "Option: grnum\nOption: groups\nOption: sif\nError: option 'sif': Unknown group \"c\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--grsig", "", "f"}, false,
          "Option: grnum\nOption: groups\nOption: grsig\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "a", "z", "f"}, false,
          "Option: grnum\nOption: groups\nOption: blast\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "b", "b", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: blast\nError: option \xB4" "blast\xB4: The two groups must "
+         "Option: grnum\nOption: groups\nOption: blast\nError: option 'blast': The two groups must "
          "differ, got \"b\" twice\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "--seqsim", "a", "b", "c", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: seqsim\nError: option \xB4seqsim\xB4: The first-column group "
+         "Option: grnum\nOption: groups\nOption: seqsim\nError: option 'seqsim': The first-column group "
          "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
@@ -103,7 +99,7 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
     }
 }
 
-TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
+TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -120,7 +116,6 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(s.groupCount, 3u);
     EXPECT_EQ(s.pairCount, 3u);
     EXPECT_EQ(s.subsetCount, 4u);
-    EXPECT_EQ(cmdtab[1].paramCount, 3);
     EXPECT_EQ(s.maxIterations, 7);
     EXPECT_EQ(s.maxSeconds, 8);
     EXPECT_EQ(s.maxSameIterations, 9);
@@ -148,7 +143,7 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
 }
 
-TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
+TEST(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -157,7 +152,7 @@ TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
     EXPECT_EQ(state._userSettings.resumeFile, "r.state");
 }
 
-TEST_F(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
+TEST(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -167,7 +162,7 @@ TEST_F(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
     EXPECT_EQ(state._userSettings.logInterval, 4u);
 }
 
-TEST_F(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
+TEST(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
 {
     ProgramState state(nullptr);
     std::string out;

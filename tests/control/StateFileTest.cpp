@@ -8,6 +8,7 @@
 
 #include "control/ProgramState.h"
 #include "evolution/AlgoBase.h"
+#include "support/Console.h"
 #include "support/ProgramRun.h"
 
 using korvel_test::fileExists;
@@ -67,9 +68,9 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     state._manualList = {"GRPNUM 2", "GRPNAMES a b", "PREPARE"};
     const std::string file = dir.file("run.state");
 
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.SaveState(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgramState: Saving state to '" + file + "' ...\nState saved.\n");
     const std::string expected = "ITERATIONS 42\nRUNTIMESECS 100\n" + settingsLines() +
                                  "GRPNUM 2\nGRPNAMES a b\nPREPARE\nAGENT_MAPPING_1   1 0 \nAGENT_LIFE 3\n";
@@ -78,9 +79,9 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     EXPECT_EQ(ProgramState::_isSaving, 0);
 
     // A second save writes the same file: nothing of the first save is carried into it.
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.SaveState(file));
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
     EXPECT_EQ(readFile(file), expected);
 }
 
@@ -88,14 +89,14 @@ TEST(StateFile, SaveIsRefusedWithoutNameOrWithNoSave)
 {
     ScratchDir dir;
     ProgramState state(nullptr);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.SaveState(""));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState::Save() ERROR: No file name set!\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "ProgramState::Save() ERROR: No file name set!\n");
 
     state._userSettings.noSave = 1;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.SaveState(dir.file("x.state")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvel_test::stopCapture(), "");
     EXPECT_FALSE(fileExists(dir.file("x.state")));
 }
 
@@ -106,9 +107,9 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
     const std::string file = dir.write("run.state", "ITERATIONS 7\n");
 
     // The temporary cannot be created in a missing directory.
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.SaveState(dir.file("missing/run.state")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgramState: Saving state to '" + dir.file("missing/run.state") +
                   "' ...\nProgramState: FAILED to open file for writing: " + dir.file("missing/run.state") + "\n");
 
@@ -121,9 +122,9 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
     small.rlim_cur = 4096;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool saved = state.SaveState(file);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = korvel_test::stopCapture();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
@@ -145,9 +146,9 @@ TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
     const std::string file = dir.write("in.state", "ITERATIONS 250\r\n# a comment\r\nV bogus 1\r\n"
                                                    "V weightGED 0.5\r\nGRPNUM 2\r\nGRPNAMES a b\r\nRUNTIMESECS 9");
     ProgramState state(nullptr);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgramState: Loading state '" + file + "'\n"
               "UserSettings::unserialize(): Unknown variable bogus = 1\n"
               "ProgramState: Failed to exec \"V bogus 1\" (line 3)\n");
@@ -162,10 +163,10 @@ TEST(StateFile, LoadWithoutFile)
 {
     ScratchDir dir;
     ProgramState state(nullptr);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.Load(""));
     EXPECT_FALSE(state.Load(dir.file("none.state")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgrmState: No state file specified, starting fresh.\n"
               "ProgramState: State file not found: " + dir.file("none.state") + "\n");
 }
@@ -178,9 +179,9 @@ TEST(StateFile, SolverSeesTheLineNumberBeingLoaded)
     ScriptedSolver solver;
     solver.refuse = {"AGENT_HEALTH 5"};
     state._solver = &solver;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState: Loading state '" + file +
+    EXPECT_EQ(korvel_test::stopCapture(), "ProgramState: Loading state '" + file +
                                                           "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n");
     EXPECT_EQ(solver.lineNumbers, (std::vector<unsigned>{2, 4}));
     EXPECT_EQ(state._loadLine, 0u);
@@ -190,15 +191,22 @@ TEST(Interrupt, FirstSignalAsksToSaveAndQuit)
 {
     ProgramState::_mustQuit = 0;
     ProgramState::_isSaving = 0;
-    testing::internal::CaptureStdout();
+    // The handler writes past stdio, on the descriptor of the information route.
+    FILE* route = tmpfile();
+    ASSERT_NE(route, nullptr);
+    Console::Route(Console::Level::Info, route);
     ProgramState::_OnSignal(SIGTERM);  // not ours: ignored
     ProgramState::_OnSignal(SIGINT);
     EXPECT_EQ(ProgramState::_mustQuit, 1);
     // During a save a further interrupt only repeats the message.
     ProgramState::_isSaving = 1;
     ProgramState::_OnSignal(SIGINT);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Caught exit signal... going to save state.\nCaught exit signal... going to save state.\n");
+    Console::ResetRoutes();
+    rewind(route);
+    char text[256] = {};
+    EXPECT_GT(fread(text, 1, sizeof(text) - 1, route), 0u);
+    fclose(route);
+    EXPECT_STREQ(text, "Caught exit signal... going to save state.\nCaught exit signal... going to save state.\n");
     ProgramState::_mustQuit = 0;
     ProgramState::_isSaving = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "control/ProgramState.h"
 #include "evolution/AlgoBase.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ struct Exec {
 
 Exec exec(ProgramState& state, const std::string& line)
 {
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = state._ExecOneLine(line);
-    return {ok, testing::internal::GetCapturedStdout()};
+    return {ok, korvel_test::stopCapture()};
 }
 
 using Lines = std::list<std::string>;

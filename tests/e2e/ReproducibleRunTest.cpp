@@ -95,10 +95,10 @@ TEST_F(ReproducibleRunE2E, ASeedThatIsNoNumberIsACommandLineError)
     for (const char* seed : {"x12", "12x", "4294967296"}) {
         const RunResult r = run({"--seed", seed, "--grnum", "2"}, dir.path());
         EXPECT_EQ(r.status, 2) << seed;
-        EXPECT_NE(r.out.find(std::string("Error: option \xB4seed\xB4: The seed must be a number from 0 to "
+        EXPECT_NE(r.err.find(std::string("Error: option 'seed': The seed must be a number from 0 to "
                                          "4294967295, got \"") + seed + "\"\n"),
                   std::string::npos)
-            << r.out;
+            << r.err;
     }
 }
 

@@ -137,7 +137,7 @@ TEST(RunLifecycleE2E, ResumeContinuesTheIterationCount)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ProgramState: Loading state 'run.state'\n"), std::string::npos);
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
-    EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Failed to exec"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Creating initial population"), std::string::npos);
     EXPECT_EQ(r.out.find("Done round #3,"), std::string::npos);
     EXPECT_NE(r.out.find("Done round #4,"), std::string::npos);
@@ -162,7 +162,7 @@ TEST(RunLifecycleE2E, SimilarityListIsSavedAndResumed)
 
     const RunResult resumed = run({"--resume", "sim.state", "--maxiter", "1", "--threads", "2"}, dir.path());
     ASSERT_EQ(resumed.status, 0) << resumed.out;
-    EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.err.find("Failed to exec"), std::string::npos) << resumed.err;
     EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
     EXPECT_NE(readFile(dir.file("sim.state")).find("\nSEQSIM 0 1 1 " + list + "\nPREPARE\n"), std::string::npos);
 }
@@ -172,16 +172,17 @@ TEST(RunLifecycleE2E, ResumeOfAMissingFile)
     ScratchDir dir;
     const RunResult refused = run(plus(twoNetworks(), {"--resume", "new.state", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("Error: --resume specified, but failed to load state (use --create to override)\n"
+    EXPECT_NE(refused.err.find("Error: --resume specified, but failed to load state (use --create to override)\n"
                                "Something isn't right, exiting. Re-check your settings.\n"),
-              std::string::npos);
+              std::string::npos)
+        << refused.err;
     EXPECT_FALSE(fileExists(dir.file("new.state")));
 
     const RunResult created =
         run(plus(twoNetworks(), {"--resume", "new.state", "--create", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(created.status, 0) << created.out;
-    EXPECT_NE(created.out.find("ProgramState: State file not found: new.state\n=== Creating new state ===\n"),
-              std::string::npos);
+    EXPECT_EQ(created.err, "ProgramState: State file not found: new.state\n");
+    EXPECT_NE(created.out.find("=== Creating new state ===\n"), std::string::npos);
     EXPECT_TRUE(fileExists(dir.file("new.state")));
     EXPECT_TRUE(fileExists(dir.file("new.state.mmapping")));
 }
@@ -193,10 +194,10 @@ TEST(RunLifecycleE2E, CreateDoesNotReplaceAStateFileItCannotRead)
     const RunResult r =
         run(plus(twoNetworks(), {"--resume", "taken.state", "--create", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Error: State file 'taken.state' exists but could not be loaded; not replacing it with a "
+    EXPECT_NE(r.err.find("Error: State file 'taken.state' exists but could not be loaded; not replacing it with a "
                          "new state\n"),
               std::string::npos)
-        << r.out;
+        << r.err;
 }
 
 TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
@@ -206,10 +207,10 @@ TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
                                  FIXTURES + "net_b.el\nPREPARE\n");
     const RunResult refused = run({"--resume", "empty.state", "--maxiter", "1"}, dir.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n"
+    EXPECT_NE(refused.err.find("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n"
                                "Something isn't right, exiting. Re-check your settings.\n"),
               std::string::npos)
-        << refused.out;
+        << refused.err;
 
     const RunResult accepted =
         run({"--resume", "empty.state", "--accept-empty", "--maxiter", "1", "--pop", "4"}, dir.path());
@@ -385,10 +386,10 @@ TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
         run({"--resume", "mixed.state", "--maxiter", "1", "--pop", "1", "--no-save", "--threads", "1"},
                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("Agent not added to the population"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
+    EXPECT_NE(r.err.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Agent not added to the population"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     // One loaded agent and the one offspring of the round.
     EXPECT_NE(r.out.find("Done round #1, 2 agents alive\n0 mRelGED: 0.333333,"), std::string::npos) << r.out;

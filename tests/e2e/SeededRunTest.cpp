@@ -80,7 +80,7 @@ TEST_F(SeededRunE2E, ConfigurationKeysAreCheckedLikeEveryOther)
 {
     const RunResult r = run(familyRun({"--maxiter", "1", "--no-save", "-c", "localSearchMoves=many"}), dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("WARNING: UserSettings failed to convert value 'many'\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("WARNING: UserSettings failed to convert value 'many'\n"), std::string::npos) << r.err;
 }
 
 } // namespace

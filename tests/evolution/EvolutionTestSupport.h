@@ -55,13 +55,13 @@ struct World {
             tweak(w->settings);
         w->settings.CheckAndApply();
         fflush(stdout);
-        ::testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         bool ok = true;
         for (unsigned g = 0; g < n && ok; ++g)
             ok = NetworkReader::ReadEdgeList(*w->registry, fixture(files[g]), g);
         ok = ok && w->registry->Prepare() && w->data->Precalc();
         fflush(stdout);
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        const std::string output = korvel_test::stopCapture();
         if (!ok) {
             ADD_FAILURE() << "reading or preparing the networks failed:\n" << output;
             return nullptr;

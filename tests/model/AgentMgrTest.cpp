@@ -8,6 +8,7 @@
 
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "support/Console.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
 #include "threads/MTRand.h"
@@ -182,7 +183,7 @@ protected:
     // Executes the lines in order, numbering them from 1, and returns what was printed.
     std::string run(AgentMgr& mgr, const std::vector<std::string>& lines, std::vector<bool>* results = nullptr)
     {
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         for (size_t i = 0; i < lines.size(); ++i) {
             const size_t blank = lines[i].find(' ');
             const bool ok = mgr.unserialize(lines[i].substr(0, blank),
@@ -190,7 +191,7 @@ protected:
             if (results)
                 results->push_back(ok);
         }
-        return testing::internal::GetCapturedStdout();
+        return korvel_test::stopCapture();
     }
 
     ScoringFixture fx;
@@ -320,9 +321,9 @@ TEST(AgentMgrLoading, MappingBeforePreparationFails)
     UserSettings settings;
     DataHolder unprepared(settings);
     AgentMgr mgr(unprepared);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(mgr.unserialize("AGENT_MAPPING_1", "  1 2 ", 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "AgentMgr: AGENT_MAPPING_1 comes before the data are prepared\n");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "support/Console.h"
 #include "support/ScoringFixture.h"
 
 namespace {
@@ -266,10 +267,11 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
     for (const Case& c : cases) {
         MatchingAgent agent(fx.data, fx.data.defaultMappings);
         c.corrupt(agent);
-        testing::internal::CaptureStderr();
+        Console::Capture console;
         const bool passed = agent.pair(0, 1)->sanityCheck();
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = console.Text(Console::Level::Error);
         EXPECT_EQ(passed, c.what[0] == '\0') << c.name;
+        EXPECT_EQ(console.Text(), printed) << c.name;
         if (c.what[0])
             expectSanityLine(printed, c.what, c.name);
         else
@@ -278,7 +280,7 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
 }
 
 // An index entry that points at the last position is exempt from the duplicate warning and
-// from the comparison with a fresh index; any other duplicate is warned about on stdout.
+// from the comparison with a fresh index; any other duplicate is reported as an error.
 TEST(MatchingPair, SanityCheckIndexDuplicates)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{2, {}}}, true);
@@ -286,20 +288,22 @@ TEST(MatchingPair, SanityCheckIndexDuplicates)
     // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
     fx.setMapping(agent, 1, {1, 2, 0});
     agent._index[1] = {2, 2};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    {
+        Console::Capture console;
+        EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+        EXPECT_EQ(console.Text(), "");
+    }
 
     // Nodes 1 and 2 at positions 0 and 2; position 1 is empty.
     fx.setMapping(agent, 1, {1, 0, 2});
     agent._index[1] = {1, 1};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Console::Capture console;
     EXPECT_FALSE(agent.pair(0, 1)->sanityCheck());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Index vector duplicate (1 at index 1)!\n");
-    expectSanityLine(testing::internal::GetCapturedStderr(), "_indexSecond[i] == fresh[i]", "fresh index");
+    const std::string printed = console.Text(Console::Level::Error);
+    EXPECT_EQ(console.Text(), printed);
+    const std::string duplicate = "Index vector duplicate (1 at index 1)!\n";
+    ASSERT_EQ(printed.compare(0, duplicate.size(), duplicate), 0) << printed;
+    expectSanityLine(printed.substr(duplicate.size()), "_indexSecond[i] == fresh[i]", "fresh index");
 }
 
 } // namespace

@@ -52,10 +52,10 @@ struct PrecalcRun {
     bool prepare()
     {
         settings.CheckAndApply();
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         const bool registryOk = reg.Prepare();
         fflush(stdout);
-        const std::string registryOutput = testing::internal::GetCapturedStdout();
+        const std::string registryOutput = korvel_test::stopCapture();
         if (!registryOk) {
             ADD_FAILURE() << "registry preparation failed:\n" << registryOutput;
             return false;
@@ -64,10 +64,10 @@ struct PrecalcRun {
     }
     bool precalc()
     {
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         const bool ok = data.Precalc();
         fflush(stdout);
-        output = testing::internal::GetCapturedStdout();
+        output = korvel_test::stopCapture();
         return ok;
     }
     bool printed(const std::string& text) const { return output.find(text) != std::string::npos; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "threads/Threading.h"
 
 namespace {
@@ -81,8 +82,8 @@ std::string refusedLine(JobFunc fn)
 // The pool reports on stdout; every test keeps that off the test log and can inspect it.
 class ThreadPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::internal::CaptureStdout(); }
-    // Failure messages of gtest land in the capture too; show them with the pool's output.
+    void SetUp() override { korvel_test::startCapture(); }
+    // A failure shows what the pool printed.
     void TearDown() override
     {
         std::string out = takeOutput();
@@ -93,7 +94,7 @@ protected:
     std::string output()
     {
         std::string out = takeOutput();
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         return out;
     }
 
@@ -101,7 +102,7 @@ private:
     static std::string takeOutput()
     {
         fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return korvel_test::stopCapture();
     }
 };
 
