@@ -24,8 +24,10 @@ struct ThreadPoolJob {
 
 class ThreadPool;
 
+// One worker of a pool; only the pool makes, starts and frees them.
 class WorkerThread {
-public:
+private:
+    friend class ThreadPool;
     MTRand _rand;
     unsigned _number = 0;
     ThreadPool* _pool = nullptr;
@@ -34,9 +36,6 @@ public:
     bool _started = false;
     WorkerThread* _launchNext = nullptr;
     static void _Launch(WorkerThread* worker);
-
-private:
-    friend class ThreadPool;
     // Creates the worker's thread and publishes the handle; exits the process with status 1 on failure.
     static void _Start(WorkerThread* worker);
 };
