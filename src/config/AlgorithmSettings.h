@@ -48,6 +48,13 @@ struct AlgorithmSettings {
     unsigned randomSeed;
     // Islands of the run that saved the state (korvel-mpi), 0 for a run of one process.
     unsigned islandCount;
+    // Ortholog clusters (--clusters): 1 writes base.clusters.tsv at every save; the clusters
+    // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
+    // similarity of 1, and a member needs the support of that share of its cluster's other groups.
+    unsigned clusterOutput;
+    double clusterMinConfidence;
+    double clusterEdgeWeight;
+    double clusterSupport;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

@@ -89,6 +89,14 @@ const SettingRow rows[] = {
      "Seed of a reproducible run (--seed); 0 seeds from the clock."},
     {"islandCount", &S::islandCount, 0, 0, 1000000, Use::WhenChanged,
      "Islands of the korvel-mpi run that saved the state; 0 for one process."},
+    {"clusterOutput", &S::clusterOutput, 0, 0, 1, Use::WhenChanged,
+     "1 writes ortholog clusters to base.clusters.tsv at every save (--clusters)."},
+    {"clusterMinConfidence", &S::clusterMinConfidence, 0, 0, 1, Use::WhenChanged,
+     "Clusters of a lower confidence are left out of the cluster file."},
+    {"clusterEdgeWeight", &S::clusterEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
+     "Weight of a conserved edge against a similarity of 1 when a node joins a cluster."},
+    {"clusterSupport", &S::clusterSupport, 0.75, 0, 1, Use::WhenChanged,
+     "Share of its cluster's other networks in which a member needs a similar member."},
 };
 
 // The fewest digits, from 6, that read back as the same value.

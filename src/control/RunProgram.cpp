@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <unistd.h>
@@ -68,6 +69,18 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
 
 int runProgram(int argc, char** argv, RunHooks* hooks)
 {
+    CmdlineParser parser(argc, argv);
+    const std::string program = basename(argv[0]);
+    switch (parser.Wanted()) {
+    case CmdlineParser::Request::Help:
+        Console::Write(Console::Level::Info, CmdHelp::Full(program, hooks ? hooks->optionHelp() : ""));
+        return 0;
+    case CmdlineParser::Request::Version:
+        Console::Write(Console::Level::Info, CmdHelp::Version(program));
+        return 0;
+    case CmdlineParser::Request::Run:
+        break;
+    }
     char cwd[4096];
     if (!getcwd(cwd, sizeof(cwd)))
         return errno;
@@ -86,7 +99,6 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
 
     ThreadPool pool;
     ProgramState state(&pool);
-    CmdlineParser parser(argc, argv);
     if (!parser.Apply(state) || (hooks && !hooks->afterCommandLine(state))) {
         Console::Error("Run the program with no parameters for a quick help.\n\n");
         return 2;

@@ -4,22 +4,24 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "control/CmdHelp.h"
 #include "graphlets/OrbitCounter.h"
 #include "input/NetworkReader.h"
 #include "input/ProteinHolder.h"
 #include "util/Console.h"
+#include "util/HelpLine.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
 namespace {
 
-const char* const USAGE =
+const char* const USAGE_HEAD =
     "Usage: korvel-graphlets [--sif | --gw] NETWORK [--threads N] [--quiet] > SIGNATURES\n"
     "Writes one line per node of the network: its name and the counts of the 73 node orbits of the\n"
-    "graphlets of 2 to 5 nodes, the signature file that korvel --grsig reads.\n"
-    "  NETWORK      an edge list (two names per line), a SIF file with --sif, a LEDA graph with --gw\n"
-    "  --threads N  worker threads (default 0 = one per processor core)\n"
-    "  --quiet      no progress bar (it is drawn on standard error)\n";
+    "graphlets of 2 to 5 nodes, the signature file that korvel --grsig reads. NETWORK is an edge\n"
+    "list (two names per line), a SIF file with --sif, a LEDA graph with --gw.\n"
+    "\n"
+    "Options:\n";
 
 struct Options {
     std::string file;
@@ -27,7 +29,37 @@ struct Options {
     unsigned threads = 0;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
+
+// One row per option: its line in the usage, and what it sets (value is null for a flag).
+struct OptionRow {
+    const char* name;
+    const char* params;
+    const char* help;
+    bool (*set)(Options& o, const char* value);
+};
+
+const OptionRow OPTION_ROWS[] = {
+    {"sif", "", "the network is a SIF file", [](Options& o, const char*) { return (o.format = Options::SIF), true; }},
+    {"gw", "", "the network is a LEDA graph", [](Options& o, const char*) { return (o.format = Options::GW), true; }},
+    {"threads", "N", "worker threads (default 0 = one per processor core)",
+     [](Options& o, const char* v) { return parseUnsigned(v, o.threads); }},
+    {"quiet", "", "no progress bar (it is drawn on standard error)",
+     [](Options& o, const char*) { return o.quiet = true; }},
+    {"help", "", "print this help", [](Options& o, const char*) { return o.help = true; }},
+    {"h", "", "the same as --help", [](Options& o, const char*) { return o.help = true; }},
+    {"version", "", "print the version and the commit it was built from",
+     [](Options& o, const char*) { return o.version = true; }},
+};
+
+std::string usage()
+{
+    std::string text = USAGE_HEAD;
+    for (const OptionRow& row : OPTION_ROWS)
+        text += helpLine(row.name, row.params, row.help);
+    return text;
+}
 
 bool parse(int argc, char** argv, Options& o, std::string& error)
 {
@@ -42,24 +74,25 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
             continue;
         }
         arg.erase(0, arg.find_first_not_of('-'));
-        if (arg == "sif" || arg == "gw") {
-            o.format = arg == "sif" ? Options::SIF : Options::GW;
-        } else if (arg == "threads") {
-            if (i + 1 >= argc || !parseUnsigned(argv[i + 1], o.threads)) {
-                error = "--threads needs a number";
-                return false;
-            }
-            ++i;
-        } else if (arg == "quiet") {
-            o.quiet = true;
-        } else if (arg == "help" || arg == "h") {
-            o.help = true;
-        } else {
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : OPTION_ROWS)
+            if (arg == r.name)
+                row = &r;
+        if (!row) {
             error = std::string("unknown option \"") + argv[i] + "\"";
             return false;
         }
+        const bool flag = row->params[0] == '\0';
+        if (!flag && (i + 1 >= argc || !row->set(o, argv[i + 1]))) {
+            error = "--" + arg + " needs a number";
+            return false;
+        }
+        if (flag)
+            row->set(o, nullptr);
+        else
+            ++i;
     }
-    if (!o.help && o.file.empty()) {
+    if (!o.help && !o.version && o.file.empty()) {
         error = "no network file given";
         return false;
     }
@@ -77,7 +110,7 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        Console::Write(Console::Level::Info, USAGE);
+        Console::Write(Console::Level::Info, usage());
         return 0;
     }
     Options options;
@@ -87,7 +120,11 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        Console::Write(Console::Level::Info, USAGE);
+        Console::Write(Console::Level::Info, usage());
+        return 0;
+    }
+    if (options.version) {
+        Console::Write(Console::Level::Info, CmdHelp::Version("korvel-graphlets"));
         return 0;
     }
 

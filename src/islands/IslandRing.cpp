@@ -16,6 +16,7 @@
 #include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
 #include "util/Console.h"
+#include "util/HelpLine.h"
 #include "util/tools.h"
 
 namespace {
@@ -75,6 +76,11 @@ bool IslandRing::takeOptions(int argc, char** argv, std::vector<char*>& rest)
         --i;
     }
     return true;
+}
+
+std::string IslandRing::optionHelp() const
+{
+    return helpLine("migrate", "<R> <M>", "Every R rounds, sends M agents to the next island of the ring.");
 }
 
 std::string IslandRing::islandFileName(const std::string& name, int island)

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "control/CmdHelp.h"
 #include "quality/AlignmentReader.h"
 #include "quality/AlignmentTableReader.h"
 #include "quality/EvalNetworks.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         Console::Write(Console::Level::Info, EvalOptions::Usage());
+        return 0;
+    }
+    if (options.version) {
+        Console::Write(Console::Level::Info, CmdHelp::Version("korvel-eval"));
         return 0;
     }
 

@@ -24,16 +24,9 @@ bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
     return ok;
 }
 
-// --grnum rewrites the groups entry of the option table; every test starts from the table as built.
-class CmdlineParserTest : public ::testing::Test {
-protected:
-    void SetUp() override { cmdtab[1].paramCount = -1; }
-    void TearDown() override { cmdtab[1].paramCount = -1; }
-};
-
 const std::string BAIL = "There were command line errors, bailing out...\n";
 
-TEST_F(CmdlineParserTest, TableOfArgumentLines)
+TEST(CmdlineParserTest, TableOfArgumentLines)
 {
     struct Case {
         std::vector<std::string> args;
@@ -53,7 +46,9 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
         {{"--maxiter", "5", "extra"}, false, "Option: maxiter\nError: No context for \"extra\"\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "d"}, false,
          "Option: grnum\nOption: groups\nError: No context for \"d\"\n" + BAIL},
-        {{"--groups", "a", "b", "--grnum", "2"}, false, "Option: groups\n" + BAIL},
+        {{"--groups", "a", "b", "--grnum", "2"}, false,
+         "Error: option 'groups': The number of groups is not known yet: --grnum <N> must come before --groups\n" +
+             BAIL},
         {{"--grnum", "2", "--groups", "a"}, false,
          "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
@@ -106,7 +101,6 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
          true, "Option: grnum\nOption: groups\nOption: blast-tab\nOption: blast-tab\n"},
     };
     for (const Case& c : cases) {
-        SetUp();
         std::string line;
         for (const std::string& a : c.args)
             line += "[" + a + "] ";
@@ -117,7 +111,7 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
     }
 }
 
-TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
+TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -134,7 +128,6 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(s.groupCount, 3u);
     EXPECT_EQ(s.pairCount, 3u);
     EXPECT_EQ(s.subsetCount, 4u);
-    EXPECT_EQ(cmdtab[1].paramCount, 3);
     EXPECT_EQ(s.maxIterations, 7);
     EXPECT_EQ(s.maxSeconds, 8);
     EXPECT_EQ(s.maxSameIterations, 9);
@@ -162,7 +155,7 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
 }
 
-TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
+TEST(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -173,7 +166,7 @@ TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
 
 // Every number option takes one whole number within its range, or stops the command line
 // naming the option, the value and the range.
-TEST_F(CmdlineParserTest, NumberOptionsAreWholeAndInRange)
+TEST(CmdlineParserTest, NumberOptionsAreWholeAndInRange)
 {
     struct Case {
         const char* option;
@@ -212,11 +205,10 @@ TEST_F(CmdlineParserTest, NumberOptionsAreWholeAndInRange)
                                                    c.range + "\n" + BAIL
                                              : "Option: " + option + "\n";
         EXPECT_EQ(out, expected);
-        SetUp();
     }
 }
 
-TEST_F(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
+TEST(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
 {
     ProgramState state(nullptr);
     std::string out;

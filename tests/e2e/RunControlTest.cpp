@@ -1,9 +1,12 @@
 // The binary's console interface: help, command-line errors, initialisation failures.
 #include <climits>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "control/CmdlineParser.h"
 #include "support/ProgramRun.h"
 
 using namespace korvel_test;
@@ -29,9 +32,62 @@ TEST(RunControlE2E, NoArgumentsPrintsHelpAndExitsZero)
     ScratchDir dir;
     const RunResult r = runKorvel({}, dir.path());
     EXPECT_EQ(r.status, 0);
+    // The built-in text as it has always been, then the line that points at the whole help.
     EXPECT_EQ(r.out, cwdLine(dir) + "KORVEL v0.1 -- Builtin help:" +
-                         readFile(std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/help.txt"));
+                         readFile(std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/help.txt") +
+                         "Every option, with the settings of --config: korvel --help\n");
     EXPECT_EQ(r.err, "");
+}
+
+// The option lines of --help ("  --name ..." or "  -c ...") name exactly the options of the table.
+TEST(RunControlE2E, HelpListsEveryOptionOfTheTable)
+{
+    ScratchDir dir;
+    const RunResult r = runKorvel({"--help"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::multiset<std::string> listed;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  -", 0) == 0 && line.rfind("  --recommended --grnum", 0) != 0)
+            listed.insert(line.substr(line.find_first_not_of(" -"), line.find(' ', 3) - line.find_first_not_of(" -")));
+    std::multiset<std::string> table;
+    for (const CmdlineEntry* e = CmdlineParser::cmdtab; e->name; ++e)
+        table.insert(e->name);
+    EXPECT_EQ(listed, table) << r.out;
+    EXPECT_NE(r.out.find("  --maxsecs <N>"), std::string::npos);
+    EXPECT_NE(r.out.find("  -c <key>=<value>"), std::string::npos);
+}
+
+// --help (-h, whatever else stands on the line) and --version answer on standard output with
+// status 0 in every program, before anything else is done.
+TEST(RunControlE2E, HelpAndVersionOfEveryProgram)
+{
+    std::vector<std::pair<std::string, std::string>> programs = {
+        {KORVEL_BINARY, "korvel"},
+        {KORVEL_EVAL_BINARY, "korvel-eval"},
+        {KORVEL_GEN_BINARY, "korvel-gen"},
+        {KORVEL_GRAPHLETS_BINARY, "korvel-graphlets"},
+    };
+#ifdef KORVEL_MPI_BINARY
+    programs.emplace_back(KORVEL_MPI_BINARY, "korvel-mpi");
+#endif
+    ScratchDir dir;
+    for (const auto& [binary, name] : programs) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--help"}, {"-h"}, {"--version"}}) {
+            const RunResult r = runTool(binary, args, dir);
+            EXPECT_EQ(r.status, 0) << name << " " << args[0];
+            EXPECT_EQ(r.err, "") << name << " " << args[0];
+            if (args[0] == "--version")
+                EXPECT_EQ(r.out.rfind(name + " - KORVEL v0.1\nBuilt from commit ", 0), 0u) << r.out;
+            else
+                EXPECT_NE(r.out.find("  --version "), std::string::npos) << name << "\n" << r.out;
+        }
+    }
+    const RunResult late = runKorvel({"--grnum", "2", "--bogus", "-h"}, dir.path());
+    EXPECT_EQ(late.status, 0);
+    EXPECT_EQ(late.out.find("Option:"), std::string::npos) << late.out;
 }
 
 // The option lines go to standard output, the errors, the bailing-out line and the hint to

@@ -154,7 +154,7 @@ TEST(EvalBinary, BadAlignmentFilesAreReportedWithFileAndLine)
          "a.txt:3: node \"p1\" of network \"P\" stands twice (also on line 2)"},
         {"network twice in the header", "P Q P\n", false, "a.txt:1: the header line names network \"P\" twice"},
         {"unknown name in a list", "# list\np1 q1\np2 x9\n", false, "a.txt:3: \"x9\" is no node of any network"},
-        {"unknown network in the header", "P\tnet1\np1\tq1\n", false,
+        {"unknown network in the header", "net1\tQ\np1\tq1\n", false,
          "a.txt:1: the header line names \"net1\", which is no network (the networks are P, Q)"},
         {"node twice in a list", "p1 q1\nq2 p2 q1\n", false,
          "a.txt:2: node \"q1\" of network \"Q\" stands twice (also on line 1)"},

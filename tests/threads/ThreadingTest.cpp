@@ -83,7 +83,7 @@ std::string refusedLine(JobFunc fn)
 class ThreadPoolTest : public ::testing::Test {
 protected:
     void SetUp() override { korvel_test::startCapture(); }
-    // Failure messages of gtest land in the capture too; show them with the pool's output.
+    // A failure shows what the pool printed.
     void TearDown() override
     {
         std::string out = takeOutput();
