@@ -52,7 +52,11 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string& out = r.out;
     EXPECT_NE(out.find("State prepared and ready to go!\nLogging disabled.\n"), std::string::npos);
-    const std::regex round("Done round #([0-9]+), ([0-9]+) agents alive\n((?:[0-4] mRelGED: [^\n]*\n)*)");
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nPreparation took [0-9]+\\.[0-9] s; the search starts now "
+                                                  "\\(--maxsecs counts from here\\)\\.\n")))
+        << out;
+    const std::regex round("Done round #([0-9]+), ([0-9]+) agents alive; [0-9]+\\.[0-9] s searched, about [0-9]+ s "
+                           "left\n((?:[0-4] mRelGED: [^\n]*\n)*)");
     std::vector<unsigned> rounds;
     for (std::sregex_iterator it(out.begin(), out.end(), round), end; it != end; ++it) {
         rounds.push_back(unsigned(std::stoul((*it)[1])));
@@ -392,7 +396,9 @@ TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
     EXPECT_EQ(r.err.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     // One loaded agent and the one offspring of the round.
-    EXPECT_NE(r.out.find("Done round #1, 2 agents alive\n0 mRelGED: 0.333333,"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Done round #1, 2 agents alive; [0-9.]+ s searched, about 0 s "
+                                                    "left\n0 mRelGED: 0\\.333333,")))
+        << r.out;
 }
 
 } // namespace
