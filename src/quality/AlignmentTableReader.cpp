@@ -1,5 +1,6 @@
 #include "quality/AlignmentTableReader.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "util/tools.h"
@@ -7,6 +8,22 @@
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
+
+// The columns around the networks in korvel's .tsv: a tuple number first, its figures last.
+const char* const TUPLE_COLUMN = "tuple";
+const char* const FIGURE_COLUMNS[] = {"score", "conserved_edges", "sim_pairs", "sim_sum"};
+const size_t FIGURES = sizeof(FIGURE_COLUMNS) / sizeof(FIGURE_COLUMNS[0]);
+
+bool isNumber(const std::string& text, bool whole)
+{
+    if (whole) {
+        unsigned v = 0;
+        return parseUnsigned(text.c_str(), v);
+    }
+    char* end = nullptr;
+    strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
 
 } // namespace
 
@@ -28,9 +45,16 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
         const std::string where = name + ":" + std::to_string(lineNo) + ": ";
         if (first) {
             first = false;
+            // korvel's own table frames the network columns with its tuple columns.
+            _figures = fields.size() > FIGURES + 1 && fields[0] == TUPLE_COLUMN;
+            for (size_t k = 0; _figures && k < FIGURES; ++k)
+                _figures = fields[fields.size() - FIGURES + k] == FIGURE_COLUMNS[k];
+            if (_figures)
+                fields = std::vector<std::string>(fields.begin() + 1, fields.end() - FIGURES);
             bool header = true;
             for (const std::string& f : fields)
                 header = header && _networks.GetGroupIdx(f) != NO_GROUP;
+            _figures = _figures && header;
             if (header) {
                 if (!_Header(fields, where))
                     return false;
@@ -72,9 +96,27 @@ bool AlignmentTableReader::_Take(unsigned group, unsigned id, const std::string&
     return true;
 }
 
-bool AlignmentTableReader::_Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
+bool AlignmentTableReader::_Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                                 Alignment& out)
 {
+    if (_figures) {
+        if (fields.size() != _columnGroup.size() + 1 + FIGURES) {
+            _error = where + "expected " + std::to_string(_columnGroup.size() + 1 + FIGURES) +
+                     " fields, the tuple number, a node name or \"-\" for each network of the header and the " +
+                     std::to_string(FIGURES) + " figures, found " + std::to_string(fields.size());
+            return false;
+        }
+        for (size_t k = 0; k <= FIGURES; ++k) {
+            const size_t at = k == 0 ? 0 : fields.size() - FIGURES + k - 1;
+            const bool whole = k == 0 || k == 2 || k == 3;
+            if (!isNumber(fields[at], whole)) {
+                _error = where + "the " + (k == 0 ? std::string(TUPLE_COLUMN) : std::string(FIGURE_COLUMNS[k - 1])) +
+                         " column holds \"" + fields[at] + "\", not " + (whole ? "a whole number" : "a number");
+                return false;
+            }
+        }
+        fields = std::vector<std::string>(fields.begin() + 1, fields.end() - FIGURES);
+    }
     if (fields.size() != _columnGroup.size()) {
         _error = where + "expected " + std::to_string(_columnGroup.size()) +
                  " fields, a node name or \"-\" for each network of the header, found " +

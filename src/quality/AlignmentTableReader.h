@@ -7,7 +7,8 @@
 
 // Reads the alignments that other aligners exchange, and korvel's own ".tsv" result: either a
 // table whose first line names networks (one column per network, then one cluster per line with
-// a node name or "-" per column), or, when the first line is not such a header, a plain cluster
+// a node name or "-" per column; korvel's table adds a "tuple" column in front and the columns
+// "score", "conserved_edges", "sim_pairs" and "sim_sum" behind, checked as numbers), or, when the first line is not such a header, a plain cluster
 // list (one cluster per line; a node belongs to the network that has a node of that name; "-" is
 // skipped; a cluster may hold several nodes of one network). Fields are separated by blanks or
 // tabs; lines starting with '#' and blank lines are skipped. Names are cut at their first '|' as
@@ -24,9 +25,12 @@ public:
 
 private:
     bool _Header(const std::vector<std::string>& fields, const std::string& where);
-    bool _Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
+    bool _Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
     bool _Cluster(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                   Alignment& out);
     bool _Take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
                Alignment& out);
+
+    // The table is korvel's .tsv with the tuple number and the tuple's figures around the networks.
+    bool _figures = false;
 };
