@@ -89,6 +89,10 @@ const Key laterKeys[] = {
     KEY_U(blastTabEValue),
     KEY_U(randomSeed),
     KEY_U(islandCount),
+    KEY_U(clusterOutput),
+    KEY_D(clusterMinConfidence),
+    KEY_D(clusterEdgeWeight),
+    KEY_D(clusterSupport),
 };
 
 #undef KEY_AT
@@ -195,6 +199,10 @@ UserSettings::UserSettings()
       localSearchMoves(2000),
       randomSeed(0),
       islandCount(0),
+      clusterOutput(0),
+      clusterMinConfidence(0),
+      clusterEdgeWeight(0.5),
+      clusterSupport(0.75),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),

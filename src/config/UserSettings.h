@@ -83,6 +83,13 @@ public:
     unsigned randomSeed;
     // Islands of the run that saved the state (korvel-mpi), 0 for a run of one process.
     unsigned islandCount;
+    // Ortholog clusters (--clusters): 1 writes base.clusters.tsv at every save; the clusters
+    // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
+    // similarity of 1, and a member needs the support of that share of its cluster's other groups.
+    unsigned clusterOutput;
+    double clusterMinConfidence;
+    double clusterEdgeWeight;
+    double clusterSupport;
 
     int maxSeconds;
     int maxIterations;

@@ -336,6 +336,12 @@ int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
     return cmdLocalSearch(state, params);
 }
 
+int CmdlineParser::cmdClusters(ProgramState& state, char**)
+{
+    settings(state).clusterOutput = 1;
+    return 0;
+}
+
 // One row per option: what the parser needs and the line --help prints, so that the two never drift.
 const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"recommended", &CmdlineParser::cmdRecommended, 0, 0, "",
@@ -380,6 +386,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"no-prematch", &CmdlineParser::cmdNoPrematch, 0, 0, "", "Kept for old command lines; changes nothing."},
     {"seeded", &CmdlineParser::cmdSeeded, 0, 0, "", "Builds the initial population from similar node pairs."},
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
+    {"clusters", &CmdlineParser::cmdClusters, 0, 0, "",
+     "Writes ortholog clusters beside the results (base.clusters.tsv)."},
     {"seed", &CmdlineParser::cmdSeed, 1, 0, "<N>", "Seed of the random numbers (0 to 4294967295)."},
     {"help", nullptr, 0, 0, "", "Prints this help."},
     {"h", nullptr, 0, 0, "", "The same as --help."},

@@ -21,6 +21,8 @@ void ProgramState::SaveData()
         _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
         _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
         _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
+        if (s.clusterOutput)
+            _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", ResultPrinter::Clusters);
     }
     SaveState(!_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base);
 }

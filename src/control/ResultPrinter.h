@@ -28,4 +28,7 @@ struct ResultPrinter {
     // two or more networks share, as in the .edges file), and the member pairs with an entry in
     // their similarity list with the sum of those similarities.
     static void AsTable(const RunResults& run, std::ostream& out);
+    // The ortholog clusters grown from the best agent's alignment (clusters/ClusterBuilder),
+    // as the cluster table; prints their count and the time they took.
+    static void Clusters(const RunResults& run, std::ostream& out);
 };

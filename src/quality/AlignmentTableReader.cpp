@@ -1,6 +1,5 @@
 #include "quality/AlignmentTableReader.h"
 
-#include <cstdlib>
 #include <sstream>
 
 #include "util/tools.h"
@@ -9,27 +8,16 @@ namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
 
-// The columns around the networks in korvel's .tsv: a tuple number first, its figures last.
+// The first column of korvel's .tsv: the tuple's number.
 const char* const TUPLE_COLUMN = "tuple";
-const char* const FIGURE_COLUMNS[] = {"score", "conserved_edges", "sim_pairs", "sim_sum"};
-const size_t FIGURES = sizeof(FIGURE_COLUMNS) / sizeof(FIGURE_COLUMNS[0]);
-
-bool isNumber(const std::string& text, bool whole)
-{
-    if (whole) {
-        unsigned v = 0;
-        return parseUnsigned(text.c_str(), v);
-    }
-    char* end = nullptr;
-    strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
-}
 
 } // namespace
 
 bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
     _Begin(out);
+    _extraColumns = 0;
+    _tupleColumn = false;
 
     std::string line, field;
     std::vector<std::string> fields;
@@ -45,17 +33,12 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
         const std::string where = name + ":" + std::to_string(lineNo) + ": ";
         if (first) {
             first = false;
-            // korvel's own table frames the network columns with its tuple columns.
-            _figures = fields.size() > FIGURES + 1 && fields[0] == TUPLE_COLUMN;
-            for (size_t k = 0; _figures && k < FIGURES; ++k)
-                _figures = fields[fields.size() - FIGURES + k] == FIGURE_COLUMNS[k];
-            if (_figures)
-                fields = std::vector<std::string>(fields.begin() + 1, fields.end() - FIGURES);
-            bool header = true;
-            for (const std::string& f : fields)
-                header = header && _networks.GetGroupIdx(f) != NO_GROUP;
-            _figures = _figures && header;
-            if (header) {
+            // korvel's table puts the tuple number in front of the networks' columns.
+            _tupleColumn = fields.size() > 1 && fields[0] == TUPLE_COLUMN &&
+                           _IsHeader(std::vector<std::string>(fields.begin() + 1, fields.end()));
+            if (_tupleColumn)
+                fields.erase(fields.begin());
+            if (_IsHeader(fields)) {
                 if (!_Header(fields, where))
                     return false;
                 continue;
@@ -67,11 +50,37 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
     return true;
 }
 
+bool AlignmentTableReader::_IsHeader(const std::vector<std::string>& fields) const
+{
+    size_t networks = 0;
+    while (networks < fields.size() && _networks.GetGroupIdx(fields[networks]) != NO_GROUP)
+        ++networks;
+    if (networks == 0)
+        return false;
+    // Further columns (a cluster table's confidence, say) are named by neither a network nor a node.
+    std::string name;
+    for (size_t c = networks; c < fields.size(); ++c) {
+        name = fields[c];
+        fixProteinName(name);
+        if (_networks.GetGroupIdx(fields[c]) != NO_GROUP)
+            return false;
+        for (const auto& byName : _networks.nodesByName)
+            if (byName.count(name))
+                return false;
+    }
+    return true;
+}
+
 bool AlignmentTableReader::_Header(const std::vector<std::string>& fields, const std::string& where)
 {
     std::vector<bool> taken(_networks.groupNames.size(), false);
     for (const std::string& f : fields) {
         const unsigned g = _networks.GetGroupIdx(f);
+        if (g == NO_GROUP) {
+            _columnGroup.push_back(NO_GROUP);
+            ++_extraColumns;
+            continue;
+        }
         if (taken[g]) {
             _error = where + "the header line names network \"" + f + "\" twice";
             return false;
@@ -99,44 +108,48 @@ bool AlignmentTableReader::_Take(unsigned group, unsigned id, const std::string&
 bool AlignmentTableReader::_Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                                 Alignment& out)
 {
-    if (_figures) {
-        if (fields.size() != _columnGroup.size() + 1 + FIGURES) {
-            _error = where + "expected " + std::to_string(_columnGroup.size() + 1 + FIGURES) +
-                     " fields, the tuple number, a node name or \"-\" for each network of the header and the " +
-                     std::to_string(FIGURES) + " figures, found " + std::to_string(fields.size());
+    if (_tupleColumn) {
+        unsigned number = 0;
+        if (fields.size() != _columnGroup.size() + 1) {
+            _error = where + "expected " + std::to_string(_columnGroup.size() + 1) +
+                     " fields, the tuple number, a node name or \"-\" for each network of the header and one for "
+                     "each further column, found " + std::to_string(fields.size());
             return false;
         }
-        for (size_t k = 0; k <= FIGURES; ++k) {
-            const size_t at = k == 0 ? 0 : fields.size() - FIGURES + k - 1;
-            const bool whole = k == 0 || k == 2 || k == 3;
-            if (!isNumber(fields[at], whole)) {
-                _error = where + "the " + (k == 0 ? std::string(TUPLE_COLUMN) : std::string(FIGURE_COLUMNS[k - 1])) +
-                         " column holds \"" + fields[at] + "\", not " + (whole ? "a whole number" : "a number");
-                return false;
-            }
+        if (!parseUnsigned(fields[0].c_str(), number)) {
+            _error = where + "the tuple column holds \"" + fields[0] + "\", not a tuple number";
+            return false;
         }
-        fields = std::vector<std::string>(fields.begin() + 1, fields.end() - FIGURES);
+        fields.erase(fields.begin());
     }
     if (fields.size() != _columnGroup.size()) {
         _error = where + "expected " + std::to_string(_columnGroup.size()) +
-                 " fields, a node name or \"-\" for each network of the header, found " +
+                 " fields, a node name or \"-\" for each network of the header" +
+                 (_extraColumns ? " and one for each further column" : "") + ", found " +
                  std::to_string(fields.size());
         return false;
     }
     std::string name;
     for (size_t c = 0; c < fields.size(); ++c) {
-        if (fields[c] == "-")
-            continue;
-        name = fields[c];
-        fixProteinName(name);
         const unsigned g = _columnGroup[c];
-        const auto it = _networks.nodesByName[g].find(name);
-        if (it == _networks.nodesByName[g].end()) {
-            _error = where + "\"" + name + "\" is no node of network \"" + _networks.groupNames[g] + "\"";
-            return false;
+        if (g == NO_GROUP || fields[c] == "-")
+            continue;
+        // A cell holds one node or several of the network, joined by commas.
+        for (size_t from = 0; from <= fields[c].size();) {
+            size_t to = fields[c].find(',', from);
+            if (to == std::string::npos)
+                to = fields[c].size();
+            name = fields[c].substr(from, to - from);
+            from = to + 1;
+            fixProteinName(name);
+            const auto it = _networks.nodesByName[g].find(name);
+            if (it == _networks.nodesByName[g].end()) {
+                _error = where + "\"" + name + "\" is no node of network \"" + _networks.groupNames[g] + "\"";
+                return false;
+            }
+            if (!_Take(g, it->second->id, name, where, lineNo, out))
+                return false;
         }
-        if (!_Take(g, it->second->id, name, where, lineNo, out))
-            return false;
     }
     out.EndCluster();
     return true;
