@@ -209,6 +209,7 @@ UserSettings::UserSettings()
       threadCount(0),
       noWorkfiles(0),
       noSave(0),
+      edgeTable(0),
       autosaveSeconds(0),
       logInterval(10),
       acceptEmpty(0),

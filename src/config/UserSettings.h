@@ -97,6 +97,8 @@ public:
     int threadCount;
     int noWorkfiles;
     int noSave;
+    // --edge-table: 1 writes the aligned network as an edge table, base.edgetable.tsv, at every save.
+    int edgeTable;
     int autosaveSeconds;
     std::string resumeFile;
     std::string saveFile;

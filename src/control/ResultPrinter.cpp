@@ -197,6 +197,22 @@ void ResultPrinter::AlignedEdges(const RunResults& run, std::ostream& out)
     });
 }
 
+void ResultPrinter::EdgeTable(const RunResults& run, std::ostream& out)
+{
+    const MatchingAgent& a = run.best;
+    out << "source\ttarget\tconserved\tnetworks\n";
+    forEachConservedPair(a, [&](unsigned x, unsigned y, uint32_t mask) {
+        out << x + 1 << "\t" << y + 1 << "\t" << popCount(mask) << "\t";
+        const char* separator = "";
+        for (size_t g = 0; g < a._mappings.size(); ++g)
+            if (mask & (1u << g)) {
+                out << separator << run.registry.groupNames[g];
+                separator = ",";
+            }
+        out << "\n";
+    });
+}
+
 void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
 {
     const MatchingAgent& a = run.best;

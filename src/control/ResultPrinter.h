@@ -28,6 +28,10 @@ struct ResultPrinter {
     // two or more networks share, as in the .edges file), and the member pairs with an entry in
     // their similarity list with the sum of those similarities.
     static void AsTable(const RunResults& run, std::ostream& out);
+    // The aligned network, for graph tools: a header line ("source", "target", "conserved",
+    // "networks"), then one line per pair of tuples that any network connects: the two tuple
+    // numbers of the .tsv, how many networks have the edge and their names, joined by ",".
+    static void EdgeTable(const RunResults& run, std::ostream& out);
     // The ortholog clusters grown from the best agent's alignment (clusters/ClusterBuilder),
     // as the cluster table; prints their count and the time they took.
     static void Clusters(const RunResults& run, std::ostream& out);

@@ -290,10 +290,13 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
                                 FIXTURES + "pair_b.el\nPREPARE\nAGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \n"
                                            "AGENT_LIFE 0\nAGENT_HEALTH 100\nAGENT_LASTOPERATOR 1\n");
     const RunResult r = run({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
-                                   "--threads", "1"},
+                                   "--threads", "1", "--edge-table"},
                                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(readFile(dir.file("out.state.edges")), "2\tu v\ts t\n");
+    // The aligned network between the tuples of the .tsv: u-v with s-t in both networks, v-w in a only.
+    EXPECT_EQ(readFile(dir.file("out.state.edgetable.tsv")),
+              "source\ttarget\tconserved\tnetworks\n1\t2\t2\ta,b\n2\t3\t1\ta\n");
     // Tuple number, members, the score of the .mmapping row, the conserved edges at the tuple and
     // the similarity support (no list here).
     EXPECT_EQ(readFile(dir.file("out.state.tsv")), "tuple\ta\tb\tscore\tconserved_edges\tsim_pairs\tsim_sum\n"
