@@ -1,7 +1,6 @@
 #include "clusters/ClusterBuilder.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
@@ -48,6 +47,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
         if (_sweep(params) == 0)
             break;
     }
+    _trim(params);
     _collect(length, out);
     return sweeps;
 }
@@ -162,7 +162,7 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             bool currentSeen = false;
             auto consider = [&](uint32_t c, size_t first, size_t last) {
                 const Standing s = _standing(g, id, c, first, last, params.edgeWeight);
-                if (s.present == 0 || bits(s.supportGroups) < params.support * s.present)
+                if (!_agrees(s, params))
                     return;
                 // The current cluster is weighed first and kept on a tie.
                 if (s.score > bestScore) {
@@ -196,6 +196,33 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
     return moved;
 }
 
+bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
+{
+    return s.present > 0 && bits(s.supportGroups) >= params.support * s.present &&
+           bits(s.similarGroups) >= params.similaritySupport * s.present;
+}
+
+void ClusterBuilder::_trim(const ClusterParams& params)
+{
+    // The sweeps may end in a cycle of a few moves: who no longer agrees with the cluster that
+    // they left it is left out, judged against the clusters as they stand, all at once.
+    std::vector<uint32_t> leave;
+    for (unsigned g = 0; g < _groups; ++g) {
+        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
+            const uint32_t c = _clusterOf(g, id);
+            if (c == NONE)
+                continue;
+            _gatherHits(g, id);
+            const auto range = _hitRange(c);
+            const Standing s = _standing(g, id, c, range.first, range.second, 0.0);
+            if (!_agrees(s, params))
+                leave.push_back(_base[g] + id - 1);
+        }
+    }
+    for (uint32_t node : leave)
+        _cluster[node] = NONE;
+}
+
 void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
 {
     out.clear();
@@ -220,15 +247,20 @@ void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
         const ClusterSet::Member* last = members.data() + start[c + 1];
         if (first == last || first->group == (last - 1)->group)
             continue;
-        // Confidence: the mean share of the other groups of the cluster in which a member has a
-        // similar member.
-        double share = 0.0;
+        // Confidence: the share of the ordered pairs of members of different groups in which the
+        // first has the second among its similar nodes. Paralogs that agree with the cluster
+        // through one member only, and members held by edges alone, lower it.
+        std::vector<uint32_t> perGroup(_groups, 0);
+        for (const ClusterSet::Member* m = first; m != last; ++m)
+            ++perGroup[m->group];
+        const size_t size = size_t(last - first);
+        size_t similar = 0, pairs = 0;
         for (const ClusterSet::Member* m = first; m != last; ++m) {
             _gatherHits(m->group, m->id);
             const auto range = _hitRange(c);
-            const Standing s = _standing(m->group, m->id, c, range.first, range.second, 0.0);
-            share += s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+            similar += range.second - range.first;
+            pairs += size - perGroup[m->group];
         }
-        out.add(first, last, share / double(last - first));
+        out.add(first, last, double(similar) / double(pairs));
     }
 }

@@ -19,6 +19,9 @@ struct ClusterParams {
     // to one of its members there or by such a conserved edge; a node with no cluster that
     // meets it stays out.
     double support = 0.75;
+    // Share of them that must support it by a similarity: the similarity lists say which nodes
+    // have orthologs at all, where the edges of a node without any still tie it to a cluster.
+    double similaritySupport = 0.67;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -72,6 +75,10 @@ private:
     Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight) const;
     // One pass over all nodes; the number that moved.
     unsigned _sweep(const ClusterParams& params);
+    // Whether a node of that standing may be in the cluster.
+    static bool _agrees(const Standing& s, const ClusterParams& params);
+    // Leaves out the members that do not agree with their cluster.
+    void _trim(const ClusterParams& params);
     void _collect(uint32_t length, ClusterSet& out);
 
     const DataHolder& _data;

@@ -91,6 +91,7 @@ const Key laterKeys[] = {
     KEY_D(clusterMinConfidence),
     KEY_D(clusterEdgeWeight),
     KEY_D(clusterSupport),
+    KEY_D(clusterSimilaritySupport),
 };
 
 #undef KEY_AT
@@ -201,6 +202,7 @@ UserSettings::UserSettings()
       clusterMinConfidence(0),
       clusterEdgeWeight(0.5),
       clusterSupport(0.75),
+      clusterSimilaritySupport(0.67),
       maxSeconds(0),
       maxIterations(0),
       maxSameIterations(0),

@@ -85,11 +85,13 @@ public:
     unsigned islandCount;
     // Ortholog clusters (--clusters): 1 writes base.clusters.tsv at every save; the clusters
     // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
-    // similarity of 1, and a member needs the support of that share of its cluster's other groups.
+    // similarity of 1, and a member needs the support of that share of its cluster's other groups
+    // (by similarity or a conserved edge), and of the similarity share by similarity.
     unsigned clusterOutput;
     double clusterMinConfidence;
     double clusterEdgeWeight;
     double clusterSupport;
+    double clusterSimilaritySupport;
 
     int maxSeconds;
     int maxIterations;
