@@ -47,7 +47,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
         if (_sweep(params) == 0)
             break;
     }
-    _trim(params);
+    _peel(length, params);
     _collect(length, out);
     return sweeps;
 }
@@ -162,7 +162,9 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             bool currentSeen = false;
             auto consider = [&](uint32_t c, size_t first, size_t last) {
                 const Standing s = _standing(g, id, c, first, last, params.edgeWeight);
-                if (!_agrees(s, params))
+                // Staying needs the support alone: a member is not pushed out by another that does
+                // not belong either, which the peel at the end removes first.
+                if (c == current ? !_supported(s, params) : !_agrees(s, params))
                     return;
                 // The current cluster is weighed first and kept on a tie.
                 if (s.score > bestScore) {
@@ -196,31 +198,62 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
     return moved;
 }
 
-bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
+bool ClusterBuilder::_supported(const Standing& s, const ClusterParams& params)
 {
-    return s.present > 0 && bits(s.supportGroups) >= params.support * s.present &&
-           bits(s.similarGroups) >= params.similaritySupport * s.present;
+    return s.present > 0 && bits(s.supportGroups) >= params.support * s.present;
 }
 
-void ClusterBuilder::_trim(const ClusterParams& params)
+bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
 {
-    // The sweeps may end in a cycle of a few moves: who no longer agrees with the cluster that
-    // they left it is left out, judged against the clusters as they stand, all at once.
-    std::vector<uint32_t> leave;
-    for (unsigned g = 0; g < _groups; ++g) {
-        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
-            const uint32_t c = _clusterOf(g, id);
-            if (c == NONE)
-                continue;
-            _gatherHits(g, id);
-            const auto range = _hitRange(c);
-            const Standing s = _standing(g, id, c, range.first, range.second, 0.0);
-            if (!_agrees(s, params))
-                leave.push_back(_base[g] + id - 1);
+    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.present;
+}
+
+void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
+{
+    std::vector<uint32_t> start(size_t(length) + 1, 0);
+    for (uint32_t c : _cluster)
+        if (c != NONE)
+            ++start[c + 1];
+    for (uint32_t c = 0; c < length; ++c)
+        start[c + 1] += start[c];
+    std::vector<uint32_t> members(start[length]), fill(start.begin(), start.end() - 1);
+    for (uint32_t node = 0; node < _cluster.size(); ++node)
+        if (_cluster[node] != NONE)
+            members[fill[_cluster[node]]++] = node;
+    std::vector<double> share;
+    for (uint32_t c = 0; c < length; ++c) {
+        for (;;) {
+            // Who disagrees least wins: the members of the lowest similarity share among those
+            // that do not agree leave, then the rest are judged again.
+            share.clear();
+            double lowest = 2.0;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                const uint32_t node = members[k];
+                share.push_back(2.0);
+                if (_cluster[node] == NONE)
+                    continue;
+                const unsigned g = unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+                const unsigned id = node - _base[g] + 1;
+                _gatherHits(g, id);
+                const auto range = _hitRange(c);
+                const Standing s = _standing(g, id, c, range.first, range.second, 0.0);
+                if (_agrees(s, params))
+                    continue;
+                share.back() = s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+                lowest = std::min(lowest, share.back());
+            }
+            if (lowest > 1.0)
+                break;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                if (share[k - start[c]] != lowest)
+                    continue;
+                const uint32_t node = members[k];
+                const unsigned g = unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+                --_count[size_t(c) * _groups + g];
+                _cluster[node] = NONE;
+            }
         }
     }
-    for (uint32_t node : leave)
-        _cluster[node] = NONE;
 }
 
 void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)

@@ -75,10 +75,12 @@ private:
     Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight) const;
     // One pass over all nodes; the number that moved.
     unsigned _sweep(const ClusterParams& params);
-    // Whether a node of that standing may be in the cluster.
+    // Whether a node of that standing may stay in the cluster, and join it.
+    static bool _supported(const Standing& s, const ClusterParams& params);
     static bool _agrees(const Standing& s, const ClusterParams& params);
-    // Leaves out the members that do not agree with their cluster.
-    void _trim(const ClusterParams& params);
+    // Leaves out the members that do not agree with their cluster, the least similar first, until
+    // all that remain agree. O(peels x members x candidates) per cluster.
+    void _peel(uint32_t length, const ClusterParams& params);
     void _collect(uint32_t length, ClusterSet& out);
 
     const DataHolder& _data;
