@@ -15,6 +15,7 @@
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -208,6 +209,6 @@ void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
     size_t nodes = 0;
     for (unsigned c = 0; c < clusters.size(); ++c)
         nodes += size_t(clusters.end(c) - clusters.begin(c));
-    printf("Clusters: %u clusters of %zu nodes after %u sweeps in %.2f s\n", clusters.size(), nodes, sweeps, seconds);
+    Console::Info("Clusters: %u clusters of %zu nodes after %u sweeps in %.2f s\n", clusters.size(), nodes, sweeps, seconds);
     ClusterTableWriter::write(clusters, run.registry, run.settings.clusterMinConfidence, out);
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 #include "input/LineScanner.h"
@@ -35,13 +36,13 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
                           const std::string& file, bool useEValue, std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
-        printf("ReadBlastTab ERROR: First-column group %u of %s is not one of the groups %u and %u\n", first,
-               file.c_str(), i, j);
+        Console::Error("ReadBlastTab ERROR: First-column group %u of %s is not one of the groups %u and %u\n", first,
+                       file.c_str(), i, j);
         return false;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        printf("ReadBlastTab ERROR: File not found: %s\n", file.c_str());
+        Console::Error("ReadBlastTab ERROR: File not found: %s\n", file.c_str());
         return false;
     }
     in.seekg(0, std::ios::end);
@@ -69,21 +70,22 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
             if (found == 0 || fields[0][0] == '#')
                 continue;
             if (found < FIELDS) {
-                printf("ReadBlastTab ERROR: %s line %u: expected 12 fields (query, subject, identity, length, "
-                       "mismatches, gap openings, query start, query end, subject start, subject end, e-value, bit "
-                       "score), found %u\n",
-                       file.c_str(), lineNo, found);
+                Console::Error(
+                    "ReadBlastTab ERROR: %s line %u: expected 12 fields (query, subject, identity, length, "
+                    "mismatches, gap openings, query start, query end, subject start, subject end, e-value, bit "
+                    "score), found %u\n",
+                    file.c_str(), lineNo, found);
                 return false;
             }
             double evalue = 0, bits = 0;
             if (!nonNegativeNumber(fields[10], evalue)) {
-                printf("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
-                       file.c_str(), lineNo, fields[10].c_str());
+                Console::Error("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
+                               file.c_str(), lineNo, fields[10].c_str());
                 return false;
             }
             if (!nonNegativeNumber(fields[11], bits)) {
-                printf("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
-                       file.c_str(), lineNo, fields[11].c_str());
+                Console::Error("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
+                               file.c_str(), lineNo, fields[11].c_str());
                 return false;
             }
             ++hitLines;
@@ -112,10 +114,11 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
         }
     }
     if (skipped)
-        printf("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "
-               "distinct names in the query column, not in %s; %u in the subject column, not in %s)\n",
-               file.c_str(), skipped, hitLines, unsigned(unknownQueries.size()), networks.groupNames[first].c_str(),
-               unsigned(unknownSubjects.size()), networks.groupNames[second].c_str());
+        Console::Warning("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "
+                         "distinct names in the query column, not in %s; %u in the subject column, not in %s)\n",
+                         file.c_str(), skipped, hitLines, unsigned(unknownQueries.size()),
+                         networks.groupNames[first].c_str(), unsigned(unknownSubjects.size()),
+                         networks.groupNames[second].c_str());
 
     // Best hit first within each pair.
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
@@ -130,7 +133,7 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
         listed.push_back(ListedScore{hits[h].row, hits[h].column, 1.0 - std::min(1.0, similarity)});
         ++pairs;
     }
-    printf("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s / %g\n", file.c_str(), pairs,
-           unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", best);
+    Console::Info("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s / %g\n", file.c_str(), pairs,
+                  unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", best);
     return true;
 }

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "util/Console.h"
 #include "util/tools.h"
 
 LineReader::LineReader(const char* reader, const std::string& file) : _in(file), _open(bool(_in))
 {
     if (!_open)
-        printf("%s ERROR: File not found: %s\n", reader, file.c_str());
+        Console::Error("%s ERROR: File not found: %s\n", reader, file.c_str());
 }
 
 bool LineReader::next(std::string& line)

@@ -32,25 +32,13 @@ public:
     // Releases the adjacency rows (once taken over), raw BLAST matrices and BLAST entry lists.
     void Cleanup();
 
-    // Network readers. Names are cut at their first '|'; every edge goes through _AddPairByName,
-    // which refuses self-loops and stores the reverse edge too when forceUndirectedEdges is set.
+    // Every edge of the network readers goes through here: refuses self-loops and stores the
+    // reverse edge too when forceUndirectedEdges is set.
     bool _AddPairByName(unsigned group, const std::string& a, const std::string& b);
-    bool ReadNetwork(const std::string& file);
-    bool ReadNetworkSIF(const std::string& file, unsigned group);
-    bool ReadNetworkEdgelist(const std::string& file, unsigned group);
-    // LEDA graph (LedaGraphReader): every listed node is created, also one without edges. A file
-    // that declares itself undirected (-2) gives edges both ways; otherwise edges are as in an
-    // edge list. A malformed file adds nothing.
-    bool ReadNetworkGW(const std::string& file, unsigned group);
     // Graphlet signatures.
     bool ReadGraphletSigs(const std::string& file, unsigned group);
-    // BLAST matrices; a < b. With useWorkfile the parsed matrix is cached in file + ".bin".
-    bool ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file, bool useWorkfile);
-
-    // Work files of the raw BLAST matrices under the given path. The writer does nothing when
-    // noWorkfiles is set.
-    bool _WriteBLASTMatrixBin(unsigned pairIdx, const std::string& path);
-    bool _ReadBLASTMatrixBin(unsigned pairIdx, const std::string& path);
+    // False, with a message naming the reader, for a group index beyond the set-up groups.
+    bool _CheckGroup(const char* reader, unsigned group) const;
 
     std::vector<Matrix<double>> blastMatrices;
     // By group, built by Prepare from the node sets: O(nodes + edges).
@@ -72,6 +60,4 @@ public:
 
 private:
     void _ReleaseGroup(unsigned group);
-    // False, with a message naming the reader, for a group index beyond the set-up groups.
-    bool _CheckGroup(const char* reader, unsigned group) const;
 };

@@ -9,6 +9,7 @@
 
 #include "input/LineReader.h"
 #include "input/ProteinHolder.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -25,8 +26,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                         double nullValue, std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
-        printf("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
-               first, file.c_str(), i, j);
+        Console::Error("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
+                       first, file.c_str(), i, j);
         return false;
     }
     LineReader in("ReadSEQSIMMatrix", file);
@@ -51,7 +52,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 continue;
             fields >> nameB >> valueText;
             if (fields >> extra)
-                printf("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n", lineNo);
+                Console::Warning("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n",
+                                 lineNo);
             bar.Step();
 
             double v = nullValue;
@@ -60,8 +62,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 char* end = nullptr;
                 v = strtod(valueText.c_str(), &end);
                 if (*end != '\0' || std::isnan(v)) {
-                    printf("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
-                           valueText.c_str());
+                    Console::Error("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
+                                   valueText.c_str());
                     lineOk = false;
                 }
             }
@@ -72,12 +74,13 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
             const ProteinNode* a = registry.Get(first, nameA, false);
             const ProteinNode* b = registry.Get(second, nameB, false);
             if (!a) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo, nameA.c_str());
+                Console::Error("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo,
+                               nameA.c_str());
                 lineOk = false;
             }
             if (!b) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
-                       nameB.c_str());
+                Console::Error("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
+                               nameB.c_str());
                 lineOk = false;
             }
             if (!lineOk) {
@@ -90,12 +93,12 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
         }
     }
     if (failed) {
-        printf("ReadSEQSIMMatrix: There were errors.\n");
+        Console::Error("ReadSEQSIMMatrix: There were errors.\n");
         listed.clear();
         return false;
     }
     // A pair listed again takes the value of its last line.
     sortListedScores(listed, true);
-    printf("ReadSEQSIMMatrix: ... Done!\n");
+    Console::Info("ReadSEQSIMMatrix: ... Done!\n");
     return true;
 }

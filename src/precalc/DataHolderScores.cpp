@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 #include "input/BlastTabReader.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
 #include "input/SimilarityList.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
+#include "util/WorkFile.h"
 
 namespace {
 
@@ -19,9 +22,10 @@ bool hasShape(const PairScoreTable& t, uint32_t width, uint32_t height)
 
 // Reads a dense pair table from its work file; a file whose table has another shape (another
 // network under a colliding name) is treated like a missing one.
-bool readPairWorkFile(const std::string& name, uint32_t width, uint32_t height, Matrix<double>& m)
+bool readPairWorkFile(const std::string& name, const std::string& record, uint32_t width, uint32_t height,
+                      Matrix<double>& m)
 {
-    if (m.readFromFile(name) && m.width == width && m.height == height)
+    if (m.readFromFile(name, record) && m.width == width && m.height == height)
         return true;
     m.clear();
     return false;
@@ -32,9 +36,28 @@ struct GraphletRows {
     Matrix<double>* m;
     const std::vector<ProteinNode*>* first;
     const std::vector<ProteinNode*>* second;
-    Lockable* barLock;
+    std::mutex* barLock;
     ProgressBar* bar;
 };
+
+// A double as text that reads back to the same value.
+std::string exactText(double v)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.17g", v);
+    return text;
+}
+
+// Adler-32 over the graphlet signatures of both groups' nodes in identifier order: what a
+// graphlet table is built from besides the names its work file is called after.
+uint32_t signatureChecksum(const std::vector<ProteinNode*>& first, const std::vector<ProteinNode*>& second)
+{
+    uint32_t sum = 1;
+    for (const std::vector<ProteinNode*>* group : {&first, &second})
+        for (const ProteinNode* node : *group)
+            sum = adler32Update(sum, node->proto->graphletCounts, sizeof(node->proto->graphletCounts));
+    return sum;
+}
 
 } // namespace
 
@@ -47,37 +70,34 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     const std::string& file = files[p];
     if (file.empty() || (!settings.usePairSeqSim && !settings.useSeqSim))
         return true;
-    printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
+    Console::Info("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
 
     // A BLAST report gives another table than a list of the same networks, and each score another one.
     const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
     const char* kind = !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore";
-    const uint32_t sum = _PairNamesChecksum(i, j);
-    char name[64], denseName[48];
-    snprintf(name, sizeof(name), "seqsim-%u%s.list.bin", sum, kind);
-    snprintf(denseName, sizeof(denseName), "seqsim-%u%s.bin", sum, kind);
+    char name[64];
+    snprintf(name, sizeof(name), "seqsim-%u%s.list.bin", _PairNamesChecksum(i, j), kind);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     const double null = settings.pairNullValue;
-    PairScoreTable& table = *seqSimScores[p];
-    if (table.readFromFile(name, w, h, tableForm))
-        return true;
-    // Work files of the dense form, written before the listed form existed.
-    Matrix<double> dense;
-    if (readPairWorkFile(denseName, w, h, dense)) {
-        table.assignFromDense(dense, null, tableForm);
-        return true;
-    }
-    printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     // A missing first-column entry is no group at all, which the reader refuses.
     const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
                                                                  : std::numeric_limits<unsigned>::max();
+    const std::string record = "similarity of " + sourceFingerprint(file) + (blastTable ? " blast-tab" : " list") +
+                               " first " + std::to_string(first) + " null " + exactText(null) +
+                               (blastTable ? " evalue " + std::to_string(settings.blastTabEValue) : "");
+    PairScoreTable& table = *seqSimScores[p];
+    if (table.readFromFile(name, record, w, h, tableForm)) {
+        Console::Info("DataHolder: Read work file %s for %s\n", name, file.c_str());
+        return true;
+    }
+    Console::Info("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     std::vector<ListedScore> listed;
     if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0, listed)
                      : readSimilarityList(*holder, i, j, file, first, null, listed)))
         return false;
     table.assign(w, h, null, null, null, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
-    if (!settings.noWorkfiles)
-        table.writeToFile(name);
+    if (!settings.noWorkfiles && table.writeToFile(name, record))
+        Console::Info("DataHolder: Wrote work file %s for %s\n", name, file.c_str());
     table.applyForm(tableForm);
     return true;
 }
@@ -90,12 +110,12 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     if (!holder->hasBLAST) {
         // The dummy table would hold -1 everywhere, which is what the combined scores read
         // for an absent table, so it is never allocated: one table less per pair at peak.
-        printf("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
-               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+        Console::Info("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
+                      holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
         t.clear();
         return;
     }
-    printf("DataHolder: Transferring BLAST lookup matrix...\n");
+    Console::Info("DataHolder: Transferring BLAST lookup matrix...\n");
     static const Matrix<double> none;
     const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
     double sum = 0, lowest = -1, highest = -1;
@@ -127,18 +147,18 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     sortListedScores(listed, true);
     t.assign(ni + 1, nj + 1, -1.0, 0.0, -1.0, listed, PairScoreTable::DegreeTerm(), tableForm);
     const double total = double(ni) * double(nj);
-    printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
-    printf("BLAST: Score Avg: %f\n", sum / (total - invalid));
-    printf("BLAST: Score Lowest: %f\n", lowest);
-    printf("BLAST: Score Highest: %f\n", highest);
-    printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
+    Console::Info("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
+    Console::Info("BLAST: Score Avg: %f\n", sum / (total - invalid));
+    Console::Info("BLAST: Score Lowest: %f\n", lowest);
+    Console::Info("BLAST: Score Highest: %f\n", highest);
+    Console::Info("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
 }
 
 void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
 {
     if (!holder->useNodeDegreeDistance)
         return;
-    printf("DataHolder: Precalculating node distance scores...\n");
+    Console::Info("DataHolder: Precalculating node distance scores...\n");
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     ProgressBar bar(nj + 1);
     // A function of the two degrees: a large table computes it on every read instead.
@@ -154,12 +174,18 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
         return;
     char name[32];
     snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
-    printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
+    Console::Info("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
+    const std::string record = "graphlets of signatures adler32 " +
+                               std::to_string(signatureChecksum(holder->nodesById[i], holder->nodesById[j])) +
+                               " null " + exactText(settings.pairNullValue);
     Matrix<double> m;
-    if (!readPairWorkFile(name, nodeCount(i) + 1, nodeCount(j) + 1, m)) {
+    if (readPairWorkFile(name, record, nodeCount(i) + 1, nodeCount(j) + 1, m)) {
+        Console::Info("DataHolder: Read work file %s for the signatures of %s and %s\n", name,
+               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+    } else {
         _PrecalcGraphletScores(i, j, m);
-        if (!settings.noWorkfiles && m.writeToFile(name, false))
-            printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
+        if (!settings.noWorkfiles && m.writeToFile(name, false, record))
+            Console::Info("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
     }
     graphletScores[pairIdx(i, j)]->assignDense(m);
 }
@@ -169,7 +195,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
     const std::vector<ProteinNode*>& first = holder->nodesById[i];
     const std::vector<ProteinNode*>& second = holder->nodesById[j];
     m.resize(uint32_t(first.size()) + 1, uint32_t(second.size()) + 1);
-    printf("DataHolder: Precalculating graphlet scores...\n");
+    Console::Info("DataHolder: Precalculating graphlet scores...\n");
     ProgressBar bar(uint32_t(second.size()) + 1);
     m.at(0, 0) = 0;
     for (const ProteinNode* a : first)
@@ -178,11 +204,11 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
         m.at(b->id, 0) = settings.pairNullValue;
     bar.Step();
 
-    Lockable barLock;
+    std::mutex barLock;
     GraphletRows job{&m, &first, &second, &barLock, &bar};
     std::vector<uintptr_t> inlineRows;
     if (pool && pool->workerCount() > 0) {
-        pool->assertIdle();
+        pool->waitForLock();
         pool->lock();
         for (uintptr_t r = 0; r < second.size(); ++r)
             if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
@@ -208,15 +234,14 @@ void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
     double* out = &job.m->at(b->id, 0);
     for (const ProteinNode* a : *job.first)
         out[a->id] = calcGraphletDistance(a, b);
-    job.barLock->lock();
+    std::lock_guard<std::mutex> hold(*job.barLock);
     job.bar->Step();
-    job.barLock->unlock();
 }
 
 void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
 {
-    printf("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
-           "(if needed)...\n");
+    Console::Info("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
+                  "(if needed)...\n");
     const unsigned p = pairIdx(i, j);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     PairScoreTable& combined = *combinedScores[p];
@@ -317,5 +342,5 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
                         PairScoreTable::Form::SPARSE);
     }
     blast.clear();
-    printf("DataHolder: BLAST matrix cleared, no longer needed\n");
+    Console::Info("DataHolder: BLAST matrix cleared, no longer needed\n");
 }

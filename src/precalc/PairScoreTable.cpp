@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "util/Console.h"
 #include "util/WorkFile.h"
 
 namespace {
@@ -165,32 +166,14 @@ void PairScoreTable::assignDense(const Matrix<double>& m)
         std::copy(&m.data[size_t(y) * m.width], &m.data[size_t(y) * m.width] + m.width, t.row(y));
 }
 
-void PairScoreTable::assignFromDense(const Matrix<double>& m, double background, Form form)
-{
-    const uint32_t w = m.width, h = m.height;
-    if (w == 0 || h == 0) {
-        clear();
-        return;
-    }
-    std::vector<double> rowZero(m.data.begin(), m.data.begin() + w), columnZero(h);
-    std::vector<ListedScore> listed;
-    for (uint32_t y = 0; y < h; ++y) {
-        columnZero[y] = m.at(y, 0);
-        for (uint32_t x = 1; y > 0 && x < w; ++x)
-            if (m.at(y, x) != background)
-                listed.push_back(ListedScore{y, x, m.at(y, x)});
-    }
-    assign(w, h, std::move(rowZero), std::move(columnZero), background, listed, DegreeTerm(), form);
-}
-
-bool PairScoreTable::writeToFile(const std::string& path) const
+bool PairScoreTable::writeToFile(const std::string& path, const std::string& record) const
 {
     if (_denseData || _width == 0 || _degree.weight != 0.0)
         return false;
     const uint64_t bytes = payloadBytes(_width, _height, _entries.size());
     if (bytes > 0xFFFFFFFFull) {
-        printf("ERROR: PairScoreTable::writeToFile(%s) - table too large for a work file (%zu pairs)\n",
-               path.c_str(), _entries.size());
+        Console::Error("ERROR: PairScoreTable::writeToFile(%s) - table too large for a work file (%zu pairs)\n",
+                       path.c_str(), _entries.size());
         return false;
     }
     std::vector<unsigned char> payload(bytes);
@@ -209,10 +192,11 @@ bool PairScoreTable::writeToFile(const std::string& path) const
         put(&e.x, sizeof(uint32_t));
     for (const Entry& e : _entries)
         put(&e.value, sizeof(double));
-    return writeWorkFile(path, SPARSE_MAGIC, payload.data(), 1, uint32_t(bytes), 1, true);
+    return writeWorkFile(path, SPARSE_MAGIC, payload.data(), 1, uint32_t(bytes), 1, true, record);
 }
 
-bool PairScoreTable::readFromFile(const std::string& path, uint32_t w, uint32_t h, Form form)
+bool PairScoreTable::readFromFile(const std::string& path, const std::string& record, uint32_t w, uint32_t h,
+                                  Form form)
 {
     std::vector<unsigned char> payload;
     const WorkFileRead result = readWorkFile(path, SPARSE_MAGIC, 1, [&](uint32_t bytes, uint32_t rows) -> void* {
@@ -224,7 +208,7 @@ bool PairScoreTable::readFromFile(const std::string& path, uint32_t w, uint32_t 
             return nullptr;
         }
         return payload.data();
-    });
+    }, record);
     if (result != WorkFileRead::READ)
         return false;
     SparseHead head;

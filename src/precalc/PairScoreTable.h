@@ -91,9 +91,6 @@ public:
     void assignDense(const Matrix<double>& m);
     // A writable dense w x h table, every element fill (tests and hand-made tables).
     FastMatrix<double>& makeDense(uint32_t w, uint32_t h, double fill = 0.0);
-    // Converts a dense table to the chosen form, the interior elements equal to background
-    // counting as unlisted (reads stay the same).
-    void assignFromDense(const Matrix<double>& m, double background, Form form);
 
     // Whether the automatic choice keeps a w x h table with `listed` pairs dense.
     static bool prefersDense(uint32_t w, uint32_t h, size_t listed);
@@ -101,11 +98,12 @@ public:
     static uint64_t denseBytes(uint32_t w, uint32_t h);
     static uint64_t sparseBytes(uint32_t w, uint32_t h, size_t listed);
 
-    // Sparse work file (the degree term is not stored): written with the usual header rules;
-    // read gives false without a message for a missing or foreign file or one of another
-    // shape, false with a message for a damaged one. The form applies to the loaded table.
-    bool writeToFile(const std::string& path) const;
-    bool readFromFile(const std::string& path, uint32_t w, uint32_t h, Form form);
+    // Sparse work file (the degree term is not stored): written with the usual header rules and
+    // the record of what the table was built from; read gives false without a message for a
+    // missing or foreign file or one of another shape, false with a message for a damaged one or
+    // one of another record. The form applies to the loaded table.
+    bool writeToFile(const std::string& path, const std::string& record) const;
+    bool readFromFile(const std::string& path, const std::string& record, uint32_t w, uint32_t h, Form form);
 
 private:
     double _degreeValue(uint32_t x, uint32_t y) const;

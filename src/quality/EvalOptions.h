@@ -29,7 +29,9 @@ public:
     std::string truthFile;
     bool tsv = false;
     bool help = false;
+    bool version = false;
     std::string error;
 
-    static const char* Usage();
+    // The usage, made from the option table.
+    static std::string Usage();
 };

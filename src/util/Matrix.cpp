@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "util/Console.h"
 #include "util/WorkFile.h"
 
 namespace {
@@ -12,13 +13,13 @@ const uint32_t WORKFILE_MAGIC = 0x2E4D5458; // "XTM." on disk
 } // namespace
 
 template <typename T>
-bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
+bool Matrix<T>::writeToFile(const std::string& path, bool compress, const std::string& record) const
 {
-    return writeWorkFile(path, WORKFILE_MAGIC, data.data(), uint32_t(sizeof(T)), width, height, compress);
+    return writeWorkFile(path, WORKFILE_MAGIC, data.data(), uint32_t(sizeof(T)), width, height, compress, record);
 }
 
 template <typename T>
-bool Matrix<T>::readFromFile(const std::string& path)
+bool Matrix<T>::readFromFile(const std::string& path, const std::string& record)
 {
     bool tooLarge = false;
     const WorkFileRead result =
@@ -26,12 +27,13 @@ bool Matrix<T>::readFromFile(const std::string& path)
             try {
                 resize(w, h);
             } catch (const std::bad_alloc&) {
-                printf("ERROR: Matrix::readFromFile('%s') - matrix too large (%u x %u)\n", path.c_str(), w, h);
+                Console::Error("ERROR: Matrix::readFromFile('%s') - matrix too large (%u x %u)\n", path.c_str(), w, h);
                 tooLarge = true;
                 return nullptr;
             }
             return data.data();
-        });
+        },
+        record);
     if (result == WorkFileRead::DAMAGED || tooLarge)
         clear();
     return result == WorkFileRead::READ;

@@ -31,9 +31,11 @@ public:
     // Binary work file: header, optional LZF payload, Adler-32 of the raw element bytes.
     // Written under a temporary name in the same directory and renamed into place, so a
     // reader never sees a partial file. False (and no file) when the write fails; tables
-    // beyond 4 GiB of elements do not fit the format and are refused.
-    bool writeToFile(const std::string& path, bool compress) const;
+    // beyond 4 GiB of elements do not fit the format and are refused. The record says what the
+    // table was built from (see WorkFile.h).
+    bool writeToFile(const std::string& path, bool compress, const std::string& record = std::string()) const;
     // False without a message, matrix untouched, for a missing, foreign or unfinished file;
-    // false with a message and the matrix emptied for a damaged payload. One block read.
-    bool readFromFile(const std::string& path);
+    // false with a message, matrix untouched, for a file of another record; false with a message
+    // and the matrix emptied for a damaged payload. One block read.
+    bool readFromFile(const std::string& path, const std::string& record = std::string());
 };

@@ -9,11 +9,15 @@
 #include <lzf.h>
 #include <unistd.h>
 
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
 
 const uint32_t FLAG_LZF = 1;
+const uint32_t FLAG_RECORD = 2;
+// Longer records are refused on reading, so that a damaged length never asks for gigabytes.
+const uint32_t MAX_RECORD = 1u << 16;
 const size_t HEADER_FIELDS = 7;
 const size_t HEADER_BYTES = HEADER_FIELDS * 4;
 
@@ -56,12 +60,12 @@ std::string temporaryName(const std::string& path)
 // Writes the header and the (optionally LZF-compressed) bytes to a temporary file, puts the
 // magic in place only after everything else reached the disk, then renames the file into place.
 bool writeFile(const std::string& path, uint32_t magicValue, const void* data, uint32_t elemSize,
-               uint32_t width, uint32_t height, bool compress)
+               uint32_t width, uint32_t height, bool compress, const std::string& record)
 {
     const uint64_t raw = rawBytes(width, height, elemSize);
     if (raw > 0xFFFFFFFFull) {
-        printf("ERROR: Matrix::writeToFile(%s) - matrix too large for a work file (%u x %u)\n", path.c_str(),
-               width, height);
+        Console::Error("ERROR: Matrix::writeToFile(%s) - matrix too large for a work file (%u x %u)\n", path.c_str(),
+                       width, height);
         return false;
     }
     const std::string tmp = temporaryName(path);
@@ -71,7 +75,7 @@ bool writeFile(const std::string& path, uint32_t magicValue, const void* data, u
     // Full buffering with a 4 KiB buffer as for every other stream of the system.
     setvbuf(f, nullptr, _IOFBF, 4096);
 
-    uint32_t header[HEADER_FIELDS] = {0, 0, elemSize, uint32_t(raw), width, height,
+    uint32_t header[HEADER_FIELDS] = {0, record.empty() ? 0 : FLAG_RECORD, elemSize, uint32_t(raw), width, height,
                                       adler32Update(1, data, size_t(raw))};
     const void* payload = data;
     std::vector<unsigned char> packed;
@@ -90,7 +94,11 @@ bool writeFile(const std::string& path, uint32_t magicValue, const void* data, u
 
     const size_t payloadBytes = header[H_PAYLOAD];
     // Buffered data may fail only when flushed, so the flush counts as part of the payload write.
+    unsigned char recordLength[4];
+    putLE32(recordLength, uint32_t(record.size()));
     bool ok = fwrite(head, 1, HEADER_BYTES, f) == HEADER_BYTES
+              && (record.empty()
+                  || (fwrite(recordLength, 1, 4, f) == 4 && fwrite(record.data(), 1, record.size(), f) == record.size()))
               && (payloadBytes == 0 || fwrite(payload, 1, payloadBytes, f) == payloadBytes) && fflush(f) == 0;
     if (ok) {
         unsigned char magic[4];
@@ -99,12 +107,12 @@ bool writeFile(const std::string& path, uint32_t magicValue, const void* data, u
     }
     ok = (fclose(f) == 0) && ok;
     if (!ok) {
-        printf("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
+        Console::Error("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
         remove(tmp.c_str());
         return false;
     }
     if (rename(tmp.c_str(), path.c_str()) != 0) {
-        printf("ERROR: Matrix::writeToFile(%s) - failed to move the finished file into place\n", path.c_str());
+        Console::Error("ERROR: Matrix::writeToFile(%s) - failed to move the finished file into place\n", path.c_str());
         remove(tmp.c_str());
         return false;
     }
@@ -135,6 +143,19 @@ FilePtr openWorkFile(const std::string& path, uint32_t magic, uint32_t elemSize,
     return f;
 }
 
+// Reads the record that follows the header; false for a damaged one.
+bool readRecord(FILE* f, const uint32_t header[HEADER_FIELDS], std::string& record)
+{
+    record.clear();
+    if (!(header[H_FLAGS] & FLAG_RECORD))
+        return true;
+    unsigned char length[4];
+    if (fread(length, 1, 4, f) != 4 || getLE32(length) > MAX_RECORD)
+        return false;
+    record.resize(getLE32(length));
+    return fread(&record[0], 1, record.size(), f) == record.size();
+}
+
 // Reads the payload of an opened work file into out (raw bytes of the table).
 bool readPayload(FILE* f, const std::string& path, const uint32_t header[HEADER_FIELDS], void* out, size_t raw)
 {
@@ -143,19 +164,19 @@ bool readPayload(FILE* f, const std::string& path, const uint32_t header[HEADER_
     if (header[H_FLAGS] & FLAG_LZF) {
         std::vector<unsigned char> packed(payloadBytes);
         if (fread(packed.data(), 1, payloadBytes, f) != payloadBytes) {
-            printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
+            Console::Error("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
             ok = false;
         } else if (lzf_decompress(packed.data(), unsigned(payloadBytes), out, unsigned(raw)) != raw) {
-            printf("ERROR: Matrix::readFromFile('%s') - failed to unpack\n", path.c_str());
+            Console::Error("ERROR: Matrix::readFromFile('%s') - failed to unpack\n", path.c_str());
             ok = false;
         }
     } else if (fread(out, 1, payloadBytes, f) != payloadBytes) {
-        printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
+        Console::Error("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
         ok = false;
     }
     // Compared even after a short read, so a damaged file reports both faults.
     if (adler32Update(1, out, raw) != header[H_CHECKSUM]) {
-        printf("ERROR: Matrix::readFromFile('%s') - checksum mismatch\n", path.c_str());
+        Console::Error("ERROR: Matrix::readFromFile('%s') - checksum mismatch\n", path.c_str());
         ok = false;
     }
     return ok;
@@ -164,21 +185,49 @@ bool readPayload(FILE* f, const std::string& path, const uint32_t header[HEADER_
 } // namespace
 
 bool writeWorkFile(const std::string& path, uint32_t magic, const void* data, uint32_t elemSize, uint32_t width,
-                   uint32_t height, bool compress)
+                   uint32_t height, bool compress, const std::string& record)
 {
-    return writeFile(path, magic, data, elemSize, width, height, compress);
+    return writeFile(path, magic, data, elemSize, width, height, compress, record);
 }
 
 WorkFileRead readWorkFile(const std::string& path, uint32_t magic, uint32_t elemSize,
-                          const std::function<void*(uint32_t width, uint32_t height)>& allocate)
+                          const std::function<void*(uint32_t width, uint32_t height)>& allocate,
+                          const std::string& record)
 {
     uint32_t header[HEADER_FIELDS];
     FilePtr f = openWorkFile(path, magic, elemSize, header);
     if (!f)
         return WorkFileRead::ABSENT;
+    std::string found;
+    if (!readRecord(f.get(), header, found)) {
+        Console::Error("ERROR: Matrix::readFromFile('%s') - damaged record of its input\n", path.c_str());
+        return WorkFileRead::DAMAGED;
+    }
+    if (found != record) {
+        Console::Info("Work file %s was built from other input or settings: it is rebuilt\n", path.c_str());
+        return WorkFileRead::STALE;
+    }
     void* out = allocate(header[H_WIDTH], header[H_HEIGHT]);
     if (!out)
         return WorkFileRead::DAMAGED;
     const size_t raw = size_t(rawBytes(header[H_WIDTH], header[H_HEIGHT], elemSize));
     return readPayload(f.get(), path, header, out, raw) ? WorkFileRead::READ : WorkFileRead::DAMAGED;
+}
+
+std::string sourceFingerprint(const std::string& path)
+{
+    FilePtr f(fopen(path.c_str(), "rb"));
+    if (!f)
+        return std::string();
+    std::vector<unsigned char> buffer(1 << 16);
+    uint64_t bytes = 0;
+    uint32_t sum = 1;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), f.get())) > 0) {
+        sum = adler32Update(sum, buffer.data(), got);
+        bytes += got;
+    }
+    if (ferror(f.get()))
+        return std::string();
+    return "bytes " + std::to_string(bytes) + " adler32 " + std::to_string(sum);
 }

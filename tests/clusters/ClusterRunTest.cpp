@@ -1,6 +1,7 @@
 // Ortholog clusters through the binary, on three small networks whose right clusters are known:
-// six orthologs a_i, b_i, c_i, a duplicate b1d of b1 (the same edges, similar to a1 and c1) and a
-// node x of B with one edge and no similarity.
+// six orthologs a_i, b_i, c_i, duplicates b1d of b1 and c1d of c1 (the same edges, similar to the
+// orthologs of the other two networks but not to each other) and a node x of B with one edge and
+// no similarity.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,11 +47,11 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     const RunResult r = run(familyRun({"--maxiter", "3", "--clusters", "--save", "run.state"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Writing ortholog clusters to 'run.state.clusters.tsv' ...\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Clusters: 6 clusters of 19 nodes after "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Clusters: 6 clusters of 20 nodes after "), std::string::npos) << r.out;
     const std::string table = readFile(dir.file("run.state.clusters.tsv"));
     EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tconfidence\tnetworks\tnodes\n");
     EXPECT_EQ(sortedRows(table), (std::vector<std::string>{
-                                     "a1\tb1,b1d\tc1\t1.000\t3\t4",
+                                     "a1\tb1,b1d\tc1,c1d\t0.875\t3\t5",
                                      "a2\tb2\tc2\t1.000\t3\t3",
                                      "a3\tb3\tc3\t1.000\t3\t3",
                                      "a4\tb4\tc4\t1.000\t3\t3",
@@ -68,12 +69,15 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     for (const char* line : {"SPE\tall\t1\n", "SEN\tall\t1\n", "tuples\tk=3\t6\n", "NC\tA,B\t1\n"})
         EXPECT_NE(eval.out.find(line), std::string::npos) << line << eval.out;
 
-    // A threshold above every confidence leaves the header alone.
+    // 14 of the 16 ordered pairs of the duplicates' cluster are similar: a threshold above that
+    // leaves it out.
     const RunResult strict =
-        run(familyRun({"--maxiter", "1", "--clusters", "-c", "clusterMinConfidence=1.5", "--save", "strict.state"}),
+        run(familyRun({"--maxiter", "3", "--clusters", "-c", "clusterMinConfidence=0.9", "--save", "strict.state"}),
             dir.path());
     ASSERT_EQ(strict.status, 0) << strict.out;
-    EXPECT_EQ(readFile(dir.file("strict.state.clusters.tsv")), "A\tB\tC\tconfidence\tnetworks\tnodes\n");
+    const std::vector<std::string> rows = sortedRows(readFile(dir.file("strict.state.clusters.tsv")));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3");
 }
 
 TEST(ClusterRun, WithoutTheOptionNoClusterFileAndTheSameAlignment)

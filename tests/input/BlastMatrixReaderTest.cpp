@@ -1,5 +1,7 @@
 #include "InputTestSupport.h"
 
+#include "util/WorkFile.h"
+
 using namespace korvel_test;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -14,7 +16,7 @@ protected:
     {
         const std::string path = copyFixture("blast/" + name);
         bool ok = false;
-        out = captured([&] { ok = r->ReadBLASTMatrix(a, b, path, true); });
+        out = captured([&] { ok = BlastMatrixReader::Read(*r, a, b, path, true); });
         return ok;
     }
 };
@@ -42,37 +44,50 @@ TEST_F(BlastReader, ReadsInterleavedEntriesAndWritesWorkFile)
     EXPECT_EQ(r.node(1, "q3")->blastIndex, 2);
     EXPECT_EQ(r.node(0, "p1")->blastIndex, 0);
     EXPECT_EQ(listDir(dir).size(), 2u); // the text file and its finished work file, no temporary left
-    EXPECT_TRUE(Matrix<double>().readFromFile(dir + "/good.blast.bin"));
+    EXPECT_THAT(out, HasSubstr("ReadBLASTMatrix: Wrote work file " + dir + "/good.blast.bin\n"));
 }
 
-TEST_F(BlastReader, SecondReadUsesTheWorkFile)
+TEST_F(BlastReader, SecondReadUsesTheWorkFileWhileTheTextIsUnchanged)
 {
     std::string out;
     {
         Registry r({"g1", "g2"});
         ASSERT_TRUE(read(r, "good.blast", out));
     }
-    // Plant a different matrix of the right size under the work-file name: a read that uses it shows it.
+    const std::string path = dir + "/good.blast", workfile = path + ".bin";
+    auto readAgain = [&](Registry& r) {
+        bool ok = false;
+        out = captured([&] { ok = BlastMatrixReader::Read(*r, 0, 1, path, true); });
+        EXPECT_TRUE(ok) << out;
+    };
+    // Plant a different matrix of the right size, made of this text: a read that uses it shows it.
     Matrix<double> planted;
     planted.resize(3, 2);
     planted.at(1, 2) = 42;
-    ASSERT_TRUE(planted.writeToFile(dir + "/good.blast.bin", true));
-
+    ASSERT_TRUE(planted.writeToFile(workfile, true, "BLAST matrix of " + sourceFingerprint(path)));
     Registry r({"g1", "g2"});
-    bool ok = false;
-    out = captured([&] { ok = r->ReadBLASTMatrix(0, 1, dir + "/good.blast", true); });
-    EXPECT_TRUE(ok);
+    readAgain(r);
     EXPECT_THAT(out, HasSubstr("ReadBLASTMatrix: 5 good, 0 fails\nReadBLASTMatrix: Loading Matrix (6 entries)...\n"
+                               "ReadBLASTMatrix: Read work file " + workfile + " for " + path + "\n"
                                "ReadBLASTMatrix: ... Done!\n"));
     EXPECT_THAT(out, Not(HasSubstr("Reading text")));
     EXPECT_EQ(r->blastMatrices[0].data, planted.data);
 
+    // One value of the text changed (same size): the work file no longer stands for it.
+    std::string text = readFile(path);
+    text.replace(text.find("3.5"), 3, "2.5");
+    writeFile(path, text);
+    Registry changed({"g1", "g2"});
+    readAgain(changed);
+    EXPECT_THAT(out, HasSubstr("Work file " + workfile + " was built from other input or settings: it is rebuilt\n"));
+    EXPECT_THAT(out, HasSubstr("Reading text"));
+    EXPECT_EQ(changed->blastMatrices[0].at(1, 2), 2.5);
+
     // A work file of another shape cannot belong to these entries: the text is read again.
     planted.resize(2, 2);
-    ASSERT_TRUE(planted.writeToFile(dir + "/good.blast.bin", true));
+    ASSERT_TRUE(planted.writeToFile(workfile, true, "BLAST matrix of " + sourceFingerprint(path)));
     Registry again({"g1", "g2"});
-    out = captured([&] { ok = again->ReadBLASTMatrix(0, 1, dir + "/good.blast", true); });
-    EXPECT_TRUE(ok);
+    readAgain(again);
     EXPECT_THAT(out, HasSubstr("Reading text"));
     EXPECT_EQ(again->blastMatrices[0].at(0, 0), 0.5);
 }
@@ -81,11 +96,11 @@ TEST_F(BlastReader, WorkFileFlagAndNoWorkfiles)
 {
     Registry r({"g1", "g2"});
     const std::string path = copyFixture("blast/good.blast");
-    captured([&] { EXPECT_TRUE(r->ReadBLASTMatrix(0, 1, path, false)); });
+    captured([&] { EXPECT_TRUE(BlastMatrixReader::Read(*r, 0, 1, path, false)); });
     EXPECT_EQ(listDir(dir).size(), 1u);
     Registry quiet({"g1", "g2"});
     quiet.settings.noWorkfiles = 1;
-    captured([&] { EXPECT_TRUE(quiet->ReadBLASTMatrix(0, 1, path, true)); });
+    captured([&] { EXPECT_TRUE(BlastMatrixReader::Read(*quiet, 0, 1, path, true)); });
     EXPECT_EQ(listDir(dir).size(), 1u);
 }
 
@@ -128,9 +143,9 @@ TEST_F(BlastReader, MissingFileAndBadPair)
 {
     Registry r({"g1", "g2", "g3"});
     std::string out = captured([&] {
-        EXPECT_FALSE(r->ReadBLASTMatrix(0, 2, dir + "/none.blast", true));
-        EXPECT_FALSE(r->ReadBLASTMatrix(1, 1, dir + "/none.blast", true));
-        EXPECT_FALSE(r->ReadBLASTMatrix(1, 3, dir + "/none.blast", true));
+        EXPECT_FALSE(BlastMatrixReader::Read(*r, 0, 2, dir + "/none.blast", true));
+        EXPECT_FALSE(BlastMatrixReader::Read(*r, 1, 1, dir + "/none.blast", true));
+        EXPECT_FALSE(BlastMatrixReader::Read(*r, 1, 3, dir + "/none.blast", true));
     });
     EXPECT_EQ(out, "ReadBLASTMatrix ERROR: File not found: " + dir + "/none.blast\n"
                    "ReadBLASTMatrix ERROR: Invalid group pair (1, 1) for 3 groups\n"

@@ -22,7 +22,7 @@ TEST_P(NtwReader, MessagesResultAndNodes)
     Registry r({"g1", "g2"});
     const std::string path = fixture(std::string("network/") + c.file);
     bool ok = false;
-    const std::string out = captured([&] { ok = r->ReadNetwork(path); });
+    const std::string out = captured([&] { ok = NetworkReader::ReadNtw(*r, path); });
     EXPECT_EQ(ok, c.ok) << out;
     size_t at = 0;
     for (std::string m : c.messages) {
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NtwReader, ShortLineCreatesNoNodeAndKeepsEdgesExact)
 {
     Registry r({"g1", "g2"});
-    captured([&] { EXPECT_TRUE(r->ReadNetwork(fixture("network/short_lines.ntw"))); });
+    captured([&] { EXPECT_TRUE(NetworkReader::ReadNtw(*r, fixture("network/short_lines.ntw"))); });
     EXPECT_EQ(r.node(0, "C"), nullptr);
     EXPECT_TRUE(r.edge(0, "A", "B"));
     EXPECT_TRUE(r.edge(0, "D", "E"));
@@ -97,7 +97,7 @@ TEST(NtwReader, ShortLineCreatesNoNodeAndKeepsEdgesExact)
 TEST(NtwReader, BarCutNamesAndRepeatedEdgesShareOneNode)
 {
     Registry r({"g1", "g2"});
-    captured([&] { EXPECT_TRUE(r->ReadNetwork(fixture("network/mixed.ntw"))); });
+    captured([&] { EXPECT_TRUE(NetworkReader::ReadNtw(*r, fixture("network/mixed.ntw"))); });
     EXPECT_EQ(r.node(0, "H1"), nullptr);
     EXPECT_EQ(r.node(0, "P1"), nullptr); // only ever named in a self-loop
     EXPECT_NE(r.node(1, "Z"), nullptr);  // CRLF line end is not part of the name
@@ -114,7 +114,7 @@ TEST(SifReader, TypesInAnyCaseUnknownTypesAndPartialTriples)
         Registry r({"g1"}, undirected);
         const std::string path = fixture("network/types.sif");
         bool ok = false;
-        const std::string out = captured([&] { ok = r->ReadNetworkSIF(path, 0); });
+        const std::string out = captured([&] { ok = NetworkReader::ReadSif(*r, path, 0); });
         EXPECT_TRUE(ok);
         EXPECT_THAT(out, HasSubstr("ReadNetwork: WARNING: Unknown interaction type 'pp', assuming undirected!\n"));
         EXPECT_THAT(out, HasSubstr("ReadNetwork: WARNING: Unknown interaction type 'dir', assuming undirected!\n"));
@@ -140,7 +140,7 @@ TEST(EdgeListReader, DirectionFollowsForceUndirected)
         Registry r({"g1", "g2"}, undirected);
         const std::string path = fixture("network/edges.txt");
         bool ok = false;
-        const std::string out = captured([&] { ok = r->ReadNetworkEdgelist(path, 1); });
+        const std::string out = captured([&] { ok = NetworkReader::ReadEdgeList(*r, path, 1); });
         EXPECT_TRUE(ok);
         EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping P1 self-loop\n"));
         EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping Q self-loop\n"));
@@ -164,7 +164,7 @@ TEST(GwReader, EveryListedNodeAndEdgesAsDeclared)
         Registry r({"g1", "g2"}, undirected);
         const std::string path = fixture("network/graph.gw");
         bool ok = false;
-        const std::string out = captured([&] { ok = r->ReadNetworkGW(path, 1); });
+        const std::string out = captured([&] { ok = NetworkReader::ReadGw(*r, path, 1); });
         EXPECT_TRUE(ok) << out;
         EXPECT_THAT(out, HasSubstr("ReadNetwork: Skipping C self-loop\n"));
         // The repeated edge counts twice but is stored once, as in an edge list.
@@ -188,7 +188,7 @@ TEST_F(GwReaderFile, UndirectedFileAndTextAfterTheEdges)
     writeFile(path, "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{P}|\n|{Q}|\n1\n1 2 0 |{}|\n\n# layout\nGraphWin 1.4\n");
     Registry r({"g1"}, 0);
     bool ok = false;
-    const std::string out = captured([&] { ok = r->ReadNetworkGW(path, 0); });
+    const std::string out = captured([&] { ok = NetworkReader::ReadGw(*r, path, 0); });
     EXPECT_TRUE(ok) << out;
     EXPECT_TRUE(r.edge(0, "P", "Q") && r.edge(0, "Q", "P"));
     EXPECT_THAT(out, HasSubstr("ReadNetworkGW WARNING: " + path + " line 12: text after the last edge is ignored\n"));
@@ -202,8 +202,8 @@ TEST(NetworkReaders, EdgesComeFromOneLineEach)
     const std::string list = dir.write("w.el", "a b 0.5\nc\nd e\n");
     const std::string sif = dir.write("w.sif", "a pp\nb d c 2\n\n");
     const std::string out = captured([&] {
-        EXPECT_TRUE(r->ReadNetworkEdgelist(list, 0));
-        EXPECT_TRUE(r->ReadNetworkSIF(sif, 0));
+        EXPECT_TRUE(NetworkReader::ReadEdgeList(*r, list, 0));
+        EXPECT_TRUE(NetworkReader::ReadSif(*r, sif, 0));
     });
     EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist WARNING: " + list + " line 2: expected two protein names, line skipped\n"));
     EXPECT_THAT(out, HasSubstr("ReadNetworkSIF WARNING: " + sif + " line 1"));
@@ -217,11 +217,11 @@ TEST(NetworkReaders, MissingFileAndBadGroupChangeNothing)
 {
     Registry r({"g1"});
     std::string out = captured([&] {
-        EXPECT_FALSE(r->ReadNetworkSIF("/nonexistent/x.sif", 0));
-        EXPECT_FALSE(r->ReadNetworkEdgelist("/nonexistent/x.txt", 0));
-        EXPECT_FALSE(r->ReadNetworkEdgelist(fixture("network/edges.txt"), 1));
-        EXPECT_FALSE(r->ReadNetworkGW("/nonexistent/x.gw", 0));
-        EXPECT_FALSE(r->ReadNetworkGW(fixture("network/graph.gw"), 1));
+        EXPECT_FALSE(NetworkReader::ReadSif(*r, "/nonexistent/x.sif", 0));
+        EXPECT_FALSE(NetworkReader::ReadEdgeList(*r, "/nonexistent/x.txt", 0));
+        EXPECT_FALSE(NetworkReader::ReadEdgeList(*r, fixture("network/edges.txt"), 1));
+        EXPECT_FALSE(NetworkReader::ReadGw(*r, "/nonexistent/x.gw", 0));
+        EXPECT_FALSE(NetworkReader::ReadGw(*r, fixture("network/graph.gw"), 1));
     });
     EXPECT_THAT(out, HasSubstr("ReadNetworkSIF ERROR: File not found: /nonexistent/x.sif\n"));
     EXPECT_THAT(out, HasSubstr("ReadNetworkEdgelist ERROR: File not found: /nonexistent/x.txt\n"));

@@ -18,7 +18,7 @@ protected:
     {
         const std::string path = "edges-" + std::to_string(g) + ".txt";
         writeFile(path, text);
-        captured([&] { ASSERT_TRUE(r->ReadNetworkEdgelist(path, g)); });
+        captured([&] { ASSERT_TRUE(NetworkReader::ReadEdgeList(*r, path, g)); });
     }
     static bool prepare(Registry& r, std::string& out)
     {
@@ -157,7 +157,7 @@ protected:
     static void blast(Registry& r, unsigned a, unsigned b, const std::string& text)
     {
         writeFile("m.blast", text);
-        captured([&] { r->ReadBLASTMatrix(a, b, "m.blast", false); });
+        captured([&] { BlastMatrixReader::Read(*r, a, b, "m.blast", false); });
     }
 };
 

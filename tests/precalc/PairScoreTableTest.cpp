@@ -97,24 +97,32 @@ TEST_F(PairScoreTableFile, RoundTripAndRefusedFiles)
     const SmallTable small;
     PairScoreTable t;
     small.build(t, Form::SPARSE, false);
-    ASSERT_TRUE(t.writeToFile("t.bin"));
+    ASSERT_TRUE(t.writeToFile("t.bin", "made of x"));
     for (Form form : {Form::DENSE, Form::SPARSE}) {
         PairScoreTable back;
-        ASSERT_TRUE(back.readFromFile("t.bin", 5, 4, form));
+        ASSERT_TRUE(back.readFromFile("t.bin", "made of x", 5, 4, form));
         EXPECT_EQ(back.isDense(), form == Form::DENSE);
         EXPECT_EQ(elements(back), elements(t));
     }
     PairScoreTable other;
     std::string out = captured([&] {
-        EXPECT_FALSE(other.readFromFile("missing.bin", 5, 4, Form::SPARSE));
-        EXPECT_FALSE(other.readFromFile("t.bin", 6, 4, Form::SPARSE));  // another shape
+        EXPECT_FALSE(other.readFromFile("missing.bin", "made of x", 5, 4, Form::SPARSE));
+        EXPECT_FALSE(other.readFromFile("t.bin", "made of x", 6, 4, Form::SPARSE));  // another shape
     });
     EXPECT_EQ(out, "");
+    // A table built from other input, or a file without a record (as earlier versions wrote
+    // them), is never taken.
+    ASSERT_TRUE(t.writeToFile("old.bin", ""));
+    for (const auto& file : {std::make_pair("t.bin", "made of y"), std::make_pair("old.bin", "made of x")}) {
+        out = captured([&] { EXPECT_FALSE(other.readFromFile(file.first, file.second, 5, 4, Form::SPARSE)); });
+        EXPECT_EQ(out, std::string("Work file ") + file.first + " was built from other input or settings: it is rebuilt\n");
+        EXPECT_TRUE(other.empty());
+    }
     // A dense work file is another kind of file: never taken for the listed form.
     Matrix<double> dense;
     dense.resize(5, 4);
-    ASSERT_TRUE(dense.writeToFile("dense.bin", false));
-    EXPECT_FALSE(other.readFromFile("dense.bin", 5, 4, Form::SPARSE));
+    ASSERT_TRUE(dense.writeToFile("dense.bin", false, "made of x"));
+    EXPECT_FALSE(other.readFromFile("dense.bin", "made of x", 5, 4, Form::SPARSE));
     EXPECT_TRUE(other.empty());
 
     // A flipped payload byte fails the checksum.
@@ -124,7 +132,7 @@ TEST_F(PairScoreTableFile, RoundTripAndRefusedFiles)
     f.seekp(-3, std::ios::end);
     f.put(char(c ^ 0x55));
     f.close();
-    out = captured([&] { EXPECT_FALSE(other.readFromFile("t.bin", 5, 4, Form::SPARSE)); });
+    out = captured([&] { EXPECT_FALSE(other.readFromFile("t.bin", "made of x", 5, 4, Form::SPARSE)); });
     EXPECT_NE(out.find("ERROR"), std::string::npos) << out;
     EXPECT_TRUE(other.empty());
 }

@@ -7,6 +7,7 @@
 #include "input/GraphletScore.h"
 #include "precalc/NodeDistance.h"
 #include "precalc/PrecalcFixture.h"
+#include "support/Console.h"
 #include "threads/Threading.h"
 
 using namespace korvel_test;
@@ -222,7 +223,18 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     ASSERT_TRUE(again.prepare());
     EXPECT_FALSE(again.printed("Precalculating graphlet scores"));
     EXPECT_FALSE(again.printed("Dumped graphlet"));
+    EXPECT_TRUE(again.printed("DataHolder: Read work file " + file + " for the signatures of g and h\n"));
     EXPECT_EQ(elements(*again.data.graphletScores[0]), elements(graphlets));
+
+    // One orbit count of one signature changed: the table is computed again.
+    PrecalcRun changed;
+    build(changed);
+    changed.node(1, "b2")->proto->graphletCounts[3] += 5;
+    ASSERT_TRUE(changed.prepare());
+    EXPECT_TRUE(changed.printed("Work file " + file + " was built from other input or settings: it is rebuilt\n"));
+    EXPECT_TRUE(changed.printed("Dumped graphlet"));
+    EXPECT_EQ((*changed.data.graphletScores[0])(1, 2), calcGraphletDistance(changed.byId(0, 1), changed.byId(1, 2)));
+    EXPECT_NE((*changed.data.graphletScores[0])(1, 2), graphlets(1, 2));
 }
 
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
@@ -245,9 +257,9 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
     ASSERT_TRUE(inlineRun.prepare());
 
     ThreadPool pool;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     pool.start(3);
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
     PrecalcRun pooled;
     build(pooled);
     pooled.data.pool = &pool;
@@ -263,9 +275,9 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
     EXPECT_NE(pooled.output.find("(54/54)"), std::string::npos);
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_NE(entry.path().filename().string().rfind("grsigs-", 0), 0u) << "written despite noWorkfiles";
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     pool.quit(true);
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
 }
 
 class SeqSimTest : public SimilarityTest {
@@ -330,34 +342,57 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
     }
 }
 
-TEST_F(SeqSimTest, WorkFileIsWrittenAndReusedWithoutTheText)
+TEST_F(SeqSimTest, WorkFileIsReusedOnlyWhileTheListAndSettingsAreUnchanged)
 {
     writeFile("list.sim", "a1 b1 0.8\na3 b2 0.25\n");
     build(*this, "list.sim", 0);
     ASSERT_TRUE(prepare());
     const std::string file = workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin");
     ASSERT_TRUE(fileExists(file));
+    EXPECT_TRUE(printed("DataHolder: Wrote work file " + file + " for list.sim\n"));
 
-    std::filesystem::remove("list.sim");
     PrecalcRun again;
     build(again, "list.sim", 0);
     ASSERT_TRUE(again.prepare()) << again.output;
-    EXPECT_TRUE(again.printed("DataHolder: Loading sequence similarity matrix (list.sim)\n"));
+    EXPECT_TRUE(again.printed("DataHolder: Loading sequence similarity matrix (list.sim)\n"
+                              "DataHolder: Read work file " + file + " for list.sim\n"));
     EXPECT_FALSE(again.printed("from text file"));
     EXPECT_EQ(elements(*again.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
     EXPECT_NEAR((*again.data.seqSimScores[0])(3, 2), 0.75, 1e-12);
 
-    // A work file of the dense form, as earlier versions wrote it, is still read.
-    Matrix<double> dense;
-    dense.resize(4, 4);
-    dense.data = elements(*data.seqSimScores[0]);
-    std::filesystem::remove(file);
-    ASSERT_TRUE(dense.writeToFile(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}), true));
-    PrecalcRun old;
-    build(old, "list.sim", 0);
-    ASSERT_TRUE(old.prepare()) << old.output;
-    EXPECT_FALSE(old.printed("from text file"));
-    EXPECT_EQ(elements(*old.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
+    // One value changed (same proteins, same length), then one setting that shapes the table,
+    // then the work file removed with --no-workfiles: each time the list itself is read.
+    struct Case {
+        const char* text;
+        double null;
+        bool noWorkfiles;
+        double a3b2, unlisted;  // distances read afterwards
+    };
+    const Case cases[] = {
+        {"a1 b1 0.8\na3 b2 0.35\n", 0.6, false, 0.65, 0.6},
+        {"a1 b1 0.8\na3 b2 0.35\n", 0.9, false, 0.65, 0.9},
+        {"a1 b1 0.8\na3 b2 0.45\n", 0.9, true, 0.55, 0.9},
+    };
+    for (const Case& c : cases) {
+        writeFile("list.sim", c.text);
+        PrecalcRun changed;
+        build(changed, "list.sim", 0);
+        changed.settings.pairNullValue = c.null;
+        changed.settings.noWorkfiles = c.noWorkfiles;
+        ASSERT_TRUE(changed.prepare()) << changed.output;
+        EXPECT_TRUE(changed.printed("Work file " + file + " was built from other input or settings: it is rebuilt\n"))
+            << changed.output;
+        EXPECT_TRUE(changed.printed("from text file"));
+        EXPECT_NEAR((*changed.data.seqSimScores[0])(3, 2), c.a3b2, 1e-12) << c.text;
+        EXPECT_EQ((*changed.data.seqSimScores[0])(2, 2), c.unlisted) << c.text;
+    }
+
+    // Without its text a work file cannot be checked, so it is not taken.
+    std::filesystem::remove("list.sim");
+    PrecalcRun gone;
+    build(gone, "list.sim", 0);
+    EXPECT_FALSE(gone.prepare());
+    EXPECT_TRUE(gone.printed("ReadSEQSIMMatrix ERROR: File not found: list.sim\n")) << gone.output;
 }
 
 TEST_F(SeqSimTest, BadListsStopThePrecalculation)

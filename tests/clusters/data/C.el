@@ -6,3 +6,6 @@ c5 c6
 c6 c1
 c1 c4
 c2 c5
+c1d c2
+c1d c6
+c1d c4
