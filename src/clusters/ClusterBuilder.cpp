@@ -118,7 +118,7 @@ std::pair<size_t, size_t> ClusterBuilder::_hitRange(uint32_t c) const
 }
 
 ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last,
-                                                   double edgeWeight) const
+                                                   double edgeWeight, double minSimilarShare) const
 {
     Standing s;
     const uint32_t* count = _count.data() + size_t(c) * _groups;
@@ -131,6 +131,9 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
             s.similarGroups |= 1u << _hits[i].group;
         }
     }
+    s.supportGroups = s.similarGroups;
+    if (bits(s.similarGroups) < minSimilarShare * s.present)
+        return s;
     const uint32_t others = ~(1u << g);
     unsigned conserved = 0;
     uint32_t linked = 0;
@@ -144,7 +147,7 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
         linked |= m;
     }
     s.score += edgeWeight * conserved;
-    s.supportGroups = s.similarGroups | linked;
+    s.supportGroups |= linked;
     return s;
 }
 
@@ -161,7 +164,8 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             double bestScore = 0.0;
             bool currentSeen = false;
             auto consider = [&](uint32_t c, size_t first, size_t last) {
-                const Standing s = _standing(g, id, c, first, last, params.edgeWeight);
+                const Standing s =
+                    _standing(g, id, c, first, last, params.edgeWeight, c == current ? 0.0 : params.similaritySupport);
                 // Staying needs the support alone: a member is not pushed out by another that does
                 // not belong either, which the peel at the end removes first.
                 if (c == current ? !_supported(s, params) : !_agrees(s, params))
@@ -236,7 +240,7 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
                 const unsigned id = node - _base[g] + 1;
                 _gatherHits(g, id);
                 const auto range = _hitRange(c);
-                const Standing s = _standing(g, id, c, range.first, range.second, 0.0);
+                const Standing s = _standing(g, id, c, range.first, range.second, 0.0, 0.0);
                 if (_agrees(s, params))
                     continue;
                 share.back() = s.present ? double(bits(s.similarGroups)) / s.present : 0.0;

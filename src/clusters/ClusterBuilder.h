@@ -71,8 +71,11 @@ private:
     void _gatherHits(unsigned g, unsigned id);
     // The hits of cluster c: [first, second) of _hits.
     std::pair<size_t, size_t> _hitRange(uint32_t c) const;
-    // The standing of node id of group g to cluster c, its similar members being hits[first, last).
-    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight) const;
+    // The standing of node id of group g to cluster c, its similar members being hits[first, last);
+    // without its edges when its similar groups are fewer than minSimilarShare of those present
+    // (it cannot join then, and the edges are the costly part).
+    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight,
+                       double minSimilarShare) const;
     // One pass over all nodes; the number that moved.
     unsigned _sweep(const ClusterParams& params);
     // Whether a node of that standing may stay in the cluster, and join it.
