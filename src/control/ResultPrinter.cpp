@@ -271,14 +271,16 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
 
 void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
 {
-    // More candidates than the search keeps: a node's paralogs in another group all count.
-    const unsigned candidates = 20;
+    // More candidates than the search keeps: a node's hits among many paralogs in another group
+    // all count.
+    const unsigned candidates = 64;
     const auto start = std::chrono::steady_clock::now();
     const NodeCandidates similar(run.data, candidates, run.data.pool);
     ClusterBuilder builder(run.data, similar);
     ClusterParams params;
     params.edgeWeight = run.settings.clusterEdgeWeight;
     params.support = run.settings.clusterSupport;
+    params.similaritySupport = run.settings.clusterSimilaritySupport;
     ClusterSet clusters;
     const unsigned sweeps = builder.build(run.best._mappings, params, clusters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
