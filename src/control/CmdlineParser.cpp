@@ -1,22 +1,42 @@
 #include "control/CmdlineParser.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "control/ProgramState.h"
+#include "config/SettingsTable.h"
 #include "util/Console.h"
+#include "util/NumberText.h"
 #include "util/tools.h"
 
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
-const long MAX_GROUPS = 32;
 
-// Base-10 prefix of the text, as strtol reads it; text without a number gives 0.
-long toNumber(const char* text)
+const int64_t MAX_COUNT = 2147483647;
+const int64_t MAX_THREADS = 4096;
+
+// The option's one number: the whole parameter, from min to max; otherwise false with a message
+// that names the option, the value and the range.
+bool wholeParam(const char* option, const char* text, int64_t min, int64_t max, int64_t& out)
 {
-    return strtol(text, nullptr, 10);
+    int64_t v = 0;
+    if (text && parseWholeInteger(text, v) && v >= min && v <= max) {
+        out = v;
+        return true;
+    }
+    Console::Error("Error: option '%s': \"%s\" is refused, the value must be a whole number from %lld to %lld\n",
+                   option, text ? text : "", (long long)min, (long long)max);
+    return false;
+}
+
+// The same within the range of a configuration key that the option sets.
+bool keyParam(const char* option, const char* text, const char* key, int64_t& out)
+{
+    const SettingRow& row = *SettingsTable::find(key);
+    return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
 }
 
 bool isEmpty(const char* text)
@@ -63,15 +83,11 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
 
 int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    int64_t n = 0;
+    if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
-    const long n = toNumber(params[0]);
-    if (n < 2 || n > MAX_GROUPS) {
-        Console::Error("Error: option 'grnum': The number of groups must be from 2 to %ld, got \"%s\"\n",
-                       MAX_GROUPS, params[0]);
+    if (!state.SetupGroupCount(unsigned(n), "Error: option 'grnum'"))
         return -1;
-    }
-    state.SetupGroupCount(unsigned(n));
     state._AddToManualList(ProgramState::CommandGRPNUM + " " + std::to_string(n));
     return 1;
 }
@@ -81,16 +97,13 @@ int CmdlineParser::cmdGroups(ProgramState& state, char** params)
     const unsigned n = settings(state).groupCount;
     if (n < 2)
         return -1;
-    std::string line = ProgramState::CommandGRPNAMES;
+    std::vector<std::string> names;
     for (unsigned i = 0; i < n; ++i) {
         if (isEmpty(params[i]) || params[i][0] == '-')
             return -1;
-        state._registry.SetGroupName(params[i]);
-        line += ' ';
-        line += params[i];
+        names.push_back(params[i]);
     }
-    state._AddToManualList(line);
-    return int(n);
+    return state.SetGroupNames(names, "Error: option 'groups'") ? int(n) : -1;
 }
 
 int CmdlineParser::cmdBlast(ProgramState& state, char** params)
@@ -160,19 +173,28 @@ int CmdlineParser::cmdCreate(ProgramState& state, char**)
 
 int CmdlineParser::cmdMaxiter(ProgramState& state, char** params)
 {
-    settings(state).maxIterations = int(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("maxiter", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).maxIterations = int(n);
     return 1;
 }
 
 int CmdlineParser::cmdMaxsecs(ProgramState& state, char** params)
 {
-    settings(state).maxSeconds = int(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("maxsecs", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).maxSeconds = int(n);
     return 1;
 }
 
 int CmdlineParser::cmdMaxsame(ProgramState& state, char** params)
 {
-    settings(state).maxSameIterations = int(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("maxsame", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).maxSameIterations = int(n);
     return 1;
 }
 
@@ -186,18 +208,18 @@ int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
 
 int CmdlineParser::cmdLogiter(ProgramState& state, char** params)
 {
-    settings(state).logInterval = unsigned(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("logiter", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).logInterval = unsigned(n);
     return 1;
 }
 
 int CmdlineParser::cmdThreads(ProgramState& state, char** params)
 {
-    const long n = toNumber(params[0]);
-    // The pool takes the count as unsigned: a negative one would ask for billions of workers.
-    if (n < 0) {
-        Console::Error("Error: option 'threads': The thread count must not be negative, got \"%s\"\n", params[0]);
+    int64_t n = 0;
+    if (!wholeParam("threads", params[0], 0, MAX_THREADS, n))
         return -1;
-    }
     settings(state).threadCount = int(n);
     return 1;
 }
@@ -211,9 +233,10 @@ int CmdlineParser::cmdConfig(ProgramState& state, char** params)
 
 int CmdlineParser::cmdAutosave(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    int64_t n = 0;
+    if (!wholeParam("autosave", params[0], 0, MAX_COUNT, n))
         return -1;
-    settings(state).autosaveSeconds = int(toNumber(params[0]));
+    settings(state).autosaveSeconds = int(n);
     return 1;
 }
 
@@ -279,14 +302,9 @@ int CmdlineParser::cmdNodeLogDist(ProgramState& state, char**)
 
 int CmdlineParser::cmdPop(ProgramState& state, char** params)
 {
-    const long n = toNumber(params[0]);
-    if (n == 0)
+    int64_t n = 0;
+    if (!keyParam("pop", params[0], "maxAgents", n))
         return -1;
-    // The population size is unsigned: a negative one would ask for billions of agents.
-    if (n < 0) {
-        Console::Error("Error: option 'pop': The population size must not be negative, got \"%s\"\n", params[0]);
-        return -1;
-    }
     settings(state).maxAgents = unsigned(n);
     return 1;
 }
@@ -311,13 +329,10 @@ int CmdlineParser::cmdSeeded(ProgramState& state, char**)
 
 int CmdlineParser::cmdSeed(ProgramState& state, char** params)
 {
-    unsigned seed = 0;
-    if (!parseUnsigned(params[0], seed)) {
-        Console::Error("Error: option 'seed': The seed must be a number from 0 to 4294967295, got \"%s\"\n",
-                       params[0]);
+    int64_t seed = 0;
+    if (!keyParam("seed", params[0], "randomSeed", seed))
         return -1;
-    }
-    settings(state).randomSeed = seed;
+    settings(state).randomSeed = unsigned(seed);
     return 1;
 }
 

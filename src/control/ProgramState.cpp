@@ -19,20 +19,13 @@
 // interrupt signal. The state file is ProgramStateFile.cpp, the command language
 // ProgramStateCommands.cpp.
 
-ProgramState* ProgramState::_instance = nullptr;
 volatile sig_atomic_t ProgramState::_mustQuit = 0;
 volatile sig_atomic_t ProgramState::_isSaving = 0;
 
 ProgramState::ProgramState(ThreadPool* pool)
     : _userSettings(), _registry(_userSettings), _dataHolder(_userSettings), _pool(pool)
 {
-    _instance = this;
     _dataHolder.pool = pool;
-}
-
-ProgramState::~ProgramState()
-{
-    _instance = nullptr;
 }
 
 bool ProgramState::Init(IProblemSolver& solver)
@@ -130,10 +123,6 @@ bool ProgramState::Prepare()
             "list)\n");
         return false;
     }
-    if (s.maxAgents == 0) {
-        Console::Error("ProgramState: maxAgents is 0; the population needs at least one agent\n");
-        return false;
-    }
     _dataHolder.holder = &_registry;
     // Only said when it matters, so that the console of every other run reads as before.
     const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);
@@ -167,14 +156,18 @@ bool ProgramState::NextIteration()
     }
     if (same)
         ++_sameCount;
-    if (_userSettings.autosaveSeconds != 0) {
-        const uint32_t e = GetRunningTime();
-        if (e - _lastAutosaveSecs >= uint32_t(_userSettings.autosaveSeconds)) {
-            SaveData();
-            _lastAutosaveSecs = e;
-        }
-    }
     return same;
+}
+
+void ProgramState::AutosaveIfDue()
+{
+    if (_userSettings.autosaveSeconds == 0)
+        return;
+    const uint32_t e = GetRunningTime();
+    if (e - _lastAutosaveSecs >= uint32_t(_userSettings.autosaveSeconds)) {
+        SaveData();
+        _lastAutosaveSecs = e;
+    }
 }
 
 bool ProgramState::IsDone() const

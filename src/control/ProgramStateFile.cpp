@@ -112,12 +112,18 @@ bool ProgramState::Load(const std::string& file)
     size_t cap = 0;
     ssize_t len;
     unsigned lineNo = 0;
-    while ((len = getline(&buf, &cap, in)) >= 0) {
+    bool failed = false;
+    while (!failed && (len = getline(&buf, &cap, in)) >= 0) {
         std::string line(buf, size_t(len));
         chompNewline(line);
+        // Editors on some systems start a text file with a byte-order mark.
+        if (lineNo == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         _loadLine = ++lineNo;
-        if (!_ExecOneLine(line))
+        if (!_ExecOneLine(line)) {
             Console::Error("ProgramState: Failed to exec \"%s\" (line %u)\n", line.c_str(), lineNo);
+            failed = true;
+        }
     }
     _loadLine = 0;
     const bool readError = ferror(in) != 0;
@@ -125,6 +131,10 @@ bool ProgramState::Load(const std::string& file)
     free(buf);
     fclose(in);
     // A state read only in part must not be resumed (and later saved over the complete file).
+    if (failed) {
+        Console::Error("ProgramState: State file %s stops at line %u; it is not resumed\n", file.c_str(), lineNo);
+        return false;
+    }
     if (readError) {
         Console::Error("ProgramState: Read error in state file %s after line %u: %s\n", file.c_str(), lineNo,
                        strerror(readErrno));

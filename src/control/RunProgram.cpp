@@ -47,6 +47,7 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
         if (!state.NextIteration())
             report.CountImprovement(agents);
         evo.Update();
+        state.AutosaveIfDue();
         const double elapsed = state.GetSearchSeconds();
         report.PrintRound(state._iteration, agents, elapsed,
                           RunReport::TimeLeft(state._userSettings, state._iteration - state._iterationAtStart, elapsed));

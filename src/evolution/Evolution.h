@@ -9,6 +9,7 @@
 #include "evolution/GreedyTables.h"
 #include "evolution/SeededConstruction.h"
 #include "evolution/SubsetTables.h"
+#include "model/AgentCommand.h"
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
 #include "precalc/NodeCandidates.h"
@@ -38,6 +39,8 @@ enum OperatorID {
     OP_LOCALSEARCH = 15,
     OP_MAX = 16
 };
+
+static_assert(OP_MAX == AgentCommand::OPERATOR_COUNT, "a state file names the operators of the search");
 
 extern const char* const OperatorShortcuts[OP_MAX];
 

@@ -1,7 +1,6 @@
 #include "quality/EvalOptions.h"
 
-#include <set>
-
+#include "config/GroupLayout.h"
 #include "util/HelpLine.h"
 #include "util/tools.h"
 
@@ -82,8 +81,10 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
                 return false;
             }
         if (name == "grnum") {
-            if (!parseUnsigned(values[0].c_str(), groupCount) || groupCount < 2) {
-                error = "--grnum needs a number of at least 2, not \"" + values[0] + "\"";
+            if (!parseUnsigned(values[0].c_str(), groupCount) || groupCount < GroupLayout::MIN_GROUPS ||
+                groupCount > GroupLayout::MAX_GROUPS) {
+                error = "--grnum needs a number from " + std::to_string(GroupLayout::MIN_GROUPS) + " to " +
+                        std::to_string(GroupLayout::MAX_GROUPS) + ", not \"" + values[0] + "\"";
                 return false;
             }
             sawGrnum = true;
@@ -128,9 +129,9 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
                     std::to_string(groupCount);
             return false;
         }
-        std::set<std::string> distinct(groupNames.begin(), groupNames.end());
-        if (distinct.size() != groupNames.size()) {
-            error = "--groups names a network twice";
+        const std::string fault = GroupLayout::CheckGroupNames(groupNames, groupCount);
+        if (!fault.empty()) {
+            error = "--groups: " + fault;
             return false;
         }
     }

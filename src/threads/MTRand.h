@@ -29,7 +29,11 @@ public:
     static std::atomic<uint32_t> differ;
 
 private:
-    std::mt19937 _engine;
+    // std::mt19937 with 32-bit state words: the same sequence, where std::mt19937 keeps its 624
+    // words in uint_fast32_t, 64 bits here, so twice the memory per generator and a slower twist.
+    std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908B0DFu, 11, 0xFFFFFFFFu, 7, 0x9D2C5680u, 15,
+                                 0xEFC60000u, 18, 1812433253u>
+        _engine;
 };
 
 // Uniform index below k, the random source of the shuffles.

@@ -119,14 +119,14 @@ void ThreadPool::_spawnWorkers(uint64_t count)
         WorkerThread::_Start(prev);
 }
 
-Job ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)
+PoolJob ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)
 {
     if (!fn)
-        return Job();
+        return PoolJob();
     return [fn, a, b, c](MTRand& rand) { fn(rand, a, b, c); };
 }
 
-bool ThreadPool::_queue(Job&& job, MTRand* rand, const void* shown)
+bool ThreadPool::_queue(PoolJob&& job, MTRand* rand, const void* shown)
 {
     if (_quitting || !job) {
         Console::Warning("ThreadPool: AddJob %p -- IGNORED because quitting\n", shown);
@@ -136,7 +136,7 @@ bool ThreadPool::_queue(Job&& job, MTRand* rand, const void* shown)
     return true;
 }
 
-bool ThreadPool::addJob(Job job)
+bool ThreadPool::addJob(PoolJob job)
 {
     std::lock_guard<std::mutex> hold(_mutex);
     const void* shown = job ? &job : nullptr;
@@ -153,7 +153,7 @@ bool ThreadPool::addJob(JobFunc fn, void* a, void* b, void* c)
     return ok;
 }
 
-bool ThreadPool::addJobUnsafe(Job job, MTRand* rand)
+bool ThreadPool::addJobUnsafe(PoolJob job, MTRand* rand)
 {
     const void* shown = job ? &job : nullptr;
     return _queue(std::move(job), rand, shown);
@@ -195,7 +195,7 @@ void ThreadPool::quit(bool join)
             return;
         _quitting = true;
         for (size_t i = 0; i < _workers.size(); ++i)
-            _jobs.push_back(ThreadPoolJob{Job(), nullptr});
+            _jobs.push_back(ThreadPoolJob{PoolJob(), nullptr});
         _changed.notify_all();
     }
 

@@ -12,20 +12,22 @@
 
 // A job receives the generator it must draw from: its own when it was queued with one, else
 // the generator of the worker that runs it.
-using Job = std::function<void(MTRand& rand)>;
+using PoolJob = std::function<void(MTRand& rand)>;
 typedef void (*JobFunc)(MTRand& rand, void* a, void* b, void* c);
 
 // An empty run is the stop request for one worker. A job with its own generator draws from it
 // instead of the worker's, so that what it makes does not depend on the worker that runs it.
 struct ThreadPoolJob {
-    Job run;
+    PoolJob run;
     MTRand* rand;
 };
 
 class ThreadPool;
 
+// One worker of a pool; only the pool makes, starts and frees them.
 class WorkerThread {
-public:
+private:
+    friend class ThreadPool;
     MTRand _rand;
     unsigned _number = 0;
     ThreadPool* _pool = nullptr;
@@ -34,9 +36,6 @@ public:
     bool _started = false;
     WorkerThread* _launchNext = nullptr;
     static void _Launch(WorkerThread* worker);
-
-private:
-    friend class ThreadPool;
     // Creates the worker's thread and publishes the handle; exits the process with status 1 on failure.
     static void _Start(WorkerThread* worker);
 };
@@ -55,11 +54,11 @@ public:
     void start(uint64_t count);
     static int countCPUCores();
     // Both refuse (false, with a message) an empty job and any job once quitting.
-    bool addJob(Job job);
+    bool addJob(PoolJob job);
     bool addJob(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
     // Caller holds the pool's lock; the workers are woken by the next broadcast (waitUntilEmpty).
     // rand, when given, is the job's own generator, used by that job only.
-    bool addJobUnsafe(Job job, MTRand* rand = nullptr);
+    bool addJobUnsafe(PoolJob job, MTRand* rand = nullptr);
     bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr,
                       MTRand* rand = nullptr);
     // Blocks until the queue is empty and no job runs; needs started workers when jobs are queued.
@@ -80,9 +79,9 @@ private:
     friend class WorkerThread;
     void _spawnWorkers(uint64_t count);
     // shown: what the refusal message prints for the job.
-    bool _queue(Job&& job, MTRand* rand, const void* shown);
+    bool _queue(PoolJob&& job, MTRand* rand, const void* shown);
     void _joinWorker(WorkerThread* worker);
-    static Job _bind(JobFunc fn, void* a, void* b, void* c);
+    static PoolJob _bind(JobFunc fn, void* a, void* b, void* c);
 
     // _mutex guards every member below; _changed announces every change of them.
     std::mutex _mutex;

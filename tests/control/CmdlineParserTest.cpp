@@ -52,26 +52,30 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
         {{"--grnum", "2", "--groups", "a"}, false,
          "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
-        {{"--grnum", ""}, false, "Option: grnum\n" + BAIL},
-        {{"--grnum", "abc"}, false,
-         "Option: grnum\nError: option 'grnum': The number of groups must be from 2 to 32, got \"abc\"\n" +
-             BAIL},
-        {{"--grnum", " -2"}, false,
-         "Option: grnum\nError: option 'grnum': The number of groups must be from 2 to 32, got \" -2\"\n" +
-             BAIL},
         {{"--grnum", "32"}, true, "Option: grnum\n"},
         {{"-c", "weightGED=0.5"}, true, "Option: c\n"},
         {{"---config", "weightGED=0.5"}, true, "Option: config\n"},
         {{"--config", "weightGED= 0.5"}, false, "Option: config\n" + BAIL},
         {{"--config", "weightGED"}, false, "Option: config\n" + BAIL},
+        {{"-c", "weightgraphlets=0.5"}, false,
+         "Option: c\nUserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n" + BAIL},
+        {{"-c", "localSearchMoves=-1"}, false,
+         "Option: c\nUserSettings: localSearchMoves: \"-1\" is refused, the value must be a whole number from 1 to "
+         "1000000\n" + BAIL},
+        {{"-c", "localSearchShare=2"}, false,
+         "Option: c\nUserSettings: localSearchShare: \"2\" is refused, the value must be a finite number from 0 to "
+         "1\n" + BAIL},
+        // A group name is one word, unique.
+        {{"--grnum", "2", "--groups", "net 1", "net2"}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"net 1\" is not one word of "
+         "printable characters\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a\tb", "c"}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\tb\" is not one word of "
+         "printable characters\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "a"}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\" stands twice\n" + BAIL},
         {{"--logfile", ""}, false, "Option: logfile\n" + BAIL},
         {{"--resume", ""}, false, "Option: resume\n" + BAIL},
-        {{"--pop", "0"}, false, "Option: pop\n" + BAIL},
-        {{"--pop", " -3"}, false,
-         "Option: pop\nError: option 'pop': The population size must not be negative, got \" -3\"\n" + BAIL},
-        {{"--threads", " -1"}, false,
-         "Option: threads\nError: option 'threads': The thread count must not be negative, got \" -1\"\n" +
-             BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--sif", "c", "f.sif"}, false,
          "Option: grnum\nOption: groups\nOption: sif\nError: option 'sif': Unknown group \"c\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--grsig", "", "f"}, false,
@@ -88,7 +92,6 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
     };
     for (const Case& c : cases) {
-        SetUp();
         std::string line;
         for (const std::string& a : c.args)
             line += "[" + a + "] ";
@@ -109,7 +112,7 @@ TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
                        "--prefix", "out_", "--save", "s.state", "--resume", "r.state", "--no-workfiles",
                        "--no-save", "--accept-empty", "--create", "--pop", "12", "--undirected", "--no-prematch",
                        "--nodelogdist", "-c", "weightGED=0.25", "--seqsim", "c", "a", "c", "sim.txt", "--config",
-                       "a=b=c"},
+                       "weightPairsum=1"},
                       out))
         << out;
     const UserSettings& s = state._userSettings;
@@ -135,7 +138,7 @@ TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(s.matchSameNames, 0u);
     EXPECT_TRUE(state._registry.useNodeDegreeDistance);
     EXPECT_EQ(s.weightGED, 1.0);  // --config is applied at preparation only
-    EXPECT_EQ(state._cmdlineSettings, (std::list<std::string>{"weightGED 0.25", "a b=c"}));
+    EXPECT_EQ(state._cmdlineSettings, (std::list<std::string>{"weightGED 0.25", "weightPairsum 1"}));
     // Pair (a, c) of three groups has index 1.
     EXPECT_EQ(s.seqSimFiles, (std::vector<std::string>{"", "sim.txt", ""}));
     EXPECT_EQ(s.seqSimFirstGroups, (std::vector<unsigned>{0, 2, 0}));
@@ -152,14 +155,48 @@ TEST(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
     EXPECT_EQ(state._userSettings.resumeFile, "r.state");
 }
 
-TEST(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
+// Every number option takes one whole number within its range, or stops the command line
+// naming the option, the value and the range.
+TEST(CmdlineParserTest, NumberOptionsAreWholeAndInRange)
 {
-    ProgramState state(nullptr);
-    std::string out;
-    ASSERT_TRUE(parse(state, {"--maxiter", "12abc", "--maxsecs", "x", "--logiter", "+4"}, out));
-    EXPECT_EQ(state._userSettings.maxIterations, 12);
-    EXPECT_EQ(state._userSettings.maxSeconds, 0);
-    EXPECT_EQ(state._userSettings.logInterval, 4u);
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* range;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"maxiter", "12", nullptr},
+        {"maxiter", "12abc", "0 to 2147483647"},
+        {"maxiter", "2147483648", "0 to 2147483647"},
+        {"maxsecs", "1m", "0 to 2147483647"},
+        {"maxsecs", "x", "0 to 2147483647"},
+        {"maxsame", "1e3", "0 to 2147483647"},
+        {"logiter", "+4", "0 to 2147483647"},
+        {"autosave", "2.5", "0 to 2147483647"},
+        {"autosave", "", "0 to 2147483647"},
+        {"threads", " -1", "0 to 4096"},
+        {"threads", "4097", "0 to 4096"},
+        {"pop", "0", "1 to 10000000"},
+        {"pop", "10000001", "1 to 10000000"},
+        {"pop", "12", nullptr},
+        {"seed", "4294967296", "0 to 4294967295"},
+        {"seed", "4294967295", nullptr},
+        {"grnum", "abc", "2 to 32"},
+        {"grnum", "", "2 to 32"},
+        {"grnum", "33", "2 to 32"},
+        {"grnum", "2", nullptr},
+    };
+    for (const Case& c : cases) {
+        ProgramState state(nullptr);
+        std::string out;
+        const std::string option = c.option;
+        EXPECT_EQ(parse(state, {"--" + option, c.value}, out), c.range == nullptr) << option << " " << c.value;
+        const std::string expected = c.range ? "Option: " + option + "\nError: option '" + option + "': \"" +
+                                                   c.value + "\" is refused, the value must be a whole number from " +
+                                                   c.range + "\n" + BAIL
+                                             : "Option: " + option + "\n";
+        EXPECT_EQ(out, expected);
+    }
 }
 
 TEST(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)

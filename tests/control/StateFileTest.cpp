@@ -139,24 +139,53 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(ProgramState::_isSaving, 0);
 }
 
-TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
+TEST(StateFile, LoadReadsWindowsLineEndsCommentsAndAByteOrderMark)
 {
     ScratchDir dir;
-    // CRLF line ends, a comment, an unknown setting, and no line feed after the last line.
-    const std::string file = dir.write("in.state", "ITERATIONS 250\r\n# a comment\r\nV bogus 1\r\n"
+    // A byte-order mark, CRLF line ends, a comment, and no line feed after the last line.
+    const std::string file = dir.write("in.state", "\xEF\xBB\xBFITERATIONS 250\r\n# a comment\r\n"
                                                    "V weightGED 0.5\r\nGRPNUM 2\r\nGRPNAMES a b\r\nRUNTIMESECS 9");
     ProgramState state(nullptr);
     korvel_test::startCapture();
     EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(korvel_test::stopCapture(),
-              "ProgramState: Loading state '" + file + "'\n"
-              "UserSettings::unserialize(): Unknown variable bogus = 1\n"
-              "ProgramState: Failed to exec \"V bogus 1\" (line 3)\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "ProgramState: Loading state '" + file + "'\n");
     EXPECT_EQ(state._iteration, 250u);
     EXPECT_EQ(state._runtimeSecsBefore, 9u);
     EXPECT_EQ(state._userSettings.weightGED, 0.5);
     EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 2", "GRPNAMES a b"}));
+}
+
+// The first line that fails ends the load with its number: the state is not resumed, and the
+// lines after it are not executed.
+TEST(StateFile, LoadStopsAtTheFirstFailedLine)
+{
+    struct Case {
+        const char* line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"V bogus 1", "UserSettings::unserialize(): Unknown variable bogus = 1\n"},
+        {"V randomSeed 4294967296",
+         "UserSettings: randomSeed: \"4294967296\" is refused, the value must be a whole number from 0 to 4294967295\n"},
+        {"V localSearchMoves 4294967295",
+         "UserSettings: localSearchMoves: \"4294967295\" is refused, the value must be a whole number from 1 to 1000000\n"},
+        {"ITERATIONS 5 ", "ProgramState: ITERATIONS: \"5 \" is not a whole number from 0 to 4294967295\n"},
+        {"\xEF\xBB\xBFITERATIONS 5", "ProgramState: Unknown state command \"\xEF\xBB\xBFITERATIONS\"\n"},
+        {"ITERATIONZ 5", "ProgramState: Unknown state command \"ITERATIONZ\"\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string file = dir.write("in.state", std::string("ITERATIONS 3\n") + c.line + "\nRUNTIMESECS 9\n");
+        ProgramState state(nullptr);
+        korvel_test::startCapture();
+        EXPECT_FALSE(state.Load(file)) << c.line;
+        EXPECT_EQ(korvel_test::stopCapture(),
+                  "ProgramState: Loading state '" + file + "'\n" + c.message + "ProgramState: Failed to exec \"" +
+                      c.line + "\" (line 2)\nProgramState: State file " + file +
+                      " stops at line 2; it is not resumed\n");
+        EXPECT_EQ(state._runtimeSecsBefore, 0u) << c.line;
+    }
 }
 
 TEST(StateFile, LoadWithoutFile)
@@ -180,9 +209,10 @@ TEST(StateFile, SolverSeesTheLineNumberBeingLoaded)
     solver.refuse = {"AGENT_HEALTH 5"};
     state._solver = &solver;
     korvel_test::startCapture();
-    EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(korvel_test::stopCapture(), "ProgramState: Loading state '" + file +
-                                                          "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n");
+    EXPECT_FALSE(state.Load(file));
+    EXPECT_EQ(korvel_test::stopCapture(),
+              "ProgramState: Loading state '" + file + "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n" +
+                  "ProgramState: State file " + file + " stops at line 4; it is not resumed\n");
     EXPECT_EQ(solver.lineNumbers, (std::vector<unsigned>{2, 4}));
     EXPECT_EQ(state._loadLine, 0u);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/SettingsTable.h"
 #include "control/CmdlineParser.h"
 #include "support/ProgramRun.h"
 
@@ -39,7 +40,8 @@ TEST(RunControlE2E, NoArgumentsPrintsHelpAndExitsZero)
     EXPECT_EQ(r.err, "");
 }
 
-// The option lines of --help ("  --name ..." or "  -c ...") name exactly the options of the table.
+// The option lines of --help ("  --name ..." or "  -c ...") name exactly the options of the table,
+// and every configuration key stands there with its default.
 TEST(RunControlE2E, HelpListsEveryOptionOfTheTable)
 {
     ScratchDir dir;
@@ -57,6 +59,9 @@ TEST(RunControlE2E, HelpListsEveryOptionOfTheTable)
     EXPECT_EQ(listed, table) << r.out;
     EXPECT_NE(r.out.find("  --maxsecs <N>"), std::string::npos);
     EXPECT_NE(r.out.find("  -c <key>=<value>"), std::string::npos);
+    for (const SettingRow* row = SettingsTable::begin(); row != SettingsTable::end(); ++row)
+        EXPECT_NE(r.out.find("\n  " + std::string(row->name) + "="), std::string::npos) << row->name;
+    EXPECT_NE(r.out.find("\n  maxAgents=400 "), std::string::npos);
 }
 
 // --help (-h, whatever else stands on the line) and --version answer on standard output with
@@ -104,10 +109,17 @@ TEST(RunControlE2E, CommandLineErrorsExitTwo)
         {{"--pairscore", "a", "b", "f"}, "", "Error: Unknown option: \"pairscore\"\n"},
         {{"stray"}, "", "Error: No context for \"stray\"\n"},
         {{"--maxiter", "--create"}, "", "Error: Option \"maxiter\": Need 1 params, got 0\n"},
-        {{"--grnum", "1"}, "Option: grnum\n",
-         "Error: option 'grnum': The number of groups must be from 2 to 32, got \"1\"\n"},
         {{"--grnum", "33"}, "Option: grnum\n",
-         "Error: option 'grnum': The number of groups must be from 2 to 32, got \"33\"\n"},
+         "Error: option 'grnum': \"33\" is refused, the value must be a whole number from 2 to 32\n"},
+        {{"--maxsecs", "1m"}, "Option: maxsecs\n",
+         "Error: option 'maxsecs': \"1m\" is refused, the value must be a whole number from 0 to 2147483647\n"},
+        // Settings are checked before any input is read.
+        {{"--edgelist", "a", "missing.el", "-c", "weightgraphlets=0.5"}, "Option: c\n",
+         "UserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n"},
+        {{"--edgelist", "a", "missing.el", "-c", "localSearchMoves=-1"}, "Option: c\n",
+         "UserSettings: localSearchMoves: \"-1\" is refused, the value must be a whole number from 1 to 1000000\n"},
+        {{"--grnum", "2", "--groups", "net 1", "net2"}, "Option: grnum\nOption: groups\n",
+         "Error: option 'groups': group name \"net 1\" is not one word of printable characters\n"},
         {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "c", "x.el"},
          "Option: grnum\nOption: groups\nOption: edgelist\n",
          "Error: option 'edgelist': Unknown group \"c\"\n"},
@@ -141,11 +153,6 @@ TEST(RunControlE2E, InitFailuresExitOne)
         {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0"}, "Option: grnum\nOption: groups\nOption: c\n",
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
          "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"
-         "ERROR: ProgramState::Prepare() failed!\n"},
-        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightgraphlets=0.5"},
-         "Option: grnum\nOption: groups\nOption: c\n",
-         "UserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n"
-         "ProgramState: Unknown command-line setting: \"weightgraphlets 0.5\"\n"
          "ERROR: ProgramState::Prepare() failed!\n"},
     };
     ScratchDir dir;

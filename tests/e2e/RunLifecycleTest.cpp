@@ -423,15 +423,56 @@ TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
         run({"--resume", "mixed.state", "--maxiter", "1", "--pop", "1", "--no-save", "--threads", "1"},
                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.err.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
+    EXPECT_NE(r.err.find("AgentMgr: AGENT_MAPPING_2: node 1 stands twice\nAgentMgr: Agent not added to the "
+                         "population, its mapping lines failed (lines 7)\n"),
+              std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Agent not added to the population"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Failed to exec"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     // One loaded agent and the one offspring of the round.
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Done round #1, 2 agents alive; [0-9.]+ s searched, about 0 s "
                                                     "left\n0 mRelGED: 0\\.333333,")))
         << r.out;
+}
+
+// A state line that fails stops the resume with its number, whatever comes after it; a
+// byte-order mark before the first line is no fault.
+TEST(RunLifecycleE2E, AFailedStateLineStopsTheResume)
+{
+    const std::string data = "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                             FIXTURES + "pair_b.el\nPREPARE\n";
+    const std::string agent = "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \nAGENT_LIFE 4\nAGENT_HEALTH 90\n";
+    struct Case {
+        const char* name;
+        std::string state;
+        std::string message;  // empty: the state resumes
+    };
+    const Case cases[] = {
+        {"operator out of range", "V randomSeed 5\n" + data + agent + "AGENT_LASTOPERATOR 40\n",
+         "AgentMgr: AGENT_LASTOPERATOR: \"40\" is not an operator number from 0 to 15\n"
+         "ProgramState: Failed to exec \"AGENT_LASTOPERATOR 40\" (line 11)\n"},
+        {"unknown line", "ITERATIONS 5\nITERATION 7\n" + data + agent + "AGENT_LASTOPERATOR 3\n",
+         "AgentMgr: Unknown state command \"ITERATION\"\nProgramState: Failed to exec \"ITERATION 7\" (line 2)\n"},
+        {"duplicate group names", "GRPNUM 2\nGRPNAMES a a\n" + data.substr(9),
+         "ProgramState: GRPNAMES: group name \"a\" stands twice\nProgramState: Failed to exec \"GRPNAMES a a\" (line 2)\n"},
+        {"byte-order mark", "\xEF\xBB\xBFITERATIONS 5\n" + data + agent + "AGENT_LASTOPERATOR 3\n", ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("in.state", c.state);
+        const RunResult r = run({"--resume", "in.state", "--maxiter", "1", "--pop", "1", "--threads", "1"}, dir.path());
+        if (c.message.empty()) {
+            ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+            EXPECT_EQ(readFile(dir.file("in.state")).rfind("ITERATIONS 6\n", 0), 0u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message + "ProgramState: State file in.state stops at line "), std::string::npos)
+            << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find("Error: --resume specified, but failed to load state"), std::string::npos) << c.name;
+        EXPECT_EQ(readFile(dir.file("in.state")), c.state) << c.name;
+    }
 }
 
 } // namespace
