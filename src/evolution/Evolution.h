@@ -233,6 +233,8 @@ public:
     bool _tablesBuilt = false;
     void _BuildTables();
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
+    // Stepped by the seeded constructions while the initial population is built.
+    ProgressBar* _buildBar = nullptr;
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
 
