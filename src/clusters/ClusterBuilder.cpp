@@ -122,8 +122,12 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
 {
     Standing s;
     const uint32_t* count = _count.data() + size_t(c) * _groups;
-    for (unsigned h = 0; h < _groups; ++h)
-        s.present += h != g && count[h] > 0;
+    for (unsigned h = 0; h < _groups; ++h) {
+        if (h != g && count[h] > 0) {
+            ++s.present;
+            s.scoredPresent += _similar.scored(g, h);
+        }
+    }
     // Hits are sorted by group, best first: the first of each group is its best member.
     for (size_t i = first; i < last; ++i) {
         if (i == first || _hits[i - 1].group != _hits[i].group) {
@@ -132,7 +136,7 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
         }
     }
     s.supportGroups = s.similarGroups;
-    if (bits(s.similarGroups) < minSimilarShare * s.present)
+    if (bits(s.similarGroups) < minSimilarShare * s.scoredPresent)
         return s;
     const uint32_t others = ~(1u << g);
     unsigned conserved = 0;
@@ -209,7 +213,14 @@ bool ClusterBuilder::_supported(const Standing& s, const ClusterParams& params)
 
 bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
 {
-    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.present;
+    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.scoredPresent;
+}
+
+double ClusterBuilder::_share(const Standing& s)
+{
+    if (s.scoredPresent)
+        return double(bits(s.similarGroups)) / s.scoredPresent;
+    return s.present ? double(bits(s.supportGroups)) / s.present : 0.0;
 }
 
 void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
@@ -243,7 +254,7 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
                 const Standing s = _standing(g, id, c, range.first, range.second, 0.0, 0.0);
                 if (_agrees(s, params))
                     continue;
-                share.back() = s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+                share.back() = _share(s);
                 lowest = std::min(lowest, share.back());
             }
             if (lowest > 1.0)
@@ -285,19 +296,24 @@ void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
         if (first == last || first->group == (last - 1)->group)
             continue;
         // Confidence: the share of the ordered pairs of members of different groups in which the
-        // first has the second among its similar nodes. Paralogs that agree with the cluster
-        // through one member only, and members held by edges alone, lower it.
+        // first has the second among its similar nodes (pairs of groups with similarity data
+        // only). Paralogs that agree with the cluster through one member only, and members held by
+        // edges alone, lower it. Without any such pair: the mean share of the other groups whose
+        // edges support a member.
         std::vector<uint32_t> perGroup(_groups, 0);
         for (const ClusterSet::Member* m = first; m != last; ++m)
             ++perGroup[m->group];
-        const size_t size = size_t(last - first);
         size_t similar = 0, pairs = 0;
+        double supported = 0.0;
         for (const ClusterSet::Member* m = first; m != last; ++m) {
             _gatherHits(m->group, m->id);
             const auto range = _hitRange(c);
             similar += range.second - range.first;
-            pairs += size - perGroup[m->group];
+            for (unsigned h = 0; h < _groups; ++h)
+                if (h != m->group && _similar.scored(m->group, h))
+                    pairs += perGroup[h];
+            supported += _share(_standing(m->group, m->id, c, range.first, range.second, 0.0, 0.0));
         }
-        out.add(first, last, double(similar) / double(pairs));
+        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first));
     }
 }
