@@ -85,6 +85,9 @@ private:
     // The share of the groups with similarity data that hold a similar member, or without any,
     // of all groups present that support the node.
     static double _share(const Standing& s);
+    // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
+    void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;
+    unsigned _groupOf(uint32_t node) const;
     // Leaves out the members that do not agree with their cluster, the least similar first, until
     // all that remain agree. O(peels x members x candidates) per cluster.
     void _peel(uint32_t length, const ClusterParams& params);
