@@ -122,8 +122,12 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
 {
     Standing s;
     const uint32_t* count = _count.data() + size_t(c) * _groups;
-    for (unsigned h = 0; h < _groups; ++h)
-        s.present += h != g && count[h] > 0;
+    for (unsigned h = 0; h < _groups; ++h) {
+        if (h != g && count[h] > 0) {
+            ++s.present;
+            s.scoredPresent += _similar.scored(g, h);
+        }
+    }
     // Hits are sorted by group, best first: the first of each group is its best member.
     for (size_t i = first; i < last; ++i) {
         if (i == first || _hits[i - 1].group != _hits[i].group) {
@@ -132,7 +136,7 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
         }
     }
     s.supportGroups = s.similarGroups;
-    if (bits(s.similarGroups) < minSimilarShare * s.present)
+    if (bits(s.similarGroups) < minSimilarShare * s.scoredPresent)
         return s;
     const uint32_t others = ~(1u << g);
     unsigned conserved = 0;
@@ -162,7 +166,6 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             _gatherHits(g, id);
             uint32_t best = NONE;
             double bestScore = 0.0;
-            bool currentSeen = false;
             auto consider = [&](uint32_t c, size_t first, size_t last) {
                 const Standing s =
                     _standing(g, id, c, first, last, params.edgeWeight, c == current ? 0.0 : params.similaritySupport);
@@ -179,13 +182,12 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             if (current != NONE) {
                 const auto range = _hitRange(current);
                 consider(current, range.first, range.second);
-                currentSeen = true;
             }
             for (size_t first = 0; first < _hits.size();) {
                 size_t last = first;
                 while (last < _hits.size() && _hits[last].cluster == _hits[first].cluster)
                     ++last;
-                if (!currentSeen || _hits[first].cluster != current)
+                if (_hits[first].cluster != current)
                     consider(_hits[first].cluster, first, last);
                 first = last;
             }
@@ -209,26 +211,48 @@ bool ClusterBuilder::_supported(const Standing& s, const ClusterParams& params)
 
 bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
 {
-    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.present;
+    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.scoredPresent;
 }
 
-void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
+double ClusterBuilder::_share(const Standing& s)
 {
-    std::vector<uint32_t> start(size_t(length) + 1, 0);
+    if (s.scoredPresent)
+        return double(bits(s.similarGroups)) / s.scoredPresent;
+    return s.present ? double(bits(s.supportGroups)) / s.present : 0.0;
+}
+
+void ClusterBuilder::_membersByCluster(uint32_t length, std::vector<uint32_t>& start,
+                                      std::vector<uint32_t>& members) const
+{
+    start.assign(size_t(length) + 1, 0);
     for (uint32_t c : _cluster)
         if (c != NONE)
             ++start[c + 1];
     for (uint32_t c = 0; c < length; ++c)
         start[c + 1] += start[c];
-    std::vector<uint32_t> members(start[length]), fill(start.begin(), start.end() - 1);
+    members.resize(start[length]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (uint32_t node = 0; node < _cluster.size(); ++node)
         if (_cluster[node] != NONE)
             members[fill[_cluster[node]]++] = node;
+}
+
+unsigned ClusterBuilder::_groupOf(uint32_t node) const
+{
+    return unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+}
+
+void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
+{
+    std::vector<uint32_t> start, members;
+    _membersByCluster(length, start, members);
+    // The edges count as the clusters stand after the sweeps, not as the peel thins them.
+    _collectLinks();
     std::vector<double> share;
     for (uint32_t c = 0; c < length; ++c) {
         for (;;) {
-            // Who disagrees least wins: the members of the lowest similarity share among those
-            // that do not agree leave, then the rest are judged again.
+            // Of the members that disagree, those of the lowest share leave; the others are judged
+            // again without them.
             share.clear();
             double lowest = 2.0;
             for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
@@ -236,14 +260,14 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
                 share.push_back(2.0);
                 if (_cluster[node] == NONE)
                     continue;
-                const unsigned g = unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+                const unsigned g = _groupOf(node);
                 const unsigned id = node - _base[g] + 1;
                 _gatherHits(g, id);
                 const auto range = _hitRange(c);
                 const Standing s = _standing(g, id, c, range.first, range.second, 0.0, 0.0);
                 if (_agrees(s, params))
                     continue;
-                share.back() = s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+                share.back() = _share(s);
                 lowest = std::min(lowest, share.back());
             }
             if (lowest > 1.0)
@@ -252,8 +276,7 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
                 if (share[k - start[c]] != lowest)
                     continue;
                 const uint32_t node = members[k];
-                const unsigned g = unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
-                --_count[size_t(c) * _groups + g];
+                --_count[size_t(c) * _groups + _groupOf(node)];
                 _cluster[node] = NONE;
             }
         }
@@ -263,21 +286,15 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
 void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
 {
     out.clear();
-    // Members by cluster, in group and identifier order: a counting sort over the clusters.
-    std::vector<uint32_t> start(size_t(length) + 1, 0);
-    for (uint32_t c : _cluster)
-        if (c != NONE)
-            ++start[c + 1];
-    for (uint32_t c = 0; c < length; ++c)
-        start[c + 1] += start[c];
-    std::vector<ClusterSet::Member> members(start[length]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (unsigned g = 0; g < _groups; ++g)
-        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
-            const uint32_t c = _clusterOf(g, id);
-            if (c != NONE)
-                members[fill[c]++] = {g, id};
-        }
+    std::vector<uint32_t> start, nodes;
+    _membersByCluster(length, start, nodes);
+    // Node indices grow by group, then identifier: the order the clusters list their members in.
+    std::vector<ClusterSet::Member> members(nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const unsigned g = _groupOf(nodes[k]);
+        members[k] = {g, nodes[k] - _base[g] + 1};
+    }
+    std::vector<uint32_t> perGroup(_groups);
     _collectLinks();
     for (uint32_t c = 0; c < length; ++c) {
         const ClusterSet::Member* first = members.data() + start[c];
@@ -285,19 +302,24 @@ void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
         if (first == last || first->group == (last - 1)->group)
             continue;
         // Confidence: the share of the ordered pairs of members of different groups in which the
-        // first has the second among its similar nodes. Paralogs that agree with the cluster
-        // through one member only, and members held by edges alone, lower it.
-        std::vector<uint32_t> perGroup(_groups, 0);
+        // first has the second among its similar nodes (pairs of groups with similarity data
+        // only). Paralogs that agree with the cluster through one member only, and members held by
+        // edges alone, lower it. Without any such pair: the mean share of the other groups whose
+        // edges support a member.
+        std::fill(perGroup.begin(), perGroup.end(), 0);
         for (const ClusterSet::Member* m = first; m != last; ++m)
             ++perGroup[m->group];
-        const size_t size = size_t(last - first);
         size_t similar = 0, pairs = 0;
+        double supported = 0.0;
         for (const ClusterSet::Member* m = first; m != last; ++m) {
             _gatherHits(m->group, m->id);
             const auto range = _hitRange(c);
             similar += range.second - range.first;
-            pairs += size - perGroup[m->group];
+            for (unsigned h = 0; h < _groups; ++h)
+                if (h != m->group && _similar.scored(m->group, h))
+                    pairs += perGroup[h];
+            supported += _share(_standing(m->group, m->id, c, range.first, range.second, 0.0, 0.0));
         }
-        out.add(first, last, double(similar) / double(pairs));
+        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first));
     }
 }

@@ -62,6 +62,7 @@ private:
         uint32_t similarGroups = 0;   // groups with a similar member
         uint32_t supportGroups = 0;   // the same or with an edge conserved through them
         unsigned present = 0;         // other groups with a member
+        unsigned scoredPresent = 0;   // those of them with similarity data to the node's group
     };
 
     uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }
@@ -81,6 +82,12 @@ private:
     // Whether a node of that standing may stay in the cluster, and join it.
     static bool _supported(const Standing& s, const ClusterParams& params);
     static bool _agrees(const Standing& s, const ClusterParams& params);
+    // The share of the groups with similarity data that hold a similar member, or without any,
+    // of all groups present that support the node.
+    static double _share(const Standing& s);
+    // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
+    void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;
+    unsigned _groupOf(uint32_t node) const;
     // Leaves out the members that do not agree with their cluster, the least similar first, until
     // all that remain agree. O(peels x members x candidates) per cluster.
     void _peel(uint32_t length, const ClusterParams& params);

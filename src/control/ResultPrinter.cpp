@@ -275,7 +275,8 @@ void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
     // all count.
     const unsigned candidates = 64;
     const auto start = std::chrono::steady_clock::now();
-    const NodeCandidates similar(run.data, candidates, run.data.pool);
+    // Node degrees say nothing of orthology: pairs without similarity data are left to the edges.
+    const NodeCandidates similar(run.data, candidates, run.data.pool, false);
     ClusterBuilder builder(run.data, similar);
     ClusterParams params;
     params.edgeWeight = run.settings.clusterEdgeWeight;
