@@ -1,7 +1,6 @@
 #include "clusters/ClusterBuilder.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
@@ -48,6 +47,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
         if (_sweep(params) == 0)
             break;
     }
+    _peel(length, params);
     _collect(length, out);
     return sweeps;
 }
@@ -118,7 +118,7 @@ std::pair<size_t, size_t> ClusterBuilder::_hitRange(uint32_t c) const
 }
 
 ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last,
-                                                   double edgeWeight) const
+                                                   double edgeWeight, double minSimilarShare) const
 {
     Standing s;
     const uint32_t* count = _count.data() + size_t(c) * _groups;
@@ -131,6 +131,9 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
             s.similarGroups |= 1u << _hits[i].group;
         }
     }
+    s.supportGroups = s.similarGroups;
+    if (bits(s.similarGroups) < minSimilarShare * s.present)
+        return s;
     const uint32_t others = ~(1u << g);
     unsigned conserved = 0;
     uint32_t linked = 0;
@@ -144,7 +147,7 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
         linked |= m;
     }
     s.score += edgeWeight * conserved;
-    s.supportGroups = s.similarGroups | linked;
+    s.supportGroups |= linked;
     return s;
 }
 
@@ -161,8 +164,11 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             double bestScore = 0.0;
             bool currentSeen = false;
             auto consider = [&](uint32_t c, size_t first, size_t last) {
-                const Standing s = _standing(g, id, c, first, last, params.edgeWeight);
-                if (s.present == 0 || bits(s.supportGroups) < params.support * s.present)
+                const Standing s =
+                    _standing(g, id, c, first, last, params.edgeWeight, c == current ? 0.0 : params.similaritySupport);
+                // Staying needs the support alone: a member is not pushed out by another that does
+                // not belong either, which the peel at the end removes first.
+                if (c == current ? !_supported(s, params) : !_agrees(s, params))
                     return;
                 // The current cluster is weighed first and kept on a tie.
                 if (s.score > bestScore) {
@@ -196,6 +202,64 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
     return moved;
 }
 
+bool ClusterBuilder::_supported(const Standing& s, const ClusterParams& params)
+{
+    return s.present > 0 && bits(s.supportGroups) >= params.support * s.present;
+}
+
+bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
+{
+    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.present;
+}
+
+void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
+{
+    std::vector<uint32_t> start(size_t(length) + 1, 0);
+    for (uint32_t c : _cluster)
+        if (c != NONE)
+            ++start[c + 1];
+    for (uint32_t c = 0; c < length; ++c)
+        start[c + 1] += start[c];
+    std::vector<uint32_t> members(start[length]), fill(start.begin(), start.end() - 1);
+    for (uint32_t node = 0; node < _cluster.size(); ++node)
+        if (_cluster[node] != NONE)
+            members[fill[_cluster[node]]++] = node;
+    std::vector<double> share;
+    for (uint32_t c = 0; c < length; ++c) {
+        for (;;) {
+            // Who disagrees least wins: the members of the lowest similarity share among those
+            // that do not agree leave, then the rest are judged again.
+            share.clear();
+            double lowest = 2.0;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                const uint32_t node = members[k];
+                share.push_back(2.0);
+                if (_cluster[node] == NONE)
+                    continue;
+                const unsigned g = unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+                const unsigned id = node - _base[g] + 1;
+                _gatherHits(g, id);
+                const auto range = _hitRange(c);
+                const Standing s = _standing(g, id, c, range.first, range.second, 0.0, 0.0);
+                if (_agrees(s, params))
+                    continue;
+                share.back() = s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+                lowest = std::min(lowest, share.back());
+            }
+            if (lowest > 1.0)
+                break;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                if (share[k - start[c]] != lowest)
+                    continue;
+                const uint32_t node = members[k];
+                const unsigned g = unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+                --_count[size_t(c) * _groups + g];
+                _cluster[node] = NONE;
+            }
+        }
+    }
+}
+
 void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
 {
     out.clear();
@@ -220,15 +284,20 @@ void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
         const ClusterSet::Member* last = members.data() + start[c + 1];
         if (first == last || first->group == (last - 1)->group)
             continue;
-        // Confidence: the mean share of the other groups of the cluster in which a member has a
-        // similar member.
-        double share = 0.0;
+        // Confidence: the share of the ordered pairs of members of different groups in which the
+        // first has the second among its similar nodes. Paralogs that agree with the cluster
+        // through one member only, and members held by edges alone, lower it.
+        std::vector<uint32_t> perGroup(_groups, 0);
+        for (const ClusterSet::Member* m = first; m != last; ++m)
+            ++perGroup[m->group];
+        const size_t size = size_t(last - first);
+        size_t similar = 0, pairs = 0;
         for (const ClusterSet::Member* m = first; m != last; ++m) {
             _gatherHits(m->group, m->id);
             const auto range = _hitRange(c);
-            const Standing s = _standing(m->group, m->id, c, range.first, range.second, 0.0);
-            share += s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+            similar += range.second - range.first;
+            pairs += size - perGroup[m->group];
         }
-        out.add(first, last, share / double(last - first));
+        out.add(first, last, double(similar) / double(pairs));
     }
 }

@@ -19,6 +19,9 @@ struct ClusterParams {
     // to one of its members there or by such a conserved edge; a node with no cluster that
     // meets it stays out.
     double support = 0.75;
+    // Share of them that must support it by a similarity: the similarity lists say which nodes
+    // have orthologs at all, where the edges of a node without any still tie it to a cluster.
+    double similaritySupport = 0.67;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -68,10 +71,19 @@ private:
     void _gatherHits(unsigned g, unsigned id);
     // The hits of cluster c: [first, second) of _hits.
     std::pair<size_t, size_t> _hitRange(uint32_t c) const;
-    // The standing of node id of group g to cluster c, its similar members being hits[first, last).
-    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight) const;
+    // The standing of node id of group g to cluster c, its similar members being hits[first, last);
+    // without its edges when its similar groups are fewer than minSimilarShare of those present
+    // (it cannot join then, and the edges are the costly part).
+    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight,
+                       double minSimilarShare) const;
     // One pass over all nodes; the number that moved.
     unsigned _sweep(const ClusterParams& params);
+    // Whether a node of that standing may stay in the cluster, and join it.
+    static bool _supported(const Standing& s, const ClusterParams& params);
+    static bool _agrees(const Standing& s, const ClusterParams& params);
+    // Leaves out the members that do not agree with their cluster, the least similar first, until
+    // all that remain agree. O(peels x members x candidates) per cluster.
+    void _peel(uint32_t length, const ClusterParams& params);
     void _collect(uint32_t length, ClusterSet& out);
 
     const DataHolder& _data;

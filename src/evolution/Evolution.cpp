@@ -176,9 +176,7 @@ void Evo::_PrepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
     parent->setSubMappingsScores();
-    for (const MatchingPair* pair : parent->_pairs)
-        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
-            pair->getPairScore(p);
+    parent->refreshPositionScores();
 }
 
 MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
