@@ -84,10 +84,14 @@ TEST(RunControlE2E, HelpAndVersionOfEveryProgram)
             const RunResult r = runTool(binary, args, dir);
             EXPECT_EQ(r.status, 0) << name << " " << args[0];
             EXPECT_EQ(r.err, "") << name << " " << args[0];
-            if (args[0] == "--version")
+            if (args[0] == "--version") {
                 EXPECT_EQ(r.out.rfind(name + " - KORVEL v0.1\nBuilt from commit ", 0), 0u) << r.out;
-            else
-                EXPECT_NE(r.out.find("  --version "), std::string::npos) << name << "\n" << r.out;
+                continue;
+            }
+            EXPECT_NE(r.out.find("  --version "), std::string::npos) << name << "\n" << r.out;
+            if (name == "korvel-mpi") {
+                EXPECT_NE(r.out.find("\n  --migrate <R> <M> "), std::string::npos) << r.out;
+            }
         }
     }
     const RunResult late = runKorvel({"--grnum", "2", "--bogus", "-h"}, dir.path());
