@@ -112,7 +112,7 @@ TEST(HotPaths, AllocateNothingPerCall)
         EXPECT_EQ(allocationsOf([&] {
                       for (unsigned k = 0; k < fx.length(); ++k) {
                           agent.markPositionDirty(k);
-                          agent.groupPositionScore(1, k);
+                          agent.wholeTupleScore(k);
                       }
                   }),
                   0u);
