@@ -27,7 +27,7 @@ struct Hit {
 bool nonNegativeNumber(const std::string& text, double& value)
 {
     LineScanner scan(text);
-    return scan.NextDouble(value) && !std::isnan(value) && value >= 0;
+    return scan.NextDouble(value) && value >= 0;
 }
 
 } // namespace
@@ -63,6 +63,11 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
         while (std::getline(in, line)) {
             ++lineNo;
             chompNewline(line);
+            if (line.find('\0') != std::string::npos) {
+                Console::Error("ReadBlastTab ERROR: %s line %u: a NUL byte, which no text line holds\n", file.c_str(),
+                               lineNo);
+                return false;
+            }
             LineScanner scan(line);
             unsigned found = 0;
             while (found < FIELDS && scan.Next(fields[found]))
@@ -79,12 +84,12 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
             }
             double evalue = 0, bits = 0;
             if (!nonNegativeNumber(fields[10], evalue)) {
-                Console::Error("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
+                Console::Error("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a finite number of at least 0\n",
                                file.c_str(), lineNo, fields[10].c_str());
                 return false;
             }
             if (!nonNegativeNumber(fields[11], bits)) {
-                Console::Error("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
+                Console::Error("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a finite number of at least 0\n",
                                file.c_str(), lineNo, fields[11].c_str());
                 return false;
             }

@@ -42,9 +42,13 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
         }
         fixProteinName(a);
         fixProteinName(b);
+        if (!in.CheckName(a) || !in.CheckName(b))
+            return false;
         if (registry._AddPairByName(current, a, b))
             ++connections;
     }
+    if (in.failed())
+        return false;
     if (!sawData) {
         Console::Error("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
         return false;
@@ -80,6 +84,8 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
         }
         fixProteinName(a);
         fixProteinName(b);
+        if (!in.CheckName(a) || !in.CheckName(b))
+            return false;
         strToLower(type);
         if (type == "directededge" || type == "directed" || type == "d") {
             if (registry._AddPairByName(g, a, b))
@@ -92,6 +98,8 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
         if (registry._AddPairByName(g, a, b) && registry._AddPairByName(g, b, a))
             ++connections;
     }
+    if (in.failed())
+        return false;
     Console::Info("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
                   (unsigned long)registry.nodesByName[g].size(), connections, g);
     return true;
@@ -117,9 +125,13 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
         }
         fixProteinName(a);
         fixProteinName(b);
+        if (!in.CheckName(a) || !in.CheckName(b))
+            return false;
         if (registry._AddPairByName(g, a, b))
             ++connections;
     }
+    if (in.failed())
+        return false;
     Console::Info("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
                   (unsigned long)registry.nodesByName[g].size(), connections, g);
     return true;

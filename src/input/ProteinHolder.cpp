@@ -160,14 +160,26 @@ bool ProteinHolder::Prepare()
         for (const auto& entry : nodesByName[i]) {
             const ProteinNode* n = entry.second;
             const NodePrototype* p = n->proto;
-            bool ok = p && n->id != 0 && n->group < N && n->group == i && !p->name.empty();
-            if (ok && hasGraphletSigs)
-                ok = p->hasGraphletSig;
-            if (ok && hasBLAST)
-                ok = n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size()
-                     && blastEntries[i][n->blastIndex] == n;
-            if (!ok) {
-                Console::Error("Prepare: Something is wrong with %s\n", entry.first.c_str());
+            const char* name = entry.first.c_str();
+            const char* network = groupNames[i].c_str();
+            if (!(p && n->id != 0 && n->group < N && n->group == i)) {
+                Console::Error("Prepare: Something is wrong with %s\n", name);
+                ++errors;
+            } else if (p->name.empty()) {
+                Console::Error("Prepare: network \"%s\" has a node with an empty name (names are cut at their "
+                               "first '|')\n",
+                               network);
+                ++errors;
+            } else if (hasGraphletSigs && !p->hasGraphletSig) {
+                const bool read = i < graphletSigFiles.size() && !graphletSigFiles[i].empty();
+                Console::Error("Prepare: node \"%s\" of network \"%s\" has no graphlet signature (%s%s)\n", name, network,
+                               read ? "not listed in " : "no signature file was read for the network",
+                               read ? graphletSigFiles[i].c_str() : "");
+                ++errors;
+            } else if (hasBLAST && !(n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size() &&
+                                     blastEntries[i][n->blastIndex] == n)) {
+                Console::Error("Prepare: node \"%s\" of network \"%s\" is in no BLAST matrix of the network\n", name,
+                               network);
                 ++errors;
             }
         }

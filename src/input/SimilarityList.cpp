@@ -10,6 +10,7 @@
 #include "input/LineReader.h"
 #include "input/ProteinHolder.h"
 #include "util/Console.h"
+#include "util/NumberText.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -59,9 +60,7 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
             double v = nullValue;
             bool lineOk = true;
             if (!valueText.empty()) {
-                char* end = nullptr;
-                v = strtod(valueText.c_str(), &end);
-                if (*end != '\0' || std::isnan(v)) {
+                if (!parseFiniteReal(valueText, v)) {
                     Console::Error("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
                                    valueText.c_str());
                     lineOk = false;
@@ -92,7 +91,7 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
             listed.push_back(ListedScore{inJ->id, inI->id, d});
         }
     }
-    if (failed) {
+    if (failed || in.failed()) {
         Console::Error("ReadSEQSIMMatrix: There were errors.\n");
         listed.clear();
         return false;

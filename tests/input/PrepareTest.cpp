@@ -114,7 +114,8 @@ TEST_F(PrepareTest, NodeCheckReportsEveryFaultyNode)
 {
     // Signatures for group 0 only: every node of group 1 fails; an empty name fails as well.
     Registry r({"g1", "g2"});
-    edges(r, 0, "A B\n|x A\n");
+    edges(r, 0, "A B\n");
+    r->Get(0, "", true);  // no reader makes one: they refuse an empty name with its line
     edges(r, 1, "x y\ny z\n");
     std::string sig = "A";
     for (int k = 0; k < 73; ++k)
@@ -123,10 +124,14 @@ TEST_F(PrepareTest, NodeCheckReportsEveryFaultyNode)
     captured([&] { ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0)); });
     std::string out;
     EXPECT_FALSE(prepare(r, out));
-    EXPECT_THAT(out, HasSubstr("Prepare: Something is wrong with \n"
-                               "Prepare: Something is wrong with x\n"
-                               "Prepare: Something is wrong with y\n"
-                               "Prepare: Something is wrong with z\n"
+    EXPECT_THAT(out, HasSubstr("Prepare: network \"g1\" has a node with an empty name (names are cut at their first "
+                               "'|')\n"
+                               "Prepare: node \"x\" of network \"g2\" has no graphlet signature (no signature file was "
+                               "read for the network)\n"
+                               "Prepare: node \"y\" of network \"g2\" has no graphlet signature (no signature file was "
+                               "read for the network)\n"
+                               "Prepare: node \"z\" of network \"g2\" has no graphlet signature (no signature file was "
+                               "read for the network)\n"
                                "Prepare: 4 ERRORS!\n"));
     EXPECT_THAT(out, Not(HasSubstr("Everything good")));
     EXPECT_THAT(out, Not(HasSubstr("with A\n")));
@@ -235,7 +240,8 @@ TEST_F(PrepareBlast, NodeUnlistedInBlastFailsTheNodeCheck)
     r->blastMatrices[0].resize(3, 2);
     std::string out;
     EXPECT_FALSE(prepare(r, out));
-    EXPECT_THAT(out, HasSubstr("Prepare: Something is wrong with q3\nPrepare: 1 ERRORS!\n"));
+    EXPECT_THAT(out, HasSubstr("Prepare: node \"q3\" of network \"g2\" is in no BLAST matrix of the network\n"
+                               "Prepare: 1 ERRORS!\n"));
 }
 
 } // namespace

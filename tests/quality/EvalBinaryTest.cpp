@@ -169,8 +169,16 @@ TEST(EvalBinary, BadAlignmentFilesAreReportedWithFileAndLine)
          "a.txt:2: expected 3 fields, a node name or \"-\" for each network of the header and one for each "
          "further column, found 2"},
         {"unknown name in a list", "# list\np1 q1\np2 x9\n", false, "a.txt:3: \"x9\" is no node of any network"},
+        {"unknown network in the header", "net1\tQ\np1\tq1\n", false,
+         "a.txt:1: the header line names \"net1\", which is no network (the networks are P, Q)"},
         {"node twice in a list", "p1 q1\nq2 p2 q1\n", false,
          "a.txt:2: node \"q1\" of network \"Q\" stands twice (also on line 1)"},
+        {"korvel table tuple no number", "tuple\tP\tQ\tscore\tconserved_edges\tsim_pairs\tsim_sum\nx\tp1\tq1\t0\t1\t0\t0\n",
+         false, "a.txt:2: the tuple column holds \"x\", not a tuple number"},
+        {"korvel table row too short", "tuple\tP\tQ\tscore\tconserved_edges\tsim_pairs\tsim_sum\n1\tp1\tq1\t0\t1\t0\n",
+         false,
+         "a.txt:2: expected 7 fields, the tuple number, a node name or \"-\" for each network of the header and one "
+         "for each further column, found 6"},
         {"name of two networks", "a b\n", true,
          "a.txt:1: \"a\" names a node of several networks (X, Y); a cluster list cannot tell them apart, a table "
          "with a header line of network names can"},
@@ -311,7 +319,7 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         {"network without nodes", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\n",
          {"--resume", "run.state"}, 1, "network \"Q\" has no nodes"},
         {"empty node name", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\nNTWEDGELIST 1 bar.el\n",
-         {"--resume", "run.state"}, 1, "network \"Q\" has a node with an empty name"},
+         {"--resume", "run.state"}, 1, "run.state:4: cannot read network file bar.el"},
         {"state file missing", "", {"--resume", "absent.state"}, 1, "absent.state: cannot open state file"},
         {"mapping missing", "", pqNetworks(), 2, "--mapping FILE is required"},
         {"unknown option", "", pqNetworks() + std::vector<std::string>{"--pop", "3"}, 2, "unknown option \"--pop\""},
