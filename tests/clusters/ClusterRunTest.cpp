@@ -19,16 +19,23 @@ std::string fixture(const std::string& name)
     return testData("clusters/data/" + name);
 }
 
-std::vector<std::string> familyRun(const std::vector<std::string>& more)
+std::vector<std::string> networksRun(const std::vector<std::string>& more)
 {
-    std::vector<std::string> args = {
-        "--grnum", "3", "--groups", "A", "B", "C", "--edgelist", "A", fixture("A.el"), "--edgelist", "B",
-        fixture("B.el"), "--edgelist", "C", fixture("C.el"), "--seqsim", "A", "B", "A", fixture("A-B.sim"),
-        "--seqsim", "A", "C", "A", fixture("A-C.sim"), "--seqsim", "B", "C", "B", fixture("B-C.sim"),
-        "-c", "weightGED=0.5", "-c", "weightSeqSim=0.5", "--seeded", "--localsearch", "--seed", "7", "--pop", "20",
-        "--threads", "2", "--no-workfiles"};
+    std::vector<std::string> args = {"--grnum", "3", "--groups", "A", "B", "C", "--edgelist", "A", fixture("A.el"),
+                                     "--edgelist", "B", fixture("B.el"), "--edgelist", "C", fixture("C.el"),
+                                     "--seeded", "--localsearch", "--seed", "7", "--pop", "20", "--threads", "2",
+                                     "--no-workfiles"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+std::vector<std::string> familyRun(const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = {"--seqsim", "A", "B", "A", fixture("A-B.sim"), "--seqsim", "A", "C", "A",
+                                     fixture("A-C.sim"), "--seqsim", "B", "C", "B", fixture("B-C.sim"),
+                                     "-c", "weightGED=0.5", "-c", "weightSeqSim=0.5"};
+    args.insert(args.end(), more.begin(), more.end());
+    return networksRun(args);
 }
 
 // The cluster lines without their order, which follows the alignment's positions among equals.
@@ -78,6 +85,40 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     const std::vector<std::string> rows = sortedRows(readFile(dir.file("strict.state.clusters.tsv")));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3");
+}
+
+// The first three cells (the networks) of every line after the header, sorted; with tuples only,
+// the lines that hold nodes of two networks or more.
+std::vector<std::string> networkCells(const std::string& table, size_t firstCell, bool tuplesOnly)
+{
+    std::vector<std::string> rows;
+    for (const std::string& line : sortedRows(table)) {
+        std::vector<std::string> cells;
+        for (size_t from = 0; from <= line.size();) {
+            const size_t to = std::min(line.find('\t', from), line.size());
+            cells.push_back(line.substr(from, to - from));
+            from = to + 1;
+        }
+        if (cells.size() < firstCell + 3 ||
+            (tuplesOnly && std::count(cells.begin() + firstCell, cells.begin() + firstCell + 3, "-") > 1))
+            continue;
+        rows.push_back(cells[firstCell] + "\t" + cells[firstCell + 1] + "\t" + cells[firstCell + 2]);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Node degrees are no evidence of orthology: on the networks alone no tuple takes in another
+// one's nodes; the tuples of two networks or more, which conserve their edges here, are the
+// clusters.
+TEST(ClusterRun, OnTheNetworksAloneTheTuplesStay)
+{
+    ScratchDir dir;
+    const RunResult r = run(networksRun({"--maxiter", "20", "--clusters", "--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string clusters = readFile(dir.file("run.state.clusters.tsv"));
+    EXPECT_EQ(clusters.find(','), std::string::npos) << clusters;
+    EXPECT_EQ(networkCells(clusters, 0, false), networkCells(readFile(dir.file("run.state.tsv")), 1, true)) << clusters;
 }
 
 TEST(ClusterRun, WithoutTheOptionNoClusterFileAndTheSameAlignment)
