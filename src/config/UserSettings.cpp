@@ -85,6 +85,8 @@ const Key laterKeys[] = {
     KEY_D(localSearchShare),
     KEY_U(localSearchMoves),
     KEY_U(blastTabEValue),
+    KEY_U(seqSimTransform),
+    KEY_U(seqSimSkipUnknown),
     KEY_U(randomSeed),
     KEY_U(islandCount),
 };
@@ -204,6 +206,8 @@ UserSettings::UserSettings()
       acceptEmpty(0),
       createState(0),
       blastTabEValue(0),
+      seqSimTransform(0),
+      seqSimSkipUnknown(0),
       applied(false)
 {
 }
@@ -214,6 +218,11 @@ bool UserSettings::CheckAndApply()
         printf("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n");
     usePairGED = pairWeightGED != 0;
     useGED = weightGED > 0;
+    if (seqSimTransform > 4 || seqSimSkipUnknown > 1) {
+        printf("Settings: ERROR: seqSimTransform must be 0 to 4 and seqSimSkipUnknown 0 or 1, got %u and %u\n",
+               seqSimTransform, seqSimSkipUnknown);
+        return false;
+    }
     usePairsum = weightPairsum > 0;
     useGraphlets = weightGraphlets > 0;
     useNodeDist = weightNodeDist > 0;

@@ -101,6 +101,12 @@ public:
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;
+    // How the values of a similarity list or BLAST report become similarities (SimilarityTransform:
+    // 0 as given, 1 over the file's maximum, 2 per protein, 3 by rank, 4 -log10 e-value capped).
+    unsigned seqSimTransform;
+    // 1: lines of a similarity list that name a protein of neither network are skipped and counted
+    // instead of stopping the run.
+    unsigned seqSimSkipUnknown;
     // Per pair: a similarity file, the group of its first column and its format.
     enum SeqSimFormat { SIMILARITY_LIST = 0, BLAST_TABLE = 1 };
     std::vector<std::string> seqSimFiles;

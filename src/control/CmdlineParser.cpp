@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/ProgramState.h"
+#include "input/SimilarityTransform.h"
 #include "util/tools.h"
 
 namespace {
@@ -314,6 +315,17 @@ int cmdSeed(ProgramState& state, char** params)
     return 1;
 }
 
+int cmdSeqSimTransform(ProgramState& state, char** params)
+{
+    if (isEmpty(params[0]) || !SimilarityTransform::parse(params[0], settings(state).seqSimTransform)) {
+        printf("Error: option \xB4seqsim-transform\xB4: The transform must be given, max, protein, rank or evalue, "
+               "got \"%s\"\n",
+               isEmpty(params[0]) ? "" : params[0]);
+        return -1;
+    }
+    return 1;
+}
+
 // Half of every round's offspring: the other operators keep making the material that the
 // local search polishes.
 int cmdLocalSearch(ProgramState& state, char**)
@@ -358,6 +370,7 @@ CmdlineEntry cmdtab[] = {
     {"seeded", cmdSeeded, 0, 0},
     {"localsearch", cmdLocalSearch, 0, 0},
     {"seed", cmdSeed, 1, 0},
+    {"seqsim-transform", cmdSeqSimTransform, 1, 0},
     {nullptr, nullptr, 0, 0},
 };
 

@@ -82,7 +82,8 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
                                                                  : std::numeric_limits<unsigned>::max();
     const std::string record = "similarity of " + sourceFingerprint(file) + (blastTable ? " blast-tab" : " list") +
                                " first " + std::to_string(first) + " null " + exactText(null) +
-                               (blastTable ? " evalue " + std::to_string(settings.blastTabEValue) : "");
+                               (blastTable ? " evalue " + std::to_string(settings.blastTabEValue) : "") +
+                               " transform " + std::to_string(settings.seqSimTransform);
     PairScoreTable& table = *seqSimScores[p];
     if (table.readFromFile(name, record, w, h, tableForm)) {
         printf("DataHolder: Read work file %s for %s\n", name, file.c_str());
@@ -90,8 +91,10 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     }
     printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     std::vector<ListedScore> listed;
-    if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0, listed)
-                     : readSimilarityList(*holder, i, j, file, first, null, listed)))
+    if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
+                                            settings.seqSimTransform, listed)
+                     : readSimilarityList(*holder, i, j, file, first, null, settings.seqSimTransform,
+                                          settings.seqSimSkipUnknown != 0, listed)))
         return false;
     table.assign(w, h, null, null, null, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
     if (!settings.noWorkfiles && table.writeToFile(name, record))

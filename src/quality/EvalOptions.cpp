@@ -25,6 +25,10 @@ const char* EvalOptions::Usage()
            "                     line per cluster with a node or - per network, as korvel's .tsv result)\n"
            "                     or as a cluster list (one cluster per line, nodes found by their names)\n"
            "  --truth <file>     orthology groups, one per line: group id, then member protein names\n"
+           "  --seqsim <GName1> <GName2> <GNameFirst> <file> | --blast-tab (the same)\n"
+           "                     a similarity list or BLAST report of a pair, as korvel takes it: the\n"
+           "                     share of the aligned pairs with an entry is reported (also from the\n"
+           "                     SEQSIM and BLASTTAB lines of a state file given with --resume)\n"
            "  --tsv              one tab-separated line per measure instead of the table\n";
 }
 
@@ -36,7 +40,7 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
         int values;
     };
     static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2}, {"gw", 2},  {"ntw", 1},
-                                 {"resume", 1}, {"mapping", 1},  {"alignment", 1},  {"truth", 1},    {"tsv", 0},  {"help", 0},
+                                 {"resume", 1}, {"mapping", 1},  {"alignment", 1},  {"truth", 1},    {"seqsim", 4}, {"blast-tab", 4}, {"tsv", 0},  {"help", 0},
                                  {"h", 0}};
     bool sawGrnum = false;
     for (int i = 1; i < argc; ++i) {
@@ -89,6 +93,8 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
             alignmentFile = values[0];
         } else if (name == "truth") {
             truthFile = values[0];
+        } else if (name == "seqsim" || name == "blast-tab") {
+            pairLists.push_back(values);
         } else if (name == "tsv") {
             tsv = true;
         } else {

@@ -8,6 +8,7 @@
 #include "quality/EvalNetworks.h"
 #include "quality/EvalOptions.h"
 #include "quality/QualityReport.h"
+#include "quality/SimilarityHits.h"
 #include "quality/TruthGroups.h"
 
 namespace {
@@ -46,6 +47,12 @@ int main(int argc, char** argv)
         readerOutput.CopyToStderr();
         return fail(networks.error());
     }
+    SimilarityHits hits;
+    for (const PairListSource& list : networks.pairLists())
+        if (!hits.Read(networks.holder(), list)) {
+            readerOutput.CopyToStderr();
+            return fail(hits.error());
+        }
     readerOutput.Restore();
 
     Alignment alignment;
@@ -65,11 +72,16 @@ int main(int argc, char** argv)
         return fail(truth.error());
 
     const QualityReport report(networks.holder(), alignment, withTruth ? &truth : nullptr);
-    if (options.tsv)
+    hits.Count(alignment);
+    if (options.tsv) {
         report.PrintTSV(std::cout);
-    else
+        hits.PrintTSV(std::cout, networks.holder());
+    } else {
         report.PrintTable(std::cout, options.mappingFile.empty() ? options.alignmentFile : options.mappingFile,
                           options.truthFile);
+        if (!hits.pairs().empty())
+            hits.PrintTable(std::cout, networks.holder());
+    }
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

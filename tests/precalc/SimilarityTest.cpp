@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "input/GraphletScore.h"
+#include "input/SimilarityTransform.h"
 #include "precalc/NodeDistance.h"
 #include "precalc/PrecalcFixture.h"
 #include "threads/Threading.h"
@@ -318,6 +319,9 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
                             ")\n"
                             "DataHolder: Loading sequence similarity from text file (may take a while...)\n"
                             "ReadSEQSIMMatrix WARNING: Excess data on line 5 (expected 3 entries per line)\n"
+                            "ReadSEQSIMMatrix WARNING: " + file + ": 2 similarities outside [0, 1] were clamped (the "
+                            "first on line 2: '-0.5'); raw bitscores or e-values want another seqSimTransform (max, "
+                            "protein, rank, evalue)\n"
                             "ReadSEQSIMMatrix: ... Done!\n"),
                   0u)
             << run.output;
@@ -408,7 +412,9 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
           "ReadSEQSIMMatrix ERROR: Unknown second protein on line 3: 'b9'\n", "ReadSEQSIMMatrix: There were errors.\n"}},
         {"a1 b1 0.5\n", 1,
          {"ReadSEQSIMMatrix ERROR: Unknown first protein on line 1: 'a1'\n",
-          "ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: 'b1'\n"}},
+          "ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: 'b1'\n",
+          "ReadSEQSIMMatrix: bad.sim: the columns look swapped: 1 of 1 lines name a protein of g in the first column "
+          "and 1 one of h in the second; the first-column group is probably g\n"}},
         {"a1\n", 0, {"ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: ''\n"}},
         {"a1 b1 high\na2 b2 nan\n",
          0,
@@ -430,6 +436,47 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
         EXPECT_FALSE(run.data.ready);
         EXPECT_FALSE(run.printed("DataHolder: Done!"));
         EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin")));
+    }
+}
+
+TEST_F(SeqSimTest, TransformsOfRawValuesWithUnknownProteinsSkipped)
+{
+    const std::string bits = "a1 b1 200\na2 b2 400\na9 b1 50\na3 b2 40\n";
+    struct Case {
+        unsigned transform;
+        std::string text;
+        double a1b1, a2b2, a3b2;  // similarities read afterwards
+        std::string message;
+    };
+    const Case cases[] = {
+        {SimilarityTransform::GIVEN, bits, 1, 1, 1,
+         "ReadSEQSIMMatrix WARNING: list.sim: 3 similarities outside [0, 1] were clamped (the first on line 1: '200')"},
+        {SimilarityTransform::MAXIMUM, bits, 0.5, 1, 0.1, ""},
+        {SimilarityTransform::PER_PROTEIN, bits, 1, 1, std::sqrt(0.1), ""},
+        {SimilarityTransform::RANK, bits, 1, 1, std::sqrt(0.5), ""},
+        {SimilarityTransform::EVALUE, "a1 b1 1e-90\na2 b2 0\na9 b1 1\na3 b2 1e-200\n", 0.5, 1, 1, ""},
+        {SimilarityTransform::MAXIMUM, "a1 b1 -3\na2 b2 4\na9 b1 1\na3 b2 0.4\n", 0, 1, 0.1,
+         "ReadSEQSIMMatrix WARNING: list.sim: 1 negative values were taken as 0 (the first on line 1: '-3')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + SimilarityTransform::name(c.transform));
+        writeFile("list.sim", c.text);
+        PrecalcRun run;
+        build(run, "list.sim", 0);
+        run.settings.noWorkfiles = 1;
+        run.settings.seqSimSkipUnknown = 1;
+        run.settings.seqSimTransform = c.transform;
+        ASSERT_TRUE(run.prepare()) << run.output;
+        EXPECT_TRUE(run.printed("ReadSEQSIMMatrix: list.sim: 1 of 4 lines skipped for naming proteins that are not in "
+                                "the networks (1 distinct names in the first column, not in g; 0 in the second "
+                                "column, not in h)\n"))
+            << run.output;
+        EXPECT_EQ(run.printed("WARNING: list.sim"), !c.message.empty()) << run.output;
+        EXPECT_TRUE(run.printed(c.message)) << run.output;
+        const PairScoreTable& t = *run.data.seqSimScores[0];
+        EXPECT_NEAR(1 - t(1, 1), c.a1b1, 1e-12);
+        EXPECT_NEAR(1 - t(2, 2), c.a2b2, 1e-12);
+        EXPECT_NEAR(1 - t(3, 2), c.a3b2, 1e-12);
     }
 }
 
