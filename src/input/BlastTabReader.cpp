@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <vector>
 
 #include "util/ProgressBar.h"
 #include "util/tools.h"
+#include "input/LineReader.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
 #include "input/SimilarityTransform.h"
@@ -41,14 +42,12 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
                file.c_str(), i, j);
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        printf("ReadBlastTab ERROR: File not found: %s\n", file.c_str());
+    LineReader in("ReadBlastTab", file);
+    if (!in.isOpen())
         return false;
-    }
-    in.seekg(0, std::ios::end);
-    const uint64_t bytes = uint64_t(std::max<std::streamoff>(0, in.tellg()));
-    in.seekg(0);
+    std::error_code sizeError;
+    const uint64_t size = std::filesystem::file_size(file, sizeError);
+    const uint64_t bytes = sizeError ? 0 : size;
     const unsigned second = first == i ? j : i;
     const auto& queries = networks.nodesByName[first];
     const auto& subjects = networks.nodesByName[second];
@@ -63,9 +62,8 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
         ProgressBar bar(uint32_t(bytes / 1024 + 1));
         std::string line;
         std::vector<std::string> fields(FIELDS);
-        while (std::getline(in, line)) {
-            ++lineNo;
-            chompNewline(line);
+        while (in.next(line)) {
+            lineNo = in.lineNo();
             LineScanner scan(line);
             unsigned found = 0;
             while (found < FIELDS && scan.Next(fields[found]))
@@ -109,11 +107,13 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
             const ProteinNode* inJ = first == i ? s->second : q->second;
             hits.push_back(Hit{inJ->id, inI->id, score});
             if (lineNo % 4096 == 0) {
-                bar._done = uint32_t(uint64_t(std::max<std::streamoff>(0, in.tellg())) / 1024);
+                bar._done = uint32_t(std::min<uint64_t>(in.fileOffset(), bytes) / 1024);
                 bar.Update();
             }
         }
     }
+    if (!in.endedCleanly())
+        return false;
     if (skipped)
         printf("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "
                "distinct names in the query column, not in %s; %u in the subject column, not in %s)\n",

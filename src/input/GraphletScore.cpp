@@ -111,6 +111,8 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             ++entries;
         }
     }
+    if (!in.endedCleanly())
+        return false;
     printf("ReadGraphletSigs: %s -> %u entries\n", file.c_str(), entries);
     return true;
 }

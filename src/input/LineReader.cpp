@@ -4,7 +4,8 @@
 
 #include "util/tools.h"
 
-LineReader::LineReader(const char* reader, const std::string& file) : _in(file), _open(bool(_in))
+LineReader::LineReader(const char* reader, const std::string& file)
+    : _in(&_buf), _open(_buf.open(file)), _reader(reader), _file(file)
 {
     if (!_open)
         printf("%s ERROR: File not found: %s\n", reader, file.c_str());
@@ -17,4 +18,12 @@ bool LineReader::next(std::string& line)
     ++_lineNo;
     chompNewline(line);
     return true;
+}
+
+bool LineReader::endedCleanly()
+{
+    if (!_buf.failed())
+        return true;
+    printf("%s ERROR: %s is damaged after line %u (a broken compressed file?)\n", _reader, _file.c_str(), _lineNo);
+    return false;
 }

@@ -154,12 +154,19 @@ bool ProteinHolder::Prepare()
 
     unsigned errors = 0;
     for (unsigned i = 0; i < N; ++i) {
+        // Nodes without a signature are counted and named in one line per group: signatures of
+        // another network would otherwise give one line per node.
+        unsigned missingSigs = 0;
+        std::string firstNames;
         for (const auto& entry : nodesByName[i]) {
             const ProteinNode* n = entry.second;
             const NodePrototype* p = n->proto;
             bool ok = p && n->id != 0 && n->group < N && n->group == i && !p->name.empty();
-            if (ok && hasGraphletSigs)
-                ok = p->hasGraphletSig;
+            if (ok && hasGraphletSigs && !p->hasGraphletSig) {
+                if (missingSigs++ < 5)
+                    firstNames += (firstNames.empty() ? "" : ", ") + entry.first;
+                continue;
+            }
             if (ok && hasBLAST)
                 ok = n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size()
                      && blastEntries[i][n->blastIndex] == n;
@@ -167,6 +174,17 @@ bool ProteinHolder::Prepare()
                 printf("Prepare: Something is wrong with %s\n", entry.first.c_str());
                 ++errors;
             }
+        }
+        if (missingSigs) {
+            unsigned foreign = 0;
+            for (const auto& proto : prototypes[i])
+                if (proto.second->hasGraphletSig && !nodesByName[i].count(proto.first))
+                    ++foreign;
+            printf("Prepare: %u of %zu proteins of %s have no graphlet signature (%s%s); %u signatures name no "
+                   "protein of %s. Are the signature files those of these networks?\n",
+                   missingSigs, nodesByName[i].size(), groupNames[i].c_str(), firstNames.c_str(),
+                   missingSigs > 5 ? ", ..." : "", foreign, groupNames[i].c_str());
+            errors += missingSigs;
         }
     }
     if (errors) {

@@ -111,6 +111,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
             listed.push_back(ListedScore{inJ->id, inI->id, v});
         }
     }
+    if (!in.endedCleanly())
+        return false;
     unknown.reportSwapped("ReadSEQSIMMatrix", file, dataLines, registry.groupNames[first],
                           registry.groupNames[second]);
     if (failed) {

@@ -112,24 +112,29 @@ TEST_F(PrepareTest, NoGroupsIsRefused)
 
 TEST_F(PrepareTest, NodeCheckReportsEveryFaultyNode)
 {
-    // Signatures for group 0 only: every node of group 1 fails; an empty name fails as well.
+    // Group 1 is given the signatures of other proteins: its nodes are named in one line, with the
+    // count of signatures that fit none of them; an empty name fails on its own line.
     Registry r({"g1", "g2"});
     edges(r, 0, "A B\n|x A\n");
     edges(r, 1, "x y\ny z\n");
-    std::string sig = "A";
+    std::string sig;
     for (int k = 0; k < 73; ++k)
         sig += " 1";
-    writeFile("s.sig", sig + "\nB" + sig.substr(1) + "\n");
-    captured([&] { ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0)); });
+    writeFile("s.sig", "A" + sig + "\nB" + sig + "\n");
+    writeFile("other.sig", "P" + sig + "\nQ" + sig + "\n");
+    captured([&] {
+        ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0));
+        ASSERT_TRUE(r->ReadGraphletSigs("other.sig", 1));
+    });
     std::string out;
     EXPECT_FALSE(prepare(r, out));
     EXPECT_THAT(out, HasSubstr("Prepare: Something is wrong with \n"
-                               "Prepare: Something is wrong with x\n"
-                               "Prepare: Something is wrong with y\n"
-                               "Prepare: Something is wrong with z\n"
+                               "Prepare: 3 of 3 proteins of g2 have no graphlet signature (x, y, z); 2 signatures "
+                               "name no protein of g2. Are the signature files those of these networks?\n"
                                "Prepare: 4 ERRORS!\n"));
     EXPECT_THAT(out, Not(HasSubstr("Everything good")));
     EXPECT_THAT(out, Not(HasSubstr("with A\n")));
+    EXPECT_THAT(out, Not(HasSubstr("with x\n")));
 }
 
 TEST_F(PrepareTest, GraphletLogsComputedWhenEveryNodeHasASignature)
