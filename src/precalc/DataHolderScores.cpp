@@ -239,6 +239,11 @@ void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
         bar.Step();
 }
 
+size_t DataHolder::graphletCandidatePairs(uint32_t w, uint32_t h)
+{
+    return size_t(GRAPHLET_CANDIDATES) * (size_t(w) + h);
+}
+
 void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
 {
     if (!holder->hasGraphletSigs)
@@ -250,7 +255,7 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
     // The listed form keeps the candidates only, so it stands for the whole table only where that
     // would not fit a cache; the forms chosen by hand (tests) keep every exact distance.
     const bool listedForm = tableForm == PairScoreTable::Form::AUTOMATIC &&
-                            !PairScoreTable::prefersDense(w, h, size_t(GRAPHLET_CANDIDATES) * (w + h));
+                            !PairScoreTable::prefersDense(w, h, graphletCandidatePairs(w, h));
     const std::string record = "graphlets of signatures adler32 " +
                                std::to_string(signatureChecksum(holder->nodesById[i], holder->nodesById[j])) +
                                " null " + exactText(settings.pairNullValue) +

@@ -237,6 +237,85 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_NE((*changed.data.graphletScores[0])(1, 2), graphlets(1, 2));
 }
 
+TEST_F(SimilarityTest, LargeGraphletTablesKeepEveryNodesBestPartners)
+{
+    // Networks large enough that a dense table would not fit a core's cache.
+    const unsigned sizes[] = {420, 380};
+    auto build = [&](PrecalcRun& run) {
+        run.groups({"g", "h"});
+        for (unsigned g = 0; g < 2; ++g)
+            for (unsigned k = 0; k < sizes[g]; ++k)
+                run.edge(g, std::string(1, char('p' + g)) + std::to_string(k),
+                         std::string(1, char('p' + g)) + std::to_string((k * 7 + 1) % sizes[g]));
+        unsigned seed = 5;
+        for (auto& group : run.reg.nodesByName)
+            for (auto& named : group)
+                giveSignature(named.second, seed++);
+        run.reg.hasGraphletSigs = true;
+        run.settings.pairWeightGraphlets = 1;
+        run.settings.pairNullValue = 0.9;
+    };
+    build(*this);
+    ThreadPool pool;
+    testing::internal::CaptureStdout();
+    pool.start(3);
+    testing::internal::GetCapturedStdout();
+    data.pool = &pool;
+    ASSERT_TRUE(prepare());
+    EXPECT_TRUE(printed("DataHolder: Precalculating graphlet scores (the 32 best partners of every node)...\n"));
+    const PairScoreTable& t = *data.graphletScores[0];
+    ASSERT_FALSE(t.isDense());
+    EXPECT_FALSE(data.combinedScores[0]->isDense());
+    const unsigned ni = sizes[0], nj = sizes[1];
+    std::vector<std::vector<double>> exact(nj + 1, std::vector<double>(ni + 1));
+    for (unsigned y = 1; y <= nj; ++y)
+        for (unsigned x = 1; x <= ni; ++x)
+            exact[y][x] = calcGraphletDistance(byId(0, x), byId(1, y));
+    // Each node's 32 nearest partners, in either direction, read their exact distance; every
+    // other pair reads the farthest of those, never a better value than a listed one.
+    double farthest = 0;
+    std::vector<std::vector<bool>> kept(nj + 1, std::vector<bool>(ni + 1, false));
+    auto keepBest = [&](std::vector<std::pair<double, unsigned>> row, bool rowIsY, unsigned fixed) {
+        std::sort(row.begin(), row.end());
+        for (unsigned k = 0; k < 32; ++k) {
+            const unsigned x = rowIsY ? row[k].second : fixed, y = rowIsY ? fixed : row[k].second;
+            kept[y][x] = true;
+            farthest = std::max(farthest, exact[y][x]);
+        }
+    };
+    for (unsigned y = 1; y <= nj; ++y) {
+        std::vector<std::pair<double, unsigned>> row;
+        for (unsigned x = 1; x <= ni; ++x)
+            row.emplace_back(exact[y][x], x);
+        keepBest(row, true, y);
+    }
+    for (unsigned x = 1; x <= ni; ++x) {
+        std::vector<std::pair<double, unsigned>> column;
+        for (unsigned y = 1; y <= nj; ++y)
+            column.emplace_back(exact[y][x], y);
+        keepBest(column, false, x);
+    }
+    size_t listed = 0;
+    for (unsigned y = 1; y <= nj; ++y)
+        for (unsigned x = 1; x <= ni; ++x) {
+            listed += kept[y][x];
+            ASSERT_EQ(t(x, y), kept[y][x] ? exact[y][x] : farthest) << x << "," << y;
+        }
+    EXPECT_EQ(t.listedCount(), listed);
+    EXPECT_EQ(t(0, 5), 0.9);
+    EXPECT_EQ(t(0, 0), 0.0);
+
+    // The work file holds the listed form and gives it back.
+    testing::internal::CaptureStdout();
+    pool.quit(true);
+    testing::internal::GetCapturedStdout();
+    PrecalcRun again;
+    build(again);
+    ASSERT_TRUE(again.prepare());
+    EXPECT_TRUE(again.printed("DataHolder: Read work file grsigs-")) << again.output;
+    EXPECT_EQ(elements(*again.data.graphletScores[0]), elements(t));
+}
+
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
 {
     auto build = [](PrecalcRun& run) {
