@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "input/NetworkReader.h"
+
 namespace {
 
 // Network names of a data set, from its manifest "index name nodes edges ..." (# comments).
@@ -47,7 +49,7 @@ std::unique_ptr<BenchNetworks> load(const std::string& dataset, bool directed, b
     nets->data.SetupGroups(n);
     for (unsigned g = 0; g < n; ++g) {
         nets->registry.SetGroupName(names[g]);
-        if (!nets->registry.ReadNetworkEdgelist(dir + "/networks/" + names[g] + ".el", g))
+        if (!NetworkReader::ReadEdgeList(nets->registry, dir + "/networks/" + names[g] + ".el", g))
             return nullptr;
     }
     if (similarities) {

@@ -153,8 +153,6 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
         bytes += sizeof(NodeMapping) + length * (sizeof(uint32_t) + sizeof(void*));
         bytes += sizeof(std::vector<unsigned>) + nodes[g] * sizeof(unsigned);
         bytes += sizeof(unsigned);
-        bytes += sizeof(std::vector<double>) + (nodes[g] + 1) * sizeof(double);
-        bytes += 2 * sizeof(FastMatrix<double>);
     }
     bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * (sizeof(double) + 1) + 1.0 / 8);
     bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
@@ -169,8 +167,6 @@ double measuredBytes(const MatchingAgent& a)
         const NodeMapping& m = a._mappings[g];
         bytes += sizeof(NodeMapping) + m.ids.capacity() * sizeof(uint32_t) + m.nodes.capacity() * sizeof(void*);
         bytes += sizeof(std::vector<unsigned>) + a._index[g].capacity() * sizeof(unsigned);
-        bytes += sizeof(std::vector<double>) + a._greedyCancel[g].capacity() * sizeof(double);
-        bytes += 2 * sizeof(FastMatrix<double>);
     }
     bytes += a._nodeCounts.capacity() * sizeof(unsigned);
     // The pair list and the equally long scratch list of the subset scores.

@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "control/CmdlineParser.h"
+#include "util/BuildInfo.h"
+#include "util/Console.h"
+#include "util/HelpLine.h"
+
 const char* const KORVEL_NAME = "KORVEL v0.1";
 
 namespace {
@@ -85,5 +90,29 @@ const char helpText[] =
 
 void CmdHelp::Print()
 {
-    fputs(helpText, stdout);
+    Console::Write(Console::Level::Info, helpText);
+    Console::Write(Console::Level::Info, "Every option, with the settings of --config: korvel --help\n");
+}
+
+std::string CmdHelp::Full(const std::string& program, const std::string& extra)
+{
+    std::string text = std::string(KORVEL_NAME) + ": multiple alignment of protein-protein interaction networks\n"
+                       "Usage: " + program + " [options]; every option begins with - or --, its parameters follow it.\n"
+                       "\n"
+                       "Start with the recommended settings, for example:\n"
+                       "  " + program + " --recommended --grnum 2 --groups a b --edgelist a a.el --edgelist b b.el "
+                       "--maxsecs 600 --save run.state\n"
+                       "\n"
+                       "Options:\n" + extra;
+    for (const CmdlineEntry* e = CmdlineParser::cmdtab; e->name; ++e)
+        text += helpLine(e->name, e->params, e->help);
+    text += "\n"
+            "Settings of --config (-c) are listed in the README with their defaults and ranges.\n"
+            "Errors and warnings go to standard error, progress and results to standard output.\n";
+    return text;
+}
+
+std::string CmdHelp::Version(const std::string& program)
+{
+    return program + " - " + KORVEL_NAME + "\nBuilt from commit " + buildCommit() + "\n";
 }

@@ -1,22 +1,43 @@
 #include "control/CmdlineParser.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "control/ProgramState.h"
+#include "config/SettingsTable.h"
 #include "input/SimilarityTransform.h"
+#include "util/Console.h"
+#include "util/NumberText.h"
 #include "util/tools.h"
 
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
-const long MAX_GROUPS = 32;
 
-// Base-10 prefix of the text, as strtol reads it; text without a number gives 0.
-long toNumber(const char* text)
+const int64_t MAX_COUNT = 2147483647;
+const int64_t MAX_THREADS = 4096;
+
+// The option's one number: the whole parameter, from min to max; otherwise false with a message
+// that names the option, the value and the range.
+bool wholeParam(const char* option, const char* text, int64_t min, int64_t max, int64_t& out)
 {
-    return strtol(text, nullptr, 10);
+    int64_t v = 0;
+    if (text && parseWholeInteger(text, v) && v >= min && v <= max) {
+        out = v;
+        return true;
+    }
+    Console::Error("Error: option '%s': \"%s\" is refused, the value must be a whole number from %lld to %lld\n",
+                   option, text ? text : "", (long long)min, (long long)max);
+    return false;
+}
+
+// The same within the range of a configuration key that the option sets.
+bool keyParam(const char* option, const char* text, const char* key, int64_t& out)
+{
+    const SettingRow& row = *SettingsTable::find(key);
+    return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
 }
 
 bool isEmpty(const char* text)
@@ -37,7 +58,7 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
         return -1;
     const unsigned group = state._registry.GetGroupIdx(params[0]);
     if (group == NO_GROUP) {
-        printf("Error: option \xB4%s\xB4: Unknown group \"%s\"\n", option, params[0]);
+        Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, params[0]);
         return -1;
     }
     return (state.*reader)(params[1], group) ? 2 : -1;
@@ -51,7 +72,7 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
     if (lo == NO_GROUP || hi == NO_GROUP)
         return false;
     if (lo == hi) {
-        printf("Error: option \xB4%s\xB4: The two groups must differ, got \"%s\" twice\n", option, params[0]);
+        Console::Error("Error: option '%s': The two groups must differ, got \"%s\" twice\n", option, params[0]);
         return false;
     }
     if (lo > hi)
@@ -59,40 +80,34 @@ bool lookupPair(ProgramState& state, char** params, const char* option, unsigned
     return true;
 }
 
-int cmdGrnum(ProgramState& state, char** params)
+} // namespace
+
+int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    int64_t n = 0;
+    if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
-    const long n = toNumber(params[0]);
-    if (n < 2 || n > MAX_GROUPS) {
-        printf("Error: option \xB4grnum\xB4: The number of groups must be from 2 to %ld, got \"%s\"\n", MAX_GROUPS,
-               params[0]);
+    if (!state.SetupGroupCount(unsigned(n), "Error: option 'grnum'"))
         return -1;
-    }
-    state.SetupGroupCount(unsigned(n));
-    cmdtab[1].paramCount = int(n);
     state._AddToManualList(ProgramState::CommandGRPNUM + " " + std::to_string(n));
     return 1;
 }
 
-int cmdGroups(ProgramState& state, char** params)
+int CmdlineParser::cmdGroups(ProgramState& state, char** params)
 {
     const unsigned n = settings(state).groupCount;
     if (n < 2)
         return -1;
-    std::string line = ProgramState::CommandGRPNAMES;
+    std::vector<std::string> names;
     for (unsigned i = 0; i < n; ++i) {
         if (isEmpty(params[i]) || params[i][0] == '-')
             return -1;
-        state._registry.SetGroupName(params[i]);
-        line += ' ';
-        line += params[i];
+        names.push_back(params[i]);
     }
-    state._AddToManualList(line);
-    return int(n);
+    return state.SetGroupNames(names, "Error: option 'groups'") ? int(n) : -1;
 }
 
-int cmdBlast(ProgramState& state, char** params)
+int CmdlineParser::cmdBlast(ProgramState& state, char** params)
 {
     state._registry.blastMatrices.resize(settings(state).pairCount);
     unsigned lo, hi;
@@ -100,6 +115,8 @@ int cmdBlast(ProgramState& state, char** params)
         return -1;
     return state.ReadBLASTMatrix(lo, hi, params[2]) ? 1 : -1;
 }
+
+namespace {
 
 // A similarity file of one pair: "G1 G2 Gf file", Gf being the group of its first column.
 int registerPairList(ProgramState& state, char** params, const char* option, unsigned format)
@@ -112,66 +129,77 @@ int registerPairList(ProgramState& state, char** params, const char* option, uns
     if (first == NO_GROUP)
         return -1;
     if (first != lo && first != hi) {
-        printf("Error: option \xB4%s\xB4: The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
-               params[2], params[0], params[1]);
+        Console::Error("Error: option '%s': The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
+                       params[2], params[0], params[1]);
         return -1;
     }
     return state.RegisterSeqSim(lo, hi, first, params[3], format) ? 0 : -1;
 }
 
-int cmdSeqSim(ProgramState& state, char** params)
+} // namespace
+
+int CmdlineParser::cmdSeqSim(ProgramState& state, char** params)
 {
     return registerPairList(state, params, "seqsim", UserSettings::SIMILARITY_LIST);
 }
 
-int cmdBlastTab(ProgramState& state, char** params)
+int CmdlineParser::cmdBlastTab(ProgramState& state, char** params)
 {
     return registerPairList(state, params, "blast-tab", UserSettings::BLAST_TABLE);
 }
 
-int cmdNoWorkfiles(ProgramState& state, char**)
+int CmdlineParser::cmdNoWorkfiles(ProgramState& state, char**)
 {
     settings(state).noWorkfiles = 1;
     return 0;
 }
 
-int cmdNoSave(ProgramState& state, char**)
+int CmdlineParser::cmdNoSave(ProgramState& state, char**)
 {
     settings(state).noSave = 1;
     return 0;
 }
 
-int cmdAcceptEmpty(ProgramState& state, char**)
+int CmdlineParser::cmdAcceptEmpty(ProgramState& state, char**)
 {
     settings(state).acceptEmpty = 1;
     return 0;
 }
 
-int cmdCreate(ProgramState& state, char**)
+int CmdlineParser::cmdCreate(ProgramState& state, char**)
 {
     settings(state).createState = 1;
     return 0;
 }
 
-int cmdMaxiter(ProgramState& state, char** params)
+int CmdlineParser::cmdMaxiter(ProgramState& state, char** params)
 {
-    settings(state).maxIterations = int(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("maxiter", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).maxIterations = int(n);
     return 1;
 }
 
-int cmdMaxsecs(ProgramState& state, char** params)
+int CmdlineParser::cmdMaxsecs(ProgramState& state, char** params)
 {
-    settings(state).maxSeconds = int(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("maxsecs", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).maxSeconds = int(n);
     return 1;
 }
 
-int cmdMaxsame(ProgramState& state, char** params)
+int CmdlineParser::cmdMaxsame(ProgramState& state, char** params)
 {
-    settings(state).maxSameIterations = int(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("maxsame", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).maxSameIterations = int(n);
     return 1;
 }
 
-int cmdLogfile(ProgramState& state, char** params)
+int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]))
         return -1;
@@ -179,40 +207,41 @@ int cmdLogfile(ProgramState& state, char** params)
     return 1;
 }
 
-int cmdLogiter(ProgramState& state, char** params)
+int CmdlineParser::cmdLogiter(ProgramState& state, char** params)
 {
-    settings(state).logInterval = unsigned(toNumber(params[0]));
+    int64_t n = 0;
+    if (!wholeParam("logiter", params[0], 0, MAX_COUNT, n))
+        return -1;
+    settings(state).logInterval = unsigned(n);
     return 1;
 }
 
-int cmdThreads(ProgramState& state, char** params)
+int CmdlineParser::cmdThreads(ProgramState& state, char** params)
 {
-    const long n = toNumber(params[0]);
-    // The pool takes the count as unsigned: a negative one would ask for billions of workers.
-    if (n < 0) {
-        printf("Error: option \xB4threads\xB4: The thread count must not be negative, got \"%s\"\n", params[0]);
+    int64_t n = 0;
+    if (!wholeParam("threads", params[0], 0, MAX_THREADS, n))
         return -1;
-    }
     settings(state).threadCount = int(n);
     return 1;
 }
 
-int cmdConfig(ProgramState& state, char** params)
+int CmdlineParser::cmdConfig(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]) || !state.HandleCommandlineCmd(params[0]))
         return -1;
     return 1;
 }
 
-int cmdAutosave(ProgramState& state, char** params)
+int CmdlineParser::cmdAutosave(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    int64_t n = 0;
+    if (!wholeParam("autosave", params[0], 0, MAX_COUNT, n))
         return -1;
-    settings(state).autosaveSeconds = int(toNumber(params[0]));
+    settings(state).autosaveSeconds = int(n);
     return 1;
 }
 
-int cmdPrefix(ProgramState& state, char** params)
+int CmdlineParser::cmdPrefix(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]))
         return -1;
@@ -220,7 +249,7 @@ int cmdPrefix(ProgramState& state, char** params)
     return 1;
 }
 
-int cmdSave(ProgramState& state, char** params)
+int CmdlineParser::cmdSave(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]))
         return -1;
@@ -228,7 +257,7 @@ int cmdSave(ProgramState& state, char** params)
     return 1;
 }
 
-int cmdResume(ProgramState& state, char** params)
+int CmdlineParser::cmdResume(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]))
         return -1;
@@ -239,88 +268,81 @@ int cmdResume(ProgramState& state, char** params)
     return 1;
 }
 
-int cmdNtw(ProgramState& state, char** params)
+int CmdlineParser::cmdNtw(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]) || !state.ReadNetwork(params[0]))
         return -1;
     return 1;
 }
 
-int cmdSif(ProgramState& state, char** params)
+int CmdlineParser::cmdSif(ProgramState& state, char** params)
 {
     return readIntoGroup(state, params, "sif", &ProgramState::ReadNetworkSIF);
 }
 
-int cmdEdgeList(ProgramState& state, char** params)
+int CmdlineParser::cmdEdgeList(ProgramState& state, char** params)
 {
     return readIntoGroup(state, params, "edgelist", &ProgramState::ReadNetworkEdgelist);
 }
 
-int cmdGw(ProgramState& state, char** params)
+int CmdlineParser::cmdGw(ProgramState& state, char** params)
 {
     return readIntoGroup(state, params, "gw", &ProgramState::ReadNetworkGW);
 }
 
-int cmdGrsig(ProgramState& state, char** params)
+int CmdlineParser::cmdGrsig(ProgramState& state, char** params)
 {
     return readIntoGroup(state, params, "grsig", &ProgramState::ReadGraphletSigs);
 }
 
-int cmdNodeLogDist(ProgramState& state, char**)
+int CmdlineParser::cmdNodeLogDist(ProgramState& state, char**)
 {
     state._registry.useNodeDegreeDistance = true;
     return 0;
 }
 
-int cmdPop(ProgramState& state, char** params)
+int CmdlineParser::cmdPop(ProgramState& state, char** params)
 {
-    const long n = toNumber(params[0]);
-    if (n == 0)
+    int64_t n = 0;
+    if (!keyParam("pop", params[0], "maxAgents", n))
         return -1;
-    // The population size is unsigned: a negative one would ask for billions of agents.
-    if (n < 0) {
-        printf("Error: option \xB4pop\xB4: The population size must not be negative, got \"%s\"\n", params[0]);
-        return -1;
-    }
     settings(state).maxAgents = unsigned(n);
     return 1;
 }
 
-int cmdUndirected(ProgramState& state, char**)
+int CmdlineParser::cmdUndirected(ProgramState& state, char**)
 {
     settings(state).forceUndirectedEdges = 1;
     return 0;
 }
 
-int cmdNoPrematch(ProgramState& state, char**)
+int CmdlineParser::cmdNoPrematch(ProgramState& state, char**)
 {
     settings(state).matchSameNames = 0;
     return 0;
 }
 
-int cmdSeeded(ProgramState& state, char**)
+int CmdlineParser::cmdSeeded(ProgramState& state, char**)
 {
     settings(state).seededInit = 1;
     return 0;
 }
 
-int cmdSeed(ProgramState& state, char** params)
+int CmdlineParser::cmdSeed(ProgramState& state, char** params)
 {
-    unsigned seed = 0;
-    if (!parseUnsigned(params[0], seed)) {
-        printf("Error: option \xB4seed\xB4: The seed must be a number from 0 to 4294967295, got \"%s\"\n", params[0]);
+    int64_t seed = 0;
+    if (!keyParam("seed", params[0], "randomSeed", seed))
         return -1;
-    }
-    settings(state).randomSeed = seed;
+    settings(state).randomSeed = unsigned(seed);
     return 1;
 }
 
-int cmdSeqSimTransform(ProgramState& state, char** params)
+int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
 {
     if (isEmpty(params[0]) || !SimilarityTransform::parse(params[0], settings(state).seqSimTransform)) {
-        printf("Error: option \xB4seqsim-transform\xB4: The transform must be given, max, protein, rank or evalue, "
-               "got \"%s\"\n",
-               isEmpty(params[0]) ? "" : params[0]);
+        Console::Error("Error: option 'seqsim-transform': \"%s\" is refused, the transform must be given, max, "
+                       "protein, rank or evalue\n",
+                       isEmpty(params[0]) ? "" : params[0]);
         return -1;
     }
     return 1;
@@ -328,51 +350,97 @@ int cmdSeqSimTransform(ProgramState& state, char** params)
 
 // Half of every round's offspring: the other operators keep making the material that the
 // local search polishes.
-int cmdLocalSearch(ProgramState& state, char**)
+int CmdlineParser::cmdLocalSearch(ProgramState& state, char**)
 {
     settings(state).localSearchShare = 0.5;
     return 0;
 }
 
-} // namespace
+// The recommended quality options together: the seeded population and the local search.
+int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
+{
+    cmdSeeded(state, params);
+    return cmdLocalSearch(state, params);
+}
 
-CmdlineEntry cmdtab[] = {
-    {"grnum", cmdGrnum, 1, 0},
-    {"groups", cmdGroups, -1, 0},
-    {"blast", cmdBlast, 3, 1},
-    {"seqsim", cmdSeqSim, 4, 1},
-    {"blast-tab", cmdBlastTab, 4, 1},
-    {"no-workfiles", cmdNoWorkfiles, 0, 0},
-    {"no-save", cmdNoSave, 0, 0},
-    {"accept-empty", cmdAcceptEmpty, 0, 0},
-    {"create", cmdCreate, 0, 0},
-    {"maxiter", cmdMaxiter, 1, 0},
-    {"maxsecs", cmdMaxsecs, 1, 0},
-    {"maxsame", cmdMaxsame, 1, 0},
-    {"logfile", cmdLogfile, 1, 0},
-    {"logiter", cmdLogiter, 1, 0},
-    {"threads", cmdThreads, 1, 0},
-    {"config", cmdConfig, 1, 0},
-    {"c", cmdConfig, 1, 0},
-    {"autosave", cmdAutosave, 1, 0},
-    {"prefix", cmdPrefix, 1, 0},
-    {"save", cmdSave, 1, 0},
-    {"resume", cmdResume, 1, 0},
-    {"ntw", cmdNtw, 1, 1},
-    {"sif", cmdSif, 2, 1},
-    {"edgelist", cmdEdgeList, 2, 1},
-    {"gw", cmdGw, 2, 1},
-    {"grsig", cmdGrsig, 2, 1},
-    {"nodelogdist", cmdNodeLogDist, 0, 1},
-    {"pop", cmdPop, 1, 0},
-    {"undirected", cmdUndirected, 0, 0},
-    {"no-prematch", cmdNoPrematch, 0, 0},
-    {"seeded", cmdSeeded, 0, 0},
-    {"localsearch", cmdLocalSearch, 0, 0},
-    {"seed", cmdSeed, 1, 0},
-    {"seqsim-transform", cmdSeqSimTransform, 1, 0},
-    {nullptr, nullptr, 0, 0},
+int CmdlineParser::cmdClusters(ProgramState& state, char**)
+{
+    settings(state).clusterOutput = 1;
+    return 0;
+}
+
+// One row per option: what the parser needs and the line --help prints, so that the two never drift.
+const CmdlineEntry CmdlineParser::cmdtab[] = {
+    {"recommended", &CmdlineParser::cmdRecommended, 0, 0, "",
+     "The recommended quality options: --seeded and --localsearch together."},
+    {"grnum", &CmdlineParser::cmdGrnum, 1, 0, "<N>", "Sets the number of groups (2 to 32); comes before --groups."},
+    {"groups", &CmdlineParser::cmdGroups, CmdlineEntry::GROUP_COUNT, 0, "<G1> ... <GN>",
+     "Names the N groups (networks)."},
+    {"blast", &CmdlineParser::cmdBlast, 3, 1, "<G1> <G2> <file>", "Reads a matrix of BLAST scores of a pair of groups."},
+    {"seqsim", &CmdlineParser::cmdSeqSim, 4, 1, "<G1> <G2> <Gfirst> <file>",
+     "Reads a similarity list of a pair; Gfirst names its first column's group."},
+    {"blast-tab", &CmdlineParser::cmdBlastTab, 4, 1, "<G1> <G2> <Gquery> <file>",
+     "Reads a tabular BLAST report of a pair; Gquery names its queries' group."},
+    {"no-workfiles", &CmdlineParser::cmdNoWorkfiles, 0, 0, "", "Writes no work files (tables cached for later runs)."},
+    {"no-save", &CmdlineParser::cmdNoSave, 0, 0, "", "Writes no state file, only the result files."},
+    {"accept-empty", &CmdlineParser::cmdAcceptEmpty, 0, 0, "", "Resumes a state file that holds no agents."},
+    {"create", &CmdlineParser::cmdCreate, 0, 0, "", "With --resume: starts a new run when the state file is missing."},
+    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>", "Stops after N rounds of this start."},
+    {"maxsecs", &CmdlineParser::cmdMaxsecs, 1, 0, "<N>",
+     "Stops N seconds after the search began (preparation not counted)."},
+    {"maxsame", &CmdlineParser::cmdMaxsame, 1, 0, "<N>", "Stops after N rounds without a better best score."},
+    {"logfile", &CmdlineParser::cmdLogfile, 1, 0, "<file>", "Appends statistics of the best agent to file."},
+    {"logiter", &CmdlineParser::cmdLogiter, 1, 0, "<N>", "Writes a log line every N rounds (default 10)."},
+    {"threads", &CmdlineParser::cmdThreads, 1, 0, "<N>", "Worker threads (default 0: one per processor core)."},
+    {"config", &CmdlineParser::cmdConfig, 1, 0, "<key>=<value>", "Sets a setting (see the end of this help), without blanks."},
+    {"c", &CmdlineParser::cmdConfig, 1, 0, "<key>=<value>", "The same as --config."},
+    {"autosave", &CmdlineParser::cmdAutosave, 1, 0, "<N>", "Saves the state and the results every N seconds."},
+    {"prefix", &CmdlineParser::cmdPrefix, 1, 0, "<text>",
+     "Without --save: the files are named text + a time stamp."},
+    {"save", &CmdlineParser::cmdSave, 1, 0, "<file>",
+     "The state file (default: the --resume file, else a time stamp)."},
+    {"resume", &CmdlineParser::cmdResume, 1, 0, "<file>", "Continues the run saved in file, and saves it there."},
+    {"ntw", &CmdlineParser::cmdNtw, 1, 1, "<file>", "Reads networks in NTW format."},
+    {"sif", &CmdlineParser::cmdSif, 2, 1, "<G> <file>", "Reads the network of a group in SIF format."},
+    {"edgelist", &CmdlineParser::cmdEdgeList, 2, 1, "<G> <file>",
+     "Reads the network of a group as an edge list."},
+    {"gw", &CmdlineParser::cmdGw, 2, 1, "<G> <file>", "Reads the network of a group as a LEDA graph."},
+    {"grsig", &CmdlineParser::cmdGrsig, 2, 1, "<G> <file>",
+     "Reads the graphlet signatures of a group (korvel-graphlets)."},
+    {"nodelogdist", &CmdlineParser::cmdNodeLogDist, 0, 1, "", "Builds the node-degree distance tables."},
+    {"pop", &CmdlineParser::cmdPop, 1, 0, "<N>", "Agents made per round, the population size (default 400)."},
+    {"undirected", &CmdlineParser::cmdUndirected, 0, 0, "", "Treats every edge as undirected."},
+    {"no-prematch", &CmdlineParser::cmdNoPrematch, 0, 0, "", "Kept for old command lines; changes nothing."},
+    {"seeded", &CmdlineParser::cmdSeeded, 0, 0, "", "Builds the initial population from similar node pairs."},
+    {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
+    {"clusters", &CmdlineParser::cmdClusters, 0, 0, "",
+     "Writes ortholog clusters beside the results (base.clusters.tsv)."},
+    {"seed", &CmdlineParser::cmdSeed, 1, 0, "<N>", "Seed of the random numbers (0 to 4294967295)."},
+    {"seqsim-transform", &CmdlineParser::cmdSeqSimTransform, 1, 0, "<T>",
+     "How list values become similarities: given, max, protein, rank or evalue."},
+    {"help", nullptr, 0, 0, "", "Prints this help."},
+    {"h", nullptr, 0, 0, "", "The same as --help."},
+    {"version", nullptr, 0, 0, "", "Prints the version and the commit it was built from."},
+    {nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
+
+CmdlineParser::Request CmdlineParser::Wanted() const
+{
+    Request wanted = Request::Run;
+    for (int i = 0; i < _argc; ++i) {
+        const char* arg = _argv[i];
+        if (arg[0] != '-')
+            continue;
+        while (*arg == '-')
+            ++arg;
+        const std::string name = arg;
+        if (name == "help" || name == "h")
+            return Request::Help;
+        if (name == "version")
+            wanted = Request::Version;
+    }
+    return wanted;
+}
 
 bool CmdlineParser::Apply(ProgramState& state)
 {
@@ -385,7 +453,7 @@ bool CmdlineParser::_ApplyPass(ProgramState& state, int pass)
     while (index < _argc) {
         const int r = _HandleEntry(index, state, pass);
         if (r < 0) {
-            printf("There were command line errors, bailing out...\n");
+            Console::Error("There were command line errors, bailing out...\n");
             return false;
         }
         index += r + 1;
@@ -399,13 +467,13 @@ int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
         return -1;
     const char* arg = _argv[index];
     if (arg[0] != '-') {
-        printf("Error: No context for \"%s\"\n", arg);
+        Console::Error("Error: No context for \"%s\"\n", arg);
         return -1;
     }
     while (*arg == '-')
         ++arg;
     if (*arg == '\0') {
-        printf("Error: Malformed command line: empty option\n");
+        Console::Error("Error: Malformed command line: empty option\n");
         return -1;
     }
     unsigned given = 0;
@@ -413,19 +481,30 @@ int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
         ++given;
 
     const CmdlineEntry* entry = cmdtab;
-    while (entry->handler && std::string(entry->name) != arg)
+    while (entry->name && std::string(entry->name) != arg)
         ++entry;
-    if (!entry->handler) {
-        printf("Error: Unknown option: \"%s\"\n", arg);
+    if (!entry->name) {
+        Console::Error("Error: Unknown option: \"%s\"\n", arg);
         return -1;
     }
-    if (int(given) < entry->paramCount) {
-        printf("Error: Option \"%s\": Need %u params, got %u\n", arg, unsigned(entry->paramCount), given);
+    int count = entry->paramCount;
+    if (count == CmdlineEntry::GROUP_COUNT) {
+        count = int(state._userSettings.groupCount);
+        // Both options are applied in the first pass, in the order they stand.
+        if (count < 2) {
+            Console::Error("Error: option '%s': The number of groups is not known yet: --grnum <N> must come "
+                           "before --%s\n",
+                           arg, arg);
+            return -1;
+        }
+    }
+    if (int(given) < count) {
+        Console::Error("Error: Option \"%s\": Need %u params, got %u\n", arg, unsigned(count), given);
         return -1;
     }
-    if (entry->pass != pass)
-        return entry->paramCount;
-    printf("Option: %s\n", arg);
-    const int r = entry->handler(state, _argv + index + 1);
-    return r < 0 ? r : entry->paramCount;
+    if (entry->pass != pass || !entry->handler)
+        return count;
+    Console::Info("Option: %s\n", arg);
+    const int r = (this->*entry->handler)(state, _argv + index + 1);
+    return r < 0 ? r : count;
 }

@@ -1,6 +1,7 @@
 #include "control/Logger.h"
 
 #include "model/MatchingAgent.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 Logger::~Logger()
@@ -51,7 +52,7 @@ void Logger::log(uint32_t t, uint32_t secs, const MatchingAgent& a)
             failed = true;
     }
     if (failed)
-        printf("WARNING: Failed to write to log file\n");
+        Console::Warning("WARNING: Failed to write to log file\n");
 }
 
 int Logger::close()

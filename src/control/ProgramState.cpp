@@ -12,45 +12,20 @@
 #include "precalc/MemoryEstimate.h"
 #include "threads/PlatformSpecific.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 // The run's lifecycle: construction, start (resume or fresh preparation), rounds, end and the
 // interrupt signal. The state file is ProgramStateFile.cpp, the command language
 // ProgramStateCommands.cpp.
 
-ProgramState* ProgramState::_instance = nullptr;
 volatile sig_atomic_t ProgramState::_mustQuit = 0;
 volatile sig_atomic_t ProgramState::_isSaving = 0;
-
-namespace {
-
-void writeSignalSafe(const char* text)
-{
-    size_t n = strlen(text);
-    while (n > 0) {
-        const ssize_t w = write(STDOUT_FILENO, text, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += w;
-        n -= size_t(w);
-    }
-}
-
-} // namespace
 
 ProgramState::ProgramState(ThreadPool* pool)
     : _userSettings(), _registry(_userSettings), _dataHolder(_userSettings), _pool(pool)
 {
-    _instance = this;
     _dataHolder.pool = pool;
-}
-
-ProgramState::~ProgramState()
-{
-    _instance = nullptr;
 }
 
 bool ProgramState::Init(IProblemSolver& solver)
@@ -64,42 +39,42 @@ bool ProgramState::Init(IProblemSolver& solver)
     if (!resume.empty()) {
         if (Load(resume)) {
             if (!_userSettings.acceptEmpty && _solver->IsEmpty()) {
-                printf("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n");
+                Console::Error("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n");
                 return false;
             }
-            printf("=== Loaded state ===\n");
+            Console::Info("=== Loaded state ===\n");
         } else if (_userSettings.createState) {
             // --create starts afresh only for a file that is not there: one that exists but
             // could not be read would otherwise be overwritten by the new run.
             struct stat st;
             if (stat(resume.c_str(), &st) == 0) {
-                printf("Error: State file '%s' exists but could not be loaded; not replacing it with a new "
-                       "state\n",
-                       resume.c_str());
+                Console::Error("Error: State file '%s' exists but could not be loaded; not replacing it with a new "
+                               "state\n",
+                               resume.c_str());
                 return false;
             }
-            printf("=== Creating new state ===\n");
+            Console::Info("=== Creating new state ===\n");
         } else {
-            printf("Error: --resume specified, but failed to load state (use --create to override)\n");
+            Console::Error("Error: --resume specified, but failed to load state (use --create to override)\n");
             return false;
         }
     }
 
     if (!_dataHolder.ready) {
         if (!Prepare()) {
-            printf("ERROR: ProgramState::Prepare() failed!\n");
+            Console::Error("ERROR: ProgramState::Prepare() failed!\n");
             return false;
         }
-        printf("State prepared and ready to go!\n");
+        Console::Info("State prepared and ready to go!\n");
     }
 
     if (_userSettings.logInterval == 0 || _userSettings.logFile.empty()) {
-        printf("Logging disabled.\n");
+        Console::Info("Logging disabled.\n");
     } else if (_logger.open(_userSettings.logFile, true, _userSettings.groupCount, _userSettings.logInterval)) {
-        printf("Opened log file '%s', logging every %u iterations.\n", _userSettings.logFile.c_str(),
-               _userSettings.logInterval);
+        Console::Info("Opened log file '%s', logging every %u iterations.\n", _userSettings.logFile.c_str(),
+                      _userSettings.logInterval);
     } else {
-        printf("WARNING: Failed to open log file '%s'\n", _userSettings.logFile.c_str());
+        Console::Warning("WARNING: Failed to open log file '%s'\n", _userSettings.logFile.c_str());
     }
 
     _startTime = int64_t(time(nullptr));
@@ -119,33 +94,30 @@ bool ProgramState::Prepare()
         return false;
     _prepareTried = true;
     if (_userSettings.groupCount == 0) {
-        printf("ProgramState: No groups to align; set them with --grnum and --groups (or resume a state file "
-               "that does)\n");
+        Console::Error("ProgramState: No groups to align; set them with --grnum and --groups (or resume a state file "
+                       "that does)\n");
         return false;
     }
     for (const std::string& text : _cmdlineSettings) {
         std::string key, value;
         splitString(text, key, value);
         if (!_userSettings.unserialize(key, value)) {
-            printf("ProgramState: Unknown command-line setting: \"%s\"\n", text.c_str());
+            Console::Error("ProgramState: Unknown command-line setting: \"%s\"\n", text.c_str());
             return false;
         }
     }
     if (!_userSettings.CheckAndApply()) {
-        printf("!! Settings check failed, settings are not sane and will cause problems.\n");
+        Console::Error("!! Settings check failed, settings are not sane and will cause problems.\n");
         return false;
     }
     const UserSettings& s = _userSettings;
     // The final pair score is the mean of the terms whose weight is above 0: with none it is 0/0.
     if (!(s.weightPairsum > 0 || s.weightGED > 0 || s.weightGraphlets > 0 || s.weightNodeDist > 0 ||
           s.weightSeqSim > 0)) {
-        printf("ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-               "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
-               "list)\n");
-        return false;
-    }
-    if (s.maxAgents == 0) {
-        printf("ProgramState: maxAgents is 0; the population needs at least one agent\n");
+        Console::Error(
+            "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
+            "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
+            "list)\n");
         return false;
     }
     _dataHolder.holder = &_registry;
@@ -153,9 +125,10 @@ bool ProgramState::Prepare()
     const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);
     const double available = GetAvailableMemoryBytes();
     if (available > 0 && need.total() > available)
-        printf("ProgramState: WARNING: this run needs about %.1f GiB (tables %.1f GiB, %.0f agents of %.1f MiB), "
-               "%.1f GiB are available\n",
-               need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB, available / GIB);
+        Console::Warning(
+            "ProgramState: WARNING: this run needs about %.1f GiB (tables %.1f GiB, %.0f agents of %.1f MiB), "
+            "%.1f GiB are available\n",
+            need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB, available / GIB);
     if (!_registry.Prepare() || !_dataHolder.Precalc())
         return false;
     _AddToManualList(CommandPREPARE);
@@ -180,14 +153,18 @@ bool ProgramState::NextIteration()
     }
     if (same)
         ++_sameCount;
-    if (_userSettings.autosaveSeconds != 0) {
-        const uint32_t e = GetRunningTime();
-        if (e - _lastAutosaveSecs >= uint32_t(_userSettings.autosaveSeconds)) {
-            SaveData();
-            _lastAutosaveSecs = e;
-        }
-    }
     return same;
+}
+
+void ProgramState::AutosaveIfDue()
+{
+    if (_userSettings.autosaveSeconds == 0)
+        return;
+    const uint32_t e = GetRunningTime();
+    if (e - _lastAutosaveSecs >= uint32_t(_userSettings.autosaveSeconds)) {
+        SaveData();
+        _lastAutosaveSecs = e;
+    }
 }
 
 bool ProgramState::IsDone() const
@@ -209,10 +186,10 @@ uint32_t ProgramState::GetRunningTime() const
 
 void ProgramState::Shutdown()
 {
-    printf("ProgramState: Shutdown...\n");
+    Console::Info("ProgramState: Shutdown...\n");
     _logger.close();
     SaveData();
-    printf("ProgramState: Shutdown complete.\n");
+    Console::Info("ProgramState: Shutdown complete.\n");
 }
 
 void ProgramState::HookSignals()
@@ -232,10 +209,10 @@ void ProgramState::_OnSignal(int signal)
         return;
     if (!_mustQuit || _isSaving) {
         _mustQuit = 1;
-        writeSignalSafe("Caught exit signal... going to save state.\n");
+        Console::WriteFromSignal(Console::Level::Info, "Caught exit signal... going to save state.\n");
         return;
     }
-    writeSignalSafe("Exit forced, state not saved, bye!\n");
+    Console::WriteFromSignal(Console::Level::Info, "Exit forced, state not saved, bye!\n");
     raise(SIGTERM);
     _exit(2);
 }

@@ -5,6 +5,7 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "config/StateWriter.h"
 #include "config/UserSettings.h"
@@ -16,27 +17,18 @@ class IProblemSolver;
 struct RunResults;
 class ThreadPool;
 
-typedef bool (*StateCommandHandler)(const std::string& args);
-
-struct StateCommandEntry {
-    const char* name;
-    StateCommandHandler handler;
-};
-
-extern const StateCommandEntry internalVars[];
-
 // The one object that holds a run together: registry, precalculated data, settings,
-// progress counters, state-command lists and the statistics log. A singleton.
+// progress counters, state-command lists and the statistics log.
 class ProgramState : public StateWriter {
 public:
     explicit ProgramState(ThreadPool* pool);
-    ~ProgramState();
-
-    static ProgramState* GetInstance() { return _instance; }
 
     bool Init(IProblemSolver& solver);
     bool Prepare();
     bool NextIteration();
+    // Saves results and state when the autosave interval has passed. Called after a round, so
+    // that the file holds the population of the rounds its ITERATIONS line counts.
+    void AutosaveIfDue();
     bool IsDone() const;
     uint32_t GetRunningTime() const;
     void Shutdown();
@@ -54,8 +46,14 @@ public:
     void AddCmd(const std::string& name, const std::string& args, bool pre) override;
     void _AddToManualList(const std::string& line);
     bool HandleCommandlineCmd(const std::string& text);
-    // Group-count setup shared by --grnum and GRPNUM.
-    void SetupGroupCount(unsigned n);
+    // Group-count setup shared by --grnum and GRPNUM. The count is set once: the same count
+    // again (a resume that repeats the command line's input) changes nothing, another one is
+    // refused with a message that starts with what.
+    bool SetupGroupCount(unsigned n, const std::string& what);
+    // Names the groups (--groups, GRPNAMES): as many names as groups, each one word of printable
+    // characters and unique; the same names again change nothing. False, with a message that
+    // starts with what, otherwise.
+    bool SetGroupNames(const std::vector<std::string>& names, const std::string& what);
 
     // The registry's readers, refused once the data are prepared; each records its
     // state-command line on success.
@@ -72,21 +70,6 @@ public:
     // BLAST tabular report).
     bool RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup, const std::string& file,
                         unsigned format = UserSettings::SIMILARITY_LIST);
-
-    static bool _Cmd_GRPNUM(const std::string& args);
-    static bool _Cmd_GRPNAMES(const std::string& args);
-    static bool _Cmd_GRSIGS(const std::string& args);
-    static bool _Cmd_NTW(const std::string& args);
-    static bool _Cmd_NTWSIF(const std::string& args);
-    static bool _Cmd_NTWEDGELIST(const std::string& args);
-    static bool _Cmd_NTWGW(const std::string& args);
-    static bool _Cmd_BLASTMTX(const std::string& args);
-    static bool _Cmd_PREPARE(const std::string& args);
-    static bool _Cmd_V(const std::string& args);
-    static bool _Cmd_ITERATIONS(const std::string& args);
-    static bool _Cmd_RUNTIMESECS(const std::string& args);
-    static bool _Cmd_SEQSIM(const std::string& args);
-    static bool _Cmd_BLASTTAB(const std::string& args);
 
     static const std::string CommandGRPNUM, CommandGRPNAMES, CommandGRSIGS, CommandNTW, CommandNTWEDGELIST,
         CommandNTWSIF, CommandNTWGW, CommandBLASTMTX, CommandPREPARE, CommandITERATIONS, CommandRUNTIMESECS,
@@ -119,11 +102,32 @@ public:
     bool _writesResults = true;
     std::string _stateFileName;
 
-    static ProgramState* _instance;
     static volatile sig_atomic_t _mustQuit;
     static volatile sig_atomic_t _isSaving;
 
 private:
+    using StateCommandHandler = bool (ProgramState::*)(const std::string& args);
+    struct StateCommand {
+        const char* name;
+        StateCommandHandler handler;
+    };
+    static const StateCommand stateCommands[];
+
+    bool cmdGrpnum(const std::string& args);
+    bool cmdGrpnames(const std::string& args);
+    bool cmdGrsigs(const std::string& args);
+    bool cmdNtw(const std::string& args);
+    bool cmdNtwsif(const std::string& args);
+    bool cmdNtwedgelist(const std::string& args);
+    bool cmdNtwgw(const std::string& args);
+    bool cmdBlastmtx(const std::string& args);
+    bool cmdPrepare(const std::string& args);
+    bool cmdV(const std::string& args);
+    bool cmdIterations(const std::string& args);
+    bool cmdRuntimesecs(const std::string& args);
+    bool cmdSeqsim(const std::string& args);
+    bool cmdBlasttab(const std::string& args);
+
     bool _prepareTried = false;
 
     // Writes one result file through a temporary that replaces the old file only when complete.
@@ -131,8 +135,9 @@ private:
                           void (*writer)(const RunResults&, std::ostream&));
     // False, with a message, once the data are prepared: input and settings are frozen then.
     bool _InputStillOpen(const char* what) const;
-    // False, with a message, unless 0 <= group < groupCount.
-    bool _CheckGroup(long group, const char* what) const;
+    // The group index of a state command: the whole field a number below groupCount. False,
+    // with a message, otherwise.
+    bool _GroupIndex(const std::string& field, const char* what, unsigned& group) const;
     // "group file" commands (GRSIGS, NTWSIF, NTWEDGELIST, NTWGW).
     bool _ExecGroupFileCommand(const std::string& args, const std::string& command,
                                bool (ProgramState::*reader)(const std::string&, unsigned));

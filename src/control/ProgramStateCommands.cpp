@@ -1,12 +1,14 @@
 #include "control/ProgramState.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
 #include "input/BlastMatrixReader.h"
 #include "input/NetworkReader.h"
+#include "util/Console.h"
+#include "util/NumberText.h"
 #include "util/tools.h"
 
 // The state command language: its commands, the input they read and the lines they record.
@@ -25,31 +27,37 @@ const std::string ProgramState::CommandRUNTIMESECS = "RUNTIMESECS";
 const std::string ProgramState::CommandSEQSIM = "SEQSIM";
 const std::string ProgramState::CommandBLASTTAB = "BLASTTAB";
 
-const StateCommandEntry internalVars[] = {
-    {"GRPNUM", ProgramState::_Cmd_GRPNUM},
-    {"GRPNAMES", ProgramState::_Cmd_GRPNAMES},
-    {"GRSIGS", ProgramState::_Cmd_GRSIGS},
-    {"NTW", ProgramState::_Cmd_NTW},
-    {"NTWSIF", ProgramState::_Cmd_NTWSIF},
-    {"NTWEDGELIST", ProgramState::_Cmd_NTWEDGELIST},
-    {"NTWGW", ProgramState::_Cmd_NTWGW},
-    {"BLASTMTX", ProgramState::_Cmd_BLASTMTX},
-    {"PREPARE", ProgramState::_Cmd_PREPARE},
-    {"V", ProgramState::_Cmd_V},
-    {"ITERATIONS", ProgramState::_Cmd_ITERATIONS},
-    {"RUNTIMESECS", ProgramState::_Cmd_RUNTIMESECS},
-    {"SEQSIM", ProgramState::_Cmd_SEQSIM},
-    {"BLASTTAB", ProgramState::_Cmd_BLASTTAB},
-    {nullptr, nullptr},
+const ProgramState::StateCommand ProgramState::stateCommands[] = {
+    {"GRPNUM", &ProgramState::cmdGrpnum},
+    {"GRPNAMES", &ProgramState::cmdGrpnames},
+    {"GRSIGS", &ProgramState::cmdGrsigs},
+    {"NTW", &ProgramState::cmdNtw},
+    {"NTWSIF", &ProgramState::cmdNtwsif},
+    {"NTWEDGELIST", &ProgramState::cmdNtwedgelist},
+    {"NTWGW", &ProgramState::cmdNtwgw},
+    {"BLASTMTX", &ProgramState::cmdBlastmtx},
+    {"PREPARE", &ProgramState::cmdPrepare},
+    {"V", &ProgramState::cmdV},
+    {"ITERATIONS", &ProgramState::cmdIterations},
+    {"RUNTIMESECS", &ProgramState::cmdRuntimesecs},
+    {"SEQSIM", &ProgramState::cmdSeqsim},
+    {"BLASTTAB", &ProgramState::cmdBlasttab},
 };
 
 namespace {
 
-const unsigned MAX_GROUPS = 32;
-
-long toNumber(const std::string& text)
+// A whole number from 0 to max as all of the field; false, with a message naming the command,
+// otherwise.
+bool wholeField(const std::string& field, const char* what, uint64_t max, uint64_t& out)
 {
-    return strtol(text.c_str(), nullptr, 10);
+    uint64_t v = 0;
+    if (parseWholeCount(field, v) && v <= max) {
+        out = v;
+        return true;
+    }
+    Console::Error("ProgramState: %s: \"%s\" is not a whole number from 0 to %llu\n", what, field.c_str(),
+                   (unsigned long long)max);
+    return false;
 }
 
 } // namespace
@@ -66,10 +74,13 @@ bool ProgramState::_ExecOneLine(const std::string& line)
 
 bool ProgramState::_ExecCommand(const std::string& name, const std::string& args)
 {
-    for (const StateCommandEntry* e = internalVars; e->name; ++e)
-        if (name == e->name)
-            return e->handler(args);
-    return _solver ? _solver->unserialize(name, args, _loadLine) : false;
+    for (const StateCommand& c : stateCommands)
+        if (name == c.name)
+            return (this->*c.handler)(args);
+    if (_solver)
+        return _solver->unserialize(name, args, _loadLine);
+    Console::Error("ProgramState: Unknown state command \"%s\"\n", name.c_str());
+    return false;
 }
 
 void ProgramState::AddCmd(const std::string& name, const std::string& args, bool pre)
@@ -94,17 +105,30 @@ bool ProgramState::HandleCommandlineCmd(const std::string& text)
     const size_t eq = text.find('=');
     if (eq == std::string::npos || text.find(' ') != std::string::npos)
         return false;
-    _cmdlineSettings.push_back(text.substr(0, eq) + " " + text.substr(eq + 1));
+    // Checked now, before any input is read; applied at preparation, after a resumed state file.
+    const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
+    double number = 0;
+    if (!UserSettings::Check(key, value, number))
+        return false;
+    _cmdlineSettings.push_back(key + " " + value);
     return true;
 }
 
-void ProgramState::SetupGroupCount(unsigned n)
+bool ProgramState::SetupGroupCount(unsigned n, const std::string& what)
 {
+    if (_userSettings.groupCount == n)
+        return true;
+    // The registry's groups, names and input hang on the count.
+    if (_userSettings.groupCount != 0) {
+        Console::Error("%s: the group count is set already (%u groups)\n", what.c_str(), _userSettings.groupCount);
+        return false;
+    }
     _userSettings.groupCount = n;
     _userSettings.pairCount = n * (n - 1) / 2;
     _userSettings.subsetCount = 1u << ((n - 1) % 32);
     _registry.SetupGroups(n);
     _dataHolder.SetupGroups(n);
+    return true;
 }
 
 bool ProgramState::_InputStillOpen(const char* what) const
@@ -112,17 +136,51 @@ bool ProgramState::_InputStillOpen(const char* what) const
     // The tables are built from the input once; later changes would leave them inconsistent.
     if (!_dataHolder.ready)
         return true;
-    printf("ProgramState: %s comes after the preparation and is ignored; the data are already prepared\n", what);
+    Console::Error("ProgramState: %s comes after the preparation; the data are already prepared\n", what);
     return false;
 }
 
-bool ProgramState::_CheckGroup(long group, const char* what) const
+bool ProgramState::_GroupIndex(const std::string& field, const char* what, unsigned& group) const
 {
-    if (group >= 0 && group < long(_userSettings.groupCount))
+    uint64_t g = 0;
+    if (!wholeField(field, what, UINT32_MAX, g))
+        return false;
+    if (g < _userSettings.groupCount) {
+        group = unsigned(g);
         return true;
-    printf("ProgramState: %s: group index %ld is out of range (%u groups)\n", what, group,
-           _userSettings.groupCount);
+    }
+    Console::Error("ProgramState: %s: group index %llu is out of range (%u groups)\n", what, (unsigned long long)g,
+                   _userSettings.groupCount);
     return false;
+}
+
+bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const std::string& what)
+{
+    const char* w = what.c_str();
+    if (_userSettings.groupCount == 0) {
+        Console::Error("%s: the group count is not set yet\n", w);
+        return false;
+    }
+    if (names == _registry.groupNames)
+        return true;
+    for (const std::string& name : _registry.groupNames) {
+        if (!name.empty()) {
+            Console::Error("%s: the groups are named already\n", w);
+            return false;
+        }
+    }
+    const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
+    if (!fault.empty()) {
+        Console::Error("%s: %s\n", w, fault.c_str());
+        return false;
+    }
+    std::string line = CommandGRPNAMES;
+    for (const std::string& name : names) {
+        _registry.SetGroupName(name);
+        line += " " + name;
+    }
+    _AddToManualList(line);
+    return true;
 }
 
 bool ProgramState::ReadNetwork(const std::string& file)
@@ -197,45 +255,28 @@ bool ProgramState::RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup,
     return true;
 }
 
-bool ProgramState::_Cmd_GRPNUM(const std::string& args)
+bool ProgramState::cmdGrpnum(const std::string& args)
 {
-    ProgramState& s = *_instance;
-    if (!s._InputStillOpen(CommandGRPNUM.c_str()))
+    if (!_InputStillOpen(CommandGRPNUM.c_str()))
         return false;
-    const long n = toNumber(args);
-    if (n < 2 || n > long(MAX_GROUPS)) {
-        printf("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n", MAX_GROUPS,
-               args.c_str());
+    uint64_t n = 0;
+    if (!parseWholeCount(args, n) || n < GroupLayout::MIN_GROUPS || n > GroupLayout::MAX_GROUPS) {
+        Console::Error("ProgramState: GRPNUM: The number of groups must be from 2 to %u, got \"%s\"\n",
+                       GroupLayout::MAX_GROUPS, args.c_str());
         return false;
     }
-    s.SetupGroupCount(unsigned(n));
-    s._AddToManualList(CommandGRPNUM + " " + args);
+    if (!SetupGroupCount(unsigned(n), "ProgramState: " + CommandGRPNUM))
+        return false;
+    _AddToManualList(CommandGRPNUM + " " + args);
     return true;
 }
 
-bool ProgramState::_Cmd_GRPNAMES(const std::string& args)
+bool ProgramState::cmdGrpnames(const std::string& args)
 {
-    ProgramState& s = *_instance;
-    if (!s._InputStillOpen(CommandGRPNAMES.c_str()))
+    if (!_InputStillOpen(CommandGRPNAMES.c_str()))
         return false;
-    const unsigned n = s._userSettings.groupCount;
-    size_t pos = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (i + 1 == n) {
-            s._registry.SetGroupName(args.substr(pos));
-            break;
-        }
-        const size_t blank = args.find(' ', pos);
-        if (blank == std::string::npos)
-            return false;
-        s._registry.SetGroupName(args.substr(pos, blank - pos));
-        pos = blank + 1;
-    }
-    std::string line = CommandGRPNAMES;
-    for (const std::string& name : s._registry.groupNames)
-        line += " " + name;
-    s._AddToManualList(line);
-    return true;
+    const std::vector<std::string> names = GroupLayout::SplitGroupNames(args);
+    return SetGroupNames(names, "ProgramState: " + CommandGRPNAMES);
 }
 
 bool ProgramState::_ExecGroupFileCommand(const std::string& args, const std::string& command,
@@ -243,81 +284,90 @@ bool ProgramState::_ExecGroupFileCommand(const std::string& args, const std::str
 {
     std::vector<std::string> fields;
     std::string file;
+    unsigned group = 0;
     if (!splitFields(args, 1, fields, file))
         return false;
-    const long group = toNumber(fields[0]);
-    return _CheckGroup(group, command.c_str()) && (this->*reader)(file, unsigned(group));
+    return _GroupIndex(fields[0], command.c_str(), group) && (this->*reader)(file, group);
 }
 
-bool ProgramState::_Cmd_GRSIGS(const std::string& args)
+bool ProgramState::cmdGrsigs(const std::string& args)
 {
-    return _instance->_ExecGroupFileCommand(args, CommandGRSIGS, &ProgramState::ReadGraphletSigs);
+    return _ExecGroupFileCommand(args, CommandGRSIGS, &ProgramState::ReadGraphletSigs);
 }
 
-bool ProgramState::_Cmd_NTW(const std::string& args)
+bool ProgramState::cmdNtw(const std::string& args)
 {
-    return _instance->ReadNetwork(args);
+    return ReadNetwork(args);
 }
 
-bool ProgramState::_Cmd_NTWSIF(const std::string& args)
+bool ProgramState::cmdNtwsif(const std::string& args)
 {
-    return _instance->_ExecGroupFileCommand(args, CommandNTWSIF, &ProgramState::ReadNetworkSIF);
+    return _ExecGroupFileCommand(args, CommandNTWSIF, &ProgramState::ReadNetworkSIF);
 }
 
-bool ProgramState::_Cmd_NTWEDGELIST(const std::string& args)
+bool ProgramState::cmdNtwedgelist(const std::string& args)
 {
-    return _instance->_ExecGroupFileCommand(args, CommandNTWEDGELIST, &ProgramState::ReadNetworkEdgelist);
+    return _ExecGroupFileCommand(args, CommandNTWEDGELIST, &ProgramState::ReadNetworkEdgelist);
 }
 
-bool ProgramState::_Cmd_NTWGW(const std::string& args)
+bool ProgramState::cmdNtwgw(const std::string& args)
 {
-    return _instance->_ExecGroupFileCommand(args, CommandNTWGW, &ProgramState::ReadNetworkGW);
+    return _ExecGroupFileCommand(args, CommandNTWGW, &ProgramState::ReadNetworkGW);
 }
 
-bool ProgramState::_Cmd_BLASTMTX(const std::string& args)
+bool ProgramState::cmdBlastmtx(const std::string& args)
 {
-    ProgramState& s = *_instance;
-    s._registry.blastMatrices.resize(s._userSettings.pairCount);
+    _registry.blastMatrices.resize(_userSettings.pairCount);
     std::vector<std::string> fields;
     std::string file;
     if (!splitFields(args, 2, fields, file))
         return false;
-    const long a = toNumber(fields[0]), b = toNumber(fields[1]);
-    if (!s._CheckGroup(a, CommandBLASTMTX.c_str()) || !s._CheckGroup(b, CommandBLASTMTX.c_str()))
+    unsigned a = 0, b = 0;
+    const char* what = CommandBLASTMTX.c_str();
+    if (!_GroupIndex(fields[0], what, a) || !_GroupIndex(fields[1], what, b))
         return false;
     if (a >= b) {
-        printf("ProgramState: BLASTMTX: the first group index must be below the second, got %ld and %ld\n", a, b);
+        Console::Error("ProgramState: BLASTMTX: the first group index must be below the second, got %u and %u\n", a, b);
         return false;
     }
-    return s.ReadBLASTMatrix(unsigned(a), unsigned(b), file);
+    return ReadBLASTMatrix(a, b, file);
 }
 
-bool ProgramState::_Cmd_PREPARE(const std::string&)
+bool ProgramState::cmdPrepare(const std::string&)
 {
-    return _instance->Prepare();
+    if (_prepareTried && !_dataHolder.ready) {
+        Console::Error("ProgramState: PREPARE: the preparation failed before and is not repeated\n");
+        return false;
+    }
+    return Prepare();
 }
 
-bool ProgramState::_Cmd_V(const std::string& args)
+bool ProgramState::cmdV(const std::string& args)
 {
-    ProgramState& s = *_instance;
     std::string key, value;
     if (!splitString(args, key, value))
         return false;
     // Settings are read-only once the tables are built from them.
-    if (!s._InputStillOpen(UserSettings::CommandV.c_str()))
+    if (!_InputStillOpen(UserSettings::CommandV.c_str()))
         return false;
-    return s._userSettings.unserialize(key, value);
+    return _userSettings.unserialize(key, value);
 }
 
-bool ProgramState::_Cmd_ITERATIONS(const std::string& args)
+bool ProgramState::cmdIterations(const std::string& args)
 {
-    _instance->_iteration = uint32_t(toNumber(args));
+    uint64_t n = 0;
+    if (!wholeField(args, CommandITERATIONS.c_str(), UINT32_MAX, n))
+        return false;
+    _iteration = uint32_t(n);
     return true;
 }
 
-bool ProgramState::_Cmd_RUNTIMESECS(const std::string& args)
+bool ProgramState::cmdRuntimesecs(const std::string& args)
 {
-    _instance->_runtimeSecsBefore = uint32_t(toNumber(args));
+    uint64_t n = 0;
+    if (!wholeField(args, CommandRUNTIMESECS.c_str(), UINT32_MAX, n))
+        return false;
+    _runtimeSecsBefore = uint32_t(n);
     return true;
 }
 
@@ -327,28 +377,29 @@ bool ProgramState::_ExecPairListCommand(const std::string& args, const std::stri
     std::string file;
     if (!splitFields(args, 3, fields, file))
         return false;
-    const long lo = toNumber(fields[0]), hi = toNumber(fields[1]), first = toNumber(fields[2]);
+    unsigned lo = 0, hi = 0, first = 0;
     const char* what = command.c_str();
-    if (!_CheckGroup(lo, what) || !_CheckGroup(hi, what) || !_CheckGroup(first, what))
+    if (!_GroupIndex(fields[0], what, lo) || !_GroupIndex(fields[1], what, hi) || !_GroupIndex(fields[2], what, first))
         return false;
     if (lo >= hi) {
-        printf("ProgramState: %s: the first group index must be below the second, got %ld and %ld\n", what, lo, hi);
+        Console::Error("ProgramState: %s: the first group index must be below the second, got %u and %u\n", what, lo,
+                       hi);
         return false;
     }
     if (first != lo && first != hi) {
-        printf("ProgramState: %s: the first-column group %ld is not one of the pair's groups %ld and %ld\n", what,
-               first, lo, hi);
+        Console::Error("ProgramState: %s: the first-column group %u is not one of the pair's groups %u and %u\n", what,
+                       first, lo, hi);
         return false;
     }
-    return RegisterSeqSim(unsigned(lo), unsigned(hi), unsigned(first), file, format);
+    return RegisterSeqSim(lo, hi, first, file, format);
 }
 
-bool ProgramState::_Cmd_SEQSIM(const std::string& args)
+bool ProgramState::cmdSeqsim(const std::string& args)
 {
-    return _instance->_ExecPairListCommand(args, CommandSEQSIM, UserSettings::SIMILARITY_LIST);
+    return _ExecPairListCommand(args, CommandSEQSIM, UserSettings::SIMILARITY_LIST);
 }
 
-bool ProgramState::_Cmd_BLASTTAB(const std::string& args)
+bool ProgramState::cmdBlasttab(const std::string& args)
 {
-    return _instance->_ExecPairListCommand(args, CommandBLASTTAB, UserSettings::BLAST_TABLE);
+    return _ExecPairListCommand(args, CommandBLASTTAB, UserSettings::BLAST_TABLE);
 }

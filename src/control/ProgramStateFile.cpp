@@ -8,6 +8,7 @@
 #include "control/ResultPrinter.h"
 #include "control/SafeFileWriter.h"
 #include "evolution/AlgoBase.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 // The state file and the result files: writing them through temporaries, reading a state back.
@@ -20,6 +21,8 @@ void ProgramState::SaveData()
         _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
         _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
         _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
+        if (s.clusterOutput)
+            _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", ResultPrinter::Clusters);
     }
     SaveState(!_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base);
 }
@@ -29,16 +32,16 @@ void ProgramState::_WriteResultFile(const std::string& name, const char* message
 {
     SafeFileWriter file(name);
     if (!file.open()) {
-        printf("Failed to open '%s' for writing!\n", name.c_str());
+        Console::Error("Failed to open '%s' for writing!\n", name.c_str());
         return;
     }
-    printf(message, name.c_str());
+    Console::Info(message, name.c_str());
     const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
                          _runtimeSecsBefore + GetRunningTime()};
     writer(run, file.out());
     if (!file.commit())
-        printf("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
-               file.error().c_str());
+        Console::Error("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
+                       file.error().c_str());
 }
 
 bool ProgramState::SaveState(const std::string& file)
@@ -46,18 +49,18 @@ bool ProgramState::SaveState(const std::string& file)
     if (_userSettings.noSave)
         return false;
     if (file.empty()) {
-        printf("ProgramState::Save() ERROR: No file name set!\n");
+        Console::Error("ProgramState::Save() ERROR: No file name set!\n");
         return false;
     }
     _isSaving = 1;
-    printf("ProgramState: Saving state to '%s' ...\n", file.c_str());
+    Console::Info("ProgramState: Saving state to '%s' ...\n", file.c_str());
     _preCommands.clear();
     _postCommands.clear();
     _userSettings.serialize(*this);
 
     SafeFileWriter writer(file);
     if (!writer.open()) {
-        printf("ProgramState: FAILED to open file for writing: %s\n", file.c_str());
+        Console::Error("ProgramState: FAILED to open file for writing: %s\n", file.c_str());
         _isSaving = 0;
         return false;
     }
@@ -78,39 +81,46 @@ bool ProgramState::SaveState(const std::string& file)
     const bool ok = writer.commit();
     _isSaving = 0;
     if (!ok) {
-        printf("ProgramState: FAILED to write state file '%s' (%s); the previous state file, if any, is kept.\n",
-               file.c_str(), writer.error().c_str());
+        Console::Error(
+            "ProgramState: FAILED to write state file '%s' (%s); the previous state file, if any, is kept.\n",
+            file.c_str(), writer.error().c_str());
         return false;
     }
-    printf("State saved.\n");
+    Console::Info("State saved.\n");
     return true;
 }
 
 bool ProgramState::Load(const std::string& file)
 {
     if (file.empty()) {
-        printf("ProgrmState: No state file specified, starting fresh.\n");
+        Console::Info("ProgrmState: No state file specified, starting fresh.\n");
         return false;
     }
     FILE* in = fopen(file.c_str(), "rb");
     if (!in) {
         if (errno == ENOENT)
-            printf("ProgramState: State file not found: %s\n", file.c_str());
+            Console::Warning("ProgramState: State file not found: %s\n", file.c_str());
         else
-            printf("ProgramState: Cannot open state file %s: %s\n", file.c_str(), strerror(errno));
+            Console::Error("ProgramState: Cannot open state file %s: %s\n", file.c_str(), strerror(errno));
         return false;
     }
-    printf("ProgramState: Loading state '%s'\n", file.c_str());
+    Console::Info("ProgramState: Loading state '%s'\n", file.c_str());
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t len;
     unsigned lineNo = 0;
-    while ((len = getline(&buf, &cap, in)) >= 0) {
+    bool failed = false;
+    while (!failed && (len = getline(&buf, &cap, in)) >= 0) {
         std::string line(buf, size_t(len));
         chompNewline(line);
+        // Editors on some systems start a text file with a byte-order mark.
+        if (lineNo == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         _loadLine = ++lineNo;
-        if (!_ExecOneLine(line))
-            printf("ProgramState: Failed to exec \"%s\" (line %u)\n", line.c_str(), lineNo);
+        if (!_ExecOneLine(line)) {
+            Console::Error("ProgramState: Failed to exec \"%s\" (line %u)\n", line.c_str(), lineNo);
+            failed = true;
+        }
     }
     _loadLine = 0;
     const bool readError = ferror(in) != 0;
@@ -118,9 +128,13 @@ bool ProgramState::Load(const std::string& file)
     free(buf);
     fclose(in);
     // A state read only in part must not be resumed (and later saved over the complete file).
+    if (failed) {
+        Console::Error("ProgramState: State file %s stops at line %u; it is not resumed\n", file.c_str(), lineNo);
+        return false;
+    }
     if (readError) {
-        printf("ProgramState: Read error in state file %s after line %u: %s\n", file.c_str(), lineNo,
-               strerror(readErrno));
+        Console::Error("ProgramState: Read error in state file %s after line %u: %s\n", file.c_str(), lineNo,
+                       strerror(readErrno));
         return false;
     }
     return true;

@@ -1,14 +1,21 @@
 #include "control/ResultPrinter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "clusters/ClusterBuilder.h"
+#include "clusters/ClusterSet.h"
+#include "clusters/ClusterTableWriter.h"
 #include "config/UserSettings.h"
 #include "control/CmdHelp.h"
 #include "input/ProteinHolder.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
+#include "precalc/NodeCandidates.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -182,4 +189,24 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
             out << (g ? "\t" : "") << nodeName(a._mappings[g].nodes[pos]);
         out << "\n";
     }
+}
+
+void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
+{
+    // More candidates than the search keeps: a node's paralogs in another group all count.
+    const unsigned candidates = 20;
+    const auto start = std::chrono::steady_clock::now();
+    const NodeCandidates similar(run.data, candidates, run.data.pool);
+    ClusterBuilder builder(run.data, similar);
+    ClusterParams params;
+    params.edgeWeight = run.settings.clusterEdgeWeight;
+    params.support = run.settings.clusterSupport;
+    ClusterSet clusters;
+    const unsigned sweeps = builder.build(run.best._mappings, params, clusters);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    size_t nodes = 0;
+    for (unsigned c = 0; c < clusters.size(); ++c)
+        nodes += size_t(clusters.end(c) - clusters.begin(c));
+    Console::Info("Clusters: %u clusters of %zu nodes after %u sweeps in %.2f s\n", clusters.size(), nodes, sweeps, seconds);
+    ClusterTableWriter::write(clusters, run.registry, run.settings.clusterMinConfidence, out);
 }

@@ -24,4 +24,7 @@ struct ResultPrinter {
     // The tuple table: a line of the group names, then one line per position that holds a node,
     // a name or "-" per group, tab-separated.
     static void AsTable(const RunResults& run, std::ostream& out);
+    // The ortholog clusters grown from the best agent's alignment (clusters/ClusterBuilder),
+    // as the cluster table; prints their count and the time they took.
+    static void Clusters(const RunResults& run, std::ostream& out);
 };

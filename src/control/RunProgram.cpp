@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <unistd.h>
@@ -17,14 +18,16 @@
 #include "precalc/MemoryEstimate.h"
 #include "threads/PlatformSpecific.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 
 namespace {
 
 // Arithmetic faults cannot be resumed from; report and end with the signal number.
 void onSignal(int signal)
 {
-    fprintf(stderr, "Caught signal %d\n", signal);
-    fflush(stdout);
+    char text[32];
+    snprintf(text, sizeof(text), "Caught signal %d\n", signal);
+    Console::WriteFromSignal(Console::Level::Error, text);
     _exit(signal);
 }
 
@@ -33,23 +36,24 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
 {
     const bool started = state.Init(evo);
     if (!started)
-        puts("Something isn't right, exiting. Re-check your settings.");
+        Console::Error("Something isn't right, exiting. Re-check your settings.\n");
     if (hooks ? !hooks->afterStart(state, evo, mgr, started) : !started)
         return 1;
     const std::vector<MatchingAgent*>& agents = mgr._agents;
-    puts("Doing some evolution...");
+    Console::Info("Doing some evolution...\n");
     rounds = true;
     // Alone, the run stops before a round once interrupted; with hooks they decide after each round.
     for (uint32_t round = 1; hooks || !ProgramState::_mustQuit; ++round) {
         if (!state.NextIteration())
             report.CountImprovement(agents);
         evo.Update();
+        state.AutosaveIfDue();
         report.PrintRound(state._iteration, agents);
         if (state._iteration % 10 == 0)
             report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
         const bool done = state.IsDone();
         if (done)
-            printf("Done, abort criterion reached after %u iterations.\n", state._iteration);
+            Console::Info("Done, abort criterion reached after %u iterations.\n", state._iteration);
         if (hooks ? hooks->endOfRound(round, done || ProgramState::_mustQuit) : done)
             break;
     }
@@ -65,15 +69,27 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
 
 int runProgram(int argc, char** argv, RunHooks* hooks)
 {
+    CmdlineParser parser(argc, argv);
+    const std::string program = basename(argv[0]);
+    switch (parser.Wanted()) {
+    case CmdlineParser::Request::Help:
+        Console::Write(Console::Level::Info, CmdHelp::Full(program, hooks ? hooks->optionHelp() : ""));
+        return 0;
+    case CmdlineParser::Request::Version:
+        Console::Write(Console::Level::Info, CmdHelp::Version(program));
+        return 0;
+    case CmdlineParser::Request::Run:
+        break;
+    }
     char cwd[4096];
     if (!getcwd(cwd, sizeof(cwd)))
         return errno;
     // Whole lines reach a pipe or file even when the run is killed; the interrupt handler
     // writes past stdio, so buffered lines would otherwise appear after its message.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    printf("The current working directory is %s \n", cwd);
+    Console::Info("The current working directory is %s \n", cwd);
     if (argc < 2) {
-        printf("%s -- Builtin help:", KORVEL_NAME);
+        Console::Info("%s -- Builtin help:", KORVEL_NAME);
         CmdHelp::Print();
         return 0;
     }
@@ -83,9 +99,8 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
 
     ThreadPool pool;
     ProgramState state(&pool);
-    CmdlineParser parser(argc, argv);
     if (!parser.Apply(state) || (hooks && !hooks->afterCommandLine(state))) {
-        puts("Run the program with no parameters for a quick help.\n");
+        Console::Error("Run the program with no parameters for a quick help.\n\n");
         return 2;
     }
 
@@ -103,10 +118,10 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
                            : !state._dataHolder.ready ? "preparing the tables"
                                                       : "building the initial population";
         const MemoryEstimate need = MemoryEstimate::Of(state._registry, state._userSettings);
-        printf("KORVEL: ERROR: out of memory while %s. This run needs about %.1f GiB (tables %.1f GiB, "
-               "%.0f agents of %.1f MiB); %.1f GiB are available. The files of the last save are kept.\n",
-               what, need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB,
-               GetAvailableMemoryBytes() / GIB);
+        Console::Error("KORVEL: ERROR: out of memory while %s. This run needs about %.1f GiB (tables %.1f GiB, "
+                       "%.0f agents of %.1f MiB); %.1f GiB are available. The files of the last save are kept.\n",
+                       what, need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB,
+                       GetAvailableMemoryBytes() / GIB);
         status = 1;
     }
     evo.Unlink();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 class AgentMgr;
 class Evo;
@@ -19,6 +20,8 @@ public:
     virtual bool endOfRound(uint32_t round, bool stopHere) = 0;
     // After the last round, before the final save.
     virtual void beforeFinalSave() = 0;
+    // The --help lines of the options that the hooks take themselves.
+    virtual std::string optionHelp() const = 0;
 
 protected:
     ~RunHooks() = default;

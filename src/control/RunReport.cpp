@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/MatchingAgent.h"
+#include "util/Console.h"
 
 void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
 {
@@ -13,7 +14,7 @@ void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
 
 void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents) const
 {
-    printf("Done round #%u, %u agents alive\n", iteration, unsigned(agents.size()));
+    Console::Info("Done round #%u, %u agents alive\n", iteration, unsigned(agents.size()));
     const unsigned n = RanksFor(agents.size());
     for (unsigned i = 0; i < n; ++i) {
         const MatchingAgent& a = *agents[i];
@@ -24,8 +25,8 @@ void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>
         const unsigned full = a.getGlobalGEDRawFull();
         const unsigned partial = a.getGlobalGEDRawPartial();
         const unsigned dist = a.getGlobalDistanceTo(agents[0]);
-        printf("%u mRelGED: %f, mEC: %f, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged, ec, ps,
-               full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
+        Console::Info("%u mRelGED: %f, mEC: %f, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged, ec,
+                      ps, full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
     }
 }
 
@@ -39,16 +40,17 @@ void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& e
     const UserSettings& settings = *evo._settings;
     const bool seeded = settings.seededInit != 0, localSearch = settings.localSearchShare > 0;
     const unsigned count = sizeof(shown) / sizeof(shown[0]) - (localSearch ? 0 : 1) - (seeded || localSearch ? 0 : 1);
-    printf("Round %u, OP statistics: \n", iteration);
+    Console::Info("Round %u, OP statistics: \n", iteration);
     for (unsigned r = 1; r <= ranks && r <= RANKS; ++r) {
-        printf("%u-", r);
+        Console::Info("%u-", r);
         for (unsigned i = 0; i < count; ++i)
-            printf(i + 1 < count ? "%s: %u, " : "%s: %u\n", OperatorShortcuts[shown[i]], _rankStats[r - 1][shown[i]]);
+            Console::Info(i + 1 < count ? "%s: %u, " : "%s: %u\n", OperatorShortcuts[shown[i]],
+                          _rankStats[r - 1][shown[i]]);
     }
-    printf("\nRound %u, SUMMARY OP statistics: \n", iteration);
-    auto attempts = [&](OperatorID op) { printf("%s:\t%u\n", OperatorShortcuts[op], evo.opAttemptCount(op)); };
+    Console::Info("\nRound %u, SUMMARY OP statistics: \n", iteration);
+    auto attempts = [&](OperatorID op) { Console::Info("%s:\t%u\n", OperatorShortcuts[op], evo.opAttemptCount(op)); };
     auto both = [&](OperatorID op) {
-        printf("%s:\t%u\t%u\n", OperatorShortcuts[op], evo.opSuccessCount(op), evo.opAttemptCount(op));
+        Console::Info("%s:\t%u\t%u\n", OperatorShortcuts[op], evo.opSuccessCount(op), evo.opAttemptCount(op));
     };
     attempts(OP_RANDOM);
     attempts(OP_RNDMUT1);
@@ -61,5 +63,5 @@ void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& e
     both(OP_SHUFGRD);
     if (localSearch)
         both(OP_LOCALSEARCH);
-    printf("\n");
+    Console::Info("\n");
 }

@@ -22,8 +22,8 @@ void _CalcAgentScore_MT(MTRand&, void* agentPtr, void*, void*)
 
 } // namespace
 
-AlgoBase::AlgoBase(AlgoID id, const DataHolder& data, ThreadPool* pool)
-    : _pool(pool), _data(data), _settings(&data.settings), _kind(id)
+AlgoBase::AlgoBase(const DataHolder& data, ThreadPool* pool)
+    : _pool(pool), _data(data), _settings(&data.settings)
 {
     if (!_pool)
         _rand = new MTRand(MTRand::hash(time(nullptr), clock()));
@@ -66,7 +66,7 @@ void AlgoBase::_CalcScores()
 {
     _mgr->AssertCompacted();
     if (_pool) {
-        _pool->assertIdle();
+        _pool->waitForLock();
         _pool->lock();
         for (MatchingAgent* agent : _mgr->_agents)
             if (agent && agent->anyGlobalDirty())

@@ -28,7 +28,7 @@ protected:
 // Shared solver frame: the population link, pool-or-inline execution and parallel re-scoring.
 class AlgoBase : public IProblemSolver {
 public:
-    AlgoBase(AlgoID id, const DataHolder& data, ThreadPool* pool);
+    AlgoBase(const DataHolder& data, ThreadPool* pool);
     AlgoBase(const AlgoBase&) = delete;
     AlgoBase& operator=(const AlgoBase&) = delete;
 
@@ -49,7 +49,6 @@ public:
     MTRand* _rand = nullptr;
     const DataHolder& _data;
     const UserSettings* _settings;
-    AlgoID _kind;
     uint32_t _round = 0;
 
 protected:

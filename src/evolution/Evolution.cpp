@@ -9,6 +9,7 @@
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
@@ -50,7 +51,7 @@ void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 
 } // namespace
 
-Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(ALGO_EVO, data, pool)
+Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
         _opSuccessCount[op].store(0);
@@ -88,7 +89,7 @@ void Evo::Init()
     const bool seeded = _settings->seededInit != 0;
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
-        printf("Evo: Collecting similar node candidates ...\n");
+        Console::Info("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
         _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
         _moveEvaluator.reset(new MoveEvaluator(_data));
@@ -98,22 +99,22 @@ void Evo::Init()
     const unsigned target = _settings->maxAgents;
     if (n >= target)
         return;
-    printf("Creating initial population of %u agents ", target - n);
+    Console::Info("Creating initial population of %u agents ", target - n);
     fflush(stdout);
     CreateInitialPopulation(target - n);
-    printf("Done.\n");
+    Console::Info("Done.\n");
 }
 
 void Evo::CreateInitialPopulation(unsigned count)
 {
     if (_seeded && _settings->seededInit) {
-        printf(" (Seeded) ...");
+        Console::Info(" (Seeded) ...");
         fflush(stdout);
         _CreateSeededPopulation(count);
         return;
     }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
-    printf(greedy ? " (Greedy) ..." : " (Random) ...");
+    Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
     _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT, STREAM_INITIAL);
 }
@@ -213,7 +214,7 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     if (_pool) {
         for (unsigned i = 0; i < count; ++i)
             into.push_back(_mgr->newAgent());
-        _pool->assertIdle();
+        _pool->waitForLock();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include "evolution/GreedyTables.h"
 #include "evolution/SeededConstruction.h"
 #include "evolution/SubsetTables.h"
+#include "model/AgentCommand.h"
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
 #include "precalc/NodeCandidates.h"
@@ -29,11 +30,15 @@ enum OperatorID {
     OP_RNDMUT1 = 10,
     OP_RNDMUT2 = 11,
     OP_RNDMUT3 = 12,
+    // No operator makes SHUFGRD offspring: the id keeps its place so that the ids saved with the
+    // agents keep their meaning, and its name and zero counts stay in the fixed statistics lines.
     OP_SHUFGRD = 13,
     OP_SEEDED = 14,
     OP_LOCALSEARCH = 15,
     OP_MAX = 16
 };
+
+static_assert(OP_MAX == AgentCommand::OPERATOR_COUNT, "a state file names the operators of the search");
 
 extern const char* const OperatorShortcuts[OP_MAX];
 

@@ -6,6 +6,7 @@
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
+#include "util/Console.h"
 
 void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
@@ -61,7 +62,7 @@ void Evo::_InitMappingGreedyMulti(MatchingAgent* agent, MTRand& rand)
     for (unsigned d = 1; d + 1 < n; ++d)
         std::swap(order[1 + d], order[1 + rand.randInt(d)]);
     for (unsigned index = 1; index < n; ++index) {
-        printf("Agent :%u, current_group_index: %u\n", unsigned(agent->id), index);
+        Console::Info("Agent :%u, current_group_index: %u\n", unsigned(agent->id), index);
         _InitMappingGreedyMultiGroup(agent, rand, order, index);
     }
     _RecomputeNodeCounts(agent);

@@ -5,6 +5,7 @@
 
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
+#include "util/Console.h"
 
 GreedyTables::GreedyTables(const DataHolder& data)
 {
@@ -15,10 +16,10 @@ GreedyTables::GreedyTables(const DataHolder& data)
     weights.assign(n, std::vector<double>());
     const bool greedyUsed = settings.evo_greedyInitOnInit != 0 || settings.evo_greedyInitPerRound > 0;
 
-    printf("Computing topological score matrices...  ");
+    Console::Info("Computing topological score matrices...  ");
     for (unsigned a = 0; a < n; ++a)
         for (unsigned b = a + 1; b < n; ++b) {
-            printf("Groups: (%u and %u)                \n", a, b);
+            Console::Info("Groups: (%u and %u)                \n", a, b);
             if (!greedyUsed)
                 continue;
             const unsigned p = data.pairIdx(a, b);
@@ -36,7 +37,7 @@ GreedyTables::GreedyTables(const DataHolder& data)
             w[node->id] = sum;
         }
     }
-    printf("Done.\n");
+    Console::Info("Done.\n");
 }
 
 void GreedyTables::_FillTopologicalScores(const DataHolder& data, unsigned a, unsigned b, FastMatrix<double>& table)

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "util/Console.h"
 #include "util/tools.h"
 
 SubsetTables::SubsetTables(unsigned n)
 {
-    printf("DataHolder: Generating number of subsets by sizes...\n");
+    Console::Info("DataHolder: Generating number of subsets by sizes...\n");
     const size_t total = size_t(1) << (n - 1);
 
     countBySize.assign(n + 1, 0);

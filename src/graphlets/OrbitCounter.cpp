@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "graphlets/GraphletCatalogue.h"
+#include "util/Console.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ void OrbitCounter::_Plan()
                         term.kernel = kernel;
             } while (term.kernel < 0 && std::next_permutation(order + 1, order + size));
             if (term.kernel < 0) {
-                fprintf(stderr, "OrbitCounter: no kernel for a block of orbit %u\n", k);
+                Console::Error("OrbitCounter: no kernel for a block of orbit %u\n", k);
                 abort();
             }
             // A block of five vertices is the whole pattern: nothing hangs at its vertices.

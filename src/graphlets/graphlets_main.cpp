@@ -1,26 +1,27 @@
 // korvel-graphlets: the graphlet signature (73 node-orbit counts) of every node of a network.
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/UserSettings.h"
-#include "control/CapturedStdout.h"
+#include "control/CmdHelp.h"
 #include "graphlets/OrbitCounter.h"
 #include "input/NetworkReader.h"
 #include "input/ProteinHolder.h"
+#include "util/Console.h"
+#include "util/HelpLine.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
 namespace {
 
-const char* const USAGE =
+const char* const USAGE_HEAD =
     "Usage: korvel-graphlets [--sif | --gw] NETWORK [--threads N] [--quiet] > SIGNATURES\n"
     "Writes one line per node of the network: its name and the counts of the 73 node orbits of the\n"
-    "graphlets of 2 to 5 nodes, the signature file that korvel --grsig reads.\n"
-    "  NETWORK      an edge list (two names per line), a SIF file with --sif, a LEDA graph with --gw\n"
-    "  --threads N  worker threads (default 0 = one per processor core)\n"
-    "  --quiet      no progress bar (it is drawn on standard error)\n";
+    "graphlets of 2 to 5 nodes, the signature file that korvel --grsig reads. NETWORK is an edge\n"
+    "list (two names per line), a SIF file with --sif, a LEDA graph with --gw.\n"
+    "\n"
+    "Options:\n";
 
 struct Options {
     std::string file;
@@ -28,7 +29,37 @@ struct Options {
     unsigned threads = 0;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
+
+// One row per option: its line in the usage, and what it sets (value is null for a flag).
+struct OptionRow {
+    const char* name;
+    const char* params;
+    const char* help;
+    bool (*set)(Options& o, const char* value);
+};
+
+const OptionRow OPTION_ROWS[] = {
+    {"sif", "", "the network is a SIF file", [](Options& o, const char*) { return (o.format = Options::SIF), true; }},
+    {"gw", "", "the network is a LEDA graph", [](Options& o, const char*) { return (o.format = Options::GW), true; }},
+    {"threads", "N", "worker threads (default 0 = one per processor core)",
+     [](Options& o, const char* v) { return parseUnsigned(v, o.threads); }},
+    {"quiet", "", "no progress bar (it is drawn on standard error)",
+     [](Options& o, const char*) { return o.quiet = true; }},
+    {"help", "", "print this help", [](Options& o, const char*) { return o.help = true; }},
+    {"h", "", "the same as --help", [](Options& o, const char*) { return o.help = true; }},
+    {"version", "", "print the version and the commit it was built from",
+     [](Options& o, const char*) { return o.version = true; }},
+};
+
+std::string usage()
+{
+    std::string text = USAGE_HEAD;
+    for (const OptionRow& row : OPTION_ROWS)
+        text += helpLine(row.name, row.params, row.help);
+    return text;
+}
 
 bool parse(int argc, char** argv, Options& o, std::string& error)
 {
@@ -43,24 +74,25 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
             continue;
         }
         arg.erase(0, arg.find_first_not_of('-'));
-        if (arg == "sif" || arg == "gw") {
-            o.format = arg == "sif" ? Options::SIF : Options::GW;
-        } else if (arg == "threads") {
-            if (i + 1 >= argc || !parseUnsigned(argv[i + 1], o.threads)) {
-                error = "--threads needs a number";
-                return false;
-            }
-            ++i;
-        } else if (arg == "quiet") {
-            o.quiet = true;
-        } else if (arg == "help" || arg == "h") {
-            o.help = true;
-        } else {
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : OPTION_ROWS)
+            if (arg == r.name)
+                row = &r;
+        if (!row) {
             error = std::string("unknown option \"") + argv[i] + "\"";
             return false;
         }
+        const bool flag = row->params[0] == '\0';
+        if (!flag && (i + 1 >= argc || !row->set(o, argv[i + 1]))) {
+            error = "--" + arg + " needs a number";
+            return false;
+        }
+        if (flag)
+            row->set(o, nullptr);
+        else
+            ++i;
     }
-    if (!o.help && o.file.empty()) {
+    if (!o.help && !o.version && o.file.empty()) {
         error = "no network file given";
         return false;
     }
@@ -69,7 +101,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "korvel-graphlets: %s\n", message.c_str());
+    Console::Error("korvel-graphlets: %s\n", message.c_str());
     return 1;
 }
 
@@ -78,17 +110,21 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fputs(USAGE, stdout);
+        Console::Write(Console::Level::Info, usage());
         return 0;
     }
     Options options;
     std::string error;
     if (!parse(argc, argv, options, error)) {
-        fprintf(stderr, "korvel-graphlets: %s\n(korvel-graphlets --help lists the options)\n", error.c_str());
+        Console::Error("korvel-graphlets: %s\n(korvel-graphlets --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        fputs(USAGE, stdout);
+        Console::Write(Console::Level::Info, usage());
+        return 0;
+    }
+    if (options.version) {
+        Console::Write(Console::Level::Info, CmdHelp::Version("korvel-graphlets"));
         return 0;
     }
 
@@ -96,26 +132,24 @@ int main(int argc, char** argv)
     settings.groupCount = 1;
     ProteinHolder network(settings);
     network.SetupGroups(1);
-    {
-        // The readers report on standard output, which must hold only the signatures.
-        CapturedStdout readerOutput;
-        bool ok = false;
-        switch (options.format) {
-        case Options::EDGELIST:
-            ok = NetworkReader::ReadEdgeList(network, options.file, 0);
-            break;
-        case Options::SIF:
-            ok = NetworkReader::ReadSif(network, options.file, 0);
-            break;
-        case Options::GW:
-            ok = NetworkReader::ReadGw(network, options.file, 0);
-            break;
-        }
-        if (!ok) {
-            readerOutput.CopyToStderr();
-            return fail("cannot read network file " + options.file);
-        }
+    // Standard output holds only the signatures: the readers' reports stay unseen (their errors and
+    // warnings go to standard error), and the bar is drawn on standard error.
+    Console::Route(Console::Level::Info, nullptr);
+    Console::Route(Console::Level::Progress, options.quiet ? nullptr : stderr);
+    bool ok = false;
+    switch (options.format) {
+    case Options::EDGELIST:
+        ok = NetworkReader::ReadEdgeList(network, options.file, 0);
+        break;
+    case Options::SIF:
+        ok = NetworkReader::ReadSif(network, options.file, 0);
+        break;
+    case Options::GW:
+        ok = NetworkReader::ReadGw(network, options.file, 0);
+        break;
     }
+    if (!ok)
+        return fail("cannot read network file " + options.file);
     const auto& byName = network.nodesByName[0];
     if (byName.empty())
         return fail(options.file + ": the network has no nodes");
@@ -136,14 +170,12 @@ int main(int argc, char** argv)
         const uint64_t total = counter.ProgressTotal();
         // The bar counts in 32 bits.
         const uint64_t scale = total / 0xFFFFFFFFull + 1;
-        std::unique_ptr<ProgressBar> bar(options.quiet ? nullptr : new ProgressBar(uint32_t(total / scale), stderr));
+        ProgressBar bar(uint32_t(total / scale));
         uint64_t done = 0;
         counter.Count(options.threads, counts, [&](uint64_t units) {
             done += units;
-            if (bar) {
-                bar->_done = uint32_t(done / scale);
-                bar->Update();
-            }
+            bar._done = uint32_t(done / scale);
+            bar.Update();
         });
     }
 

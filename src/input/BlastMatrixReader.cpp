@@ -6,6 +6,7 @@
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/WorkFile.h"
 #include "util/tools.h"
@@ -53,7 +54,7 @@ void writeWorkfile(const ProteinHolder& registry, const Matrix<double>& m, const
                    const std::string& record)
 {
     if (!registry.settings.noWorkfiles && m.writeToFile(path, true, record))
-        printf("ReadBLASTMatrix: Wrote work file %s\n", path.c_str());
+        Console::Info("ReadBLASTMatrix: Wrote work file %s\n", path.c_str());
 }
 
 } // namespace
@@ -63,7 +64,7 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
     registry.hasBLAST = true;
     const unsigned N = unsigned(registry.nodesByName.size());
     if (a >= b || b >= N) {
-        printf("ReadBLASTMatrix ERROR: Invalid group pair (%u, %u) for %u groups\n", a, b, N);
+        Console::Error("ReadBLASTMatrix ERROR: Invalid group pair (%u, %u) for %u groups\n", a, b, N);
         return false;
     }
     LineReader reader("ReadBLASTMatrix", file);
@@ -72,10 +73,10 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
     std::istream& in = reader.stream();
     unsigned H = 0, W = 0;
     if (!readUnsigned(in, H) || !readUnsigned(in, W)) {
-        printf("ReadBLASTMatrix ERROR: %s does not begin with the matrix height and width\n", file.c_str());
+        Console::Error("ReadBLASTMatrix ERROR: %s does not begin with the matrix height and width\n", file.c_str());
         return false;
     }
-    printf("ReadBLASTMatrix: w = %u, h = %u\n", W, H);
+    Console::Info("ReadBLASTMatrix: w = %u, h = %u\n", W, H);
     if (H == 0 || W == 0)
         return false;
 
@@ -84,14 +85,14 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
     std::string codeText, name;
     for (unsigned long long k = 0; k < entries; ++k) {
         if (!(in >> codeText >> name)) {
-            printf("ReadBLASTMatrix ERROR: %s ends inside its entry list (%llu of %llu entries read)\n",
-                   file.c_str(), k, entries);
+            Console::Error("ReadBLASTMatrix ERROR: %s ends inside its entry list (%llu of %llu entries read)\n",
+                           file.c_str(), k, entries);
             return false;
         }
         unsigned code = 0;
         parseUnsigned(codeText.data(), codeText.data() + codeText.size(), code);
         if (code != 1 && code != 2) {
-            printf("ReadBLASTMatrix: group is wrong\n");
+            Console::Error("ReadBLASTMatrix: group is wrong\n");
             return false;
         }
         const unsigned g = code == 1 ? a : b;
@@ -105,8 +106,8 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
         node->blastIndex = int(registry.blastEntries[g].size() - 1);
         ++good;
     }
-    printf("ReadBLASTMatrix: %u good, %u fails\n", good, fails);
-    printf("ReadBLASTMatrix: Loading Matrix (%u entries)...\n", H * W);
+    Console::Info("ReadBLASTMatrix: %u good, %u fails\n", good, fails);
+    Console::Info("ReadBLASTMatrix: Loading Matrix (%u entries)...\n", H * W);
 
     const unsigned p = pairIndex(a, b, N);
     if (registry.blastMatrices.size() <= p)
@@ -121,29 +122,29 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
         cached = false;
     }
     if (cached)
-        printf("ReadBLASTMatrix: Read work file %s for %s\n", workfile.c_str(), file.c_str());
+        Console::Info("ReadBLASTMatrix: Read work file %s for %s\n", workfile.c_str(), file.c_str());
     if (!cached) {
         try {
             m.resize(W, H);
         } catch (const std::bad_alloc&) {
-            printf("ReadBLASTMatrix ERROR: Not enough memory for a %u x %u matrix\n", H, W);
+            Console::Error("ReadBLASTMatrix ERROR: Not enough memory for a %u x %u matrix\n", H, W);
             return false;
         }
-        printf("ReadBLASTMatrix: Reading text (may take a while)...\n");
+        Console::Info("ReadBLASTMatrix: Reading text (may take a while)...\n");
         unsigned row = 0, col = 0;
         const RowsResult r = readBLASTRows(in, m, row, col);
         if (r != RowsResult::Ok) {
             // An incomplete matrix must not pass the size check of Prepare.
             m.clear();
             if (r == RowsResult::MissingLine)
-                printf("ReadBLASTMatrix - not enough lines (%u of %u)\n", row, H);
+                Console::Error("ReadBLASTMatrix - not enough lines (%u of %u)\n", row, H);
             else
-                printf("ReadBLASTMatrix - matrix line %u too short (%u of %u)\n", row, col, W);
+                Console::Error("ReadBLASTMatrix - matrix line %u too short (%u of %u)\n", row, col, W);
             return false;
         }
         if (useWorkfile)
             writeWorkfile(registry, m, workfile, record);
     }
-    printf("ReadBLASTMatrix: ... Done!\n");
+    Console::Info("ReadBLASTMatrix: ... Done!\n");
     return fails == 0;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 #include "input/LineReader.h"
@@ -38,8 +39,8 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
                           std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
-        printf("ReadBlastTab ERROR: First-column group %u of %s is not one of the groups %u and %u\n", first,
-               file.c_str(), i, j);
+        Console::Error("ReadBlastTab ERROR: First-column group %u of %s is not one of the groups %u and %u\n", first,
+                       file.c_str(), i, j);
         return false;
     }
     LineReader in("ReadBlastTab", file);
@@ -71,21 +72,22 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
             if (found == 0 || fields[0][0] == '#')
                 continue;
             if (found < FIELDS) {
-                printf("ReadBlastTab ERROR: %s line %u: expected 12 fields (query, subject, identity, length, "
-                       "mismatches, gap openings, query start, query end, subject start, subject end, e-value, bit "
-                       "score), found %u\n",
-                       file.c_str(), lineNo, found);
+                Console::Error(
+                    "ReadBlastTab ERROR: %s line %u: expected 12 fields (query, subject, identity, length, "
+                    "mismatches, gap openings, query start, query end, subject start, subject end, e-value, bit "
+                    "score), found %u\n",
+                    file.c_str(), lineNo, found);
                 return false;
             }
             double evalue = 0, bits = 0;
             if (!nonNegativeNumber(fields[10], evalue)) {
-                printf("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
-                       file.c_str(), lineNo, fields[10].c_str());
+                Console::Error("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
+                               file.c_str(), lineNo, fields[10].c_str());
                 return false;
             }
             if (!nonNegativeNumber(fields[11], bits)) {
-                printf("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
-                       file.c_str(), lineNo, fields[11].c_str());
+                Console::Error("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
+                               file.c_str(), lineNo, fields[11].c_str());
                 return false;
             }
             ++hitLines;
@@ -115,10 +117,10 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
     if (!in.endedCleanly())
         return false;
     if (skipped)
-        printf("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "
-               "distinct names in the query column, not in %s; %u in the subject column, not in %s)\n",
-               file.c_str(), skipped, hitLines, unsigned(unknown.distinct(0)), networks.groupNames[first].c_str(),
-               unsigned(unknown.distinct(1)), networks.groupNames[second].c_str());
+        Console::Warning("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "
+                         "distinct names in the query column, not in %s; %u in the subject column, not in %s)\n",
+                         file.c_str(), skipped, hitLines, unsigned(unknown.distinct(0)), networks.groupNames[first].c_str(),
+                         unsigned(unknown.distinct(1)), networks.groupNames[second].c_str());
     unknown.reportSwapped("ReadBlastTab", file, hitLines, networks.groupNames[first], networks.groupNames[second]);
 
     // Best hit first within each pair.
@@ -146,10 +148,10 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
     for (ListedScore& e : listed)
         e.value = 1.0 - std::min(1.0, e.value);
     if (*scale)
-        printf("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s%s\n", file.c_str(),
-               unsigned(listed.size()), unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", scale);
+        Console::Info("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s%s\n", file.c_str(),
+                      unsigned(listed.size()), unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", scale);
     else
-        printf("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s / %g\n", file.c_str(),
-               unsigned(listed.size()), unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", best);
+        Console::Info("ReadBlastTab: %s -> %u protein pairs from %u hits, similarity = %s / %g\n", file.c_str(),
+                      unsigned(listed.size()), unsigned(hits.size()), useEValue ? "-log10(e-value)" : "bit score", best);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -88,7 +89,7 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             continue;
         LineScanner scan(line);
         if (!scan.Next(name)) {
-            printf("ReadGraphletSigs ERROR: name empty?!\n");
+            Console::Error("ReadGraphletSigs ERROR: name empty?!\n");
             return false;
         }
         fixProteinName(name);
@@ -96,16 +97,17 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
         // The first signature of a name wins; a duplicate is still parsed so that its faults show.
         const bool duplicate = proto->hasGraphletSig;
         if (duplicate)
-            printf("ReadGraphletSigs: Ignoring duplicate for %s\n", name.c_str());
+            Console::Warning("ReadGraphletSigs: Ignoring duplicate for %s\n", name.c_str());
         uint64_t* counts = duplicate ? scratch : proto->graphletCounts;
         for (unsigned k = 0; k < NodePrototype::GRAPHLET_ORBITS; ++k) {
             if (!scan.NextUnsigned64(counts[k])) {
-                printf("ReadGraphletSigs(%s) Line %u: Expected more data at index %u\n", file.c_str(), lineNo, k);
+                Console::Error("ReadGraphletSigs(%s) Line %u: Expected more data at index %u\n", file.c_str(), lineNo,
+                               k);
                 return false;
             }
         }
         if (!scan.AtEnd())
-            printf("ReadGraphletSigs(%s) Line %u: Excess data at end of line\n", file.c_str(), lineNo);
+            Console::Warning("ReadGraphletSigs(%s) Line %u: Excess data at end of line\n", file.c_str(), lineNo);
         if (!duplicate) {
             proto->hasGraphletSig = true;
             ++entries;
@@ -113,6 +115,6 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
     }
     if (!in.endedCleanly())
         return false;
-    printf("ReadGraphletSigs: %s -> %u entries\n", file.c_str(), entries);
+    Console::Info("ReadGraphletSigs: %s -> %u entries\n", file.c_str(), entries);
     return true;
 }

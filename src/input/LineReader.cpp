@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "util/Console.h"
 #include "util/tools.h"
 
 LineReader::LineReader(const char* reader, const std::string& file)
     : _in(&_buf), _open(_buf.open(file)), _reader(reader), _file(file)
 {
     if (!_open)
-        printf("%s ERROR: File not found: %s\n", reader, file.c_str());
+        Console::Error("%s ERROR: File not found: %s\n", reader, file.c_str());
 }
 
 bool LineReader::next(std::string& line)
@@ -24,6 +25,6 @@ bool LineReader::endedCleanly()
 {
     if (!_buf.failed())
         return true;
-    printf("%s ERROR: %s is damaged after line %u (a broken compressed file?)\n", _reader, _file.c_str(), _lineNo);
+    Console::Error("%s ERROR: %s is damaged after line %u (a broken compressed file?)\n", _reader, _file.c_str(), _lineNo);
     return false;
 }

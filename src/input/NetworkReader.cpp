@@ -6,6 +6,7 @@
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
 #include "input/ProteinHolder.h"
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -28,14 +29,14 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
         if (scan.AtEnd())
             continue;
         if (!scan.Next(groupName) || !scan.Next(a) || !scan.Next(b)) {
-            printf("ReadNetwork WARNING: %s line %u: expected a group and two protein names, line skipped\n",
-                   file.c_str(), in.lineNo());
+            Console::Warning("ReadNetwork WARNING: %s line %u: expected a group and two protein names, line skipped\n",
+                                       file.c_str(), in.lineNo());
             continue;
         }
         sawData = true;
         current = registry.GetGroupIdx(groupName);
         if (current == NO_GROUP) {
-            printf("ReadNetwork: Unknown group %s\n", groupName.c_str());
+            Console::Error("ReadNetwork: Unknown group %s\n", groupName.c_str());
             continue;
         }
         fixProteinName(a);
@@ -46,15 +47,15 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
     if (!in.endedCleanly())
         return false;
     if (!sawData) {
-        printf("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
+        Console::Error("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
         return false;
     }
     if (current == NO_GROUP) {
-        printf("ReadNetwork: failed\n");
+        Console::Error("ReadNetwork: failed\n");
         return false;
     }
-    printf("ReadNetwork: %s -> %lu nodes and %u connections\n", file.c_str(),
-           (unsigned long)registry.nodesByName[current].size(), connections);
+    Console::Info("ReadNetwork: %s -> %lu nodes and %u connections\n", file.c_str(),
+                  (unsigned long)registry.nodesByName[current].size(), connections);
     return true;
 }
 
@@ -72,9 +73,10 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
         if (scan.AtEnd())
             continue;
         if (!scan.Next(a) || !scan.Next(type) || !scan.Next(b)) {
-            printf("ReadNetworkSIF WARNING: %s line %u: expected a protein, an interaction type and a protein, "
-                   "line skipped\n",
-                   file.c_str(), in.lineNo());
+            Console::Warning(
+                "ReadNetworkSIF WARNING: %s line %u: expected a protein, an interaction type and a protein, "
+                "line skipped\n",
+                          file.c_str(), in.lineNo());
             continue;
         }
         fixProteinName(a);
@@ -86,14 +88,15 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
             continue;
         }
         if (type != "undirectededge" && type != "undirected" && type != "u")
-            printf("ReadNetwork: WARNING: Unknown interaction type '%s', assuming undirected!\n", type.c_str());
+            Console::Warning("ReadNetwork: WARNING: Unknown interaction type '%s', assuming undirected!\n",
+                             type.c_str());
         if (registry._AddPairByName(g, a, b) && registry._AddPairByName(g, b, a))
             ++connections;
     }
     if (!in.endedCleanly())
         return false;
-    printf("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
-           (unsigned long)registry.nodesByName[g].size(), connections, g);
+    Console::Info("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+                  (unsigned long)registry.nodesByName[g].size(), connections, g);
     return true;
 }
 
@@ -115,8 +118,8 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
         if (scan.AtEnd())
             continue;
         if (!scan.Next(a) || !scan.Next(b)) {
-            printf("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
-                   file.c_str(), in.lineNo());
+            Console::Warning("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
+                                       file.c_str(), in.lineNo());
             continue;
         }
         if (a[0] == '#') {
@@ -136,15 +139,15 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
     if (!in.endedCleanly())
         return false;
     if (comments)
-        printf("ReadNetworkEdgelist: %s: %u lines starting with # skipped\n", file.c_str(), comments);
+        Console::Info("ReadNetworkEdgelist: %s: %u lines starting with # skipped\n", file.c_str(), comments);
     const ProteinNode* na = firstLine ? registry.Get(g, firstA, false) : nullptr;
     const ProteinNode* nb = firstLine ? registry.Get(g, firstB, false) : nullptr;
     if (dataLines > 1 && na && nb && na->neighbors.size() == 1 && nb->neighbors.size() == 1)
-        printf("ReadNetworkEdgelist WARNING: %s line %u: \"%s %s\" looks like a header (neither name occurs "
-               "again); it is read as an edge: remove the line or start it with #\n",
-               file.c_str(), firstLine, firstA.c_str(), firstB.c_str());
-    printf("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
-           (unsigned long)registry.nodesByName[g].size(), connections, g);
+        Console::Warning("ReadNetworkEdgelist WARNING: %s line %u: \"%s %s\" looks like a header (neither name occurs "
+                         "again); it is read as an edge: remove the line or start it with #\n",
+                         file.c_str(), firstLine, firstA.c_str(), firstB.c_str());
+    Console::Info("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+                  (unsigned long)registry.nodesByName[g].size(), connections, g);
     return true;
 }
 
@@ -158,14 +161,15 @@ bool NetworkReader::ReadGw(ProteinHolder& registry, const std::string& file, uns
     LedaGraphReader leda;
     if (!leda.Read(in.stream())) {
         if (leda.errorLine())
-            printf("ReadNetworkGW ERROR: %s line %u: %s\n", file.c_str(), leda.errorLine(), leda.error().c_str());
+            Console::Error("ReadNetworkGW ERROR: %s line %u: %s\n", file.c_str(), leda.errorLine(),
+                           leda.error().c_str());
         else
-            printf("ReadNetworkGW ERROR: %s: %s\n", file.c_str(), leda.error().c_str());
+            Console::Error("ReadNetworkGW ERROR: %s: %s\n", file.c_str(), leda.error().c_str());
         return false;
     }
     if (leda.trailingLine)
-        printf("ReadNetworkGW WARNING: %s line %u: text after the last edge is ignored\n", file.c_str(),
-               leda.trailingLine);
+        Console::Warning("ReadNetworkGW WARNING: %s line %u: text after the last edge is ignored\n", file.c_str(),
+                         leda.trailingLine);
     for (const std::string& name : leda.names)
         registry.Get(g, name, true);
     unsigned connections = 0;
@@ -175,7 +179,7 @@ bool NetworkReader::ReadGw(ProteinHolder& registry, const std::string& file, uns
         if (registry._AddPairByName(g, a, b) && (!leda.undirected || registry._AddPairByName(g, b, a)))
             ++connections;
     }
-    printf("ReadNetworkGW: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
-           (unsigned long)registry.nodesByName[g].size(), connections, g);
+    Console::Info("ReadNetworkGW: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
+                  (unsigned long)registry.nodesByName[g].size(), connections, g);
     return true;
 }

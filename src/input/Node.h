@@ -27,8 +27,6 @@ public:
     // by the data holder's precalculation (the directions are in its adjacency rows).
     std::vector<unsigned> neighborIds;
 
-    bool prematched = false;
-
     unsigned degree() const { return unsigned(neighbors.size()); }
     unsigned inDegree() const { return unsigned(predecessors.size()); }
     unsigned outDegree() const { return unsigned(successors.size()); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -47,7 +48,8 @@ bool ProteinHolder::_CheckGroup(const char* reader, unsigned group) const
 {
     if (group < nodesByName.size())
         return true;
-    printf("%s ERROR: Group index %u is out of range (%u groups)\n", reader, group, unsigned(nodesByName.size()));
+    Console::Error("%s ERROR: Group index %u is out of range (%u groups)\n", reader, group,
+                           unsigned(nodesByName.size()));
     return false;
 }
 
@@ -102,18 +104,19 @@ bool ProteinHolder::Prepare()
 {
     const unsigned N = settings.groupCount;
     if (N == 0) {
-        printf("Prepare: No groups defined! Set the group count with --grnum (GRPNUM in a state file).\n");
+        Console::Error("Prepare: No groups defined! Set the group count with --grnum (GRPNUM in a state file).\n");
         return false;
     }
     if (nodesByName.size() != N) {
-        printf("Prepare: group count %u does not match the %u groups set up\n", N, unsigned(nodesByName.size()));
+        Console::Error("Prepare: group count %u does not match the %u groups set up\n", N,
+                               unsigned(nodesByName.size()));
         return false;
     }
 
     for (unsigned g = 0; g < N; ++g) {
-        printf("Group sizes: {name->Node} = [%u]\n", unsigned(nodesByName[g].size()));
+        Console::Info("Group sizes: {name->Node} = [%u]\n", unsigned(nodesByName[g].size()));
         if (nodesByName[g].empty()) {
-            printf("ERROR: At least one network is empty. Did the files load correctly?\n");
+            Console::Error("ERROR: At least one network is empty. Did the files load correctly?\n");
             return false;
         }
     }
@@ -126,24 +129,24 @@ bool ProteinHolder::Prepare()
             for (unsigned j = i + 1; j < N; ++j) {
                 const Matrix<double>& m = blastMatrices[pairIndex(i, j, N)];
                 const unsigned hi = unsigned(blastEntries[i].size()), hj = unsigned(blastEntries[j].size());
-                printf("group pair (%lu, %lu):   raw BLAST matrix size: %u  ", (unsigned long)i, (unsigned long)j,
-                       m.height * m.width);
-                printf("raw BLAST matrix group pair sizes: [%u, %u] (%u)\n", hi, hj, hi * hj);
+                Console::Info("group pair (%lu, %lu):   raw BLAST matrix size: %u  ", (unsigned long)i,
+                              (unsigned long)j, m.height * m.width);
+                Console::Info("raw BLAST matrix group pair sizes: [%u, %u] (%u)\n", hi, hj, hi * hj);
             }
         }
         for (unsigned i = 0; i + 1 < N; ++i) {
             if (blastEntries[i].size() != nodesByName[i].size()) {
-                printf("Prepare: Different amount of BLAST matrix entries and proteins!\n");
+                Console::Error("Prepare: Different amount of BLAST matrix entries and proteins!\n");
                 return false;
             }
             for (unsigned j = i + 1; j < N; ++j) {
                 if (blastEntries[j].size() != nodesByName[j].size()) {
-                    printf("Prepare: Different amount of BLAST matrix entries and proteins!\n");
+                    Console::Error("Prepare: Different amount of BLAST matrix entries and proteins!\n");
                     return false;
                 }
                 const Matrix<double>& m = blastMatrices[pairIndex(i, j, N)];
                 if (m.height != blastEntries[i].size() || m.width != blastEntries[j].size()) {
-                    printf("Prepare: BLAST matrix has incorrect size!\n");
+                    Console::Error("Prepare: BLAST matrix has incorrect size!\n");
                     return false;
                 }
             }
@@ -171,7 +174,7 @@ bool ProteinHolder::Prepare()
                 ok = n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size()
                      && blastEntries[i][n->blastIndex] == n;
             if (!ok) {
-                printf("Prepare: Something is wrong with %s\n", entry.first.c_str());
+                Console::Error("Prepare: Something is wrong with %s\n", entry.first.c_str());
                 ++errors;
             }
         }
@@ -180,18 +183,18 @@ bool ProteinHolder::Prepare()
             for (const auto& proto : prototypes[i])
                 if (proto.second->hasGraphletSig && !nodesByName[i].count(proto.first))
                     ++foreign;
-            printf("Prepare: %u of %zu proteins of %s have no graphlet signature (%s%s); %u signatures name no "
-                   "protein of %s. Are the signature files those of these networks?\n",
-                   missingSigs, nodesByName[i].size(), groupNames[i].c_str(), firstNames.c_str(),
-                   missingSigs > 5 ? ", ..." : "", foreign, groupNames[i].c_str());
+            Console::Error("Prepare: %u of %zu proteins of %s have no graphlet signature (%s%s); %u signatures name no "
+                           "protein of %s. Are the signature files those of these networks?\n",
+                           missingSigs, nodesByName[i].size(), groupNames[i].c_str(), firstNames.c_str(),
+                           missingSigs > 5 ? ", ..." : "", foreign, groupNames[i].c_str());
             errors += missingSigs;
         }
     }
     if (errors) {
-        printf("Prepare: %u ERRORS!\n", errors);
+        Console::Error("Prepare: %u ERRORS!\n", errors);
         return false;
     }
-    printf("Prepare: Everything good!\n");
+    Console::Info("Prepare: Everything good!\n");
 
     if (hasGraphletSigs)
         _PrecalcGraphletLogs();
@@ -210,8 +213,6 @@ void ProteinHolder::_SetupNodeIDs()
         ids.clear();
         for (const auto& entry : nodesByName[g]) {
             ProteinNode* n = entry.second;
-            if (n->prematched)
-                continue;
             n->group = g;
             ids.push_back(n);
         }
@@ -222,7 +223,7 @@ void ProteinHolder::_SetupNodeIDs()
 
 void ProteinHolder::_PrecalcGraphletLogs()
 {
-    printf("Precalculating graphlet logs...\n");
+    Console::Info("Precalculating graphlet logs...\n");
     for (const auto& group : prototypes)
         for (const auto& entry : group) {
             NodePrototype* p = entry.second;
@@ -235,7 +236,7 @@ void ProteinHolder::_PrecalcGraphletLogs()
 
 void ProteinHolder::_PrecalcDegreeLogs()
 {
-    printf("Precalculating degree logs...\n");
+    Console::Info("Precalculating degree logs...\n");
     for (const auto& group : nodesById)
         for (ProteinNode* n : group) {
             n->proto->logInDegree = std::log(double(n->inDegree()) + 1.0);
@@ -245,7 +246,7 @@ void ProteinHolder::_PrecalcDegreeLogs()
 
 void ProteinHolder::_SetupAdjacency(unsigned g)
 {
-    printf("Setting up connectivity matrix for group %u ...\n", g);
+    Console::Info("Setting up connectivity matrix for group %u ...\n", g);
     ProgressBar bar(uint32_t(nodesById[g].size()));
     adjacency[g].build(nodesById[g], &bar);
 }
@@ -263,7 +264,7 @@ void ProteinHolder::Cleanup()
 bool ProteinHolder::_AddPairByName(unsigned g, const std::string& a, const std::string& b)
 {
     if (a == b) {
-        printf("ReadNetwork: Skipping %s self-loop\n", a.c_str());
+        Console::Warning("ReadNetwork: Skipping %s self-loop\n", a.c_str());
         return false;
     }
     ProteinNode* na = Get(g, a, true);

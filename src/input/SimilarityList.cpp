@@ -11,6 +11,7 @@
 #include "input/ProteinHolder.h"
 #include "input/SimilarityTransform.h"
 #include "input/UnknownProteins.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -27,8 +28,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                         double nullValue, unsigned transform, bool skipUnknown, std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
-        printf("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
-               first, file.c_str(), i, j);
+        Console::Error("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
+                       first, file.c_str(), i, j);
         return false;
     }
     LineReader in("ReadSEQSIMMatrix", file);
@@ -58,7 +59,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 continue;
             fields >> nameB >> valueText;
             if (fields >> extra)
-                printf("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n", lineNo);
+                Console::Warning("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n",
+                                 lineNo);
             bar.Step();
             ++dataLines;
 
@@ -68,8 +70,8 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 char* end = nullptr;
                 v = strtod(valueText.c_str(), &end);
                 if (*end != '\0' || std::isnan(v)) {
-                    printf("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
-                           valueText.c_str());
+                    Console::Error("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
+                                   valueText.c_str());
                     lineOk = false;
                 }
             }
@@ -87,12 +89,13 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 continue;
             }
             if (!a) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo, nameA.c_str());
+                Console::Error("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo,
+                               nameA.c_str());
                 lineOk = false;
             }
             if (!b) {
-                printf("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
-                       nameB.c_str());
+                Console::Error("ReadSEQSIMMatrix ERROR: Unknown second protein on line %u: '%s'\n", lineNo,
+                               nameB.c_str());
                 lineOk = false;
             }
             if (!lineOk) {
@@ -116,27 +119,27 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
     unknown.reportSwapped("ReadSEQSIMMatrix", file, dataLines, registry.groupNames[first],
                           registry.groupNames[second]);
     if (failed) {
-        printf("ReadSEQSIMMatrix: There were errors.\n");
+        Console::Error("ReadSEQSIMMatrix: There were errors.\n");
         listed.clear();
         return false;
     }
     if (skipped)
-        printf("ReadSEQSIMMatrix: %s: %u of %u lines skipped for naming proteins that are not in the networks (%zu "
-               "distinct names in the first column, not in %s; %zu in the second column, not in %s)\n",
-               file.c_str(), skipped, dataLines, unknown.distinct(0), registry.groupNames[first].c_str(),
-               unknown.distinct(1), registry.groupNames[second].c_str());
+        Console::Warning("ReadSEQSIMMatrix: %s: %u of %u lines skipped for naming proteins that are not in the networks (%zu "
+                         "distinct names in the first column, not in %s; %zu in the second column, not in %s)\n",
+                         file.c_str(), skipped, dataLines, unknown.distinct(0), registry.groupNames[first].c_str(),
+                         unknown.distinct(1), registry.groupNames[second].c_str());
     if (clamped && transform == SimilarityTransform::GIVEN)
-        printf("ReadSEQSIMMatrix WARNING: %s: %u similarities outside [0, 1] were clamped (the first on line %u: "
-               "'%s'); raw bitscores or e-values want another seqSimTransform (max, protein, rank, evalue)\n",
-               file.c_str(), clamped, clampedLine, clampedText.c_str());
+        Console::Warning("ReadSEQSIMMatrix WARNING: %s: %u similarities outside [0, 1] were clamped (the first on line %u: "
+                         "'%s'); raw bitscores or e-values want another seqSimTransform (max, protein, rank, evalue)\n",
+                         file.c_str(), clamped, clampedLine, clampedText.c_str());
     else if (clamped)
-        printf("ReadSEQSIMMatrix WARNING: %s: %u negative values were taken as 0 (the first on line %u: '%s')\n",
-               file.c_str(), clamped, clampedLine, clampedText.c_str());
+        Console::Warning("ReadSEQSIMMatrix WARNING: %s: %u negative values were taken as 0 (the first on line %u: '%s')\n",
+                         file.c_str(), clamped, clampedLine, clampedText.c_str());
     // A pair listed again takes the value of its last line.
     sortListedScores(listed, true);
     SimilarityTransform::apply(transform, listed, ni + 1, nj + 1);
     for (ListedScore& e : listed)
         e.value = 1.0 - std::min(1.0, std::max(0.0, std::isnan(e.value) ? nullValue : e.value));
-    printf("ReadSEQSIMMatrix: ... Done!\n");
+    Console::Info("ReadSEQSIMMatrix: ... Done!\n");
     return true;
 }

@@ -1,6 +1,6 @@
 #include "input/UnknownProteins.h"
 
-#include <cstdio>
+#include "util/Console.h"
 
 void UnknownProteins::note(unsigned column, const std::string& name, bool ofOtherNetwork)
 {
@@ -14,9 +14,9 @@ bool UnknownProteins::reportSwapped(const char* reader, const std::string& file,
 {
     if (2ull * _ofOther[0] <= dataLines && 2ull * _ofOther[1] <= dataLines)
         return false;
-    printf("%s: %s: the columns look swapped: %u of %u lines name a protein of %s in the first column and %u "
-           "one of %s in the second; the first-column group is probably %s\n",
-           reader, file.c_str(), _ofOther[0], dataLines, secondGroup.c_str(), _ofOther[1], firstGroup.c_str(),
-           secondGroup.c_str());
+    Console::Warning("%s: %s: the columns look swapped: %u of %u lines name a protein of %s in the first column and %u "
+                     "one of %s in the second; the first-column group is probably %s\n",
+                     reader, file.c_str(), _ofOther[0], dataLines, secondGroup.c_str(), _ofOther[1], firstGroup.c_str(),
+                     secondGroup.c_str());
     return true;
 }

@@ -15,6 +15,8 @@
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "threads/MTRand.h"
+#include "util/Console.h"
+#include "util/HelpLine.h"
 #include "util/tools.h"
 
 namespace {
@@ -65,14 +67,20 @@ bool IslandRing::takeOptions(int argc, char** argv, std::vector<char*>& rest)
             continue;
         if (i + 2 >= rest.size() || !parseUnsigned(rest[i + 1], _every) || !parseUnsigned(rest[i + 2], _count) ||
             _every == 0 || _count == 0) {
-            printf("Error: option \xB4migrate\xB4 takes the rounds between migrations and the agents sent, both "
-                   "above 0 (--migrate R M)\n");
+            Console::Error(
+                "Error: option 'migrate' takes the rounds between migrations and the agents sent, both "
+                "above 0 (--migrate R M)\n");
             return false;
         }
         rest.erase(rest.begin() + long(i), rest.begin() + long(i) + 3);
         --i;
     }
     return true;
+}
+
+std::string IslandRing::optionHelp() const
+{
+    return helpLine("migrate", "<R> <M>", "Every R rounds, sends M agents to the next island of the ring.");
 }
 
 std::string IslandRing::islandFileName(const std::string& name, int island)
@@ -89,7 +97,7 @@ bool IslandRing::afterCommandLine(ProgramState& state)
     UserSettings& s = state._userSettings;
     const int island = _link.island();
     if (s.saveFile.empty()) {
-        printf("Error: korvel-mpi needs --save or --resume: the islands' state files are named after it\n");
+        Console::Error("Error: korvel-mpi needs --save or --resume: the islands' state files are named after it\n");
         return false;
     }
     if (s.randomSeed != 0)
@@ -112,18 +120,18 @@ bool IslandRing::afterCommandLine(ProgramState& state)
         s.logFile = islandFileName(s.logFile, island);
     state._stateFileName = islandFileName(s.saveFile, island);
     state._writesResults = island == 0;
-    printf("Island %d of %d (process %d): state file %s", island, _link.islands(), int(getpid()),
-           state._stateFileName.c_str());
+    Console::Info("Island %d of %d (process %d): state file %s", island, _link.islands(), int(getpid()),
+                  state._stateFileName.c_str());
     if (_every)
-        printf(", %u agents to island %d every %u rounds", _count, (island + 1) % _link.islands(), _every);
-    printf("\n");
+        Console::Info(", %u agents to island %d every %u rounds", _count, (island + 1) % _link.islands(), _every);
+    Console::Info("\n");
     // mpirun's kill timeout (1 s unless set) is all the time an interrupted island has for its
     // round and its save.
     const char* timeout = getenv("OMPI_MCA_odls_base_sigkill_timeout");
     if (island == 0 && (!timeout || std::atoi(timeout) < 10))
-        printf("Island 0: note: after an interrupt mpirun kills the islands within %d s, maybe before they have "
-               "saved; start it with --mca odls_base_sigkill_timeout 60 to give them a minute\n",
-               timeout ? 2 * std::atoi(timeout) : 2);
+        Console::Info("Island 0: note: after an interrupt mpirun kills the islands within %d s, maybe before they have "
+                      "saved; start it with --mca odls_base_sigkill_timeout 60 to give them a minute\n",
+                      timeout ? 2 * std::atoi(timeout) : 2);
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
     sa.sa_handler = onStopSignal;
@@ -141,9 +149,9 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
     const int island = _link.island();
     bool ok = started;
     if (started && s.islandCount != 0 && s.islandCount != islands) {
-        printf("Island %d: ERROR: %s was saved by a run of %u islands, this one has %u; resume it with "
-               "mpirun -np %u\n",
-               island, s.resumeFile.c_str(), s.islandCount, islands, s.islandCount);
+        Console::Error("Island %d: ERROR: %s was saved by a run of %u islands, this one has %u; resume it with "
+                       "mpirun -np %u\n",
+                       island, s.resumeFile.c_str(), s.islandCount, islands, s.islandCount);
         ok = false;
     }
     std::vector<long> all;
@@ -155,7 +163,7 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
         return false;
     for (unsigned k = 0; k < islands; ++k) {
         if (!all[k]) {
-            printf("Island %d: island %u did not start; the run ends\n", island, k);
+            Console::Error("Island %d: island %u did not start; the run ends\n", island, k);
             return false;
         }
     }
@@ -169,12 +177,13 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
 void IslandRing::_lost(const char* during)
 {
     if (_link.failureSeen())
-        printf("Island %d: ERROR: island %d failed or was killed (no answer during %s); the run ends\n",
-               _link.island(), _link.failedIsland(), during);
+        Console::Error("Island %d: ERROR: island %d failed or was killed (no answer during %s); the run ends\n",
+                       _link.island(), _link.failedIsland(), during);
     else
-        printf("Island %d: ERROR: no answer from island %d during %s (failed, killed or still in its round when "
-               "mpirun ended the job); the run ends\n",
-               _link.island(), _link.failedIsland(), during);
+        Console::Error(
+            "Island %d: ERROR: no answer from island %d during %s (failed, killed or still in its round when "
+            "mpirun ended the job); the run ends\n",
+            _link.island(), _link.failedIsland(), during);
     _failed = true;
 }
 
@@ -234,10 +243,10 @@ void IslandRing::_migrate()
     std::string scores;
     const unsigned added = _addAgents(in, scores);
     // The scoring of the ranking is work that the next round then finds done.
-    printf("Island %d: iteration %u: %u agents arrived from island %d (scores %s); migration %.1f ms: %.1f ms "
-           "ranking, %.1f ms waiting, %.1f ms sending and adding\n",
-           island, _state->_iteration, added, from, scores.c_str(), millisecondsSince(start), ranked, waited,
-           packed + millisecondsSince(received));
+    Console::Info("Island %d: iteration %u: %u agents arrived from island %d (scores %s); migration %.1f ms: %.1f ms "
+                  "ranking, %.1f ms waiting, %.1f ms sending and adding\n",
+                  island, _state->_iteration, added, from, scores.c_str(), millisecondsSince(start), ranked, waited,
+                  packed + millisecondsSince(received));
 }
 
 bool IslandRing::endOfRound(uint32_t round, bool stopHere)
@@ -259,8 +268,8 @@ bool IslandRing::endOfRound(uint32_t round, bool stopHere)
             asking += (count++ ? ", " : " ") + std::to_string(k);
     if (!count)
         return false;
-    printf("Island %d: all islands stop after iteration %u (asked by island%s%s)\n", _link.island(),
-           _state->_iteration, count > 1 ? "s" : "", asking.c_str());
+    Console::Info("Island %d: all islands stop after iteration %u (asked by island%s%s)\n", _link.island(),
+                  _state->_iteration, count > 1 ? "s" : "", asking.c_str());
     return true;
 }
 
@@ -290,5 +299,5 @@ void IslandRing::beforeFinalSave()
         line += own;
     }
     _rank();
-    printf("%s; the result files hold the best\n", line.c_str());
+    Console::Info("%s; the result files hold the best\n", line.c_str());
 }

@@ -28,6 +28,7 @@ public:
     bool afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool started) override;
     bool endOfRound(uint32_t round, bool stopHere) override;
     void beforeFinalSave() override;
+    std::string optionHelp() const override;
 
 private:
     // The best agents first: scores every agent and sorts the population.

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "model/AgentCommand.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
+#include "util/Console.h"
+#include "util/NumberText.h"
 
 namespace {
 
@@ -97,31 +100,55 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
     const std::string& mappingCmd = AgentCommand::MAPPING;
     if (name.size() > mappingCmd.size() && name.compare(0, mappingCmd.size(), mappingCmd) == 0 &&
         name[mappingCmd.size()] == '_') {
-        const long k = std::strtol(name.c_str() + mappingCmd.size() + 1, nullptr, 10);
-        return _LoadMappingLine(k, args, line);
+        int64_t k = 0;
+        if (!parseWholeInteger(std::string_view(name).substr(mappingCmd.size() + 1), k))
+            k = 0;
+        return _LoadMappingLine(long(k), args, line);
     }
 
     const bool life = name.compare(0, AgentCommand::LIFE.size(), AgentCommand::LIFE) == 0;
     const bool healthLine = name.compare(0, AgentCommand::HEALTH.size(), AgentCommand::HEALTH) == 0;
     const bool lastOp = name.compare(0, AgentCommand::LAST_OPERATOR.size(), AgentCommand::LAST_OPERATOR) == 0;
-    if (!life && !healthLine && !lastOp)
-        return true;
+    if (!life && !healthLine && !lastOp) {
+        Console::Error("AgentMgr: Unknown state command \"%s\"\n", name.c_str());
+        return false;
+    }
     if (_loadedRejected) {
         // The attribute lines of a rejected agent were reported with its mapping lines.
         if (lastOp)
             _loadedRejected = false;
         return true;
     }
-    if (!_loadedAgent)
+    if (!_loadedAgent) {
+        Console::Error("AgentMgr: %s comes before the mapping lines of its agent\n", name.c_str());
         return false;
+    }
     if (life) {
-        _loadedAgent->life = uint32_t(std::strtol(args.c_str(), nullptr, 10));
+        uint64_t n = 0;
+        if (!parseWholeCount(args, n) || n > UINT32_MAX) {
+            Console::Error("AgentMgr: %s: \"%s\" is not a whole number from 0 to 4294967295\n", name.c_str(),
+                           args.c_str());
+            return false;
+        }
+        _loadedAgent->life = uint32_t(n);
     } else if (healthLine) {
-        _loadedAgent->health = float(std::strtod(args.c_str(), nullptr));
+        float h = 0;
+        if (!parseFiniteReal(args, h)) {
+            Console::Error("AgentMgr: %s: \"%s\" is not a finite number\n", name.c_str(), args.c_str());
+            return false;
+        }
+        _loadedAgent->health = h;
     } else {
+        // The operator indexes the tables of the round report: one it does not have is refused.
+        uint64_t op = 0;
+        if (!parseWholeCount(args, op) || op >= AgentCommand::OPERATOR_COUNT) {
+            Console::Error("AgentMgr: %s: \"%s\" is not an operator number from 0 to %u\n", name.c_str(),
+                           args.c_str(), AgentCommand::OPERATOR_COUNT - 1);
+            return false;
+        }
         // A reproducible run keeps the operator, so that its next state file reads as if it had
         // never stopped.
-        _loadedAgent->lastOperator = _holder->settings.randomSeed ? int(std::strtol(args.c_str(), nullptr, 10)) : 0;
+        _loadedAgent->lastOperator = _holder->settings.randomSeed ? int(op) : 0;
         _loadedAgent->previousOperator = 0;
         _agents.push_back(_loadedAgent);
         _loadedAgent = nullptr;
@@ -133,7 +160,7 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
 {
     const unsigned groups = _holder->groupCount();
     if (!_holder->ready) {
-        std::printf("AgentMgr: AGENT_MAPPING_%ld comes before the data are prepared\n", k);
+        Console::Error("AgentMgr: AGENT_MAPPING_%ld comes before the data are prepared\n", k);
         return false;
     }
     if (_loadedMappings.size() != groups) {
@@ -149,9 +176,9 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         _loadedRejected = false;
     }
     if (k < 1 || k > long(groups)) {
-        std::printf("AgentMgr: AGENT_MAPPING_%ld names no group (there are %u)\n", k, groups);
+        Console::Error("AgentMgr: AGENT_MAPPING_%ld names no group (there are %u)\n", k, groups);
         _loadedFailedLines.push_back(line);
-        return false;
+        return true;
     }
 
     const unsigned g = unsigned(k - 1);
@@ -175,19 +202,20 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         errno = 0;
         const unsigned long v = *text >= '0' && *text <= '9' ? std::strtoul(text, &end, 10) : 0;
         if (!end || end == text || errno == ERANGE || (*end != '\0' && *end != ' ' && *end != '\t')) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: '%.20s' is not a node number\n", k, text);
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: '%.20s' is not a node number\n", k, text);
             ok = false;
             break;
         }
         text = end;
         if (v > length) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: node number %lu exceeds the mapping length %u\n", k, v, length);
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: node number %lu exceeds the mapping length %u\n", k, v,
+                           length);
             ok = false;
             break;
         }
         const uint32_t nodeId = v == 0 || !defaults.nodes[v - 1] ? 0u : defaults.ids[v - 1];
         if (nodeId != 0 && present[nodeId]) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: node %u stands twice\n", k, unsigned(nodeId));
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: node %u stands twice\n", k, unsigned(nodeId));
             ok = false;
             break;
         }
@@ -196,13 +224,13 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         mapping.nodes.push_back(nodeId ? defaults.nodes[v - 1] : nullptr);
     }
     if (ok && mapping.ids.size() != length) {
-        std::printf("AgentMgr: AGENT_MAPPING_%ld: %u entries, expected %u\n", k, unsigned(mapping.ids.size()),
-                    length);
+        Console::Error("AgentMgr: AGENT_MAPPING_%ld: %u entries, expected %u\n", k, unsigned(mapping.ids.size()),
+                       length);
         ok = false;
     }
     for (unsigned id = 1; ok && id <= nodes; ++id) {
         if (!present[id]) {
-            std::printf("AgentMgr: AGENT_MAPPING_%ld: node %u is missing\n", k, id);
+            Console::Error("AgentMgr: AGENT_MAPPING_%ld: node %u is missing\n", k, id);
             ok = false;
         }
     }
@@ -213,7 +241,9 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
         _loadedFailedLines.push_back(line);
     if (g + 1 == groups)
         _FinishLoadedAgent();
-    return ok;
+    // A failed mapping costs its agent, not the rest of the state: the line is taken, the agent
+    // is reported with all its failed lines once complete.
+    return true;
 }
 
 void AgentMgr::_FinishLoadedAgent()
@@ -233,11 +263,11 @@ void AgentMgr::_FinishLoadedAgent()
             std::string lines;
             for (unsigned line : _loadedFailedLines)
                 lines += (lines.empty() ? "" : ", ") + std::to_string(line);
-            std::printf("AgentMgr: Agent not added to the population, its mapping lines failed (lines %s)\n",
-                        lines.c_str());
+            Console::Error("AgentMgr: Agent not added to the population, its mapping lines failed (lines %s)\n",
+                           lines.c_str());
         } else {
-            std::printf("AgentMgr: Agent not added to the population, its AGENT_MAPPING_%u line is missing\n",
-                        missing + 1);
+            Console::Error("AgentMgr: Agent not added to the population, its AGENT_MAPPING_%u line is missing\n",
+                           missing + 1);
         }
         // A pending agent still waiting for its attribute lines would take the rejected one's.
         delete _loadedAgent;

@@ -22,6 +22,8 @@ public:
 
     void serialize(StateWriter& out) override;
     // The AGENT_* lines of a state file; line names the line in the messages of a rejected agent.
+    // A mapping line that fails rejects its agent and still returns true; false for a line that
+    // no agent command takes or whose value is refused, and for lines out of place.
     bool unserialize(const std::string& name, const std::string& args, unsigned line) override;
 
     MatchingAgent* newAgent();
@@ -44,8 +46,9 @@ public:
     std::vector<MatchingAgent*> _freeList;
 
 private:
-    // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; false (with a message) when the
-    // line names no group or does not hold a complete mapping of the group.
+    // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; when the line names no group or
+    // does not hold a complete mapping of the group, records it as failed, with a message.
+    // False only before the data are prepared.
     bool _LoadMappingLine(long k, const std::string& args, unsigned line);
     // Builds _loadedAgent from the staged mappings, or rejects the agent with one message when
     // some of its mapping lines failed or are missing.

@@ -8,12 +8,9 @@
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-int MatchingAgent::counterID = 0;
+std::atomic<int> MatchingAgent::counterID{0};
 
 namespace {
-
-// Smallest difference the greedy cancellation treats as real (2^-23, the float epsilon).
-const double kGreedyEpsilon = 1.0 / 8388608.0;
 
 unsigned lowestGroup(uint32_t mask)
 {
@@ -88,7 +85,6 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _mappings.assign(defaults.begin(), defaults.begin() + groups);
     _index.resize(groups);
     _nodeCounts.resize(groups);
-    _greedyCancel.resize(groups);
     _maxNodeCount = 0;
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned nodes = holder.nodeCount(g);
@@ -117,8 +113,6 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
-    _greedyInteraction.resize(groups);
-    _greedyInteraction2.resize(groups);
 }
 
 MatchingAgent::~MatchingAgent()
@@ -503,64 +497,3 @@ void MatchingAgent::_initializeMappingsDummy(unsigned count, float newHealth)
     }
 }
 
-std::vector<double>& MatchingAgent::_cancelVector(unsigned group)
-{
-    // Only the greedy construction reads these: sized on first use, so that the agents of
-    // other runs do not carry a table per group.
-    std::vector<double>& cancel = _greedyCancel[group];
-    if (cancel.empty())
-        cancel.assign(size_t(_holder->nodeCount(group)) + 1, 0.0);
-    return cancel;
-}
-
-void MatchingAgent::GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node)
-{
-    const double share = 1.0 / double(node->neighborIds.size());
-    std::vector<double>& cancel = _cancelVector(group);
-    for (unsigned c : node->neighborIds)
-        cancel[c] += share;
-}
-
-void MatchingAgent::GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB,
-                                                                 const std::vector<std::vector<double>>& weights)
-{
-    const unsigned countA = _holder->nodeCount(groupA);
-    const unsigned countB = _holder->nodeCount(groupB);
-    const std::vector<double>& weightsA = weights[groupA];
-    const std::vector<double>& weightsB = weights[groupB];
-    const double degree = double(_holder->maxDegree);
-
-    FastMatrix<double>& interaction = _greedyInteraction[groupA];
-    interaction.resize(countA + 1, countB + 1, 0.0);
-    _greedyInteraction2[groupA].resize(countA + 1, countB + 1, 0.0);
-    interaction(0, 0) = 1.0;
-    // Without any edge every weight is 0 and so is every interaction.
-    if (degree == 0.0)
-        return;
-    for (unsigned i = 1; i <= countB; ++i) {
-        double* row = interaction.row(i);
-        for (unsigned j = 1; j <= countA; ++j)
-            row[j] = std::min(weightsA[j], weightsB[i]) / degree;
-    }
-}
-
-void MatchingAgent::GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA,
-                                                              unsigned groupB, const ProteinNode& nodeB,
-                                                              const std::vector<std::vector<double>>& weights)
-{
-    const std::vector<double>& weightsA = weights[groupA];
-    const std::vector<double>& weightsB = weights[groupB];
-    const std::vector<double>& cancelA = _cancelVector(groupA);
-    const std::vector<double>& cancelB = _cancelVector(groupB);
-    const double degree = double(_holder->maxDegree);
-    FastMatrix<double>& interaction = _greedyInteraction[groupA];
-    for (unsigned c : nodeB.neighborIds) {
-        const double t = weightsB[c] - cancelB[c] + kGreedyEpsilon;
-        double* row = interaction.row(c);
-        for (unsigned k : nodeA.neighborIds) {
-            const double e = weightsA[k] - cancelA[k];
-            const double kept = e <= -kGreedyEpsilon ? e : 0.0;
-            row[k] = std::min(kept, t) / degree;
-        }
-    }
-}

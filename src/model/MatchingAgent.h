@@ -1,11 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "model/MatchingPair.h"
 #include "precalc/NodeMapping.h"
-#include "util/FastMatrix.h"
 
 class DataHolder;
 class MTRand;
@@ -68,14 +68,6 @@ public:
     void _reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                        unsigned count);
     void _initializeMappingsDummy(unsigned count, float health);
-    void GreedyUpdateCancelationVectorsOfNeighbors(unsigned group, const ProteinNode* node);
-    // The two greedy work matrices read the greedy initialisation's node weights (weights[g] by
-    // identifier in group g).
-    void GreedyUpdateInteractionMatrixForNeighbors(unsigned groupA, const ProteinNode& nodeA, unsigned groupB,
-                                                   const ProteinNode& nodeB,
-                                                   const std::vector<std::vector<double>>& weights);
-    void GreedyResetInteractionScoreMatricesOneVsTwo(unsigned groupA, unsigned groupB,
-                                                     const std::vector<std::vector<double>>& weights);
 
     // Pair (a, b), a < b; one table read.
     MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }
@@ -96,7 +88,8 @@ public:
         return _dirtyGlobalScore != 0.0 || _dirtyGlobalPairSum != 0.0 || _dirtyGlobalGED != 0.0;
     }
 
-    static int counterID;
+    // The id of the next agent made; atomic, so that agents may also be made inside jobs.
+    static std::atomic<int> counterID;
 
     const UserSettings* _settings;
     const DataHolder* _holder;
@@ -117,10 +110,6 @@ public:
     mutable double _dirtyGlobalGED = 1.0, _globalGED = 0.0;
     mutable double _dirtyGlobalPairSum = 1.0, _globalPairSum = 0.0;
     mutable double _dirtyGlobalScore = 1.0, _globalScore = 0.0;
-    std::vector<FastMatrix<double>> _greedyInteraction;
-    std::vector<FastMatrix<double>> _greedyInteraction2;
-    std::vector<std::vector<double>> _greedyCancel;
-    std::vector<double>& _cancelVector(unsigned group);
 
 private:
     // _editPositions = the given positions and those of group's neighbours of the group's nodes

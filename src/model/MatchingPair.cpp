@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "config/StateWriter.h"
 #include "model/AgentCommand.h"
 #include "precalc/DataHolder.h"
-#include "threads/PlatformSpecific.h"
+#include "util/Console.h"
 
 namespace {
 
@@ -32,12 +33,18 @@ unsigned degreeOf(const ProteinNode* node)
     return node ? unsigned(node->neighborIds.size()) : 0u;
 }
 
-bool sanityFailed(const char* what, unsigned number)
+// The file is shown from the source tree's src/ on, wherever the tree was built.
+bool sanityFailed(const char* what, const char* file, unsigned line)
 {
-    std::fprintf(stderr, "SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, "src/shared/MatchingPair", number);
-    TriggerBreakpoint();
+    const char* shown = file;
+    for (const char* at = std::strstr(file, "src/"); at; at = std::strstr(at + 1, "src/"))
+        if (at == file || at[-1] == '/')
+            shown = at;
+    Console::Error("SANITY CHECK FAILED: \"%s\", File: %s:%u\n", what, shown, line);
     return false;
 }
+
+#define SANITY_FAILED(what) sanityFailed(what, __FILE__, __LINE__)
 
 } // namespace
 
@@ -309,40 +316,36 @@ bool MatchingPair::sanityCheck() const
     char message[160];
     const unsigned sz = unsigned(_mappingSecond.size());
     if (sz != _mappingFirst.size())
-        return sanityFailed("sz == _mappingFirst.size()", 298);
+        return SANITY_FAILED("sz == _mappingFirst.size()");
 
     const unsigned nodeCount = _holder->nodeCount(_groupSecond);
     std::vector<char> seen(size_t(nodeCount) + 1, 0);
-    bool wasPrematched = true;
     for (unsigned k = 0; k < sz; ++k) {
         const uint32_t nodeId = _mappingSecond.ids[k];
         const ProteinNode* node = _mappingSecond.nodes[k];
         if (!node) {
             if (nodeId != 0)
-                return sanityFailed("nodeId == 0", 332);
+                return SANITY_FAILED("nodeId == 0");
             continue;
         }
         if (nodeId == 0)
-            return sanityFailed("nodeId > 0", 312);
+            return SANITY_FAILED("nodeId > 0");
         if (node->id != nodeId)
-            return sanityFailed("node->id == nodeId", 313);
+            return SANITY_FAILED("node->id == nodeId");
         if (nodeId >= seen.size())
             seen.resize(size_t(nodeId) + 1, 0);
         if (seen[nodeId]) {
             std::snprintf(message, sizeof(message), "Node %u exists twice (k = %u)!\n", unsigned(nodeId),
                           unsigned(nodeId - 1));
-            return sanityFailed(message, 318);
+            return SANITY_FAILED(message);
         }
         seen[nodeId] = 1;
-        if (node->prematched && !wasPrematched)
-            return sanityFailed("!(node->prematched && !wasPrematched)", 323);
-        wasPrematched = node->prematched;
     }
 
     for (unsigned id = 1; id <= nodeCount; ++id) {
         if (!seen[id]) {
             std::snprintf(message, sizeof(message), "Node %u does not exist!\n", id);
-            return sanityFailed(message, 339);
+            return SANITY_FAILED(message);
         }
     }
 
@@ -352,16 +355,16 @@ bool MatchingPair::sanityCheck() const
         const unsigned v = _indexSecond[j];
         if (v >= sz) {
             std::snprintf(message, sizeof(message), "Index vector out of range: Is %u but should be < %u\n", v, sz);
-            return sanityFailed(message, 353);
+            return SANITY_FAILED(message);
         }
         const ProteinNode* node = _mappingSecond.nodes[v];
         if (node && _mappingSecond.ids[v] != j + 1) {
             std::snprintf(message, sizeof(message), "Index vector has wrong entry (%u at %u, should be %u)\n", v, j,
                           unsigned(_mappingSecond.ids[v] - 1));
-            return sanityFailed(message, 364);
+            return SANITY_FAILED(message);
         }
         if (v != sz - 1 && used[v])
-            std::printf("Index vector duplicate (%u at index %u)!\n", v, j);
+            Console::Error("Index vector duplicate (%u at index %u)!\n", v, j);
         used[v] = 1;
     }
 
@@ -369,7 +372,7 @@ bool MatchingPair::sanityCheck() const
     GEDPopulateIndex(_mappingSecond, fresh);
     for (unsigned i = 0; i < indexSize; ++i) {
         if (_indexSecond[i] != sz - 1 && _indexSecond[i] != fresh[i])
-            return sanityFailed("(_indexSecond[i] == indexv[i])", 389);
+            return SANITY_FAILED("_indexSecond[i] == fresh[i]");
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "input/SimilarityList.h"
 #include "precalc/NodeDistance.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -93,14 +94,14 @@ uint32_t DataHolder::_PairNamesChecksum(unsigned i, unsigned j) const
 bool DataHolder::Precalc()
 {
     if (!settings.applied) {
-        printf("DataHolder: ERROR: UserSetting::CheckAndApply() not called!");
+        Console::Error("DataHolder: ERROR: UserSetting::CheckAndApply() not called!");
         return false;
     }
     if (ready)
         return true;
     const unsigned n = groupCount();
     if (n == 0 || !holder || holder->nodesById.size() < n || holder->groupNames.size() < n) {
-        printf("DataHolder: ERROR: No groups to prepare (group count %u)\n", n);
+        Console::Error("DataHolder: ERROR: No groups to prepare (group count %u)\n", n);
         return false;
     }
     // Every list gets exactly one allocated table per group or pair: sizing commands may
@@ -123,24 +124,27 @@ bool DataHolder::Precalc()
     _GenerateDefaultMappings();
     _SetupOtherMatrices();
     ready = true;
-    printf("DataHolder: Done!\n");
+    Console::Info("DataHolder: Done!\n");
     return true;
 }
 
 void DataHolder::_TransferConnectionMatrixGroup(unsigned g)
 {
-    printf("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
+    // This line, the inverted-matrix line below and the first-not-prematched line of
+    // _CalcMiscGroup are fixed console texts of the preparation; they stay although no inverted
+    // table is built (the absence of an edge is read from the same rows) and no node is ever
+    // prematched (so the first index is always 0).
+    Console::Info("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
     if (g < holder->adjacency.size())
         edges[g] = std::move(holder->adjacency[g]);
     else
         edges[g].clear();
-    // The absence of an edge is read from the same rows; the step keeps its line on the console.
-    printf("DataHolder: Generating inverted matrix...\n");
+    Console::Info("DataHolder: Generating inverted matrix...\n");
 }
 
 void DataHolder::_FillNeighborVectorGroup(unsigned g)
 {
-    printf("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
+    Console::Info("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
     for (ProteinNode* node : holder->nodesById[g]) {
         node->neighborIds.clear();
         node->neighborIds.reserve(node->degree());
@@ -195,15 +199,13 @@ void DataHolder::_CalcMisc()
             pairEdgeCount[p] = groupEdgeCount[i] + groupEdgeCount[j];
             pairMaxGED[p] = double(nodeCount(i) + nodeCount(j)) * nodeCost + double(pairEdgeCount[p]) * edgeCost;
         }
-    printf("DataHolder: Total edge count: %u\n", totalEdgeCount);
+    Console::Info("DataHolder: Total edge count: %u\n", totalEdgeCount);
 }
 
 void DataHolder::_CalcMiscGroup(unsigned g)
 {
     groupMaxNodeId[g] = groupMaxDegree[g] = groupEdgeCount[g] = 0;
-    firstNotPrematched = 0;
     bool unreciprocated = false;
-    bool foundNotPrematched = false;
     const std::vector<ProteinNode*>& nodes = holder->nodesById[g];
     for (unsigned k = 0; k < nodes.size(); ++k) {
         ProteinNode* node = nodes[k];
@@ -212,16 +214,13 @@ void DataHolder::_CalcMiscGroup(unsigned g)
         groupEdgeCount[g] += node->degree();
         for (auto s = node->successors.begin(); !unreciprocated && s != node->successors.end(); ++s)
             unreciprocated = (*s)->successors.count(node) == 0;
-        if (!foundNotPrematched && !node->prematched) {
-            foundNotPrematched = true;
-            firstNotPrematched = k;
-            printf("DataHolder: First not prematched index: %u\n", k);
-        }
     }
+    if (!nodes.empty())
+        Console::Info("DataHolder: First not prematched index: 0\n");
     if (!unreciprocated) {
-        printf("DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n");
+        Console::Info("DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n");
     } else {
-        printf("DataHolder: Graphs have directed edges, using slower GED calculation.\n");
+        Console::Info("DataHolder: Graphs have directed edges, using slower GED calculation.\n");
         directed = true;
     }
     groupEdgeCount[g] /= 2;
@@ -232,7 +231,7 @@ void DataHolder::_CalcMiscGroup(unsigned g)
 
 void DataHolder::_GenerateDefaultMappings()
 {
-    printf("DataHolder: Generating default mappings...\n");
+    Console::Info("DataHolder: Generating default mappings...\n");
     for (unsigned g = 0; g < groupCount(); ++g) {
         NodeMapping& mapping = defaultMappings[g];
         mapping.ids.clear();
@@ -265,12 +264,12 @@ void DataHolder::_SetupOtherMatrices()
             _SetupGraphletMatrix(i, j);
             const char* nameI = holder->groupNames[i].c_str();
             const char* nameJ = holder->groupNames[j].c_str();
-            printf("DataHolder: Max node ID in group %s: %u\n", nameI, groupMaxNodeId[i]);
-            printf("DataHolder: Max node ID in group %s: %u\n", nameJ, groupMaxNodeId[j]);
-            printf("DataHolder: Max node degree in group %s: %u\n", nameI, groupMaxDegree[i]);
-            printf("DataHolder: Max node degree in group %s: %u\n", nameJ, groupMaxDegree[j]);
-            printf("DataHolder: number of edges in group %s: %u\n", nameI, groupEdgeCount[i]);
-            printf("DataHolder: number of edges in group %s: %u\n", nameJ, groupEdgeCount[j]);
+            Console::Info("DataHolder: Max node ID in group %s: %u\n", nameI, groupMaxNodeId[i]);
+            Console::Info("DataHolder: Max node ID in group %s: %u\n", nameJ, groupMaxNodeId[j]);
+            Console::Info("DataHolder: Max node degree in group %s: %u\n", nameI, groupMaxDegree[i]);
+            Console::Info("DataHolder: Max node degree in group %s: %u\n", nameJ, groupMaxDegree[j]);
+            Console::Info("DataHolder: number of edges in group %s: %u\n", nameI, groupEdgeCount[i]);
+            Console::Info("DataHolder: number of edges in group %s: %u\n", nameJ, groupEdgeCount[j]);
             _CalcCombinedScores(i, j);
         }
 }

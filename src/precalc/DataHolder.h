@@ -30,7 +30,6 @@ public:
     bool Precalc();
 
     bool directed = false;
-    unsigned firstNotPrematched = 0;
     // By pair: element (node of the first group, node of the second).
     std::vector<PairScoreTable*> combinedScores;
     std::vector<PairScoreTable*> graphletScores;

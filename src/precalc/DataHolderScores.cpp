@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 #include "input/BlastTabReader.h"
 #include "input/GraphletScore.h"
 #include "input/ProteinHolder.h"
 #include "input/SimilarityList.h"
 #include "threads/Threading.h"
+#include "util/Console.h"
 #include "util/ProgressBar.h"
 #include "util/WorkFile.h"
 
@@ -35,7 +37,7 @@ struct GraphletRows {
     Matrix<double>* m;
     const std::vector<ProteinNode*>* first;
     const std::vector<ProteinNode*>* second;
-    Lockable* barLock;
+    std::mutex* barLock;
     ProgressBar* bar;
 };
 
@@ -52,7 +54,7 @@ struct GraphletBest {
     const std::vector<ProteinNode*>* others;
     bool nodesAreSecond;
     ListedScore* best;
-    Lockable* barLock;
+    std::mutex* barLock;
     ProgressBar* bar;
 };
 
@@ -79,9 +81,8 @@ void collectGraphletCandidates(MTRand&, void* row, void* record, void*)
         const uint32_t x = job.nodesAreSecond ? scratch[k].second : node->id;
         out[k] = ListedScore{y, x, scratch[k].first};
     }
-    job.barLock->lock();
+    std::lock_guard<std::mutex> hold(*job.barLock);
     job.bar->Step();
-    job.barLock->unlock();
 }
 
 // Runs job(row, record) for rows 0 .. count-1 on the pool, or inline without started workers
@@ -90,7 +91,7 @@ void runRows(ThreadPool* pool, size_t count, JobFunc job, void* record)
 {
     std::vector<uintptr_t> inlineRows;
     if (pool && pool->workerCount() > 0) {
-        pool->assertIdle();
+        pool->waitForLock();
         pool->lock();
         for (uintptr_t r = 0; r < count; ++r)
             if (!pool->addJobUnsafe(job, reinterpret_cast<void*>(r), record, nullptr))
@@ -138,7 +139,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     const std::string& file = files[p];
     if (file.empty() || (!settings.usePairSeqSim && !settings.useSeqSim))
         return true;
-    printf("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
+    Console::Info("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
 
     // A BLAST report gives another table than a list of the same networks, and each score another one.
     const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
@@ -156,10 +157,10 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
                                " transform " + std::to_string(settings.seqSimTransform);
     PairScoreTable& table = *seqSimScores[p];
     if (table.readFromFile(name, record, w, h, tableForm)) {
-        printf("DataHolder: Read work file %s for %s\n", name, file.c_str());
+        Console::Info("DataHolder: Read work file %s for %s\n", name, file.c_str());
         return true;
     }
-    printf("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
+    Console::Info("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     std::vector<ListedScore> listed;
     if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
                                             settings.seqSimTransform, listed)
@@ -168,7 +169,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
         return false;
     table.assign(w, h, null, null, null, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
     if (!settings.noWorkfiles && table.writeToFile(name, record))
-        printf("DataHolder: Wrote work file %s for %s\n", name, file.c_str());
+        Console::Info("DataHolder: Wrote work file %s for %s\n", name, file.c_str());
     table.applyForm(tableForm);
     return true;
 }
@@ -181,12 +182,12 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     if (!holder->hasBLAST) {
         // The dummy table would hold -1 everywhere, which is what the combined scores read
         // for an absent table, so it is never allocated: one table less per pair at peak.
-        printf("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
-               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+        Console::Info("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
+                             holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
         t.clear();
         return;
     }
-    printf("DataHolder: Transferring BLAST lookup matrix...\n");
+    Console::Info("DataHolder: Transferring BLAST lookup matrix...\n");
     static const Matrix<double> none;
     const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
     double sum = 0, lowest = -1, highest = -1;
@@ -218,18 +219,18 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     sortListedScores(listed, true);
     t.assign(ni + 1, nj + 1, -1.0, 0.0, -1.0, listed, PairScoreTable::DegreeTerm(), tableForm);
     const double total = double(ni) * double(nj);
-    printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
-    printf("BLAST: Score Avg: %f\n", sum / (total - invalid));
-    printf("BLAST: Score Lowest: %f\n", lowest);
-    printf("BLAST: Score Highest: %f\n", highest);
-    printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
+    Console::Info("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
+    Console::Info("BLAST: Score Avg: %f\n", sum / (total - invalid));
+    Console::Info("BLAST: Score Lowest: %f\n", lowest);
+    Console::Info("BLAST: Score Highest: %f\n", highest);
+    Console::Info("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
 }
 
 void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
 {
     if (!holder->useNodeDegreeDistance)
         return;
-    printf("DataHolder: Precalculating node distance scores...\n");
+    Console::Info("DataHolder: Precalculating node distance scores...\n");
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     ProgressBar bar(nj + 1);
     // A function of the two degrees: a large table computes it on every read instead.
@@ -250,7 +251,7 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
         return;
     char name[32];
     snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
-    printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
+    Console::Info("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     // The listed form keeps the candidates only, so it stands for the whole table only where that
     // would not fit a cache; the forms chosen by hand (tests) keep every exact distance.
@@ -265,8 +266,8 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
     const bool read = listedForm ? table.readFromFile(name, record, w, h, PairScoreTable::Form::SPARSE)
                                  : readPairWorkFile(name, record, w, h, m);
     if (read) {
-        printf("DataHolder: Read work file %s for the signatures of %s and %s\n", name,
-               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+        Console::Info("DataHolder: Read work file %s for the signatures of %s and %s\n", name,
+                      holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
     } else {
         if (listedForm)
             _PrecalcGraphletCandidates(i, j);
@@ -275,7 +276,7 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
         const bool written = !settings.noWorkfiles && (listedForm ? table.writeToFile(name, record)
                                                                   : m.writeToFile(name, false, record));
         if (written)
-            printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
+            Console::Info("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
     }
     if (!listedForm)
         table.assignDense(m);
@@ -285,13 +286,13 @@ void DataHolder::_PrecalcGraphletCandidates(unsigned i, unsigned j)
 {
     const std::vector<ProteinNode*>& first = holder->nodesById[i];
     const std::vector<ProteinNode*>& second = holder->nodesById[j];
-    printf("DataHolder: Precalculating graphlet scores (the %u best partners of every node)...\n",
-           GRAPHLET_CANDIDATES);
+    Console::Info("DataHolder: Precalculating graphlet scores (the %u best partners of every node)...\n",
+                  GRAPHLET_CANDIDATES);
     // Both directions, so that a node of either group keeps its best partners.
     std::vector<ListedScore> best(GRAPHLET_CANDIDATES * (first.size() + second.size()));
     {
         ProgressBar bar(uint32_t(first.size() + second.size()));
-        Lockable barLock;
+        std::mutex barLock;
         GraphletBest bySecond{&second, &first, true, best.data(), &barLock, &bar};
         runRows(pool, second.size(), collectGraphletCandidates, &bySecond);
         GraphletBest byFirst{&first, &second, false, best.data() + GRAPHLET_CANDIDATES * second.size(), &barLock, &bar};
@@ -314,7 +315,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
     const std::vector<ProteinNode*>& first = holder->nodesById[i];
     const std::vector<ProteinNode*>& second = holder->nodesById[j];
     m.resize(uint32_t(first.size()) + 1, uint32_t(second.size()) + 1);
-    printf("DataHolder: Precalculating graphlet scores...\n");
+    Console::Info("DataHolder: Precalculating graphlet scores...\n");
     ProgressBar bar(uint32_t(second.size()) + 1);
     m.at(0, 0) = 0;
     for (const ProteinNode* a : first)
@@ -323,7 +324,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
         m.at(b->id, 0) = settings.pairNullValue;
     bar.Step();
 
-    Lockable barLock;
+    std::mutex barLock;
     GraphletRows job{&m, &first, &second, &barLock, &bar};
     runRows(pool, second.size(), _CalcGraphletMatrixRow, &job);
 }
@@ -335,15 +336,14 @@ void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
     double* out = &job.m->at(b->id, 0);
     for (const ProteinNode* a : *job.first)
         out[a->id] = calcGraphletDistance(a, b);
-    job.barLock->lock();
+    std::lock_guard<std::mutex> hold(*job.barLock);
     job.bar->Step();
-    job.barLock->unlock();
 }
 
 void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
 {
-    printf("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
-           "(if needed)...\n");
+    Console::Info("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
+                  "(if needed)...\n");
     const unsigned p = pairIdx(i, j);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     PairScoreTable& combined = *combinedScores[p];
@@ -443,5 +443,5 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
                         PairScoreTable::Form::SPARSE);
     }
     blast.clear();
-    printf("DataHolder: BLAST matrix cleared, no longer needed\n");
+    Console::Info("DataHolder: BLAST matrix cleared, no longer needed\n");
 }

@@ -60,7 +60,7 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
         }
     }
     if (pool) {
-        pool->assertIdle();
+        pool->waitForLock();
         pool->lock();
         for (FillJob& job : jobs)
             pool->addJobUnsafe(_FillPair_MT, this, &job);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "util/Console.h"
 #include "util/WorkFile.h"
 
 namespace {
@@ -171,8 +172,8 @@ bool PairScoreTable::writeToFile(const std::string& path, const std::string& rec
         return false;
     const uint64_t bytes = payloadBytes(_width, _height, _entries.size());
     if (bytes > 0xFFFFFFFFull) {
-        printf("ERROR: PairScoreTable::writeToFile(%s) - table too large for a work file (%zu pairs)\n",
-               path.c_str(), _entries.size());
+        Console::Error("ERROR: PairScoreTable::writeToFile(%s) - table too large for a work file (%zu pairs)\n",
+                       path.c_str(), _entries.size());
         return false;
     }
     std::vector<unsigned char> payload(bytes);

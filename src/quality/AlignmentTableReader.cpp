@@ -13,6 +13,7 @@ const unsigned NO_GROUP = 0xFFFFFFFFu;
 bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
     _Begin(out);
+    _extraColumns = 0;
 
     std::string line, field;
     std::vector<std::string> fields;
@@ -28,10 +29,7 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
         const std::string where = name + ":" + std::to_string(lineNo) + ": ";
         if (first) {
             first = false;
-            bool header = true;
-            for (const std::string& f : fields)
-                header = header && _networks.GetGroupIdx(f) != NO_GROUP;
-            if (header) {
+            if (_IsHeader(fields)) {
                 if (!_Header(fields, where))
                     return false;
                 continue;
@@ -43,11 +41,37 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
     return true;
 }
 
+bool AlignmentTableReader::_IsHeader(const std::vector<std::string>& fields) const
+{
+    size_t networks = 0;
+    while (networks < fields.size() && _networks.GetGroupIdx(fields[networks]) != NO_GROUP)
+        ++networks;
+    if (networks == 0)
+        return false;
+    // Further columns (a cluster table's confidence, say) are named by neither a network nor a node.
+    std::string name;
+    for (size_t c = networks; c < fields.size(); ++c) {
+        name = fields[c];
+        fixProteinName(name);
+        if (_networks.GetGroupIdx(fields[c]) != NO_GROUP)
+            return false;
+        for (const auto& byName : _networks.nodesByName)
+            if (byName.count(name))
+                return false;
+    }
+    return true;
+}
+
 bool AlignmentTableReader::_Header(const std::vector<std::string>& fields, const std::string& where)
 {
     std::vector<bool> taken(_networks.groupNames.size(), false);
     for (const std::string& f : fields) {
         const unsigned g = _networks.GetGroupIdx(f);
+        if (g == NO_GROUP) {
+            _columnGroup.push_back(NO_GROUP);
+            ++_extraColumns;
+            continue;
+        }
         if (taken[g]) {
             _error = where + "the header line names network \"" + f + "\" twice";
             return false;
@@ -77,24 +101,32 @@ bool AlignmentTableReader::_Row(const std::vector<std::string>& fields, const st
 {
     if (fields.size() != _columnGroup.size()) {
         _error = where + "expected " + std::to_string(_columnGroup.size()) +
-                 " fields, a node name or \"-\" for each network of the header, found " +
+                 " fields, a node name or \"-\" for each network of the header" +
+                 (_extraColumns ? " and one for each further column" : "") + ", found " +
                  std::to_string(fields.size());
         return false;
     }
     std::string name;
     for (size_t c = 0; c < fields.size(); ++c) {
-        if (fields[c] == "-")
-            continue;
-        name = fields[c];
-        fixProteinName(name);
         const unsigned g = _columnGroup[c];
-        const auto it = _networks.nodesByName[g].find(name);
-        if (it == _networks.nodesByName[g].end()) {
-            _error = where + "\"" + name + "\" is no node of network \"" + _networks.groupNames[g] + "\"";
-            return false;
+        if (g == NO_GROUP || fields[c] == "-")
+            continue;
+        // A cell holds one node or several of the network, joined by commas.
+        for (size_t from = 0; from <= fields[c].size();) {
+            size_t to = fields[c].find(',', from);
+            if (to == std::string::npos)
+                to = fields[c].size();
+            name = fields[c].substr(from, to - from);
+            from = to + 1;
+            fixProteinName(name);
+            const auto it = _networks.nodesByName[g].find(name);
+            if (it == _networks.nodesByName[g].end()) {
+                _error = where + "\"" + name + "\" is no node of network \"" + _networks.groupNames[g] + "\"";
+                return false;
+            }
+            if (!_Take(g, it->second->id, name, where, lineNo, out))
+                return false;
         }
-        if (!_Take(g, it->second->id, name, where, lineNo, out))
-            return false;
     }
     out.EndCluster();
     return true;

@@ -5,9 +5,10 @@
 
 #include "quality/AlignmentFileReader.h"
 
-// Reads the alignments that other aligners exchange, and korvel's own ".tsv" result: either a
-// table whose first line names networks (one column per network, then one cluster per line with
-// a node name or "-" per column), or, when the first line is not such a header, a plain cluster
+// Reads the alignments that other aligners exchange, and korvel's own ".tsv" and ".clusters.tsv"
+// results: either a table whose first line names networks (one column per network, then one
+// cluster per line with a node name, several joined by ",", or "-" per column; further columns
+// after the networks', named by no network or node, are skipped), or, when the first line is not such a header, a plain cluster
 // list (one cluster per line; a node belongs to the network that has a node of that name; "-" is
 // skipped; a cluster may hold several nodes of one network). Fields are separated by blanks or
 // tabs; lines starting with '#' and blank lines are skipped. Names are cut at their first '|' as
@@ -23,10 +24,13 @@ public:
     bool Read(std::istream& in, const std::string& name, Alignment& out) override;
 
 private:
+    bool _IsHeader(const std::vector<std::string>& fields) const;
     bool _Header(const std::vector<std::string>& fields, const std::string& where);
     bool _Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
     bool _Cluster(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                   Alignment& out);
     bool _Take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
                Alignment& out);
+
+    unsigned _extraColumns = 0;
 };

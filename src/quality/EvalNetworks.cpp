@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "config/GroupLayout.h"
 #include "input/NetworkReader.h"
 #include "util/tools.h"
 
@@ -97,8 +98,11 @@ bool EvalNetworks::FromStateFile(const std::string& file)
         splitString(line, name, args);
         if (name == "GRPNUM") {
             unsigned n = 0;
-            if (haveCount || !parseUnsigned(args.c_str(), n) || n < 2) {
-                _error = where + (haveCount ? "a second GRPNUM line" : "GRPNUM needs a number of at least 2");
+            if (haveCount || !parseUnsigned(args.c_str(), n) || n < GroupLayout::MIN_GROUPS ||
+                n > GroupLayout::MAX_GROUPS) {
+                _error = where + (haveCount ? "a second GRPNUM line"
+                                            : "GRPNUM needs a number from " + std::to_string(GroupLayout::MIN_GROUPS) +
+                                                  " to " + std::to_string(GroupLayout::MAX_GROUPS));
                 return false;
             }
             _holder.SetupGroups(n);
@@ -129,17 +133,14 @@ bool EvalNetworks::FromStateFile(const std::string& file)
             return false;
         }
         if (isNames) {
-            // As korvel reads it: one name per blank-separated word, the last name is the rest of the line.
-            std::string rest = args;
-            for (unsigned g = 0; g + 1 < groupCount(); ++g) {
-                std::string first;
-                if (!splitString(rest, first, rest)) {
-                    _error = where + "GRPNAMES names fewer than " + std::to_string(groupCount()) + " groups";
-                    return false;
-                }
-                _holder.SetGroupName(first);
+            const std::vector<std::string> names = GroupLayout::SplitGroupNames(args);
+            const std::string fault = GroupLayout::CheckGroupNames(names, groupCount());
+            if (haveNames || !fault.empty()) {
+                _error = where + (haveNames ? "a second GRPNAMES line" : "GRPNAMES: " + fault);
+                return false;
             }
-            _holder.SetGroupName(rest);
+            for (const std::string& g : names)
+                _holder.SetGroupName(g);
             haveNames = true;
             continue;
         }

@@ -1,47 +1,59 @@
 #include "quality/EvalOptions.h"
 
-#include <set>
-
+#include "config/GroupLayout.h"
+#include "util/HelpLine.h"
 #include "util/tools.h"
 
 namespace {
 
 bool isOption(const char* arg) { return arg[0] == '-'; }
 
+// Value options: how many values each takes (--groups takes every following non-option) and
+// their line in the usage.
+struct OptionInfo {
+    const char* name;
+    int values;
+    const char* params;
+    const char* help;
+};
+
+const OptionInfo OPTIONS[] = {
+    {"grnum", 1, "<N>", "The number of networks."},
+    {"groups", -1, "<G1> ... <GN>", "Names the networks."},
+    {"edgelist", 2, "<G> <file>", "A network as an edge list."},
+    {"sif", 2, "<G> <file>", "A network in SIF format."},
+    {"gw", 2, "<G> <file>", "A network as a LEDA graph."},
+    {"ntw", 1, "<file>", "Networks in NTW format."},
+    {"resume", 1, "<file>", "Instead: the groups and networks of a korvel state file."},
+    {"mapping", 1, "<file>", "The alignment, a korvel .mmapping result file."},
+    {"alignment", 1, "<file>", "The alignment as a table (korvel's .tsv) or a cluster list, a cluster per line."},
+    {"truth", 1, "<file>", "Orthology groups, one per line: group id, then member protein names."},
+    {"seqsim", 4, "<G1> <G2> <Gfirst> <file>",
+     "A similarity list of a pair, as for korvel: the share of aligned pairs it has an entry for."},
+    {"blast-tab", 4, "<G1> <G2> <Gquery> <file>", "The same for a BLAST report (also from the state file)."},
+    {"tsv", 0, "", "One tab-separated line per measure instead of the table."},
+    {"help", 0, "", "Prints this help."},
+    {"h", 0, "", "The same as --help."},
+    {"version", 0, "", "Prints the version and the commit it was built from."},
+};
+
 } // namespace
 
-const char* EvalOptions::Usage()
+std::string EvalOptions::Usage()
 {
-    return "Usage: korvel-eval NETWORKS (--mapping FILE.mmapping | --alignment FILE) [--truth FILE] [--tsv]\n"
-           "Reports the quality of a multiple network alignment.\n"
-           "NETWORKS are given as for korvel:\n"
-           "  --grnum <N> --groups <GName_1> ... <GName_N>\n"
-           "  --edgelist <GName> <file> | --sif <GName> <file> | --gw <GName> <file> | --ntw <file>\n"
-           "                     (repeated as needed)\n"
-           "or read from the group and network lines of a korvel state file:\n"
-           "  --resume <file>\n"
-           "  --mapping <file>   the alignment, a korvel .mmapping result file\n"
-           "  --alignment <file> the alignment as a table (a header line of network names, then one\n"
-           "                     line per cluster with a node or - per network, as korvel's .tsv result)\n"
-           "                     or as a cluster list (one cluster per line, nodes found by their names)\n"
-           "  --truth <file>     orthology groups, one per line: group id, then member protein names\n"
-           "  --seqsim <GName1> <GName2> <GNameFirst> <file> | --blast-tab (the same)\n"
-           "                     a similarity list or BLAST report of a pair, as korvel takes it: the\n"
-           "                     share of the aligned pairs with an entry is reported (also from the\n"
-           "                     SEQSIM and BLASTTAB lines of a state file given with --resume)\n"
-           "  --tsv              one tab-separated line per measure instead of the table\n";
+    std::string text = "Usage: korvel-eval NETWORKS (--mapping FILE.mmapping | --alignment FILE) [--truth FILE] "
+                       "[--tsv]\n"
+                       "Reports the quality of a multiple network alignment. NETWORKS are given as for korvel\n"
+                       "(--grnum, --groups and the network options, repeated as needed) or with --resume.\n"
+                       "\n"
+                       "Options:\n";
+    for (const OptionInfo& o : OPTIONS)
+        text += helpLine(o.name, o.params, o.help);
+    return text;
 }
 
 bool EvalOptions::Parse(int argc, const char* const* argv)
 {
-    // Value options: how many values each takes; --groups takes every following non-option.
-    struct OptionInfo {
-        const char* name;
-        int values;
-    };
-    static const OptionInfo table[] = {{"grnum", 1},  {"groups", -1},  {"edgelist", 2}, {"sif", 2}, {"gw", 2},  {"ntw", 1},
-                                 {"resume", 1}, {"mapping", 1},  {"alignment", 1},  {"truth", 1},    {"seqsim", 4}, {"blast-tab", 4}, {"tsv", 0},  {"help", 0},
-                                 {"h", 0}};
     bool sawGrnum = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -52,7 +64,7 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
         std::string name = arg;
         name.erase(0, name.find_first_not_of('-'));
         const OptionInfo* info = nullptr;
-        for (const OptionInfo& s : table)
+        for (const OptionInfo& s : OPTIONS)
             if (name == s.name)
                 info = &s;
         if (!info) {
@@ -72,8 +84,10 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
                 return false;
             }
         if (name == "grnum") {
-            if (!parseUnsigned(values[0].c_str(), groupCount) || groupCount < 2) {
-                error = "--grnum needs a number of at least 2, not \"" + values[0] + "\"";
+            if (!parseUnsigned(values[0].c_str(), groupCount) || groupCount < GroupLayout::MIN_GROUPS ||
+                groupCount > GroupLayout::MAX_GROUPS) {
+                error = "--grnum needs a number from " + std::to_string(GroupLayout::MIN_GROUPS) + " to " +
+                        std::to_string(GroupLayout::MAX_GROUPS) + ", not \"" + values[0] + "\"";
                 return false;
             }
             sawGrnum = true;
@@ -97,11 +111,13 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
             pairLists.push_back(values);
         } else if (name == "tsv") {
             tsv = true;
+        } else if (name == "version") {
+            version = true;
         } else {
             help = true;
         }
     }
-    if (help)
+    if (help || version)
         return true;
     const bool fromCmdline = sawGrnum || !groupNames.empty() || !sources.empty();
     if (!resumeFile.empty() && fromCmdline) {
@@ -118,9 +134,9 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
                     std::to_string(groupCount);
             return false;
         }
-        std::set<std::string> distinct(groupNames.begin(), groupNames.end());
-        if (distinct.size() != groupNames.size()) {
-            error = "--groups names a network twice";
+        const std::string fault = GroupLayout::CheckGroupNames(groupNames, groupCount);
+        if (!fault.empty()) {
+            error = "--groups: " + fault;
             return false;
         }
     }

@@ -31,7 +31,9 @@ public:
     std::vector<std::vector<std::string>> pairLists;
     bool tsv = false;
     bool help = false;
+    bool version = false;
     std::string error;
 
-    static const char* Usage();
+    // The usage, made from the option table.
+    static std::string Usage();
 };

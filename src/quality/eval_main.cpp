@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "control/CapturedStdout.h"
+#include "control/CmdHelp.h"
 #include "quality/AlignmentReader.h"
 #include "quality/AlignmentTableReader.h"
 #include "quality/EvalNetworks.h"
@@ -10,12 +10,13 @@
 #include "quality/QualityReport.h"
 #include "quality/SimilarityHits.h"
 #include "quality/TruthGroups.h"
+#include "util/Console.h"
 
 namespace {
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "korvel-eval: %s\n", message.c_str());
+    Console::Error("korvel-eval: %s\n", message.c_str());
     return 1;
 }
 
@@ -25,35 +26,35 @@ int main(int argc, char** argv)
 {
     EvalOptions options;
     if (argc < 2) {
-        fputs(EvalOptions::Usage(), stdout);
+        Console::Write(Console::Level::Info, EvalOptions::Usage());
         return 0;
     }
     if (!options.Parse(argc, argv)) {
-        fprintf(stderr, "korvel-eval: %s\n(korvel-eval --help lists the options)\n", options.error.c_str());
+        Console::Error("korvel-eval: %s\n(korvel-eval --help lists the options)\n", options.error.c_str());
         return 2;
     }
     if (options.help) {
-        fputs(EvalOptions::Usage(), stdout);
+        Console::Write(Console::Level::Info, EvalOptions::Usage());
+        return 0;
+    }
+    if (options.version) {
+        Console::Write(Console::Level::Info, CmdHelp::Version("korvel-eval"));
         return 0;
     }
 
     EvalNetworks networks;
-    // The readers report their progress on standard output, which must hold only the report: it is
-    // shown (on standard error) only when reading fails.
-    CapturedStdout readerOutput;
+    // Standard output holds only the report: the readers' progress stays unseen (their errors and
+    // warnings go to standard error).
+    Console::Route(Console::Level::Info, nullptr);
+    Console::Route(Console::Level::Progress, nullptr);
     const bool loaded =
         options.resumeFile.empty() ? networks.FromOptions(options) : networks.FromStateFile(options.resumeFile);
-    if (!loaded) {
-        readerOutput.CopyToStderr();
+    if (!loaded)
         return fail(networks.error());
-    }
     SimilarityHits hits;
     for (const PairListSource& list : networks.pairLists())
-        if (!hits.Read(networks.holder(), list)) {
-            readerOutput.CopyToStderr();
+        if (!hits.Read(networks.holder(), list))
             return fail(hits.error());
-        }
-    readerOutput.Restore();
 
     Alignment alignment;
     if (!options.mappingFile.empty()) {

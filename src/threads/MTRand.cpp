@@ -3,15 +3,6 @@
 #include <initializer_list>
 
 namespace {
-const int M = 397;
-const uint32_t MATRIX = 0x9908B0DFu;
-
-inline uint32_t twist(uint32_t middle, uint32_t upper, uint32_t lower)
-{
-    uint32_t y = (upper & 0x80000000u) | (lower & 0x7FFFFFFFu);
-    return middle ^ (y >> 1) ^ ((lower & 1u) ? MATRIX : 0u);
-}
-
 uint32_t foldBytes(const void* p, size_t n)
 {
     const unsigned char* b = static_cast<const unsigned char*>(p);
@@ -22,40 +13,7 @@ uint32_t foldBytes(const void* p, size_t n)
 }
 }  // namespace
 
-uint32_t MTRand::differ = 0;
-
-void MTRand::seed(uint32_t s)
-{
-    _state[0] = s;
-    for (int i = 1; i < N; ++i)
-        _state[i] = 1812433253u * (_state[i - 1] ^ (_state[i - 1] >> 30)) + uint32_t(i);
-    reload();
-}
-
-// Three segments so that no index needs a modulo.
-void MTRand::reload()
-{
-    int i = 0;
-    for (; i < N - M; ++i)
-        _state[i] = twist(_state[i + M], _state[i], _state[i + 1]);
-    for (; i < N - 1; ++i)
-        _state[i] = twist(_state[i + M - N], _state[i], _state[i + 1]);
-    _state[N - 1] = twist(_state[M - 1], _state[N - 1], _state[0]);
-    _next = _state;
-    _left = N;
-}
-
-uint32_t MTRand::randInt()
-{
-    if (_left == 0)
-        reload();
-    --_left;
-    uint32_t y = *_next++;
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    return y ^ (y >> 18);
-}
+std::atomic<uint32_t> MTRand::differ{0};
 
 uint32_t MTRand::randInt(uint32_t n)
 {
@@ -88,7 +46,5 @@ uint32_t MTRand::derive(uint32_t seed, uint32_t round, uint32_t index, uint32_t 
 
 uint32_t MTRand::hash(time_t t, clock_t c)
 {
-    uint32_t h = (foldBytes(&t, sizeof(t)) + differ) ^ foldBytes(&c, sizeof(c));
-    ++differ;
-    return h;
+    return (foldBytes(&t, sizeof(t)) + differ.fetch_add(1)) ^ foldBytes(&c, sizeof(c));
 }

@@ -14,8 +14,6 @@ int GetNumCPUCores()
     return n > 0 ? int(n) : 0;
 }
 
-void TriggerBreakpoint() {}
-
 double GetAvailableMemoryBytes()
 {
     // MemAvailable counts the page cache the kernel would give up; free memory alone is far less.

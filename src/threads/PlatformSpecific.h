@@ -2,8 +2,6 @@
 
 // Number of processors online; 0 when it cannot be determined.
 int GetNumCPUCores();
-// Debugger hook; does nothing in a normal build.
-void TriggerBreakpoint();
 // Memory the system can give this process now, in bytes; 0 when it cannot be told.
 double GetAvailableMemoryBytes();
 // Sets aside address space at start and gives it back once an allocation has failed, so that

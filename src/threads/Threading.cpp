@@ -1,88 +1,66 @@
 #include "threads/Threading.h"
 
-#include <SDL_mutex.h>
-#include <SDL_thread.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <new>
+#include <system_error>
 
 #include "threads/PlatformSpecific.h"
-
-Lockable::Lockable() : _mutex(SDL_CreateMutex()) {}
-
-Lockable::~Lockable() { SDL_DestroyMutex(_mutex); }
-
-void Lockable::lock() { SDL_mutexP(_mutex); }
-
-void Lockable::unlock() { SDL_mutexV(_mutex); }
-
-Waitable::Waitable() : _cond(SDL_CreateCond()) {}
-
-Waitable::~Waitable() { SDL_DestroyCond(_cond); }
-
-void Waitable::wait() { SDL_CondWait(_cond, _mutex); }
-
-void Waitable::signal() { SDL_CondSignal(_cond); }
-
-void Waitable::broadcast() { SDL_CondBroadcast(_cond); }
+#include "util/Console.h"
 
 void WorkerThread::_Start(WorkerThread* worker)
 {
-    SDL_Thread* t = SDL_CreateThread(&WorkerThread::_Launch, worker);
-    if (!t) {
-        printf("ThreadPool ERROR: Failed to start thread!");
+    std::thread t;
+    try {
+        t = std::thread(&WorkerThread::_Launch, worker);
+    } catch (const std::system_error&) {
+        Console::Error("ThreadPool ERROR: Failed to start thread!");
         fflush(stdout);
         exit(1);
     }
-    Waitable& sync = worker->_pool->_sync;
-    sync.lock();
-    worker->_thread = t;
-    sync.broadcast();
-    sync.unlock();
+    ThreadPool& pool = *worker->_pool;
+    std::lock_guard<std::mutex> hold(pool._mutex);
+    worker->_thread = std::move(t);
+    worker->_started = true;
+    pool._changed.notify_all();
 }
 
-int WorkerThread::_Launch(void* arg)
+void WorkerThread::_Launch(WorkerThread* self)
 {
-    WorkerThread* self = static_cast<WorkerThread*>(arg);
     ThreadPool* pool = self->_pool;
-    Waitable& sync = pool->_sync;
-    printf("Worker thread #%u started.\n", self->_number);
+    Console::Info("Worker thread #%u started.\n", self->_number);
     if (self->_launchNext)
         _Start(self->_launchNext);
 
     bool stop = false;
     while (!stop) {
-        sync.lock();
-        while (pool->_jobs.empty())
-            sync.wait();
-        ThreadPoolJob job = pool->_jobs.front();
+        std::unique_lock<std::mutex> hold(pool->_mutex);
+        pool->_changed.wait(hold, [pool] { return !pool->_jobs.empty(); });
+        ThreadPoolJob job = std::move(pool->_jobs.front());
         pool->_jobs.pop_front();
         ++pool->_busy;
-        sync.unlock();
+        hold.unlock();
 
-        stop = !job.func;
-        bool outOfMemory = false;
+        stop = !job.run;
+        std::exception_ptr failure;
         if (!stop) {
-            // An allocation that fails in a job is handed to the thread that waits for the
-            // batch: left here it would end the program without a word.
+            // An exception left here would end the program without a word (a failed
+            // allocation above all): it is handed to the thread that waits for the batch.
             try {
-                job.func(job.rand ? *job.rand : self->_rand, job.a, job.b, job.c);
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+                job.run(job.rand ? *job.rand : self->_rand);
+            } catch (...) {
+                failure = std::current_exception();
             }
         }
 
-        sync.lock();
-        pool->_outOfMemory = pool->_outOfMemory || outOfMemory;
+        hold.lock();
+        if (failure && !pool->_failure)
+            pool->_failure = failure;
         --pool->_busy;
-        sync.broadcast();
-        sync.unlock();
+        pool->_changed.notify_all();
     }
-    printf("Worker thread #%u exiting.\n", self->_number);
-    return 0;
+    Console::Info("Worker thread #%u exiting.\n", self->_number);
 }
 
 ThreadPool::ThreadPool() {}
@@ -100,20 +78,20 @@ void ThreadPool::start(uint64_t count)
     bool quitting = _quitting;
     unlock();
     if (quitting) {
-        printf("ThreadPool: start IGNORED because quitting\n");
+        Console::Warning("ThreadPool: start IGNORED because quitting\n");
         return;
     }
     if (count == 0) {
         int cores = countCPUCores();
         if (cores > 0) {
-            printf("ThreadPool: Detected %u CPU cores\n", unsigned(cores));
+            Console::Info("ThreadPool: Detected %u CPU cores\n", unsigned(cores));
             count = uint64_t(cores);
         } else {
-            printf("ThreadPool: Could not detect the number of CPU cores, using 1 worker\n");
+            Console::Warning("ThreadPool: Could not detect the number of CPU cores, using 1 worker\n");
             count = 1;
         }
     }
-    printf("ThreadPool start: %" PRIu64 " workers\n", count);
+    Console::Info("ThreadPool start: %" PRIu64 " workers\n", count);
     _spawnWorkers(count);
 }
 
@@ -141,73 +119,89 @@ void ThreadPool::_spawnWorkers(uint64_t count)
         WorkerThread::_Start(prev);
 }
 
-bool ThreadPool::_queue(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
+PoolJob ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)
 {
-    if (_quitting || !fn) {
-        printf("ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(fn));
+    if (!fn)
+        return PoolJob();
+    return [fn, a, b, c](MTRand& rand) { fn(rand, a, b, c); };
+}
+
+bool ThreadPool::_queue(PoolJob&& job, MTRand* rand, const void* shown)
+{
+    if (_quitting || !job) {
+        Console::Warning("ThreadPool: AddJob %p -- IGNORED because quitting\n", shown);
         return false;
     }
-    _jobs.push_back(ThreadPoolJob{fn, a, b, c, rand});
+    _jobs.push_back(ThreadPoolJob{std::move(job), rand});
     return true;
+}
+
+bool ThreadPool::addJob(PoolJob job)
+{
+    std::lock_guard<std::mutex> hold(_mutex);
+    const void* shown = job ? &job : nullptr;
+    bool ok = _queue(std::move(job), nullptr, shown);
+    _changed.notify_all();
+    return ok;
 }
 
 bool ThreadPool::addJob(JobFunc fn, void* a, void* b, void* c)
 {
-    lock();
-    bool ok = _queue(fn, a, b, c, nullptr);
-    _sync.broadcast();
-    unlock();
+    std::lock_guard<std::mutex> hold(_mutex);
+    bool ok = _queue(_bind(fn, a, b, c), nullptr, reinterpret_cast<void*>(fn));
+    _changed.notify_all();
     return ok;
+}
+
+bool ThreadPool::addJobUnsafe(PoolJob job, MTRand* rand)
+{
+    const void* shown = job ? &job : nullptr;
+    return _queue(std::move(job), rand, shown);
 }
 
 bool ThreadPool::addJobUnsafe(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
 {
-    return _queue(fn, a, b, c, rand);
+    return _queue(_bind(fn, a, b, c), rand, reinterpret_cast<void*>(fn));
 }
 
 void ThreadPool::waitUntilEmpty()
 {
-    lock();
-    _sync.broadcast();
-    while (!_jobs.empty() || _busy)
-        _sync.wait();
-    const bool outOfMemory = _outOfMemory;
-    _outOfMemory = false;
-    unlock();
-    if (outOfMemory)
-        throw std::bad_alloc();
+    std::unique_lock<std::mutex> hold(_mutex);
+    _changed.notify_all();
+    _changed.wait(hold, [this] { return _jobs.empty() && !_busy; });
+    std::exception_ptr failure = _failure;
+    _failure = nullptr;
+    hold.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool ThreadPool::isIdle()
 {
-    lock();
-    bool idle = _jobs.empty() && !_busy;
-    unlock();
-    return idle;
+    std::lock_guard<std::mutex> hold(_mutex);
+    return _jobs.empty() && !_busy;
 }
 
-void ThreadPool::assertIdle()
+void ThreadPool::waitForLock()
 {
-    lock();
-    unlock();
+    std::lock_guard<std::mutex> hold(_mutex);
 }
 
 void ThreadPool::quit(bool join)
 {
-    lock();
-    if (_quitting) {
-        unlock();
-        return;
+    {
+        std::lock_guard<std::mutex> hold(_mutex);
+        if (_quitting)
+            return;
+        _quitting = true;
+        for (size_t i = 0; i < _workers.size(); ++i)
+            _jobs.push_back(ThreadPoolJob{PoolJob(), nullptr});
+        _changed.notify_all();
     }
-    _quitting = true;
-    for (size_t i = 0; i < _workers.size(); ++i)
-        _jobs.push_back(ThreadPoolJob{nullptr, nullptr, nullptr, nullptr, nullptr});
-    _sync.broadcast();
-    unlock();
 
     if (join) {
         for (size_t j = 0; j < _workers.size(); ++j) {
-            printf("ThreadPool: Join thread #%u\n", unsigned(j));
+            Console::Info("ThreadPool: Join thread #%u\n", unsigned(j));
             _joinWorker(_workers[j]);
         }
     } else {
@@ -219,11 +213,9 @@ void ThreadPool::quit(bool join)
 void ThreadPool::_joinWorker(WorkerThread* worker)
 {
     // A quit right after start can come before the chain has created this worker's thread.
-    lock();
-    while (!worker->_thread)
-        _sync.wait();
-    SDL_Thread* t = worker->_thread;
-    unlock();
-    SDL_WaitThread(t, nullptr);
+    std::unique_lock<std::mutex> hold(_mutex);
+    _changed.wait(hold, [worker] { return worker->_started; });
+    hold.unlock();
+    worker->_thread.join();
     delete worker;
 }

@@ -1,72 +1,47 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "threads/MTRand.h"
 
-struct SDL_mutex;
-struct SDL_cond;
-struct SDL_Thread;
-
-class Lockable {
-public:
-    Lockable();
-    virtual ~Lockable();
-    Lockable(const Lockable&) = delete;
-    Lockable& operator=(const Lockable&) = delete;
-    void lock();
-    void unlock();
-
-protected:
-    SDL_mutex* _mutex;
-};
-
-class Waitable : public Lockable {
-public:
-    Waitable();
-    ~Waitable() override;
-    // Caller holds the lock.
-    void wait();
-    void signal();
-    void broadcast();
-
-private:
-    SDL_cond* _cond;
-};
-
+// A job receives the generator it must draw from: its own when it was queued with one, else
+// the generator of the worker that runs it.
+using PoolJob = std::function<void(MTRand& rand)>;
 typedef void (*JobFunc)(MTRand& rand, void* a, void* b, void* c);
 
-// A null func is the stop request for one worker. A job with its own generator draws from it
+// An empty run is the stop request for one worker. A job with its own generator draws from it
 // instead of the worker's, so that what it makes does not depend on the worker that runs it.
 struct ThreadPoolJob {
-    JobFunc func;
-    void* a;
-    void* b;
-    void* c;
+    PoolJob run;
     MTRand* rand;
 };
 
 class ThreadPool;
 
+// One worker of a pool; only the pool makes, starts and frees them.
 class WorkerThread {
-public:
+private:
+    friend class ThreadPool;
     MTRand _rand;
     unsigned _number = 0;
     ThreadPool* _pool = nullptr;
     // Written under the pool's lock: the thread of a worker is created by its successor's thread.
-    SDL_Thread* _thread = nullptr;
+    std::thread _thread;
+    bool _started = false;
     WorkerThread* _launchNext = nullptr;
-    static int _Launch(void* worker);
-
-private:
-    friend class ThreadPool;
+    static void _Launch(WorkerThread* worker);
     // Creates the worker's thread and publishes the handle; exits the process with status 1 on failure.
     static void _Start(WorkerThread* worker);
 };
 
 // Fixed set of workers taking jobs from one FIFO queue guarded by one mutex and condition.
-// Batch pattern: assertIdle, lock, addJobUnsafe..., unlock, waitUntilEmpty.
+// Batch pattern: waitForLock, lock, addJobUnsafe..., unlock, waitUntilEmpty.
 class ThreadPool {
 public:
     ThreadPool();
@@ -78,36 +53,44 @@ public:
     // count 0: one worker per processor online, or a single worker when that number is unknown.
     void start(uint64_t count);
     static int countCPUCores();
-    // Both refuse (false, with a message) a null fn and any job once quitting.
+    // Both refuse (false, with a message) an empty job and any job once quitting.
+    bool addJob(PoolJob job);
     bool addJob(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
     // Caller holds the pool's lock; the workers are woken by the next broadcast (waitUntilEmpty).
     // rand, when given, is the job's own generator, used by that job only.
+    bool addJobUnsafe(PoolJob job, MTRand* rand = nullptr);
     bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr,
                       MTRand* rand = nullptr);
     // Blocks until the queue is empty and no job runs; needs started workers when jobs are queued.
-    // Throws std::bad_alloc when a job of the batch failed to allocate (the others still ran).
+    // Rethrows the first exception a job of the batch let out (the other jobs still ran), so
+    // that a failed allocation in a worker ends the run where the batch was issued.
     void waitUntilEmpty();
     bool isIdle();
-    void assertIdle();
+    // Takes and releases the pool's lock: returns once no other thread holds it. Checks nothing.
+    void waitForLock();
     // Queues one stop job per worker behind the queued jobs, so the queue drains first.
     // join: waits for every thread and frees the workers. Idempotent.
     void quit(bool join);
-    void lock() { _sync.lock(); }
-    void unlock() { _sync.unlock(); }
+    void lock() { _mutex.lock(); }
+    void unlock() { _mutex.unlock(); }
     size_t workerCount() const { return _workers.size(); }
 
 private:
     friend class WorkerThread;
     void _spawnWorkers(uint64_t count);
-    bool _queue(JobFunc fn, void* a, void* b, void* c, MTRand* rand);
+    // shown: what the refusal message prints for the job.
+    bool _queue(PoolJob&& job, MTRand* rand, const void* shown);
     void _joinWorker(WorkerThread* worker);
+    static PoolJob _bind(JobFunc fn, void* a, void* b, void* c);
 
+    // _mutex guards every member below; _changed announces every change of them.
+    std::mutex _mutex;
+    std::condition_variable _changed;
     std::deque<ThreadPoolJob> _jobs;
-    Waitable _sync;
     uint64_t _workerTotal = 0;
     bool _quitting = false;
     uint32_t _busy = 0;
-    bool _outOfMemory = false;  // a job of the current batch failed to allocate
+    std::exception_ptr _failure;  // the first exception of the current batch
     std::vector<WorkerThread*> _workers;
     // Workers let go by quit(false); still running until they take their stop job.
     std::vector<WorkerThread*> _detached;

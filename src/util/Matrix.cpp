@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "util/Console.h"
 #include "util/WorkFile.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool Matrix<T>::readFromFile(const std::string& path, const std::string& record)
             try {
                 resize(w, h);
             } catch (const std::bad_alloc&) {
-                printf("ERROR: Matrix::readFromFile('%s') - matrix too large (%u x %u)\n", path.c_str(), w, h);
+                Console::Error("ERROR: Matrix::readFromFile('%s') - matrix too large (%u x %u)\n", path.c_str(), w, h);
                 tooLarge = true;
                 return nullptr;
             }

@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
-ProgressBar::ProgressBar(uint32_t total, FILE* out) : _total(total), _out(out)
+#include "util/Console.h"
+
+ProgressBar::ProgressBar(uint32_t total) : _total(total)
 {
     Print();
 }
 
 ProgressBar::~ProgressBar()
 {
-    fputc('\n', _out);
-    fflush(_out);
+    Console::Write(Console::Level::Progress, "\n");
 }
 
 void ProgressBar::Step(bool force)
@@ -38,7 +39,8 @@ void ProgressBar::Print()
     for (uint32_t i = 0; i < 50; ++i)
         bar[i] = i < fill ? '=' : ' ';
     bar[50] = '\0';
-    fprintf(_out, "\r[%s] %3u%% (%u/%u)\r", bar, _percent, _done, _total);
-    fflush(_out);
+    char line[96];
+    snprintf(line, sizeof(line), "\r[%s] %3u%% (%u/%u)\r", bar, _percent, _done, _total);
+    Console::Write(Console::Level::Progress, line);
     _lastPercent = _percent;
 }

@@ -1,12 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
-// One-line console bar redrawn in place: "\r[====    ] nnn% (done/total)\r", on standard output
-// unless another stream is given (a tool whose standard output is its result draws on stderr).
+// One-line console bar redrawn in place: "\r[====    ] nnn% (done/total)\r", written at the
+// console's progress level (standard output unless the program routes it elsewhere).
 class ProgressBar {
 public:
-    explicit ProgressBar(uint32_t total, FILE* out = stdout);
+    explicit ProgressBar(uint32_t total);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -18,5 +17,4 @@ public:
     uint32_t _done = 0;
     uint32_t _percent = 0;
     uint32_t _lastPercent = 0;
-    FILE* _out;
 };

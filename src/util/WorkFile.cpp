@@ -9,6 +9,7 @@
 #include <lzf.h>
 #include <unistd.h>
 
+#include "util/Console.h"
 #include "util/tools.h"
 
 namespace {
@@ -63,8 +64,8 @@ bool writeFile(const std::string& path, uint32_t magicValue, const void* data, u
 {
     const uint64_t raw = rawBytes(width, height, elemSize);
     if (raw > 0xFFFFFFFFull) {
-        printf("ERROR: Matrix::writeToFile(%s) - matrix too large for a work file (%u x %u)\n", path.c_str(),
-               width, height);
+        Console::Error("ERROR: Matrix::writeToFile(%s) - matrix too large for a work file (%u x %u)\n", path.c_str(),
+                       width, height);
         return false;
     }
     const std::string tmp = temporaryName(path);
@@ -106,12 +107,12 @@ bool writeFile(const std::string& path, uint32_t magicValue, const void* data, u
     }
     ok = (fclose(f) == 0) && ok;
     if (!ok) {
-        printf("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
+        Console::Error("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
         remove(tmp.c_str());
         return false;
     }
     if (rename(tmp.c_str(), path.c_str()) != 0) {
-        printf("ERROR: Matrix::writeToFile(%s) - failed to move the finished file into place\n", path.c_str());
+        Console::Error("ERROR: Matrix::writeToFile(%s) - failed to move the finished file into place\n", path.c_str());
         remove(tmp.c_str());
         return false;
     }
@@ -163,19 +164,19 @@ bool readPayload(FILE* f, const std::string& path, const uint32_t header[HEADER_
     if (header[H_FLAGS] & FLAG_LZF) {
         std::vector<unsigned char> packed(payloadBytes);
         if (fread(packed.data(), 1, payloadBytes, f) != payloadBytes) {
-            printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
+            Console::Error("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
             ok = false;
         } else if (lzf_decompress(packed.data(), unsigned(payloadBytes), out, unsigned(raw)) != raw) {
-            printf("ERROR: Matrix::readFromFile('%s') - failed to unpack\n", path.c_str());
+            Console::Error("ERROR: Matrix::readFromFile('%s') - failed to unpack\n", path.c_str());
             ok = false;
         }
     } else if (fread(out, 1, payloadBytes, f) != payloadBytes) {
-        printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
+        Console::Error("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
         ok = false;
     }
     // Compared even after a short read, so a damaged file reports both faults.
     if (adler32Update(1, out, raw) != header[H_CHECKSUM]) {
-        printf("ERROR: Matrix::readFromFile('%s') - checksum mismatch\n", path.c_str());
+        Console::Error("ERROR: Matrix::readFromFile('%s') - checksum mismatch\n", path.c_str());
         ok = false;
     }
     return ok;
@@ -199,11 +200,11 @@ WorkFileRead readWorkFile(const std::string& path, uint32_t magic, uint32_t elem
         return WorkFileRead::ABSENT;
     std::string found;
     if (!readRecord(f.get(), header, found)) {
-        printf("ERROR: Matrix::readFromFile('%s') - damaged record of its input\n", path.c_str());
+        Console::Error("ERROR: Matrix::readFromFile('%s') - damaged record of its input\n", path.c_str());
         return WorkFileRead::DAMAGED;
     }
     if (found != record) {
-        printf("Work file %s was built from other input or settings: it is rebuilt\n", path.c_str());
+        Console::Info("Work file %s was built from other input or settings: it is rebuilt\n", path.c_str());
         return WorkFileRead::STALE;
     }
     void* out = allocate(header[H_WIDTH], header[H_HEIGHT]);

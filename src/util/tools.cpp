@@ -19,6 +19,16 @@ std::string generateTimestampStr()
     return buf;
 }
 
+bool isNameWord(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (const char c : name)
+        if ((unsigned char)c <= 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 void fixProteinName(std::string& name)
 {
     const size_t bar = name.find('|');

@@ -2,10 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Local time as "YYYY-MM-DD_hh-mm-ss".
 std::string generateTimestampStr();
+// A name that a table field, a blank-separated line and a console line can all hold: not empty,
+// no byte below 0x21 (blanks, tabs, line ends, NUL and the other control characters) and no DEL.
+bool isNameWord(std::string_view name);
 // Cuts the name at its first '|'.
 void fixProteinName(std::string& name);
 // Removes trailing CR and LF characters.

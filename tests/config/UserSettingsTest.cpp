@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <list>
 #include <string>
+#include <vector>
 
+#include "config/SettingsTable.h"
 #include "config/UserSettings.h"
+#include "support/Console.h"
 #include "support/StateLines.h"
 
 namespace {
@@ -88,22 +92,99 @@ TEST(UserSettings, RoundTripKeepsSixSignificantDigits)
     EXPECT_EQ(serialized(copy), first);
 }
 
-TEST(UserSettings, ConversionFollowsStreamRules)
+// Every value is one whole number of its key's type within the key's range, or it is refused
+// with the key, the value and the range, and the setting keeps its value.
+TEST(UserSettings, ValuesAreWholeAndInRange)
 {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"weightGED", "0.5", nullptr},
+        {"weightGED", "1e-3", nullptr},
+        {"maxAgents", "12", nullptr},
+        {"randomSeed", "4294967295", nullptr},
+        {"localSearchShare", "1", nullptr},
+        {"weightGED", "0.5abc", "a finite number of at least 0"},
+        {"weightGED", "-1", "a finite number of at least 0"},
+        {"weightGED", "inf", "a finite number of at least 0"},
+        {"weightGED", "nan", "a finite number of at least 0"},
+        {"weightGED", "1e999", "a finite number of at least 0"},
+        {"basicHealth", "1e39", "a finite number of at least 0"},
+        {"maxAgents", "  12", "a whole number from 1 to 10000000"},
+        {"maxAgents", "abc", "a whole number from 1 to 10000000"},
+        {"maxAgents", "1e6", "a whole number from 1 to 10000000"},
+        {"maxAgents", "2.5", "a whole number from 1 to 10000000"},
+        {"maxAgents", "11x", "a whole number from 1 to 10000000"},
+        {"maxAgents", "0", "a whole number from 1 to 10000000"},
+        {"maxAgents", "", "a whole number from 1 to 10000000"},
+        {"localSearchMoves", "-1", "a whole number from 1 to 1000000"},
+        {"localSearchMoves", "4294967295", "a whole number from 1 to 1000000"},
+        {"localSearchMoves", "4294967296", "a whole number from 1 to 1000000"},
+        {"randomSeed", "4294967296", "a whole number from 0 to 4294967295"},
+        {"randomSeed", "+5", "a whole number from 0 to 4294967295"},
+        {"localSearchShare", "2", "a finite number from 0 to 1"},
+        {"seededInit", "1.5", "a whole number from 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        UserSettings s;
+        const std::list<std::string> before = serialized(s);
+        korvel_test::startCapture();
+        EXPECT_EQ(s.unserialize(c.key, c.value), c.refusal == nullptr) << c.key << "=" << c.value;
+        const std::string out = korvel_test::stopCapture();
+        if (c.refusal) {
+            EXPECT_EQ(out, std::string("UserSettings: ") + c.key + ": \"" + c.value +
+                               "\" is refused, the value must be " + c.refusal + "\n");
+            EXPECT_EQ(serialized(s), before) << c.key << "=" << c.value;
+        } else {
+            EXPECT_EQ(out, "") << c.key << "=" << c.value;
+        }
+    }
+
     UserSettings s;
-    EXPECT_TRUE(s.unserialize("weightGED", "0.5abc"));
-    EXPECT_EQ(s.weightGED, 0.5);
-    EXPECT_TRUE(s.unserialize("maxAgents", "  12"));
-    EXPECT_EQ(s.maxAgents, 12u);
-
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(s.unserialize("maxAgents", "abc"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: UserSettings failed to convert value 'abc'\n");
-
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(s.unserialize("weightgraphlets", "0.5"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "UserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n");
+}
+
+// The defaults come from the table: each lies in its own range and reads back as itself.
+TEST(UserSettings, TableDefaultsAreInRange)
+{
+    const AlgorithmSettings defaults;
+    for (const SettingRow& row : SettingsTable()) {
+        EXPECT_LE(row.min, row.defaultValue) << row.name;
+        EXPECT_GE(row.max, row.defaultValue) << row.name;
+        double back = -1;
+        AlgorithmSettings copy;
+        row.store(copy, row.defaultValue == row.min ? row.min + 1 : row.min);
+        EXPECT_TRUE(row.parse(row.format(defaults, true), back)) << row.name;
+        row.store(copy, back);
+        EXPECT_EQ(row.format(copy, true), row.format(defaults, true)) << row.name;
+    }
+}
+
+// The README's key list is the table: one line per row with its default, range and description.
+TEST(UserSettings, ReadmeListsEveryKeyOfTheTable)
+{
+    std::ifstream in(std::string(KORVEL_TEST_DATA_DIR) + "/../README.md");
+    ASSERT_TRUE(in) << "README.md not found";
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("| `", 0) == 0 && line.find("` | ") != std::string::npos &&
+            line.find(" | a ") != std::string::npos)
+            listed.push_back(line);
+    const AlgorithmSettings defaults;
+    std::vector<std::string> expected;
+    for (const SettingRow& row : SettingsTable())
+        expected.push_back(std::string("| `") + row.name + "` | " + row.format(defaults, false) + " | " +
+                           row.rangeText() + " | " + row.description + " |");
+    std::string block;
+    for (const std::string& line : expected)
+        block += line + "\n";
+    EXPECT_EQ(listed, expected) << "the key list of README.md should read:\n" << block;
 }
 
 TEST(UserSettings, CheckAndApplyDerivesFlags)
@@ -112,15 +193,10 @@ TEST(UserSettings, CheckAndApplyDerivesFlags)
     s.weightGraphlets = 0.5;
     s.weightSeqSim = 2.0;
     s.pairWeightSeqSim = 3.0;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(s.CheckAndApply());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvel_test::stopCapture(), "");
     EXPECT_TRUE(s.applied);
-    EXPECT_TRUE(s.useGraphlets);
-    EXPECT_TRUE(s.useGED);
-    EXPECT_TRUE(s.usePairGED);
-    EXPECT_FALSE(s.usePairsum);
-    EXPECT_FALSE(s.useNodeDist);
     // No similarity list: both similarity weights are zeroed.
     EXPECT_EQ(s.weightSeqSim, 0.0);
     EXPECT_EQ(s.pairWeightSeqSim, 0.0);
@@ -132,12 +208,11 @@ TEST(UserSettings, CheckAndApplyDerivesFlags)
     withList.seqSimFiles = {"sim.txt"};
     withList.seqSimFirstGroups = {0};
     withList.weightSeqSim = 0.5;
-    withList.pairWeightGED = -1.0;
+    withList.pairWeightGED = 0;
     withList.CheckAndApply();
     EXPECT_TRUE(withList.useSeqSim);
     EXPECT_TRUE(withList.usePairSeqSim);
-    EXPECT_TRUE(withList.usePairGED);  // any nonzero pair weight
-    EXPECT_EQ(withList.pairWeightSum, 1.0);
+    EXPECT_EQ(withList.pairWeightSum, 2.0);
 }
 
 TEST(UserSettings, GreedyShareWarning)
@@ -149,9 +224,9 @@ TEST(UserSettings, GreedyShareWarning)
     for (const Case c : {Case{0.002, true}, Case{0.0025, false}, Case{0.0, false}}) {
         UserSettings s;
         s.evo_greedyInitPerRound = c.share;
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         s.CheckAndApply();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(korvel_test::stopCapture(),
                   c.warns ? "Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n"
                           : "")
             << c.share;

@@ -6,6 +6,7 @@
 
 #include "control/CmdlineParser.h"
 #include "control/ProgramState.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -17,22 +18,15 @@ bool parse(ProgramState& state, std::vector<std::string> args, std::string& out)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     CmdlineParser parser(int(argv.size() - 1), argv.data());
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = parser.Apply(state);
-    out = testing::internal::GetCapturedStdout();
+    out = korvel_test::stopCapture();
     return ok;
 }
 
-// --grnum rewrites the groups entry of the option table; every test starts from the table as built.
-class CmdlineParserTest : public ::testing::Test {
-protected:
-    void SetUp() override { cmdtab[1].paramCount = -1; }
-    void TearDown() override { cmdtab[1].paramCount = -1; }
-};
-
 const std::string BAIL = "There were command line errors, bailing out...\n";
 
-TEST_F(CmdlineParserTest, TableOfArgumentLines)
+TEST(CmdlineParserTest, TableOfArgumentLines)
 {
     struct Case {
         std::vector<std::string> args;
@@ -52,47 +46,52 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
         {{"--maxiter", "5", "extra"}, false, "Option: maxiter\nError: No context for \"extra\"\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "d"}, false,
          "Option: grnum\nOption: groups\nError: No context for \"d\"\n" + BAIL},
-        {{"--groups", "a", "b", "--grnum", "2"}, false, "Option: groups\n" + BAIL},
+        {{"--groups", "a", "b", "--grnum", "2"}, false,
+         "Error: option 'groups': The number of groups is not known yet: --grnum <N> must come before --groups\n" +
+             BAIL},
         {{"--grnum", "2", "--groups", "a"}, false,
          "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
-        {{"--grnum", ""}, false, "Option: grnum\n" + BAIL},
-        {{"--grnum", "abc"}, false,
-         "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \"abc\"\n" +
-             BAIL},
-        {{"--grnum", " -2"}, false,
-         "Option: grnum\nError: option \xB4grnum\xB4: The number of groups must be from 2 to 32, got \" -2\"\n" +
-             BAIL},
         {{"--grnum", "32"}, true, "Option: grnum\n"},
         {{"-c", "weightGED=0.5"}, true, "Option: c\n"},
         {{"---config", "weightGED=0.5"}, true, "Option: config\n"},
         {{"--config", "weightGED= 0.5"}, false, "Option: config\n" + BAIL},
         {{"--config", "weightGED"}, false, "Option: config\n" + BAIL},
+        {{"-c", "weightgraphlets=0.5"}, false,
+         "Option: c\nUserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n" + BAIL},
+        {{"-c", "localSearchMoves=-1"}, false,
+         "Option: c\nUserSettings: localSearchMoves: \"-1\" is refused, the value must be a whole number from 1 to "
+         "1000000\n" + BAIL},
+        {{"-c", "localSearchShare=2"}, false,
+         "Option: c\nUserSettings: localSearchShare: \"2\" is refused, the value must be a finite number from 0 to "
+         "1\n" + BAIL},
+        // A group name is one word, unique.
+        {{"--grnum", "2", "--groups", "net 1", "net2"}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"net 1\" is not one word of "
+         "printable characters\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a\tb", "c"}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\tb\" is not one word of "
+         "printable characters\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "a"}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\" stands twice\n" + BAIL},
         {{"--logfile", ""}, false, "Option: logfile\n" + BAIL},
         {{"--resume", ""}, false, "Option: resume\n" + BAIL},
-        {{"--pop", "0"}, false, "Option: pop\n" + BAIL},
-        {{"--pop", " -3"}, false,
-         "Option: pop\nError: option \xB4pop\xB4: The population size must not be negative, got \" -3\"\n" + BAIL},
-        {{"--threads", " -1"}, false,
-         "Option: threads\nError: option \xB4threads\xB4: The thread count must not be negative, got \" -1\"\n" +
-             BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--sif", "c", "f.sif"}, false,
-         "Option: grnum\nOption: groups\nOption: sif\nError: option \xB4sif\xB4: Unknown group \"c\"\n" + BAIL},
+         "Option: grnum\nOption: groups\nOption: sif\nError: option 'sif': Unknown group \"c\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--grsig", "", "f"}, false,
          "Option: grnum\nOption: groups\nOption: grsig\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "a", "z", "f"}, false,
          "Option: grnum\nOption: groups\nOption: blast\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "b", "b", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: blast\nError: option \xB4" "blast\xB4: The two groups must "
+         "Option: grnum\nOption: groups\nOption: blast\nError: option 'blast': The two groups must "
          "differ, got \"b\" twice\n" + BAIL},
         {{"--grnum", "3", "--groups", "a", "b", "c", "--seqsim", "a", "b", "c", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: seqsim\nError: option \xB4seqsim\xB4: The first-column group "
+         "Option: grnum\nOption: groups\nOption: seqsim\nError: option 'seqsim': The first-column group "
          "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
     };
     for (const Case& c : cases) {
-        SetUp();
         std::string line;
         for (const std::string& a : c.args)
             line += "[" + a + "] ";
@@ -103,7 +102,7 @@ TEST_F(CmdlineParserTest, TableOfArgumentLines)
     }
 }
 
-TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
+TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -113,14 +112,13 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
                        "--prefix", "out_", "--save", "s.state", "--resume", "r.state", "--no-workfiles",
                        "--no-save", "--accept-empty", "--create", "--pop", "12", "--undirected", "--no-prematch",
                        "--nodelogdist", "-c", "weightGED=0.25", "--seqsim", "c", "a", "c", "sim.txt", "--config",
-                       "a=b=c"},
+                       "weightPairsum=1"},
                       out))
         << out;
     const UserSettings& s = state._userSettings;
     EXPECT_EQ(s.groupCount, 3u);
     EXPECT_EQ(s.pairCount, 3u);
     EXPECT_EQ(s.subsetCount, 4u);
-    EXPECT_EQ(cmdtab[1].paramCount, 3);
     EXPECT_EQ(s.maxIterations, 7);
     EXPECT_EQ(s.maxSeconds, 8);
     EXPECT_EQ(s.maxSameIterations, 9);
@@ -140,7 +138,7 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(s.matchSameNames, 0u);
     EXPECT_TRUE(state._registry.useNodeDegreeDistance);
     EXPECT_EQ(s.weightGED, 1.0);  // --config is applied at preparation only
-    EXPECT_EQ(state._cmdlineSettings, (std::list<std::string>{"weightGED 0.25", "a b=c"}));
+    EXPECT_EQ(state._cmdlineSettings, (std::list<std::string>{"weightGED 0.25", "weightPairsum 1"}));
     // Pair (a, c) of three groups has index 1.
     EXPECT_EQ(s.seqSimFiles, (std::vector<std::string>{"", "sim.txt", ""}));
     EXPECT_EQ(s.seqSimFirstGroups, (std::vector<unsigned>{0, 2, 0}));
@@ -148,7 +146,7 @@ TEST_F(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
 }
 
-TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
+TEST(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
 {
     ProgramState state(nullptr);
     std::string out;
@@ -157,17 +155,51 @@ TEST_F(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
     EXPECT_EQ(state._userSettings.resumeFile, "r.state");
 }
 
-TEST_F(CmdlineParserTest, NumbersAreReadAsStrtolPrefixes)
+// Every number option takes one whole number within its range, or stops the command line
+// naming the option, the value and the range.
+TEST(CmdlineParserTest, NumberOptionsAreWholeAndInRange)
 {
-    ProgramState state(nullptr);
-    std::string out;
-    ASSERT_TRUE(parse(state, {"--maxiter", "12abc", "--maxsecs", "x", "--logiter", "+4"}, out));
-    EXPECT_EQ(state._userSettings.maxIterations, 12);
-    EXPECT_EQ(state._userSettings.maxSeconds, 0);
-    EXPECT_EQ(state._userSettings.logInterval, 4u);
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* range;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"maxiter", "12", nullptr},
+        {"maxiter", "12abc", "0 to 2147483647"},
+        {"maxiter", "2147483648", "0 to 2147483647"},
+        {"maxsecs", "1m", "0 to 2147483647"},
+        {"maxsecs", "x", "0 to 2147483647"},
+        {"maxsame", "1e3", "0 to 2147483647"},
+        {"logiter", "+4", "0 to 2147483647"},
+        {"autosave", "2.5", "0 to 2147483647"},
+        {"autosave", "", "0 to 2147483647"},
+        {"threads", " -1", "0 to 4096"},
+        {"threads", "4097", "0 to 4096"},
+        {"pop", "0", "1 to 10000000"},
+        {"pop", "10000001", "1 to 10000000"},
+        {"pop", "12", nullptr},
+        {"seed", "4294967296", "0 to 4294967295"},
+        {"seed", "4294967295", nullptr},
+        {"grnum", "abc", "2 to 32"},
+        {"grnum", "", "2 to 32"},
+        {"grnum", "33", "2 to 32"},
+        {"grnum", "2", nullptr},
+    };
+    for (const Case& c : cases) {
+        ProgramState state(nullptr);
+        std::string out;
+        const std::string option = c.option;
+        EXPECT_EQ(parse(state, {"--" + option, c.value}, out), c.range == nullptr) << option << " " << c.value;
+        const std::string expected = c.range ? "Option: " + option + "\nError: option '" + option + "': \"" +
+                                                   c.value + "\" is refused, the value must be a whole number from " +
+                                                   c.range + "\n" + BAIL
+                                             : "Option: " + option + "\n";
+        EXPECT_EQ(out, expected);
+    }
 }
 
-TEST_F(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
+TEST(CmdlineParserTest, ReadingOptionsRunAfterTheSetupOptions)
 {
     ProgramState state(nullptr);
     std::string out;

@@ -6,6 +6,7 @@
 #include "control/ProgramState.h"
 #include "control/RunReport.h"
 #include "evolution/Evolution.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ TEST(RunReport, StatisticsBlockLayout)
     report._rankStats[1][OP_CROSS2] = 1;
     report._rankStats[1][OP_DEFAULT] = 8;  // not shown
 
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     report.PrintStatistics(20, 2, evo);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "Round 20, OP statistics: \n"
               "1-RANDOM: 5, RNDMUT1: 0, PMXLIKE: 0, CROSS2B: 0, CROSS2: 0, DIRECTMUT: 0, CROSSMU: 0, GRDMUT: 0, "
               "SHUFGRD: 0, GRDINIT: 0, RNDMUT2: 0, RNDMUT3: 2\n"
@@ -46,10 +47,10 @@ TEST(RunReport, EmptyPopulationPrintsNoRanks)
     RunReport report;
     const std::vector<MatchingAgent*> none;
     report.CountImprovement(none);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     report.PrintRound(7, none);
     report.PrintStatistics(7, RunReport::RanksFor(none.size()), evo);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = korvel_test::stopCapture();
     EXPECT_EQ(out.substr(0, 63), "Done round #7, 0 agents alive\nRound 7, OP statistics: \n\nRound 7");
     EXPECT_EQ(RunReport::RanksFor(3), 3u);
     EXPECT_EQ(RunReport::RanksFor(400), 5u);

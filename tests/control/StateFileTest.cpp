@@ -8,6 +8,7 @@
 
 #include "control/ProgramState.h"
 #include "evolution/AlgoBase.h"
+#include "support/Console.h"
 #include "support/ProgramRun.h"
 
 using korvel_test::fileExists;
@@ -67,9 +68,9 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     state._manualList = {"GRPNUM 2", "GRPNAMES a b", "PREPARE"};
     const std::string file = dir.file("run.state");
 
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.SaveState(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgramState: Saving state to '" + file + "' ...\nState saved.\n");
     const std::string expected = "ITERATIONS 42\nRUNTIMESECS 100\n" + settingsLines() +
                                  "GRPNUM 2\nGRPNAMES a b\nPREPARE\nAGENT_MAPPING_1   1 0 \nAGENT_LIFE 3\n";
@@ -78,9 +79,9 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     EXPECT_EQ(ProgramState::_isSaving, 0);
 
     // A second save writes the same file: nothing of the first save is carried into it.
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.SaveState(file));
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
     EXPECT_EQ(readFile(file), expected);
 }
 
@@ -88,14 +89,14 @@ TEST(StateFile, SaveIsRefusedWithoutNameOrWithNoSave)
 {
     ScratchDir dir;
     ProgramState state(nullptr);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.SaveState(""));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState::Save() ERROR: No file name set!\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "ProgramState::Save() ERROR: No file name set!\n");
 
     state._userSettings.noSave = 1;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.SaveState(dir.file("x.state")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvel_test::stopCapture(), "");
     EXPECT_FALSE(fileExists(dir.file("x.state")));
 }
 
@@ -106,9 +107,9 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
     const std::string file = dir.write("run.state", "ITERATIONS 7\n");
 
     // The temporary cannot be created in a missing directory.
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.SaveState(dir.file("missing/run.state")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgramState: Saving state to '" + dir.file("missing/run.state") +
                   "' ...\nProgramState: FAILED to open file for writing: " + dir.file("missing/run.state") + "\n");
 
@@ -121,9 +122,9 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
     small.rlim_cur = 4096;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool saved = state.SaveState(file);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = korvel_test::stopCapture();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
@@ -138,19 +139,16 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(ProgramState::_isSaving, 0);
 }
 
-TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
+TEST(StateFile, LoadReadsWindowsLineEndsCommentsAndAByteOrderMark)
 {
     ScratchDir dir;
-    // CRLF line ends, a comment, an unknown setting, and no line feed after the last line.
-    const std::string file = dir.write("in.state", "ITERATIONS 250\r\n# a comment\r\nV bogus 1\r\n"
+    // A byte-order mark, CRLF line ends, a comment, and no line feed after the last line.
+    const std::string file = dir.write("in.state", "\xEF\xBB\xBFITERATIONS 250\r\n# a comment\r\n"
                                                    "V weightGED 0.5\r\nGRPNUM 2\r\nGRPNAMES a b\r\nRUNTIMESECS 9");
     ProgramState state(nullptr);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ProgramState: Loading state '" + file + "'\n"
-              "UserSettings::unserialize(): Unknown variable bogus = 1\n"
-              "ProgramState: Failed to exec \"V bogus 1\" (line 3)\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "ProgramState: Loading state '" + file + "'\n");
     EXPECT_EQ(state._iteration, 250u);
     EXPECT_EQ(state._runtimeSecsBefore, 9u);
     EXPECT_EQ(state._userSettings.weightGED, 0.5);
@@ -158,14 +156,46 @@ TEST(StateFile, LoadReportsFailedLinesAndGoesOn)
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 2", "GRPNAMES a b"}));
 }
 
+// The first line that fails ends the load with its number: the state is not resumed, and the
+// lines after it are not executed.
+TEST(StateFile, LoadStopsAtTheFirstFailedLine)
+{
+    struct Case {
+        const char* line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"V bogus 1", "UserSettings::unserialize(): Unknown variable bogus = 1\n"},
+        {"V randomSeed 4294967296",
+         "UserSettings: randomSeed: \"4294967296\" is refused, the value must be a whole number from 0 to 4294967295\n"},
+        {"V localSearchMoves 4294967295",
+         "UserSettings: localSearchMoves: \"4294967295\" is refused, the value must be a whole number from 1 to 1000000\n"},
+        {"ITERATIONS 5 ", "ProgramState: ITERATIONS: \"5 \" is not a whole number from 0 to 4294967295\n"},
+        {"\xEF\xBB\xBFITERATIONS 5", "ProgramState: Unknown state command \"\xEF\xBB\xBFITERATIONS\"\n"},
+        {"ITERATIONZ 5", "ProgramState: Unknown state command \"ITERATIONZ\"\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string file = dir.write("in.state", std::string("ITERATIONS 3\n") + c.line + "\nRUNTIMESECS 9\n");
+        ProgramState state(nullptr);
+        korvel_test::startCapture();
+        EXPECT_FALSE(state.Load(file)) << c.line;
+        EXPECT_EQ(korvel_test::stopCapture(),
+                  "ProgramState: Loading state '" + file + "'\n" + c.message + "ProgramState: Failed to exec \"" +
+                      c.line + "\" (line 2)\nProgramState: State file " + file +
+                      " stops at line 2; it is not resumed\n");
+        EXPECT_EQ(state._runtimeSecsBefore, 0u) << c.line;
+    }
+}
+
 TEST(StateFile, LoadWithoutFile)
 {
     ScratchDir dir;
     ProgramState state(nullptr);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(state.Load(""));
     EXPECT_FALSE(state.Load(dir.file("none.state")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "ProgrmState: No state file specified, starting fresh.\n"
               "ProgramState: State file not found: " + dir.file("none.state") + "\n");
 }
@@ -178,10 +208,11 @@ TEST(StateFile, SolverSeesTheLineNumberBeingLoaded)
     ScriptedSolver solver;
     solver.refuse = {"AGENT_HEALTH 5"};
     state._solver = &solver;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(state.Load(file));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ProgramState: Loading state '" + file +
-                                                          "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n");
+    korvel_test::startCapture();
+    EXPECT_FALSE(state.Load(file));
+    EXPECT_EQ(korvel_test::stopCapture(),
+              "ProgramState: Loading state '" + file + "'\nProgramState: Failed to exec \"AGENT_HEALTH 5\" (line 4)\n" +
+                  "ProgramState: State file " + file + " stops at line 4; it is not resumed\n");
     EXPECT_EQ(solver.lineNumbers, (std::vector<unsigned>{2, 4}));
     EXPECT_EQ(state._loadLine, 0u);
 }
@@ -190,15 +221,22 @@ TEST(Interrupt, FirstSignalAsksToSaveAndQuit)
 {
     ProgramState::_mustQuit = 0;
     ProgramState::_isSaving = 0;
-    testing::internal::CaptureStdout();
+    // The handler writes past stdio, on the descriptor of the information route.
+    FILE* route = tmpfile();
+    ASSERT_NE(route, nullptr);
+    Console::Route(Console::Level::Info, route);
     ProgramState::_OnSignal(SIGTERM);  // not ours: ignored
     ProgramState::_OnSignal(SIGINT);
     EXPECT_EQ(ProgramState::_mustQuit, 1);
     // During a save a further interrupt only repeats the message.
     ProgramState::_isSaving = 1;
     ProgramState::_OnSignal(SIGINT);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Caught exit signal... going to save state.\nCaught exit signal... going to save state.\n");
+    Console::ResetRoutes();
+    rewind(route);
+    char text[256] = {};
+    EXPECT_GT(fread(text, 1, sizeof(text) - 1, route), 0u);
+    fclose(route);
+    EXPECT_STREQ(text, "Caught exit signal... going to save state.\nCaught exit signal... going to save state.\n");
     ProgramState::_mustQuit = 0;
     ProgramState::_isSaving = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "control/ProgramState.h"
 #include "evolution/AlgoBase.h"
+#include "support/Console.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ struct Exec {
 
 Exec exec(ProgramState& state, const std::string& line)
 {
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool ok = state._ExecOneLine(line);
-    return {ok, testing::internal::GetCapturedStdout()};
+    return {ok, korvel_test::stopCapture()};
 }
 
 using Lines = std::list<std::string>;
@@ -60,22 +61,56 @@ TEST(StateLanguage, GroupCountAndNames)
     EXPECT_EQ(s.subsetCount, 4u);
     EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"", "", ""}));
 
-    // Two names for three groups: the first is set, then the line fails.
-    EXPECT_FALSE(exec(state, "GRPNAMES x y").ok);
-    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"x", "", ""}));
-    EXPECT_EQ(state._manualList, (Lines{"GRPNUM 3"}));
-
-    // GRPNUM renames nothing but empties every name; the last name is the rest of the line.
+    EXPECT_TRUE(exec(state, "GRPNAMES a b c").ok);
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(state._manualList, (Lines{"GRPNUM 3", "GRPNAMES a b c"}));
+    // A state file resumed with the command line's input repeats both lines: nothing changes.
     EXPECT_TRUE(exec(state, "GRPNUM 3").ok);
-    EXPECT_TRUE(exec(state, "GRPNAMES a b c d").ok);
-    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b", "c d"}));
-    EXPECT_EQ(state._manualList, (Lines{"GRPNUM 3", "GRPNAMES a b c d"}));
+    EXPECT_TRUE(exec(state, "GRPNAMES a b c").ok);
+    EXPECT_EQ(state._registry.groupNames, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(state._manualList, (Lines{"GRPNUM 3", "GRPNAMES a b c"}));
+}
+
+// A group name is one word, unique, and the groups are counted and named once: anything else
+// is refused and changes nothing.
+TEST(StateLanguage, FaultyGroupLinesAreRefused)
+{
+    struct Case {
+        std::vector<std::string> before;
+        std::string line;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"GRPNUM 3"}, "GRPNAMES x y", "ProgramState: GRPNAMES: 2 group names for 3 groups\n"},
+        {{"GRPNUM 3"}, "GRPNAMES a b c d", "ProgramState: GRPNAMES: 4 group names for 3 groups\n"},
+        {{"GRPNUM 3"}, "GRPNAMES a b a", "ProgramState: GRPNAMES: group name \"a\" stands twice\n"},
+        {{"GRPNUM 2"}, "GRPNAMES a\tb", "ProgramState: GRPNAMES: 1 group names for 2 groups\n"},
+        {{"GRPNUM 3"}, "GRPNAMES a\tb c d",
+         "ProgramState: GRPNAMES: group name \"a\tb\" is not one word of printable characters\n"},
+        {{"GRPNUM 2"}, "GRPNAMES a  b", "ProgramState: GRPNAMES: 3 group names for 2 groups\n"},
+        {{"GRPNUM 3"}, "GRPNAMES a  b", "ProgramState: GRPNAMES: group name \"\" is not one word of printable characters\n"},
+        {{"GRPNUM 2"}, "GRPNAMES a \x01", "ProgramState: GRPNAMES: group name \"\x01\" is not one word of printable characters\n"},
+        {{}, "GRPNAMES a b", "ProgramState: GRPNAMES: the group count is not set yet\n"},
+        {{"GRPNUM 2", "GRPNAMES a b"}, "GRPNAMES c d", "ProgramState: GRPNAMES: the groups are named already\n"},
+        {{"GRPNUM 2", "GRPNAMES a b"}, "GRPNUM 3", "ProgramState: GRPNUM: the group count is set already (2 groups)\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramState state(nullptr);
+        for (const std::string& line : c.before)
+            ASSERT_TRUE(exec(state, line).ok) << line;
+        const std::vector<std::string> names = state._registry.groupNames;
+        const Exec e = exec(state, c.line);
+        EXPECT_FALSE(e.ok) << c.line;
+        EXPECT_EQ(e.out, c.out) << c.line;
+        EXPECT_EQ(state._registry.groupNames, names) << c.line;
+        EXPECT_EQ(state._manualList, Lines(c.before.begin(), c.before.end())) << c.line;
+    }
 }
 
 TEST(StateLanguage, GroupCountOutOfRangeIsRefused)
 {
     ProgramState state(nullptr);
-    for (const char* n : {"0", "1", "33", "-4", "x"}) {
+    for (const char* n : {"0", "1", "33", "-4", "x", "2x", " 2", "+3", "4294967298"}) {
         const Exec e = exec(state, std::string("GRPNUM ") + n);
         EXPECT_FALSE(e.ok) << n;
         EXPECT_EQ(e.out, std::string("ProgramState: GRPNUM: The number of groups must be from 2 to 32, got \"") + n +
@@ -83,13 +118,6 @@ TEST(StateLanguage, GroupCountOutOfRangeIsRefused)
     }
     EXPECT_EQ(state._userSettings.groupCount, 0u);
     EXPECT_TRUE(state._manualList.empty());
-}
-
-TEST(StateLanguage, GroupNamesWithoutGroupsRecordTheBareLine)
-{
-    ProgramState state(nullptr);
-    EXPECT_TRUE(exec(state, "GRPNAMES a b").ok);
-    EXPECT_EQ(state._manualList, (Lines{"GRPNAMES"}));
 }
 
 TEST(StateLanguage, SettingsIterationsAndRuntime)
@@ -108,6 +136,14 @@ TEST(StateLanguage, SettingsIterationsAndRuntime)
     EXPECT_TRUE(exec(state, "ITERATIONS 250").ok);
     EXPECT_EQ(state._iteration, 250u);
     EXPECT_TRUE(exec(state, "RUNTIMESECS 77").ok);
+    EXPECT_EQ(state._runtimeSecsBefore, 77u);
+    for (const char* line : {"ITERATIONS 5x", "ITERATIONS -1", "ITERATIONS 4294967296", "RUNTIMESECS 1.5"}) {
+        const Exec e = exec(state, line);
+        EXPECT_FALSE(e.ok) << line;
+        const std::string text = line, name = text.substr(0, text.find(' ')), value = text.substr(text.find(' ') + 1);
+        EXPECT_EQ(e.out, "ProgramState: " + name + ": \"" + value + "\" is not a whole number from 0 to 4294967295\n");
+    }
+    EXPECT_EQ(state._iteration, 250u);
     EXPECT_EQ(state._runtimeSecsBefore, 77u);
     // Settings lines are not part of the manual list; their own lines are written at each save.
     EXPECT_TRUE(state._manualList.empty());
@@ -137,7 +173,8 @@ TEST(StateLanguage, MalformedDataLinesAreRefused)
         {"SEQSIM 0 3 0 f", "ProgramState: SEQSIM: group index 3 is out of range (3 groups)\n"},
         {"SEQSIM 0 1 f", ""},
         {"NTWSIF 3 net.sif", "ProgramState: NTWSIF: group index 3 is out of range (3 groups)\n"},
-        {"NTWEDGELIST -1 net.el", "ProgramState: NTWEDGELIST: group index -1 is out of range (3 groups)\n"},
+        {"NTWEDGELIST -1 net.el", "ProgramState: NTWEDGELIST: \"-1\" is not a whole number from 0 to 4294967295\n"},
+        {"NTWGW 1x net.gw", "ProgramState: NTWGW: \"1x\" is not a whole number from 0 to 4294967295\n"},
         {"NTWEDGELIST 1", ""},
         {"GRSIGS 9 g.sigs", "ProgramState: GRSIGS: group index 9 is out of range (3 groups)\n"},
         {"BLASTMTX 1 1 m.txt", "ProgramState: BLASTMTX: the first group index must be below the second, got 1 and 1\n"},
@@ -159,7 +196,9 @@ TEST(StateLanguage, OtherNamesGoToTheSolver)
 {
     ProgramState state(nullptr);
     EXPECT_FALSE(exec(state, "AGENT_LIFE 3").ok);
-    EXPECT_FALSE(exec(state, "Whatever").ok);
+    const Exec unknown = exec(state, "Whatever");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.out, "ProgramState: Unknown state command \"Whatever\"\n");
 
     RecordingSolver solver;
     state._solver = &solver;
@@ -192,11 +231,25 @@ TEST(StateLanguage, CommandLineSettingTexts)
 {
     ProgramState state(nullptr);
     EXPECT_TRUE(state.HandleCommandlineCmd("weightGED=0.5"));
-    EXPECT_TRUE(state.HandleCommandlineCmd("k=a=b"));
-    EXPECT_TRUE(state.HandleCommandlineCmd("empty="));
     EXPECT_FALSE(state.HandleCommandlineCmd("noequals"));
     EXPECT_FALSE(state.HandleCommandlineCmd("a =b"));
-    EXPECT_EQ(state._cmdlineSettings, (Lines{"weightGED 0.5", "k a=b", "empty "}));
+    // Key and value are checked at once, before any input is read.
+    struct Case {
+        const char* text;
+        const char* out;
+    };
+    const Case refused[] = {
+        {"k=a=b", "UserSettings::unserialize(): Unknown variable k = a=b\n"},
+        {"maxAgents=", "UserSettings: maxAgents: \"\" is refused, the value must be a whole number from 1 to 10000000\n"},
+        {"maxAgents=0", "UserSettings: maxAgents: \"0\" is refused, the value must be a whole number from 1 to 10000000\n"},
+        {"weightGED=1=2", "UserSettings: weightGED: \"1=2\" is refused, the value must be a finite number of at least 0\n"},
+    };
+    for (const Case& c : refused) {
+        korvel_test::startCapture();
+        EXPECT_FALSE(state.HandleCommandlineCmd(c.text)) << c.text;
+        EXPECT_EQ(korvel_test::stopCapture(), c.out);
+    }
+    EXPECT_EQ(state._cmdlineSettings, (Lines{"weightGED 0.5"}));
 }
 
 TEST(StateLanguage, PreparationRefusesUnusableSettings)
@@ -216,13 +269,6 @@ TEST(StateLanguage, PreparationRefusesUnusableSettings)
         {{"GRPNUM 2"}, {"weightGED=0", "weightSeqSim=1"},
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
          "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"},
-        {{"GRPNUM 2"}, {"maxAgents=0"}, "ProgramState: maxAgents is 0; the population needs at least one agent\n"},
-        {{"GRPNUM 2"}, {"weightGraphlets=0.5", "bogus=1"},
-         "UserSettings::unserialize(): Unknown variable bogus = 1\n"
-         "ProgramState: Unknown command-line setting: \"bogus 1\"\n"},
-        {{"GRPNUM 2"}, {"maxAgents=abc"},
-         "WARNING: UserSettings failed to convert value 'abc'\n"
-         "ProgramState: Unknown command-line setting: \"maxAgents abc\"\n"},
     };
     for (const Case& c : cases) {
         ProgramState state(nullptr);

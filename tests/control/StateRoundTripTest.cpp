@@ -9,6 +9,7 @@
 #include "evolution/Evolution.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "support/Console.h"
 #include "support/ProgramRun.h"
 
 using namespace korvel_test;
@@ -47,9 +48,9 @@ TEST(StateRoundTrip, ThreeGroupsSaveLoadSave)
     AgentMgr mgr(state._dataHolder);
     evo.Link(mgr);
     state._solver = &evo;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool loaded = state.Load(dir.file("first.state"));
-    const std::string loadOut = testing::internal::GetCapturedStdout();
+    const std::string loadOut = korvel_test::stopCapture();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loadOut.find("Failed to exec"), std::string::npos) << loadOut;
 
@@ -81,9 +82,9 @@ TEST(StateRoundTrip, ThreeGroupsSaveLoadSave)
     EXPECT_EQ(agent, mgr._agents.size());
 
     state._startTime = int64_t(time(nullptr));
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     const bool resaved = state.SaveState(dir.file("second.state"));
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
     ASSERT_TRUE(resaved);
     const std::vector<std::string> again = splitLines(readFile(dir.file("second.state")));
     ASSERT_EQ(again.size(), saved.size());

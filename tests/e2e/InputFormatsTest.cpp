@@ -43,7 +43,7 @@ TEST(InputFormatsE2E, LedaGraphIsReadSavedAndResumed)
 
     const RunResult resumed = run({"--resume", "run.state", "--maxiter", "1", "--threads", "2"}, dir.path());
     ASSERT_EQ(resumed.status, 0) << resumed.out;
-    EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.err.find("Failed to exec"), std::string::npos) << resumed.err;
     EXPECT_NE(resumed.out.find("ReadNetworkGW: " + FIXTURES + "net_a.gw -> 9 nodes"), std::string::npos);
     EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
 }
@@ -80,9 +80,9 @@ TEST(InputFormatsE2E, MalformedLedaGraphsAreReportedWithTheirLine)
         dir.write("bad.gw", c.file);
         const RunResult r = run({"--grnum", "2", "--groups", "a", "b", "--gw", "a", "bad.gw"}, dir.path());
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.out.find("Option: gw\nReadNetworkGW ERROR: bad.gw" + std::string(c.message) + BAILING),
-                  std::string::npos)
-            << r.out;
+        EXPECT_NE(r.out.find("Option: gw\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("ReadNetworkGW ERROR: bad.gw" + std::string(c.message) + BAILING), std::string::npos)
+            << r.err;
     }
 }
 
@@ -104,11 +104,11 @@ TEST(InputFormatsE2E, BlastReportBecomesTheSimilarityOfAPair)
             args = plus(args, {"-c", "blastTabEValue=1"});
         const RunResult r = run(args, dir.path());
         ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("ReadBlastTab: " + report + ": 2 of 6 hits skipped for naming proteins that are not in "
+        EXPECT_NE(r.err.find("ReadBlastTab: " + report + ": 2 of 6 hits skipped for naming proteins that are not in "
                              "the networks (1 distinct names in the query column, not in b; 1 in the subject "
                              "column, not in a)\n"),
                   std::string::npos)
-            << r.out;
+            << r.err;
         EXPECT_NE(r.out.find("ReadBlastTab: " + report + " -> 3 protein pairs from 4 hits, similarity = " +
                              (evalue ? "-log10(e-value) / 180\n" : "bit score / 460\n")),
                   std::string::npos)
@@ -127,7 +127,7 @@ TEST(InputFormatsE2E, BlastReportBecomesTheSimilarityOfAPair)
                 std::filesystem::remove(entry.path());
         const RunResult resumed = run({"--resume", "s.state", "--maxiter", "1"}, dir.path());
         ASSERT_EQ(resumed.status, 0) << resumed.out;
-        EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+        EXPECT_EQ(resumed.err.find("Failed to exec"), std::string::npos) << resumed.err;
         EXPECT_NE(resumed.out.find("ReadBlastTab: " + report + " -> 3 protein pairs from 4 hits, similarity = " +
                                    (evalue ? "-log10(e-value) / 180\n" : "bit score / 460\n")),
                   std::string::npos)
@@ -154,9 +154,9 @@ TEST(InputFormatsE2E, BadBlastReportsAndOptions)
         {"first column of neither group",
          "",
          {"--grnum", "3", "--groups", "a", "b", "c", "--blast-tab", "a", "b", "c", "bad.tsv"},
-         2, "Error: option \xB4" "blast-tab\xB4: The first-column group \"c\" is neither \"a\" nor \"b\"\n"},
+         2, "Error: option 'blast-tab': The first-column group \"c\" is neither \"a\" nor \"b\"\n"},
         {"one group twice", "", {"--blast-tab", "a", "a", "a", "bad.tsv"}, 2,
-         "Error: option \xB4" "blast-tab\xB4: The two groups must differ, got \"a\" twice\n"},
+         "Error: option 'blast-tab': The two groups must differ, got \"a\" twice\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,7 +168,7 @@ TEST(InputFormatsE2E, BadBlastReportsAndOptions)
                           : plus(twoEdgeLists(), plus(c.option, {"-c", "weightSeqSim=1", "--maxiter", "1"})),
                 dir.path());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 

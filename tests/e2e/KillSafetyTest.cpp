@@ -36,7 +36,7 @@ unsigned expectResumable(const ScratchDir& dir, const std::string& file)
     const RunResult r = run({"--resume", file, "--maxiter", "1", "--no-save", "--threads", "2"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
-    EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos);
+    EXPECT_EQ(r.err.find("Failed to exec"), std::string::npos) << r.err;
     std::smatch m;
     EXPECT_TRUE(std::regex_search(r.out, m, std::regex("Done round #([0-9]+),")));
     return m.empty() ? 0 : unsigned(std::stoul(m[1])) - 1;

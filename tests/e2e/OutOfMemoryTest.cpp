@@ -45,14 +45,14 @@ TEST(OutOfMemoryE2E, ReportsWhatTheRunNeedsAndKeepsTheLastSave)
                                                                                  "-c", "maxAgents=4000"})},
         limited);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("ProgramState: WARNING: this run needs about [0-9.]+ GiB \\(tables "
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("ProgramState: WARNING: this run needs about [0-9.]+ GiB \\(tables "
                                                     "[0-9.]+ GiB, 18000 agents of [0-9.]+ MiB\\), [0-9.]+ GiB are "
                                                     "available\n")))
-        << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("KORVEL: ERROR: out of memory while (preparing the tables|building "
+        << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("KORVEL: ERROR: out of memory while (preparing the tables|building "
                                                     "the initial population|making a round)\\. This run needs about [0-9.]+ GiB")))
-        << r.out;
-    EXPECT_NE(r.out.find("The files of the last save are kept.\n"), std::string::npos);
+        << r.err;
+    EXPECT_NE(r.err.find("The files of the last save are kept.\n"), std::string::npos);
     EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir.file("run.state")), saved);
 }

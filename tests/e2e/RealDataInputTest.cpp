@@ -57,7 +57,7 @@ TEST(RealDataInputE2E, CompressedInputsReadAsTheirText)
     dir.write("cut.el.gz", whole.substr(0, whole.size() - 12));
     const RunResult cut = run(pairRun("cut.el.gz", "net_b.el.gz", "b_a.sim.gz"), dir.path());
     EXPECT_NE(cut.status, 0);
-    EXPECT_TRUE(contains(cut.out, "ReadNetworkEdgelist ERROR: cut.el.gz is damaged after line")) << cut.out;
+    EXPECT_TRUE(contains(cut.err, "ReadNetworkEdgelist ERROR: cut.el.gz is damaged after line")) << cut.err;
 }
 
 TEST(RealDataInputE2E, HeaderAndCommentLinesOfAnEdgeListAreNamed)
@@ -67,14 +67,15 @@ TEST(RealDataInputE2E, HeaderAndCommentLinesOfAnEdgeListAreNamed)
     const RunResult r = run(pairRun("a.el", FIXTURES + "net_b.el", FIXTURES + "b_a.sim"), dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "ReadNetworkEdgelist: a.el: 1 lines starting with # skipped\n"
-                                "ReadNetworkEdgelist WARNING: a.el line 1: \"protein1 protein2\" looks like a header "
-                                "(neither name occurs again); it is read as an edge: remove the line or start it "
-                                "with #\n"
                                 "ReadNetworkEdgelist: a.el -> 10 nodes and 11 connections (group 0)\n"))
         << r.out;
+    EXPECT_TRUE(contains(r.err, "ReadNetworkEdgelist WARNING: a.el line 1: \"protein1 protein2\" looks like a header "
+                                "(neither name occurs again); it is read as an edge: remove the line or start it "
+                                "with #\n"))
+        << r.err;
     // A first edge whose names occur again is no header.
     const RunResult plain = run(pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", FIXTURES + "b_a.sim"), dir.path());
-    EXPECT_FALSE(contains(plain.out, "looks like a header")) << plain.out;
+    EXPECT_FALSE(contains(plain.err, "looks like a header")) << plain.err;
 }
 
 TEST(RealDataInputE2E, UnknownProteinsStopTheRunUnlessSkipped)
@@ -83,16 +84,16 @@ TEST(RealDataInputE2E, UnknownProteinsStopTheRunUnlessSkipped)
     dir.write("list.sim", readFile(FIXTURES + "b_a.sim") + "B9 A1 0.5\nB2 A77 0.5\n");
     const RunResult strict = run(pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", "list.sim"), dir.path());
     EXPECT_EQ(strict.status, 1) << strict.out;
-    EXPECT_TRUE(contains(strict.out, "ReadSEQSIMMatrix ERROR: Unknown first protein on line 4: 'B9'\n")) << strict.out;
+    EXPECT_TRUE(contains(strict.err, "ReadSEQSIMMatrix ERROR: Unknown first protein on line 4: 'B9'\n")) << strict.err;
 
     const RunResult skipping =
         run(pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", "list.sim", {"-c", "seqSimSkipUnknown=1"}),
             dir.path());
     ASSERT_EQ(skipping.status, 0) << skipping.out;
-    EXPECT_TRUE(contains(skipping.out, "ReadSEQSIMMatrix: list.sim: 2 of 5 lines skipped for naming proteins that "
+    EXPECT_TRUE(contains(skipping.err, "ReadSEQSIMMatrix: list.sim: 2 of 5 lines skipped for naming proteins that "
                                        "are not in the networks (1 distinct names in the first column, not in b; 1 "
                                        "in the second column, not in a)\n"))
-        << skipping.out;
+        << skipping.err;
 }
 
 TEST(RealDataInputE2E, TransformOptionAndChangedListInTheSameDirectory)
@@ -100,25 +101,25 @@ TEST(RealDataInputE2E, TransformOptionAndChangedListInTheSameDirectory)
     ScratchDir dir;
     const RunResult bad = runKorvel({"--seqsim-transform", "log"}, dir.path());
     EXPECT_EQ(bad.status, 2);
-    EXPECT_TRUE(contains(bad.out, "Error: option \xB4seqsim-transform\xB4: The transform must be given, max, protein, "
-                                  "rank or evalue, got \"log\"\n"))
-        << bad.out;
+    EXPECT_TRUE(contains(bad.err, "Error: option 'seqsim-transform': \"log\" is refused, the transform must be given, "
+                                  "max, protein, rank or evalue\n"))
+        << bad.err;
 
     // Raw bitscores as given are clamped, and said so; the next run, on changed values in the same
     // directory, rebuilds the work file instead of reading the table of the first.
     dir.write("list.sim", "B1 A1 250\nB2 A2 80\nB3 A3 0.7\n");
     const RunResult raw = run(pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", "list.sim"), dir.path());
     ASSERT_EQ(raw.status, 0) << raw.out;
-    EXPECT_TRUE(contains(raw.out, "ReadSEQSIMMatrix WARNING: list.sim: 2 similarities outside [0, 1] were clamped "
+    EXPECT_TRUE(contains(raw.err, "ReadSEQSIMMatrix WARNING: list.sim: 2 similarities outside [0, 1] were clamped "
                                   "(the first on line 1: '250')"))
-        << raw.out;
+        << raw.err;
     EXPECT_TRUE(contains(raw.out, "DataHolder: Wrote work file seqsim-"));
     dir.write("list.sim", "B1 A1 250\nB2 A2 90\nB3 A3 0.7\n");
     const RunResult changed = run(
         pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", "list.sim", {"--seqsim-transform", "max"}), dir.path());
     ASSERT_EQ(changed.status, 0) << changed.out;
     EXPECT_TRUE(contains(changed.out, "was built from other input or settings: it is rebuilt\n")) << changed.out;
-    EXPECT_FALSE(contains(changed.out, "clamped"));
+    EXPECT_FALSE(contains(changed.err, "clamped"));
     const RunResult again = run(
         pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", "list.sim", {"--seqsim-transform", "max"}), dir.path());
     EXPECT_TRUE(contains(again.out, "DataHolder: Read work file seqsim-")) << again.out;

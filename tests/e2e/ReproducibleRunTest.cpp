@@ -3,6 +3,7 @@
 // one does.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -90,15 +91,39 @@ TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
     expectSameFiles("whole.state", "split.state");
 }
 
+// A run killed right after an autosave holds the rounds its ITERATIONS line counts: resumed, it
+// continues as the uninterrupted run.
+TEST_F(ReproducibleRunE2E, AnAutosaveResumedIsTheUninterruptedRun)
+{
+    RunOptions killed;
+    killed.cwd = dir.path();
+    killed.signalsOn = {{"State saved.", SIGKILL}};
+    const RunResult first =
+        run(familyRun({"--threads", "2", "--maxiter", "1000000", "--autosave", "1", "--save", "split.state"}), killed);
+    ASSERT_EQ(first.termSignal, SIGKILL) << first.out;
+    const std::string saved = readFile(dir.file("split.state"));
+    ASSERT_EQ(saved.rfind("ITERATIONS ", 0), 0u) << saved.substr(0, 40);
+    const unsigned rounds = unsigned(std::stoul(saved.substr(11)));
+    ASSERT_GT(rounds, 0u);
+
+    const RunResult whole = run(
+        familyRun({"--threads", "3", "--maxiter", std::to_string(rounds + 5), "--save", "whole.state"}), dir.path());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    const RunResult rest =
+        run({"--resume", "split.state", "--threads", "4", "--maxiter", "5", "--no-workfiles"}, dir.path());
+    ASSERT_EQ(rest.status, 0) << rest.out;
+    expectSameFiles("whole.state", "split.state");
+}
+
 TEST_F(ReproducibleRunE2E, ASeedThatIsNoNumberIsACommandLineError)
 {
     for (const char* seed : {"x12", "12x", "4294967296"}) {
         const RunResult r = run({"--seed", seed, "--grnum", "2"}, dir.path());
         EXPECT_EQ(r.status, 2) << seed;
-        EXPECT_NE(r.out.find(std::string("Error: option \xB4seed\xB4: The seed must be a number from 0 to "
-                                         "4294967295, got \"") + seed + "\"\n"),
+        EXPECT_NE(r.err.find(std::string("Error: option 'seed': \"") + seed +
+                             "\" is refused, the value must be a whole number from 0 to 4294967295\n"),
                   std::string::npos)
-            << r.out;
+            << r.err;
     }
 }
 

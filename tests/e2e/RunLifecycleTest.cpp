@@ -137,7 +137,7 @@ TEST(RunLifecycleE2E, ResumeContinuesTheIterationCount)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ProgramState: Loading state 'run.state'\n"), std::string::npos);
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
-    EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Failed to exec"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Creating initial population"), std::string::npos);
     EXPECT_EQ(r.out.find("Done round #3,"), std::string::npos);
     EXPECT_NE(r.out.find("Done round #4,"), std::string::npos);
@@ -162,7 +162,7 @@ TEST(RunLifecycleE2E, SimilarityListIsSavedAndResumed)
 
     const RunResult resumed = run({"--resume", "sim.state", "--maxiter", "1", "--threads", "2"}, dir.path());
     ASSERT_EQ(resumed.status, 0) << resumed.out;
-    EXPECT_EQ(resumed.out.find("Failed to exec"), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.err.find("Failed to exec"), std::string::npos) << resumed.err;
     EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
     EXPECT_NE(readFile(dir.file("sim.state")).find("\nSEQSIM 0 1 1 " + list + "\nPREPARE\n"), std::string::npos);
 }
@@ -172,16 +172,17 @@ TEST(RunLifecycleE2E, ResumeOfAMissingFile)
     ScratchDir dir;
     const RunResult refused = run(plus(twoNetworks(), {"--resume", "new.state", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("Error: --resume specified, but failed to load state (use --create to override)\n"
+    EXPECT_NE(refused.err.find("Error: --resume specified, but failed to load state (use --create to override)\n"
                                "Something isn't right, exiting. Re-check your settings.\n"),
-              std::string::npos);
+              std::string::npos)
+        << refused.err;
     EXPECT_FALSE(fileExists(dir.file("new.state")));
 
     const RunResult created =
         run(plus(twoNetworks(), {"--resume", "new.state", "--create", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(created.status, 0) << created.out;
-    EXPECT_NE(created.out.find("ProgramState: State file not found: new.state\n=== Creating new state ===\n"),
-              std::string::npos);
+    EXPECT_EQ(created.err, "ProgramState: State file not found: new.state\n");
+    EXPECT_NE(created.out.find("=== Creating new state ===\n"), std::string::npos);
     EXPECT_TRUE(fileExists(dir.file("new.state")));
     EXPECT_TRUE(fileExists(dir.file("new.state.mmapping")));
 }
@@ -193,10 +194,10 @@ TEST(RunLifecycleE2E, CreateDoesNotReplaceAStateFileItCannotRead)
     const RunResult r =
         run(plus(twoNetworks(), {"--resume", "taken.state", "--create", "--maxiter", "1"}), dir.path());
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Error: State file 'taken.state' exists but could not be loaded; not replacing it with a "
+    EXPECT_NE(r.err.find("Error: State file 'taken.state' exists but could not be loaded; not replacing it with a "
                          "new state\n"),
               std::string::npos)
-        << r.out;
+        << r.err;
 }
 
 TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
@@ -206,10 +207,10 @@ TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
                                  FIXTURES + "net_b.el\nPREPARE\n");
     const RunResult refused = run({"--resume", "empty.state", "--maxiter", "1"}, dir.path());
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n"
+    EXPECT_NE(refused.err.find("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n"
                                "Something isn't right, exiting. Re-check your settings.\n"),
               std::string::npos)
-        << refused.out;
+        << refused.err;
 
     const RunResult accepted =
         run({"--resume", "empty.state", "--accept-empty", "--maxiter", "1", "--pop", "4"}, dir.path());
@@ -385,13 +386,54 @@ TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
         run({"--resume", "mixed.state", "--maxiter", "1", "--pop", "1", "--no-save", "--threads", "1"},
                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("ProgramState: Failed to exec \"AGENT_MAPPING_2   1 1 0 \" (line 7)\n"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("Agent not added to the population"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
+    EXPECT_NE(r.err.find("AgentMgr: AGENT_MAPPING_2: node 1 stands twice\nAgentMgr: Agent not added to the "
+                         "population, its mapping lines failed (lines 7)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Failed to exec"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     // One loaded agent and the one offspring of the round.
     EXPECT_NE(r.out.find("Done round #1, 2 agents alive\n0 mRelGED: 0.333333,"), std::string::npos) << r.out;
+}
+
+// A state line that fails stops the resume with its number, whatever comes after it; a
+// byte-order mark before the first line is no fault.
+TEST(RunLifecycleE2E, AFailedStateLineStopsTheResume)
+{
+    const std::string data = "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                             FIXTURES + "pair_b.el\nPREPARE\n";
+    const std::string agent = "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \nAGENT_LIFE 4\nAGENT_HEALTH 90\n";
+    struct Case {
+        const char* name;
+        std::string state;
+        std::string message;  // empty: the state resumes
+    };
+    const Case cases[] = {
+        {"operator out of range", "V randomSeed 5\n" + data + agent + "AGENT_LASTOPERATOR 40\n",
+         "AgentMgr: AGENT_LASTOPERATOR: \"40\" is not an operator number from 0 to 15\n"
+         "ProgramState: Failed to exec \"AGENT_LASTOPERATOR 40\" (line 11)\n"},
+        {"unknown line", "ITERATIONS 5\nITERATION 7\n" + data + agent + "AGENT_LASTOPERATOR 3\n",
+         "AgentMgr: Unknown state command \"ITERATION\"\nProgramState: Failed to exec \"ITERATION 7\" (line 2)\n"},
+        {"duplicate group names", "GRPNUM 2\nGRPNAMES a a\n" + data.substr(9),
+         "ProgramState: GRPNAMES: group name \"a\" stands twice\nProgramState: Failed to exec \"GRPNAMES a a\" (line 2)\n"},
+        {"byte-order mark", "\xEF\xBB\xBFITERATIONS 5\n" + data + agent + "AGENT_LASTOPERATOR 3\n", ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("in.state", c.state);
+        const RunResult r = run({"--resume", "in.state", "--maxiter", "1", "--pop", "1", "--threads", "1"}, dir.path());
+        if (c.message.empty()) {
+            ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+            EXPECT_EQ(readFile(dir.file("in.state")).rfind("ITERATIONS 6\n", 0), 0u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message + "ProgramState: State file in.state stops at line "), std::string::npos)
+            << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find("Error: --resume specified, but failed to load state"), std::string::npos) << c.name;
+        EXPECT_EQ(readFile(dir.file("in.state")), c.state) << c.name;
+    }
 }
 
 } // namespace

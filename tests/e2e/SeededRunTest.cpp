@@ -79,8 +79,11 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
 TEST_F(SeededRunE2E, ConfigurationKeysAreCheckedLikeEveryOther)
 {
     const RunResult r = run(familyRun({"--maxiter", "1", "--no-save", "-c", "localSearchMoves=many"}), dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("WARNING: UserSettings failed to convert value 'many'\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("UserSettings: localSearchMoves: \"many\" is refused, the value must be a whole number from 1 "
+                         "to 1000000\n"),
+              std::string::npos)
+        << r.err;
 }
 
 } // namespace

@@ -67,5 +67,4 @@ TEST(AlgoBase, OwnsAGeneratorOnlyWithoutAPool)
     Evo pooledEvo(*w->data, &pool);
     EXPECT_NE(inlineEvo._rand, nullptr);
     EXPECT_EQ(pooledEvo._rand, nullptr);
-    EXPECT_EQ(inlineEvo._kind, ALGO_EVO);
 }

@@ -2,6 +2,7 @@
 
 #include "EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
+#include "support/Console.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
@@ -77,18 +78,18 @@ TEST(EvolutionCycle, InitFillsThePopulationUpToMaxAgentsOnce)
     ASSERT_NE(w, nullptr);
     Solver run(*w);
     run.populate(1);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     run.evo.Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Creating initial population of 3 agents  (Random) ...Done.\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "Creating initial population of 3 agents  (Random) ...Done.\n");
     ASSERT_EQ(run.mgr._agents.size(), 4u);
     for (unsigned i = 1; i < 4; ++i) {
         EXPECT_EQ(run.mgr._agents[i]->lastOperator, OP_RANDOM);
         EXPECT_EQ(run.mgr._agents[i]->previousOperator, 0);
         EXPECT_TRUE(consistent(*w, *run.mgr._agents[i]));
     }
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     run.evo.Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(korvel_test::stopCapture(), "");
     EXPECT_EQ(run.mgr._agents.size(), 4u);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -79,6 +81,56 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         evo.Unlink();
     }
     EXPECT_GT(improved, 18u);  // most offspring keep some move
+}
+
+// Positions at which the agent differs from the nearest agent of the population.
+unsigned movedPositions(const MatchingAgent& agent, const AgentMgr& mgr)
+{
+    unsigned nearest = ~0u;
+    for (const MatchingAgent* other : mgr._agents) {
+        unsigned differ = 0;
+        for (size_t g = 0; g < agent._mappings.size(); ++g)
+            for (size_t k = 0; k < agent._mappings[g].size(); ++k)
+                differ += agent._mappings[g].ids[k] != other->_mappings[g].ids[k];
+        nearest = std::min(nearest, differ);
+    }
+    return nearest;
+}
+
+// A local search offspring is its parent after localSearchMoves tries, each of which moves two
+// positions when it improves: over many offspring the most moved is twice the setting.
+TEST(EvolutionLocalSearch, OffspringTryAsManyMovesAsTheSettingSays)
+{
+    EXPECT_EQ(UserSettings().localSearchMoves, 2000u) << "the README gives 2000 as the default";
+    for (unsigned moves : {1u, 2u}) {
+        std::unique_ptr<korvel_test::World> w = korvel_test::World::make(korvel_test::threeGroups(), [moves](UserSettings& s) {
+            s.localSearchShare = 1.0;
+            s.localSearchMoves = moves;
+            s.maxAgents = 8;
+        });
+        ASSERT_NE(w, nullptr);
+        Evo evo(*w->data, nullptr);
+        AgentMgr mgr(*w->data);
+        evo.Link(mgr);
+        {
+            korvel_test::QuietStdout quiet;
+            evo.Init();
+            evo._CalcScores();
+            mgr.Sort();
+            evo._BeginOffspringRound();
+        }
+        unsigned most = 0;
+        for (uint32_t trial = 1; trial <= 200; ++trial) {
+            MatchingAgent* child = mgr.newAgent();
+            MTRand rand(trial);
+            evo._InitOffspringAgent(child, rand);
+            ASSERT_EQ(child->lastOperator, OP_LOCALSEARCH);
+            most = std::max(most, movedPositions(*child, mgr));
+            mgr.deleteAgent(child);
+        }
+        EXPECT_EQ(most, 2 * moves) << moves << " moves";
+        evo.Unlink();
+    }
 }
 
 } // namespace

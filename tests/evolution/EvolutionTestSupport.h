@@ -20,6 +20,7 @@
 #include "precalc/DataHolder.h"
 #include "support/Console.h"
 #include "support/Files.h"
+#include "support/Groups.h"
 
 namespace korvel_test {
 
@@ -44,31 +45,23 @@ struct World {
     {
         std::unique_ptr<World> w(new World);
         const unsigned n = unsigned(files.size());
-        w->settings.groupCount = n;
-        w->settings.pairCount = n * (n - 1) / 2;
-        w->settings.subsetCount = 1u << ((n - 1) % 32);
+        w->registry.reset(new ProteinHolder(w->settings));
+        w->data.reset(new DataHolder(w->settings));
+        setupGroups(w->settings, *w->registry, numberedGroups("g", n), w->data.get());
         w->settings.noWorkfiles = 1;
         // Position scores enter the global score too, so every cache level is exercised.
         w->settings.weightPairsum = 1.0;
         if (tweak)
             tweak(w->settings);
         w->settings.CheckAndApply();
-        w->registry.reset(new ProteinHolder(w->settings));
-        w->registry->SetupGroups(n);
-        for (unsigned g = 0; g < n; ++g)
-            w->registry->SetGroupName("g" + std::to_string(g));
-        w->registry->blastMatrices.resize(w->settings.pairCount);
-        w->data.reset(new DataHolder(w->settings));
-        w->data->SetupGroups(n);
-        w->data->holder = w->registry.get();
         fflush(stdout);
-        ::testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         bool ok = true;
         for (unsigned g = 0; g < n && ok; ++g)
             ok = NetworkReader::ReadEdgeList(*w->registry, fixture(files[g]), g);
         ok = ok && w->registry->Prepare() && w->data->Precalc();
         fflush(stdout);
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        const std::string output = korvel_test::stopCapture();
         if (!ok) {
             ADD_FAILURE() << "reading or preparing the networks failed:\n" << output;
             return nullptr;

@@ -9,6 +9,7 @@
 
 #include "graphlets/GraphletCatalogue.h"
 #include "graphlets/OrbitCounter.h"
+#include "support/RandomNetworks.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ private:
 Edges randomGraph(unsigned n, double p, unsigned seed)
 {
     std::mt19937 rng(seed);
-    std::bernoulli_distribution coin(p);
-    Edges edges;
-    for (unsigned a = 0; a < n; ++a)
-        for (unsigned b = a + 1; b < n; ++b)
-            if (coin(rng))
-                edges.emplace_back(a, b);
-    return edges;
+    return randomNetworks(rng, 1, n, n, false, [p](std::mt19937&) { return EdgeChances{0, 0.0, p}; })[0].edges;
 }
 
 // Marks the orbits that occur in the graph, so that a test can tell that it reached all of them.

@@ -13,6 +13,7 @@
 #include "input/ProteinHolder.h"
 #include "support/Console.h"
 #include "support/Files.h"
+#include "support/Groups.h"
 #include "support/ScratchDir.h"
 
 namespace korvel_test {
@@ -26,14 +27,9 @@ inline std::string fixture(const std::string& name)
 struct Registry {
     explicit Registry(const std::vector<std::string>& names, unsigned forceUndirected = 1)
     {
-        settings.groupCount = unsigned(names.size());
-        settings.pairCount = settings.groupCount * (settings.groupCount - 1) / 2;
         settings.forceUndirectedEdges = forceUndirected;
         holder.reset(new ProteinHolder(settings));
-        holder->SetupGroups(settings.groupCount);
-        for (const std::string& n : names)
-            holder->SetGroupName(n);
-        holder->blastMatrices.resize(settings.pairCount);
+        setupGroups(settings, *holder, names);
     }
     ProteinHolder* operator->() { return holder.get(); }
     ProteinHolder& operator*() { return *holder; }

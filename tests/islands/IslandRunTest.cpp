@@ -123,10 +123,10 @@ TEST_F(IslandRunE2E, ResumeContinuesEveryIslandAndRefusesAnotherIslandCount)
     const RunResult other = mpi(2, {"--resume", "run.state", "--maxiter", "3"});
     EXPECT_NE(other.status, 0);
     for (const char* island : {"Island 0", "Island 1"})
-        EXPECT_NE(other.out.find(std::string(island) + ": ERROR: run." + island[7] +
+        EXPECT_NE(other.err.find(std::string(island) + ": ERROR: run." + island[7] +
                                  ".state was saved by a run of 3 islands, this one has 2; resume it with mpirun -np 3\n"),
                   std::string::npos)
-            << other.out;
+            << other.err;
     EXPECT_EQ(other.out.find("Doing some evolution"), std::string::npos);
     EXPECT_EQ(readFile(dir.file("run.0.state")).rfind("ITERATIONS 7\n", 0), 0u);
 }

@@ -8,6 +8,7 @@
 
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "support/Console.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
 #include "threads/MTRand.h"
@@ -182,7 +183,7 @@ protected:
     // Executes the lines in order, numbering them from 1, and returns what was printed.
     std::string run(AgentMgr& mgr, const std::vector<std::string>& lines, std::vector<bool>* results = nullptr)
     {
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         for (size_t i = 0; i < lines.size(); ++i) {
             const size_t blank = lines[i].find(' ');
             const bool ok = mgr.unserialize(lines[i].substr(0, blank),
@@ -190,7 +191,7 @@ protected:
             if (results)
                 results->push_back(ok);
         }
-        return testing::internal::GetCapturedStdout();
+        return korvel_test::stopCapture();
     }
 
     ScoringFixture fx;
@@ -272,9 +273,8 @@ TEST_F(Loading, AgentWithAFailedMappingLineIsReportedOnceAndLeftOut)
         EXPECT_EQ(printed, c.message + "AgentMgr: Agent not added to the population, its mapping lines failed "
                                        "(lines 2)\n")
             << c.name;
-        std::vector<bool> expected(lines.size(), true);
-        expected[1] = false;
-        EXPECT_EQ(results, expected) << c.name;
+        // The failed line costs its agent only: every line is taken, so that the load goes on.
+        EXPECT_EQ(results, std::vector<bool>(lines.size(), true)) << c.name;
         ASSERT_EQ(mgr._agents.size(), 1u) << c.name;
         EXPECT_EQ(mgr._agents[0]->_mappings[1].ids, (std::vector<uint32_t>{4, 3, 2, 1}));
     }
@@ -290,7 +290,7 @@ TEST_F(Loading, RejectedAgentsAttributesNeverReachAnEarlierAgent)
               "AGENT_MAPPING_1   1 2 3 0 ", "AGENT_MAPPING_2   1 2 3 ", "AGENT_MAPPING_3   1 2 0 0 ", "AGENT_LIFE 5",
               "AGENT_HEALTH 1", "AGENT_LASTOPERATOR 1"},
         &results);
-    EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, false, true, true, true, true}));
+    EXPECT_EQ(results, std::vector<bool>(9, true));
     EXPECT_TRUE(mgr._agents.empty());
     EXPECT_EQ(mgr._loadedAgent, nullptr);
 }
@@ -299,9 +299,47 @@ TEST_F(Loading, AttributeLinesNeedAnAgent)
 {
     AgentMgr mgr(fx.data);
     std::vector<bool> results;
-    EXPECT_EQ(run(mgr, {"AGENT_LIFE 3", "AGENT_HEALTH 1", "AGENT_LASTOPERATOR 2", "SOMETHING else"}, &results), "");
-    EXPECT_EQ(results, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(run(mgr, {"AGENT_LIFE 3", "AGENT_HEALTH 1", "AGENT_LASTOPERATOR 2", "SOMETHING else"}, &results),
+              "AgentMgr: AGENT_LIFE comes before the mapping lines of its agent\n"
+              "AgentMgr: AGENT_HEALTH comes before the mapping lines of its agent\n"
+              "AgentMgr: AGENT_LASTOPERATOR comes before the mapping lines of its agent\n"
+              "AgentMgr: Unknown state command \"SOMETHING\"\n");
+    EXPECT_EQ(results, std::vector<bool>(4, false));
     EXPECT_TRUE(mgr._agents.empty());
+}
+
+// An attribute value is refused unless it is wholly a value of its kind; the operator number
+// indexes tables of 16 operators.
+TEST_F(Loading, AttributeValuesAreWholeAndInRange)
+{
+    const std::vector<std::string> mappings = {"AGENT_MAPPING_1   1 2 3 0 ", "AGENT_MAPPING_2   4 3 2 1 ",
+                                               "AGENT_MAPPING_3   0 2 0 1 "};
+    struct Case {
+        std::string line;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {"AGENT_LASTOPERATOR 15", ""},
+        {"AGENT_LASTOPERATOR 16", "\"16\" is not an operator number from 0 to 15"},
+        {"AGENT_LASTOPERATOR 40", "\"40\" is not an operator number from 0 to 15"},
+        {"AGENT_LASTOPERATOR -1", "\"-1\" is not an operator number from 0 to 15"},
+        {"AGENT_LASTOPERATOR 18446744073709551617", "\"18446744073709551617\" is not an operator number from 0 to 15"},
+        {"AGENT_LIFE -1", "\"-1\" is not a whole number from 0 to 4294967295"},
+        {"AGENT_LIFE 1.5", "\"1.5\" is not a whole number from 0 to 4294967295"},
+        {"AGENT_HEALTH 0.5", ""},
+        {"AGENT_HEALTH nan", "\"nan\" is not a finite number"},
+        {"AGENT_HEALTH 1e999", "\"1e999\" is not a finite number"},
+        {"AGENT_HEALTH 5x", "\"5x\" is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        AgentMgr mgr(fx.data);
+        std::vector<bool> results;
+        std::vector<std::string> lines = mappings;
+        lines.push_back(c.line);
+        const std::string printed = run(mgr, lines, &results);
+        const std::string name = c.line.substr(0, c.line.find(' '));
+        EXPECT_EQ(printed, c.message.empty() ? "" : "AgentMgr: " + name + ": " + c.message + "\n") << c.line;
+        EXPECT_EQ(results.back(), c.message.empty()) << c.line;
+    }
 }
 
 // Mapping lines of an agent that never got its last one: the next agent reports it.
@@ -320,9 +358,9 @@ TEST(AgentMgrLoading, MappingBeforePreparationFails)
     UserSettings settings;
     DataHolder unprepared(settings);
     AgentMgr mgr(unprepared);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(mgr.unserialize("AGENT_MAPPING_1", "  1 2 ", 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(korvel_test::stopCapture(),
               "AgentMgr: AGENT_MAPPING_1 comes before the data are prepared\n");
 }
 

@@ -64,21 +64,9 @@ TEST(GEDScore, CountsMatchPlainCountOnRandomNetworks)
 // low degree either way round.
 std::vector<TestNetwork> hubNetworks(std::mt19937& rng, unsigned groups, bool directed)
 {
-    std::uniform_int_distribution<unsigned> size(20, 150);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<TestNetwork> networks(groups);
-    for (TestNetwork& net : networks) {
-        net.nodes = size(rng);
-        const unsigned hubs = 1 + unsigned(rng() % 3);
-        for (unsigned a = 0; a < net.nodes; ++a) {
-            for (unsigned b = a + 1; b < net.nodes; ++b) {
-                if (unit(rng) >= (a < hubs ? 0.7 : 0.04))
-                    continue;
-                addRandomEdge(net, a, b, directed, rng);
-            }
-        }
-    }
-    return networks;
+    return randomNetworks(rng, groups, 20, 150, directed, [](std::mt19937& r) {
+        return EdgeChances{1 + unsigned(r() % 3), 0.7, 0.04};
+    });
 }
 
 TEST(GEDScore, CountsMatchPlainCountWithHubsAndEmptySlots)

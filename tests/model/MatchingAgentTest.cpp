@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "evolution/GreedyTables.h"
 #include "model/MatchingAgent.h"
-#include "support/Console.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
 #include "threads/MTRand.h"
@@ -243,7 +241,6 @@ TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
     EXPECT_EQ(first._subMappingCount, 4u);
     EXPECT_EQ(first._pairFlags, std::vector<bool>(3, false));
     EXPECT_EQ(first._index[1], (std::vector<unsigned>{0, 1, 2, 3, 4}));
-    EXPECT_TRUE(first._greedyCancel[2].empty());
     EXPECT_TRUE(first._mappings[0].hashValid);
     EXPECT_TRUE(first.anyGlobalDirty());
 }
@@ -431,43 +428,6 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
     EXPECT_EQ(agent._mappings[1].ids[2], 3u);
     EXPECT_EQ(agent._mappings[1].nodes[2], parent._mappings[1].nodes[2]);
     EXPECT_EQ(agent._index[1][2], 2u);
-}
-
-TEST(MatchingAgent, GreedyWorkMatrices)
-{
-    ScoringFixture fx({TestNetwork{3, {{0, 1}, {1, 2}}}, TestNetwork{4, {{0, 1}, {0, 2}, {0, 3}}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    korvel_test::QuietStdout quiet;
-    const GreedyTables greedy(fx.data);
-    const std::vector<double>& w0 = greedy.weights[0];
-    const std::vector<double>& w1 = greedy.weights[1];
-    const double D = fx.data.maxDegree;
-    ASSERT_EQ(D, 3.0);
-
-    agent.GreedyResetInteractionScoreMatricesOneVsTwo(0, 1, greedy.weights);
-    const FastMatrix<double>& m = agent._greedyInteraction[0];
-    ASSERT_EQ(m.width, 4u);
-    ASSERT_EQ(m.height, 5u);
-    EXPECT_EQ(agent._greedyInteraction2[0].width, 4u);
-    EXPECT_EQ(m(0, 0), 1.0);
-    for (unsigned i = 0; i <= 4; ++i)
-        for (unsigned j = 0; j <= 3; ++j)
-            EXPECT_EQ(m(j, i), (i == 0 || j == 0) ? (i == j ? 1.0 : 0.0) : std::min(w0[j], w1[i]) / D);
-
-    const ProteinNode* hub = fx.registry.nodesById[1][0];
-    agent.GreedyUpdateCancelationVectorsOfNeighbors(1, hub);
-    EXPECT_EQ(agent._greedyCancel[1], (std::vector<double>{0, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3}));
-
-    const ProteinNode* middle = fx.registry.nodesById[0][1];
-    agent.GreedyUpdateInteractionMatrixForNeighbors(0, *middle, 1, *hub, greedy.weights);
-    const double eps = 1.0 / 8388608.0;
-    for (unsigned c = 2; c <= 4; ++c) {
-        const double t = w1[c] - agent._greedyCancel[1][c] + eps;
-        for (unsigned k : {1u, 3u}) {
-            const double e = w0[k] - agent._greedyCancel[0][k];
-            EXPECT_EQ(m(k, c), std::min(e <= -eps ? e : 0.0, t) / D);
-        }
-    }
 }
 
 TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "support/Console.h"
 #include "support/ScoringFixture.h"
 
 namespace {
@@ -212,6 +214,21 @@ TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
     EXPECT_EQ(copy.pair(0, 1)->getPairScore(1), position);
 }
 
+// Checks a sanity message for the violated condition what; its file and line must point at
+// the check in the source.
+void expectSanityLine(const std::string& printed, const std::string& what, const char* name)
+{
+    const std::string head = "SANITY CHECK FAILED: \"" + what + "\", File: src/model/MatchingPair.cpp:";
+    ASSERT_EQ(printed.compare(0, head.size(), head), 0) << name << ": " << printed;
+    const unsigned line = unsigned(std::stoul(printed.substr(head.size())));
+    EXPECT_EQ(printed.substr(head.size()), std::to_string(line) + "\n") << name;
+    std::ifstream source(KORVEL_TEST_DATA_DIR "/../src/model/MatchingPair.cpp");
+    std::string text;
+    for (unsigned k = 0; k < line && std::getline(source, text); ++k) {
+    }
+    EXPECT_NE(text.find("SANITY_FAILED("), std::string::npos) << name << ": line " << line << " is " << text;
+}
+
 // Each corruption of the second mapping or its index against the message it must print.
 TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
 {
@@ -219,49 +236,51 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
     struct Case {
         const char* name;
         std::function<void(MatchingAgent&)> corrupt;
-        const char* message;  // empty: the check passes
+        const char* what;  // the violated condition; empty: the check passes
     } cases[] = {
         {"intact", [](MatchingAgent&) {}, ""},
         {"length", [](MatchingAgent& a) { a._mappings[1].ids.pop_back(); a._mappings[1].nodes.pop_back(); },
-         "SANITY CHECK FAILED: \"sz == _mappingFirst.size()\", File: src/shared/MatchingPair:298\n"},
+         "sz == _mappingFirst.size()"},
         {"node without identifier", [](MatchingAgent& a) { a._mappings[1].ids[0] = 0; },
-         "SANITY CHECK FAILED: \"nodeId > 0\", File: src/shared/MatchingPair:312\n"},
+         "nodeId > 0"},
         {"identifier of another node", [](MatchingAgent& a) { a._mappings[1].ids[0] = 2; },
-         "SANITY CHECK FAILED: \"node->id == nodeId\", File: src/shared/MatchingPair:313\n"},
+         "node->id == nodeId"},
         {"node twice",
          [](MatchingAgent& a) {
              a._mappings[1].ids[3] = a._mappings[1].ids[1];
              a._mappings[1].nodes[3] = a._mappings[1].nodes[1];
          },
-         "SANITY CHECK FAILED: \"Node 2 exists twice (k = 1)!\n\", File: src/shared/MatchingPair:318\n"},
+         "Node 2 exists twice (k = 1)!\n"},
         {"empty slot with identifier", [](MatchingAgent& a) { a._mappings[1].ids[3] = 7; },
-         "SANITY CHECK FAILED: \"nodeId == 0\", File: src/shared/MatchingPair:332\n"},
+         "nodeId == 0"},
         {"node missing",
          [](MatchingAgent& a) {
              a._mappings[1].ids[2] = 0;
              a._mappings[1].nodes[2] = nullptr;
          },
-         "SANITY CHECK FAILED: \"Node 3 does not exist!\n\", File: src/shared/MatchingPair:339\n"},
+         "Node 3 does not exist!\n"},
         {"index out of range", [](MatchingAgent& a) { a._index[1][1] = 4; },
-         "SANITY CHECK FAILED: \"Index vector out of range: Is 4 but should be < 4\n\", File: "
-         "src/shared/MatchingPair:353\n"},
+         "Index vector out of range: Is 4 but should be < 4\n"},
         {"index to another node", [](MatchingAgent& a) { a._index[1][1] = 0; },
-         "SANITY CHECK FAILED: \"Index vector has wrong entry (0 at 1, should be 0)\n\", File: "
-         "src/shared/MatchingPair:364\n"},
+         "Index vector has wrong entry (0 at 1, should be 0)\n"},
     };
     for (const Case& c : cases) {
         MatchingAgent agent(fx.data, fx.data.defaultMappings);
         c.corrupt(agent);
-        testing::internal::CaptureStderr();
+        Console::Capture console;
         const bool passed = agent.pair(0, 1)->sanityCheck();
-        const std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(passed, c.message[0] == '\0') << c.name;
-        EXPECT_EQ(printed, c.message) << c.name;
+        const std::string printed = console.Text(Console::Level::Error);
+        EXPECT_EQ(passed, c.what[0] == '\0') << c.name;
+        EXPECT_EQ(console.Text(), printed) << c.name;
+        if (c.what[0])
+            expectSanityLine(printed, c.what, c.name);
+        else
+            EXPECT_EQ(printed, "") << c.name;
     }
 }
 
 // An index entry that points at the last position is exempt from the duplicate warning and
-// from the comparison with a fresh index; any other duplicate is warned about on stdout.
+// from the comparison with a fresh index; any other duplicate is reported as an error.
 TEST(MatchingPair, SanityCheckIndexDuplicates)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{2, {}}}, true);
@@ -269,21 +288,22 @@ TEST(MatchingPair, SanityCheckIndexDuplicates)
     // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
     fx.setMapping(agent, 1, {1, 2, 0});
     agent._index[1] = {2, 2};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    {
+        Console::Capture console;
+        EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
+        EXPECT_EQ(console.Text(), "");
+    }
 
     // Nodes 1 and 2 at positions 0 and 2; position 1 is empty.
     fx.setMapping(agent, 1, {1, 0, 2});
     agent._index[1] = {1, 1};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Console::Capture console;
     EXPECT_FALSE(agent.pair(0, 1)->sanityCheck());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Index vector duplicate (1 at index 1)!\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "SANITY CHECK FAILED: \"(_indexSecond[i] == indexv[i])\", File: src/shared/MatchingPair:389\n");
+    const std::string printed = console.Text(Console::Level::Error);
+    EXPECT_EQ(console.Text(), printed);
+    const std::string duplicate = "Index vector duplicate (1 at index 1)!\n";
+    ASSERT_EQ(printed.compare(0, duplicate.size(), duplicate), 0) << printed;
+    expectSanityLine(printed.substr(duplicate.size()), "_indexSecond[i] == fresh[i]", "fresh index");
 }
 
 } // namespace

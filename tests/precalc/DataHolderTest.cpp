@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "precalc/PrecalcFixture.h"
+#include "support/Console.h"
 
 using namespace korvel_test;
 
@@ -63,9 +64,9 @@ TEST_F(DataHolderTest, PrecalcRefusesUnappliedSettingsAndMissingGroups)
     UserSettings applied;
     applied.CheckAndApply();
     DataHolder empty(applied);
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     EXPECT_FALSE(empty.Precalc());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: ERROR: No groups to prepare (group count 0)\n");
+    EXPECT_EQ(korvel_test::stopCapture(), "DataHolder: ERROR: No groups to prepare (group count 0)\n");
 }
 
 TEST_F(DataHolderTest, DefaultMappingsAndCounts)

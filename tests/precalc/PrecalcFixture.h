@@ -10,6 +10,7 @@
 #include "precalc/DataHolder.h"
 #include "support/Console.h"
 #include "support/Files.h"
+#include "support/Groups.h"
 #include "support/ScratchDir.h"
 
 // Every element of a pair table, row by row: the same for either form of the table.
@@ -29,18 +30,7 @@ struct PrecalcRun {
     std::string output;  // console output of the last precalculation
 
     // Sizes both sides for the named groups, as the group-count and group-name commands do.
-    void groups(const std::vector<std::string>& names)
-    {
-        const unsigned n = unsigned(names.size());
-        settings.groupCount = n;
-        settings.pairCount = n * (n - 1) / 2;
-        settings.subsetCount = 1u << ((n - 1) % 32);
-        reg.SetupGroups(n);
-        for (const std::string& name : names)
-            reg.SetGroupName(name);
-        data.SetupGroups(n);
-        data.holder = &reg;
-    }
+    void groups(const std::vector<std::string>& names) { korvel_test::setupGroups(settings, reg, names, &data); }
     ProteinNode* node(unsigned g, const std::string& name) { return reg.Get(g, name, true); }
     // Edge a -> b, and b -> a unless oneWay.
     void edge(unsigned g, const std::string& a, const std::string& b, bool oneWay = false)
@@ -62,10 +52,10 @@ struct PrecalcRun {
     bool prepare()
     {
         settings.CheckAndApply();
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         const bool registryOk = reg.Prepare();
         fflush(stdout);
-        const std::string registryOutput = testing::internal::GetCapturedStdout();
+        const std::string registryOutput = korvel_test::stopCapture();
         if (!registryOk) {
             ADD_FAILURE() << "registry preparation failed:\n" << registryOutput;
             return false;
@@ -74,10 +64,10 @@ struct PrecalcRun {
     }
     bool precalc()
     {
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         const bool ok = data.Precalc();
         fflush(stdout);
-        output = testing::internal::GetCapturedStdout();
+        output = korvel_test::stopCapture();
         return ok;
     }
     bool printed(const std::string& text) const { return output.find(text) != std::string::npos; }

@@ -8,6 +8,7 @@
 #include "input/SimilarityTransform.h"
 #include "precalc/NodeDistance.h"
 #include "precalc/PrecalcFixture.h"
+#include "support/Console.h"
 #include "threads/Threading.h"
 
 using namespace korvel_test;
@@ -336,9 +337,9 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
     ASSERT_TRUE(inlineRun.prepare());
 
     ThreadPool pool;
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     pool.start(3);
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
     PrecalcRun pooled;
     build(pooled);
     pooled.data.pool = &pool;
@@ -354,9 +355,9 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
     EXPECT_NE(pooled.output.find("(54/54)"), std::string::npos);
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_NE(entry.path().filename().string().rfind("grsigs-", 0), 0u) << "written despite noWorkfiles";
-    testing::internal::CaptureStdout();
+    korvel_test::startCapture();
     pool.quit(true);
-    testing::internal::GetCapturedStdout();
+    korvel_test::stopCapture();
 }
 
 class SeqSimTest : public SimilarityTest {

@@ -1,6 +1,26 @@
 #include "support/Console.h"
 
+#include <memory>
+
 namespace korvel_test {
+
+namespace {
+
+std::unique_ptr<Console::Capture> current;
+
+} // namespace
+
+void startCapture()
+{
+    current.reset(new Console::Capture);
+}
+
+std::string stopCapture()
+{
+    const std::string text = current ? current->Text() : std::string();
+    current.reset();
+    return text;
+}
 
 std::string withoutProgressBars(const std::string& text)
 {

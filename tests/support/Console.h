@@ -1,35 +1,27 @@
 #pragma once
-// Console output of the code under test.
-#include <gtest/gtest.h>
-
-#include <cstdio>
+// Console output of the code under test, collected from the console sink (every level, in order).
 #include <string>
+
+#include "util/Console.h"
 
 namespace korvel_test {
 
-// Runs f with standard output captured and returns what it printed.
+// Runs f with the console collected and returns what it printed.
 template <typename F>
 std::string captured(F&& f)
 {
-    fflush(stdout);
-    ::testing::internal::CaptureStdout();
+    Console::Capture capture;
     f();
-    fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    return capture.Text();
 }
 
-// Captures standard output for its lifetime (released also when an assertion returns early).
+// Collects the console from now until stopCapture(), which returns what was printed.
+void startCapture();
+std::string stopCapture();
+
+// Keeps the console quiet for its lifetime (also when an assertion returns early).
 struct QuietStdout {
-    QuietStdout()
-    {
-        fflush(stdout);
-        ::testing::internal::CaptureStdout();
-    }
-    ~QuietStdout()
-    {
-        fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
-    }
+    Console::Capture capture;
 };
 
 // Console output without the progress bar's redraws ("\r[...] n% (a/b)\r" plus its final line feed).

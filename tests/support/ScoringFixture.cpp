@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "model/MatchingAgent.h"
+#include "support/Groups.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -41,19 +42,14 @@ ScoringFixture::ScoringFixture(const std::vector<TestNetwork>& networks, bool fo
     : registry(settings), data(settings)
 {
     const unsigned n = unsigned(networks.size());
-    settings.groupCount = n;
-    settings.pairCount = n * (n - 1) / 2;
-    settings.subsetCount = 1u << ((n - 1) % 32);
+    korvel_test::setupGroups(settings, registry, korvel_test::numberedGroups("group", n), &data);
     settings.forceUndirectedEdges = forceUndirected ? 1 : 0;
     settings.noWorkfiles = 1;
     if (configure)
         configure(settings);
-    registry.SetupGroups(n);
-    data.SetupGroups(n);
 
     adjacency.resize(n);
     for (unsigned g = 0; g < n; ++g) {
-        registry.SetGroupName("group" + std::to_string(g));
         const TestNetwork& net = networks[g];
         adjacency[g].assign(net.nodes, std::vector<char>(net.nodes, 0));
         for (unsigned k = 0; k < net.nodes; ++k)
@@ -71,7 +67,6 @@ ScoringFixture::ScoringFixture(const std::vector<TestNetwork>& networks, bool fo
     const korvel_test::ScratchDir workDir;
     const korvel_test::InDirectory inWorkDir(workDir.path());
     settings.CheckAndApply();
-    data.holder = &registry;
     prepared = registry.Prepare() && data.Precalc();
     EXPECT_TRUE(prepared) << "the test networks did not prepare";
 }
@@ -158,38 +153,6 @@ std::vector<uint32_t> ScoringFixture::randomIds(std::mt19937& rng, unsigned g) c
         ids[k] = k + 1;
     std::shuffle(ids.begin(), ids.end(), rng);
     return ids;
-}
-
-void addRandomEdge(TestNetwork& net, unsigned a, unsigned b, bool directed, std::mt19937& rng)
-{
-    const double kind = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
-    if (!directed || kind < 0.4) {
-        net.edges.push_back({a, b});
-    } else if (kind < 0.7) {
-        net.edges.push_back({b, a});
-    } else {
-        net.edges.push_back({a, b});
-        net.edges.push_back({b, a});
-    }
-}
-
-std::vector<TestNetwork> randomNetworks(std::mt19937& rng, unsigned groups, unsigned maxNodes, bool directed)
-{
-    std::uniform_int_distribution<unsigned> size(1, maxNodes);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<TestNetwork> networks(groups);
-    for (TestNetwork& net : networks) {
-        net.nodes = size(rng);
-        const double density = unit(rng) < 0.15 ? 0.0 : 0.15 + 0.6 * unit(rng);
-        for (unsigned a = 0; a < net.nodes; ++a) {
-            for (unsigned b = a + 1; b < net.nodes; ++b) {
-                if (unit(rng) >= density)
-                    continue;
-                addRandomEdge(net, a, b, directed, rng);
-            }
-        }
-    }
-    return networks;
 }
 
 namespace reference {

@@ -12,13 +12,9 @@
 #include "input/ProteinHolder.h"
 #include "model/GEDScore.h"
 #include "precalc/DataHolder.h"
+#include "support/RandomNetworks.h"
 
 class MatchingAgent;
-
-struct TestNetwork {
-    unsigned nodes = 0;  // nodes 0 .. nodes-1, all created, with or without edges
-    std::vector<std::pair<unsigned, unsigned>> edges;  // from -> to
-};
 
 // A node table of a pair, element (x = identifier in the first group, y = in the second).
 struct PlainTable {
@@ -70,12 +66,6 @@ public:
     // Per pair, in pair-index order; empty until randomizeTables.
     std::vector<PlainTable> combined, graphlet, nodeDist, seqSim;
 };
-
-// Random small networks: group sizes 1 .. maxNodes, some groups without edges; directed ones
-// mix one-way and two-way edges.
-// Adds the edge a-b: one way or the other or both in directed networks.
-void addRandomEdge(TestNetwork& net, unsigned a, unsigned b, bool directed, std::mt19937& rng);
-std::vector<TestNetwork> randomNetworks(std::mt19937& rng, unsigned groups, unsigned maxNodes, bool directed);
 
 // Every cached score and index of agent equals what a fully stale agent built from the same
 // mappings computes (gtest assertions). Reading the caches refills them, as scoring would.

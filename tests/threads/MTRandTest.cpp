@@ -15,15 +15,15 @@ TEST(MTRand, ReferenceOutputsForDefaultSeed)
     EXPECT_EQ(r.randInt(), 4123659995u);
 }
 
-// Several regenerations deep, and reseeding in mid-stream starts the sequence over.
+// Bit for bit over many regenerations, and reseeding in mid-stream starts the sequence over.
 TEST(MTRand, MatchesStandardEngineForAnySeed)
 {
     MTRand r(1);
     r.randInt();
-    for (uint32_t s : {0u, 1u, 5489u, 0x80000000u, 0xFFFFFFFFu}) {
+    for (uint32_t s : {0u, 5489u, 0xFFFFFFFFu}) {
         r.seed(s);
         std::mt19937 ref(s);
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 100000; ++i)
             ASSERT_EQ(r.randInt(), ref()) << "seed " << s << " draw " << i;
     }
 }

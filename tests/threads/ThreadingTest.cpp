@@ -5,11 +5,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "threads/Threading.h"
 
 namespace {
@@ -80,8 +82,8 @@ std::string refusedLine(JobFunc fn)
 // The pool reports on stdout; every test keeps that off the test log and can inspect it.
 class ThreadPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::internal::CaptureStdout(); }
-    // Failure messages of gtest land in the capture too; show them with the pool's output.
+    void SetUp() override { korvel_test::startCapture(); }
+    // A failure shows what the pool printed.
     void TearDown() override
     {
         std::string out = takeOutput();
@@ -92,7 +94,7 @@ protected:
     std::string output()
     {
         std::string out = takeOutput();
-        testing::internal::CaptureStdout();
+        korvel_test::startCapture();
         return out;
     }
 
@@ -100,7 +102,7 @@ private:
     static std::string takeOutput()
     {
         fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return korvel_test::stopCapture();
     }
 };
 
@@ -115,7 +117,7 @@ TEST_F(ThreadPoolTest, BatchesRunEveryJobOnceBeforeWaitReturns)
 
     std::vector<int> slots(20000, 0);
     for (int round = 1; round <= 3; ++round) {
-        pool.assertIdle();
+        pool.waitForLock();
         pool.lock();
         for (int& s : slots)
             ASSERT_TRUE(pool.addJobUnsafe(countJob, &s));
@@ -286,4 +288,46 @@ TEST_F(ThreadPoolTest, DestructorJoinsWorkersLeftByQuitWithoutJoin)
     std::string out = output();
     EXPECT_TRUE(lines(out, "Join").empty()) << out;
     EXPECT_EQ(lines(out, " exiting.").size(), 3u);
+}
+
+// An exception that leaves a job must not end the worker nor be lost: the waiting thread gets
+// it once the rest of the batch has run, and the next batch starts clean.
+TEST_F(ThreadPoolTest, WorkerBadAllocReachesTheWaitingThread)
+{
+    ThreadPool pool;
+    pool.start(3);
+    std::vector<int> slots(500, 0);
+    pool.waitForLock();
+    pool.lock();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i == 100) {
+            ASSERT_TRUE(pool.addJobUnsafe([](MTRand&) { throw std::bad_alloc(); }));
+        }
+        ASSERT_TRUE(pool.addJobUnsafe(countJob, &slots[i]));
+    }
+    pool.unlock();
+    EXPECT_THROW(pool.waitUntilEmpty(), std::bad_alloc);
+    for (size_t i = 0; i < slots.size(); ++i)
+        ASSERT_EQ(slots[i], 1) << "job " << i;
+
+    ASSERT_TRUE(pool.addJob(countJob, &slots[0]));
+    EXPECT_NO_THROW(pool.waitUntilEmpty());
+    EXPECT_EQ(slots[0], 2);
+    EXPECT_EQ(pool.workerCount(), 3u);
+}
+
+// A job queued with a generator of its own draws from it, whichever worker runs it.
+TEST_F(ThreadPoolTest, CallableJobWithOwnGeneratorDrawsFromIt)
+{
+    ThreadPool pool;
+    pool.start(2);
+    std::vector<MTRand> own(50);
+    std::vector<MTRand*> used(own.size(), nullptr);
+    pool.lock();
+    for (size_t i = 0; i < own.size(); ++i)
+        pool.addJobUnsafe([&used, i](MTRand& rand) { used[i] = &rand; }, &own[i]);
+    pool.unlock();
+    pool.waitUntilEmpty();
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_EQ(used[i], &own[i]) << "job " << i;
 }

@@ -1,0 +1,234 @@
+#include "clusters/ClusterBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "precalc/DataHolder.h"
+#include "precalc/NodeCandidates.h"
+#include "precalc/NodeMapping.h"
+
+namespace {
+
+unsigned bits(uint32_t mask)
+{
+    return unsigned(__builtin_popcount(mask));
+}
+
+} // namespace
+
+ClusterBuilder::ClusterBuilder(const DataHolder& data, const NodeCandidates& similar)
+    : _data(data), _similar(similar), _groups(data.groupCount())
+{
+    uint32_t total = 0;
+    for (unsigned g = 0; g < _groups; ++g) {
+        _base.push_back(total);
+        total += _data.edges[g].nodeCount();
+    }
+    _cluster.assign(total, NONE);
+}
+
+unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const ClusterParams& params,
+                               ClusterSet& out)
+{
+    std::fill(_cluster.begin(), _cluster.end(), NONE);
+    const uint32_t length = alignment.empty() ? 0 : uint32_t(alignment[0].ids.size());
+    _count.assign(size_t(length) * _groups, 0);
+    for (unsigned g = 0; g < _groups && g < alignment.size(); ++g) {
+        for (uint32_t p = 0; p < length; ++p) {
+            const uint32_t id = alignment[g].ids[p];
+            if (id && id <= _data.edges[g].nodeCount()) {
+                _clusterOf(g, id) = p;
+                ++_count[size_t(p) * _groups + g];
+            }
+        }
+    }
+    unsigned sweeps = 0;
+    while (sweeps < params.maxSweeps) {
+        ++sweeps;
+        if (_sweep(params) == 0)
+            break;
+    }
+    _collect(length, out);
+    return sweeps;
+}
+
+void ClusterBuilder::_collectLinks()
+{
+    _links.clear();
+    for (unsigned g = 0; g < _groups; ++g) {
+        const Adjacency& adj = _data.edges[g];
+        for (unsigned u = 1; u <= adj.nodeCount(); ++u) {
+            const uint32_t cu = _clusterOf(g, u);
+            if (cu == NONE)
+                continue;
+            for (const uint32_t* e = adj.begin(u); e != adj.end(u); ++e) {
+                const uint32_t cw = _clusterOf(g, Adjacency::idOf(*e));
+                if (cw != NONE)
+                    _links.push_back({uint64_t(cu) << 32 | cw, 1u << g});
+            }
+        }
+    }
+    std::sort(_links.begin(), _links.end(), [](const Link& a, const Link& b) { return a.key < b.key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < _links.size(); ++i) {
+        if (kept && _links[kept - 1].key == _links[i].key)
+            _links[kept - 1].groups |= _links[i].groups;
+        else
+            _links[kept++] = _links[i];
+    }
+    _links.resize(kept);
+}
+
+uint32_t ClusterBuilder::_linkGroups(uint32_t a, uint32_t b) const
+{
+    const uint64_t key = uint64_t(a) << 32 | b;
+    const auto it = std::lower_bound(_links.begin(), _links.end(), key,
+                                     [](const Link& l, uint64_t k) { return l.key < k; });
+    return it != _links.end() && it->key == key ? it->groups : 0u;
+}
+
+void ClusterBuilder::_gatherHits(unsigned g, unsigned id)
+{
+    _hits.clear();
+    for (unsigned h = 0; h < _groups; ++h) {
+        if (h == g)
+            continue;
+        for (const NodeCandidates::Entry& e : _similar.candidates(g, id, h)) {
+            if (e.similarity <= 0.0f)
+                continue;
+            const uint32_t c = _clusterOf(h, e.node);
+            if (c != NONE)
+                _hits.push_back({c, h, e.similarity});
+        }
+    }
+    std::sort(_hits.begin(), _hits.end(), [](const Hit& a, const Hit& b) {
+        return a.cluster != b.cluster ? a.cluster < b.cluster : a.group != b.group ? a.group < b.group
+                                                                                 : a.similarity > b.similarity;
+    });
+}
+
+std::pair<size_t, size_t> ClusterBuilder::_hitRange(uint32_t c) const
+{
+    const auto less = [](const Hit& h, uint32_t v) { return h.cluster < v; };
+    const auto first = std::lower_bound(_hits.begin(), _hits.end(), c, less);
+    auto last = first;
+    while (last != _hits.end() && last->cluster == c)
+        ++last;
+    return {size_t(first - _hits.begin()), size_t(last - _hits.begin())};
+}
+
+ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last,
+                                                   double edgeWeight) const
+{
+    Standing s;
+    const uint32_t* count = _count.data() + size_t(c) * _groups;
+    for (unsigned h = 0; h < _groups; ++h)
+        s.present += h != g && count[h] > 0;
+    // Hits are sorted by group, best first: the first of each group is its best member.
+    for (size_t i = first; i < last; ++i) {
+        if (i == first || _hits[i - 1].group != _hits[i].group) {
+            s.score += _hits[i].similarity;
+            s.similarGroups |= 1u << _hits[i].group;
+        }
+    }
+    const uint32_t others = ~(1u << g);
+    unsigned conserved = 0;
+    uint32_t linked = 0;
+    const Adjacency& adj = _data.edges[g];
+    for (const uint32_t* e = adj.begin(id); e != adj.end(id); ++e) {
+        const uint32_t cw = _cluster[_base[g] + Adjacency::idOf(*e) - 1];
+        if (cw == NONE)
+            continue;
+        const uint32_t m = _linkGroups(c, cw) & others;
+        conserved += m != 0;
+        linked |= m;
+    }
+    s.score += edgeWeight * conserved;
+    s.supportGroups = s.similarGroups | linked;
+    return s;
+}
+
+unsigned ClusterBuilder::_sweep(const ClusterParams& params)
+{
+    _collectLinks();
+    unsigned moved = 0;
+    for (unsigned g = 0; g < _groups; ++g) {
+        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
+            uint32_t& mine = _clusterOf(g, id);
+            const uint32_t current = mine;
+            _gatherHits(g, id);
+            uint32_t best = NONE;
+            double bestScore = 0.0;
+            bool currentSeen = false;
+            auto consider = [&](uint32_t c, size_t first, size_t last) {
+                const Standing s = _standing(g, id, c, first, last, params.edgeWeight);
+                if (s.present == 0 || bits(s.supportGroups) < params.support * s.present)
+                    return;
+                // The current cluster is weighed first and kept on a tie.
+                if (s.score > bestScore) {
+                    bestScore = s.score;
+                    best = c;
+                }
+            };
+            if (current != NONE) {
+                const auto range = _hitRange(current);
+                consider(current, range.first, range.second);
+                currentSeen = true;
+            }
+            for (size_t first = 0; first < _hits.size();) {
+                size_t last = first;
+                while (last < _hits.size() && _hits[last].cluster == _hits[first].cluster)
+                    ++last;
+                if (!currentSeen || _hits[first].cluster != current)
+                    consider(_hits[first].cluster, first, last);
+                first = last;
+            }
+            if (best == current)
+                continue;
+            if (current != NONE)
+                --_count[size_t(current) * _groups + g];
+            if (best != NONE)
+                ++_count[size_t(best) * _groups + g];
+            mine = best;
+            ++moved;
+        }
+    }
+    return moved;
+}
+
+void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
+{
+    out.clear();
+    // Members by cluster, in group and identifier order: a counting sort over the clusters.
+    std::vector<uint32_t> start(size_t(length) + 1, 0);
+    for (uint32_t c : _cluster)
+        if (c != NONE)
+            ++start[c + 1];
+    for (uint32_t c = 0; c < length; ++c)
+        start[c + 1] += start[c];
+    std::vector<ClusterSet::Member> members(start[length]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (unsigned g = 0; g < _groups; ++g)
+        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
+            const uint32_t c = _clusterOf(g, id);
+            if (c != NONE)
+                members[fill[c]++] = {g, id};
+        }
+    _collectLinks();
+    for (uint32_t c = 0; c < length; ++c) {
+        const ClusterSet::Member* first = members.data() + start[c];
+        const ClusterSet::Member* last = members.data() + start[c + 1];
+        if (first == last || first->group == (last - 1)->group)
+            continue;
+        // Confidence: the mean share of the other groups of the cluster in which a member has a
+        // similar member.
+        double share = 0.0;
+        for (const ClusterSet::Member* m = first; m != last; ++m) {
+            _gatherHits(m->group, m->id);
+            const auto range = _hitRange(c);
+            const Standing s = _standing(m->group, m->id, c, range.first, range.second, 0.0);
+            share += s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+        }
+        out.add(first, last, share / double(last - first));
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "clusters/ClusterSet.h"
+
+class DataHolder;
+class NodeCandidates;
+struct NodeMapping;
+
+// What the cluster stage weighs.
+struct ClusterParams {
+    // Worth of an edge of the node whose two ends' clusters another group joins by an edge,
+    // against a similarity of 1 to a member.
+    double edgeWeight = 0.5;
+    // Share of the other groups of a cluster that must support a member, each by a similarity
+    // to one of its members there or by such a conserved edge; a node with no cluster that
+    // meets it stays out.
+    double support = 0.75;
+    // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
+    unsigned maxSweeps = 20;
+};
+
+// Many-to-many ortholog clusters grown from a one-to-one alignment: the positions are the first
+// clusters, then every node in turn moves to the cluster that it is most similar to and shares
+// most conserved edges with (the similarity counting the best member of each other group once),
+// among its own and those of its similar nodes, provided that most of the cluster's other groups
+// support it; sweeps repeat until no node moves. Clusters of one group are not kept.
+//
+// Memory: O(nodes + positions x groups + edges) besides the candidate lists; time per sweep
+// O(sum over nodes of candidates x (log candidates + degree x log edges)).
+class ClusterBuilder {
+public:
+    // The similarities come from similar (its candidate lists), the edges from data.
+    ClusterBuilder(const DataHolder& data, const NodeCandidates& similar);
+
+    // Clusters of the alignment (one mapping per group, all of one length) into out. Returns the
+    // sweeps made.
+    unsigned build(const std::vector<NodeMapping>& alignment, const ClusterParams& params, ClusterSet& out);
+
+private:
+    static constexpr uint32_t NONE = 0xFFFFFFFFu;
+
+    struct Hit {
+        uint32_t cluster;
+        uint32_t group;
+        float similarity;
+    };
+    // A pair of clusters joined by an edge, with the mask of the groups whose edges join them.
+    struct Link {
+        uint64_t key;  // cluster of one end << 32 | cluster of the other
+        uint32_t groups;
+    };
+    // How one node stands to one cluster.
+    struct Standing {
+        double score = 0.0;
+        uint32_t similarGroups = 0;   // groups with a similar member
+        uint32_t supportGroups = 0;   // the same or with an edge conserved through them
+        unsigned present = 0;         // other groups with a member
+    };
+
+    uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }
+    void _collectLinks();
+    uint32_t _linkGroups(uint32_t a, uint32_t b) const;
+    // Gathers the similar nodes' clusters of node id of group g into _hits, sorted by cluster.
+    void _gatherHits(unsigned g, unsigned id);
+    // The hits of cluster c: [first, second) of _hits.
+    std::pair<size_t, size_t> _hitRange(uint32_t c) const;
+    // The standing of node id of group g to cluster c, its similar members being hits[first, last).
+    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight) const;
+    // One pass over all nodes; the number that moved.
+    unsigned _sweep(const ClusterParams& params);
+    void _collect(uint32_t length, ClusterSet& out);
+
+    const DataHolder& _data;
+    const NodeCandidates& _similar;
+    unsigned _groups;
+    std::vector<uint32_t> _base;     // by group: index of its node 1 in _cluster
+    std::vector<uint32_t> _cluster;  // by node: its cluster or NONE
+    std::vector<uint32_t> _count;    // by cluster * groups + group: members
+    std::vector<Link> _links;
+    std::vector<Hit> _hits;
+};

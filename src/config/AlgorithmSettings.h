@@ -1,0 +1,80 @@
+#pragma once
+
+// The values of the configuration keys (-c key=value and the "V key value" lines of a state
+// file). Their names, defaults and ranges are the rows of SettingsTable; the constructor sets
+// every default from there.
+struct AlgorithmSettings {
+    AlgorithmSettings();
+
+    // Weights of the final score's terms.
+    double weightPairsum;
+    double weightGraphlets;
+    double weightGED;
+    double weightNodeDist;
+    double weightSeqSim;
+    // Weights of a pair score's terms and the score of a pair without data.
+    double pairWeightGraphlets;
+    double pairWeightGED;
+    double pairWeightNodeDist;
+    double pairWeightSeqSim;
+    double pairNullValue;
+    double thresholdBLAST;
+    unsigned forceUndirectedEdges;
+    // Graph edit distance costs.
+    double edgeAddedGEDScore;
+    double edgeRemovedGEDScore;
+    double edgeSubstitutedGEDScore;
+    double edgeFlippedGEDScore;
+    double edgeDirectedToUndirectedGEDScore;
+    double edgeUndirectedToDirectedGEDScore;
+    double nodeAddedGEDScore;
+    double nodeRemovedGEDScore;
+    // The evolutionary search.
+    float basicHealth;
+    float maxHealthDrop;
+    unsigned maxAgents;
+    double evo_greedyInitPerRound;
+    unsigned evo_greedyInitOnInit;
+    // Initial population built from node similarity and topology instead of random shuffles.
+    unsigned seededInit;
+    // Share of each round's offspring made by local search, and the moves it tries per offspring.
+    double localSearchShare;
+    unsigned localSearchMoves;
+    // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
+    // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
+    unsigned blastTabEValue;
+    // How the values of a similarity list or BLAST report become similarities (SimilarityTransform:
+    // 0 as given, 1 over the file's maximum, 2 per protein, 3 by rank, 4 -log10 e-value capped).
+    unsigned seqSimTransform;
+    // 1: lines of a similarity list that name a protein of neither network are skipped and counted
+    // instead of stopping the run.
+    unsigned seqSimSkipUnknown;
+    // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
+    // job's index in its batch. 0 seeds from the clock.
+    unsigned randomSeed;
+    // Islands of the run that saved the state (korvel-mpi), 0 for a run of one process.
+    unsigned islandCount;
+    // Ortholog clusters (--clusters): 1 writes base.clusters.tsv at every save; the clusters
+    // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
+    // similarity of 1, and a member needs the support of that share of its cluster's other groups.
+    unsigned clusterOutput;
+    double clusterMinConfidence;
+    double clusterEdgeWeight;
+    double clusterSupport;
+
+    // Keys that state files have always carried and that nothing computes with: read, kept and
+    // written back, so that old files load and new ones read the same.
+    unsigned matchSameNames;
+    double evo_greedyInitScoreLimit;
+    unsigned islands_coarseThreadGranularity;
+    unsigned islands_algoIterationsBees;
+    unsigned islands_algoIterationsEvo;
+    float islands_zoneGranularity;
+    unsigned islands_minZoneIterations;
+    unsigned islands_startZoneIslands;
+    unsigned islands_zoneCheckInterval;
+    unsigned islands_maxIslandsPerZone;
+
+    // Fixed: the greedy initialisation takes a candidate within 1 - greedyEpsilon of the best.
+    static constexpr double greedyEpsilon = 0.001;
+};
