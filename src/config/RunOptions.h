@@ -9,6 +9,8 @@ struct RunOptions {
     int threadCount = 0;
     int noWorkfiles = 0;
     int noSave = 0;
+    // --edge-table: 1 writes the aligned network as an edge table, base.edgetable.tsv, at every save.
+    int edgeTable = 0;
     int autosaveSeconds = 0;
     std::string resumeFile;
     std::string saveFile;

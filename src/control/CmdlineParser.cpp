@@ -363,6 +363,12 @@ int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
     return cmdLocalSearch(state, params);
 }
 
+int CmdlineParser::cmdEdgeTable(ProgramState& state, char**)
+{
+    settings(state).edgeTable = 1;
+    return 0;
+}
+
 int CmdlineParser::cmdClusters(ProgramState& state, char**)
 {
     settings(state).clusterOutput = 1;
@@ -413,6 +419,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"no-prematch", &CmdlineParser::cmdNoPrematch, 0, 0, "", "Kept for old command lines; changes nothing."},
     {"seeded", &CmdlineParser::cmdSeeded, 0, 0, "", "Builds the initial population from similar node pairs."},
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
+    {"edge-table", &CmdlineParser::cmdEdgeTable, 0, 0, "",
+     "Writes the aligned network as an edge table of tuples (base.edgetable.tsv)."},
     {"clusters", &CmdlineParser::cmdClusters, 0, 0, "",
      "Writes ortholog clusters beside the results (base.clusters.tsv)."},
     {"seed", &CmdlineParser::cmdSeed, 1, 0, "<N>", "Seed of the random numbers (0 to 4294967295)."},

@@ -46,11 +46,9 @@ void Logger::log(uint32_t t, uint32_t secs, const MatchingAgent& a)
         }
     }
     fputc('\n', _file);
-    if (++_linesSinceFlush > 20) {
-        _linesSinceFlush = 0;
-        if (fflush(_file) != 0)
-            failed = true;
-    }
+    // Every line reaches the file at once: the log is read while the run goes on.
+    if (fflush(_file) != 0)
+        failed = true;
     if (failed)
         Console::Warning("WARNING: Failed to write to log file\n");
 }

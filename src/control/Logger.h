@@ -21,6 +21,5 @@ public:
     int close();
 
     FILE* _file = nullptr;
-    uint32_t _linesSinceFlush = 0;
     uint32_t _interval = 1;
 };

@@ -77,6 +77,9 @@ bool ProgramState::Init(IProblemSolver& solver)
         Console::Warning("WARNING: Failed to open log file '%s'\n", _userSettings.logFile.c_str());
     }
 
+    _searchStart = std::chrono::steady_clock::now();
+    Console::Info("Preparation took %.1f s; the search starts now (--maxsecs counts from here).\n",
+                  std::chrono::duration<double>(_searchStart - _created).count());
     _startTime = int64_t(time(nullptr));
     _iterationAtStart = _iteration;
     _solver->setRound(_iteration);
@@ -177,6 +180,11 @@ bool ProgramState::IsDone() const
     if (s.maxSameIterations != 0 && _solver && _sameCount >= uint64_t(uint32_t(s.maxSameIterations)))
         return true;
     return false;
+}
+
+double ProgramState::GetSearchSeconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - _searchStart).count();
 }
 
 uint32_t ProgramState::GetRunningTime() const

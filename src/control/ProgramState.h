@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -31,6 +32,8 @@ public:
     void AutosaveIfDue();
     bool IsDone() const;
     uint32_t GetRunningTime() const;
+    // Wall seconds since the search began (the clock of --maxsecs, finer).
+    double GetSearchSeconds() const;
     void Shutdown();
     static void HookSignals();
     static void _OnSignal(int signal);
@@ -81,6 +84,9 @@ public:
     DataHolder _dataHolder;
     uint32_t _iteration = 0;
     int64_t _startTime = 0;
+    // The construction of the state (before any input is read) and the start of the search.
+    std::chrono::steady_clock::time_point _created = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point _searchStart = _created;
     uint64_t _sameCount = 0;
     double _bestScore = 9999999.0;
     uint32_t _iterationAtStart = 0;

@@ -21,6 +21,9 @@ void ProgramState::SaveData()
         _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
         _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
         _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
+        if (s.edgeTable)
+            _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n",
+                             ResultPrinter::EdgeTable);
         if (s.clusterOutput)
             _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", ResultPrinter::Clusters);
     }

@@ -83,6 +83,31 @@ unsigned popCount(uint32_t mask)
     return unsigned(__builtin_popcount(mask));
 }
 
+// The similarity of node x of the pair's first group and node y of its second, when the pair's
+// similarity list has an entry for them. The table keeps distances, 1 - similarity, and the
+// unlisted pairs read `unlisted`; a small table is kept dense, where a listed pair of that very
+// distance (a similarity of 0 by default) cannot be told from an unlisted one.
+bool listedSimilarity(const PairScoreTable* table, uint32_t x, uint32_t y, double unlisted, double& similarity)
+{
+    if (!table || table->empty() || !x || !y || x >= table->width() || y >= table->height())
+        return false;
+    double distance = 0;
+    if (table->isDense()) {
+        distance = (*table)(x, y);
+        if (distance == unlisted)
+            return false;
+    } else {
+        const PairScoreTable::Entry* first = table->row(y);
+        const PairScoreTable::Entry* last = first + table->rowSize(y);
+        first = std::lower_bound(first, last, x, [](const PairScoreTable::Entry& e, uint32_t v) { return e.x < v; });
+        if (first == last || first->x != x)
+            return false;
+        distance = first->value;
+    }
+    similarity = 1.0 - distance;
+    return true;
+}
+
 } // namespace
 
 void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
@@ -172,22 +197,63 @@ void ResultPrinter::AlignedEdges(const RunResults& run, std::ostream& out)
     });
 }
 
+void ResultPrinter::EdgeTable(const RunResults& run, std::ostream& out)
+{
+    const MatchingAgent& a = run.best;
+    out << "source\ttarget\tconserved\tnetworks\n";
+    forEachConservedPair(a, [&](unsigned x, unsigned y, uint32_t mask) {
+        out << x + 1 << "\t" << y + 1 << "\t" << popCount(mask) << "\t";
+        const char* separator = "";
+        for (size_t g = 0; g < a._mappings.size(); ++g)
+            if (mask & (1u << g)) {
+                out << separator << run.registry.groupNames[g];
+                separator = ",";
+            }
+        out << "\n";
+    });
+}
+
 void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
 {
     const MatchingAgent& a = run.best;
-    for (unsigned g = 0; g < run.settings.groupCount; ++g)
-        out << (g ? "\t" : "") << run.registry.groupNames[g];
-    out << "\n";
+    const unsigned groups = run.settings.groupCount;
     const unsigned length = mappingLength(a);
+    std::vector<unsigned> conserved(length, 0);
+    forEachConservedPair(a, [&](unsigned x, unsigned y, uint32_t mask) {
+        if (popCount(mask) >= 2) {
+            ++conserved[x];
+            ++conserved[y];
+        }
+    });
+    out << "tuple";
+    for (unsigned g = 0; g < groups; ++g)
+        out << "\t" << run.registry.groupNames[g];
+    out << "\tscore\tconserved_edges\tsim_pairs\tsim_sum\n";
+    const std::vector<PairScoreTable*>& lists = run.data.seqSimScores;
     for (unsigned pos = 0; pos < length; ++pos) {
         bool any = false;
         for (const NodeMapping& m : a._mappings)
             any = any || m.nodes[pos];
         if (!any)
             continue;
+        out << pos + 1;
         for (size_t g = 0; g < a._mappings.size(); ++g)
-            out << (g ? "\t" : "") << nodeName(a._mappings[g].nodes[pos]);
-        out << "\n";
+            out << "\t" << nodeName(a._mappings[g].nodes[pos]);
+        double score = 0.0, simSum = 0.0;
+        unsigned simPairs = 0;
+        for (unsigned i = 0, k = 0; i < groups; ++i) {
+            for (unsigned j = i + 1; j < groups; ++j, ++k) {
+                score += a._pairs[k]->getPairScore(pos);
+                double similarity = 0;
+                if (k < lists.size() && listedSimilarity(lists[k], a._mappings[i].ids[pos], a._mappings[j].ids[pos],
+                                                         run.settings.pairNullValue, similarity)) {
+                    ++simPairs;
+                    simSum += similarity;
+                }
+            }
+        }
+        out << "\t" << score / double(a._pairs.size()) << "\t" << conserved[pos] << "\t" << simPairs << "\t" << simSum
+            << "\n";
     }
 }
 

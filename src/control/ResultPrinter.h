@@ -21,9 +21,17 @@ struct RunResults {
 struct ResultPrinter {
     static void AsList(const RunResults& run, std::ostream& out);
     static void AlignedEdges(const RunResults& run, std::ostream& out);
-    // The tuple table: a line of the group names, then one line per position that holds a node,
-    // a name or "-" per group, tab-separated.
+    // The tuple table, tab-separated: a header line ("tuple", the group names, "score",
+    // "conserved_edges", "sim_pairs", "sim_sum"), then one line per position that holds a node:
+    // its number (1 = the first row of the .mmapping), a name or "-" per group, the tuple's score
+    // (the mean pair score, lower is better), the conserved edges at the tuple (aligned edges that
+    // two or more networks share, as in the .edges file), and the member pairs with an entry in
+    // their similarity list with the sum of those similarities.
     static void AsTable(const RunResults& run, std::ostream& out);
+    // The aligned network, for graph tools: a header line ("source", "target", "conserved",
+    // "networks"), then one line per pair of tuples that any network connects: the two tuple
+    // numbers of the .tsv, how many networks have the edge and their names, joined by ",".
+    static void EdgeTable(const RunResults& run, std::ostream& out);
     // The ortholog clusters grown from the best agent's alignment (clusters/ClusterBuilder),
     // as the cluster table; prints their count and the time they took.
     static void Clusters(const RunResults& run, std::ostream& out);

@@ -48,7 +48,9 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
             report.CountImprovement(agents);
         evo.Update();
         state.AutosaveIfDue();
-        report.PrintRound(state._iteration, agents);
+        const double elapsed = state.GetSearchSeconds();
+        report.PrintRound(state._iteration, agents, elapsed,
+                          RunReport::TimeLeft(state._userSettings, state._iteration - state._iterationAtStart, elapsed));
         if (state._iteration % 10 == 0)
             report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
         const bool done = state.IsDone();

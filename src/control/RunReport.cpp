@@ -1,5 +1,6 @@
 #include "control/RunReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/MatchingAgent.h"
@@ -12,9 +13,27 @@ void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
         ++_rankStats[r][agents[r]->lastOperator];
 }
 
-void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents) const
+double RunReport::TimeLeft(const UserSettings& settings, uint32_t rounds, double elapsed)
 {
-    Console::Info("Done round #%u, %u agents alive\n", iteration, unsigned(agents.size()));
+    double left = -1;
+    if (settings.maxSeconds > 0)
+        left = std::max(0.0, settings.maxSeconds - elapsed);
+    if (settings.maxIterations > 0 && rounds > 0) {
+        const uint32_t limit = uint32_t(settings.maxIterations);
+        const double byRounds = rounds >= limit ? 0.0 : elapsed / rounds * (limit - rounds);
+        left = left < 0 ? byRounds : std::min(left, byRounds);
+    }
+    return left;
+}
+
+void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents, double elapsed,
+                           double left) const
+{
+    char timing[64];
+    const int used = snprintf(timing, sizeof(timing), "; %.1f s searched", elapsed);
+    if (left >= 0)
+        snprintf(timing + used, sizeof(timing) - size_t(used), ", about %.0f s left", left);
+    Console::Info("Done round #%u, %u agents alive%s\n", iteration, unsigned(agents.size()), timing);
     const unsigned n = RanksFor(agents.size());
     for (unsigned i = 0; i < n; ++i) {
         const MatchingAgent& a = *agents[i];

@@ -18,8 +18,13 @@ public:
 
     // Called after an iteration found a new best score.
     void CountImprovement(const std::vector<MatchingAgent*>& agents);
-    // "Done round" and one line per shown rank.
-    void PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents) const;
+    // "Done round" with the search's wall time (and the time left, when a limit gives one), and one
+    // line per shown rank.
+    void PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents, double elapsed,
+                    double left) const;
+    // Seconds until the first of the time and round limits stops the search, after `rounds`
+    // rounds of this start in `elapsed` seconds; negative without a limit.
+    static double TimeLeft(const UserSettings& settings, uint32_t rounds, double elapsed);
     // The statistics block for the first `ranks` ranks and the solver's operator counters.
     void PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const;
 

@@ -10,6 +10,7 @@
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 #include "util/Console.h"
+#include "util/ProgressBar.h"
 
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
@@ -127,10 +128,11 @@ void Evo::_CreateSeededPopulation(unsigned count)
     const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
     const unsigned built = std::min(count, 2 * workers);
     const size_t first = _mgr->_agents.size();
-    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED);
+    ProgressBar bar(count);
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED, &bar);
     _seedCount = built;
     _seedFirst = unsigned(first);
-    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY);
+    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY, &bar);
 }
 
 void Evo::Select()
@@ -171,9 +173,7 @@ void Evo::_PrepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
     parent->setSubMappingsScores();
-    for (const MatchingPair* pair : parent->_pairs)
-        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
-            pair->getPairScore(p);
+    parent->refreshPositionScores();
 }
 
 MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
@@ -198,7 +198,7 @@ void Evo::CreateOffspring(unsigned count)
 }
 
 void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
-                      RandomStream stream)
+                      RandomStream stream, ProgressBar* bar)
 {
     const uint32_t seed = _settings->randomSeed;
     if (seed) {
@@ -220,11 +220,21 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     for (unsigned i = 0; i < count; ++i) {
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
-        if (_pool) {
+        if (_pool && bar) {
+            MatchingAgent* agent = into[first + i];
+            _pool->addJobUnsafe(
+                [job, agent, this, bar](MTRand& r) {
+                    job(r, agent, this, nullptr);
+                    bar->Step();
+                },
+                rand);
+        } else if (_pool) {
             _pool->addJobUnsafe(job, into[first + i], this, nullptr, rand);
         } else {
             into.push_back(_mgr->newAgent());
             job(rand ? *rand : *_rand, into.back(), this, nullptr);
+            if (bar)
+                bar->Step();
         }
     }
     if (_pool) {

@@ -16,6 +16,8 @@
 #include "threads/MTRand.h"
 #include "util/FastMatrix.h"
 
+class ProgressBar;
+
 enum OperatorID {
     OP_UNDEF = 0,
     OP_DEFAULT = 1,
@@ -97,9 +99,11 @@ public:
     // Appends count new agents to `into` and builds them through the pool (here without
     // one): the first greedyCount by greedy initialisation, the rest by otherJob. With a random
     // seed every job draws from its own generator, seeded from the seed, the round, the job's
-    // index and the stream, so that no agent depends on the worker that makes it.
+    // index and the stream, so that no agent depends on the worker that makes it. A bar, when
+    // given, steps once per agent made.
     void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
-                     void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream);
+                     void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream,
+                     ProgressBar* bar = nullptr);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,

@@ -95,11 +95,13 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     _groupCount = groups;
+    _groupScores.assign(size_t(length) * groups, 0.0);
+    _positionDirty.assign(length, 1);
     _pairGrid.assign(size_t(groups) * groups, nullptr);
     for (unsigned a = 0; a < groups; ++a) {
         for (unsigned b = a + 1; b < groups; ++b) {
             _pairs.push_back(new MatchingPair(a, b, holder, _mappings[a], _mappings[b], _index[a], _index[b],
-                                              _nodeCounts));
+                                              _nodeCounts, _positionDirty));
             _pairGrid[a * groups + b] = _pairs.back();
         }
     }
@@ -110,7 +112,6 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
     _editPositions.reserve(2 + 2 * size_t(holder.maxDegree));
-    _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
 }
@@ -148,6 +149,8 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _maxNodeCount = other._maxNodeCount;
     for (size_t p = 0; p < _pairs.size(); ++p)
         _pairs[p]->copyFromPair(*other._pairs[p]);
+    _groupScores = other._groupScores;
+    _positionDirty = other._positionDirty;
     _dirtyGlobalGED = other._dirtyGlobalGED;
     _globalGED = other._globalGED;
     _dirtyGlobalPairSum = other._dirtyGlobalPairSum;
@@ -331,16 +334,34 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
     return distance;
 }
 
+void MatchingAgent::_refreshPosition(unsigned position) const
+{
+    double* scores = _groupScores.data() + size_t(position) * _groupCount;
+    std::fill(scores, scores + _groupCount, 0.0);
+    for (const MatchingPair* pair : _pairs) {
+        const double score = pair->getPairScore(position);
+        scores[pair->_groupFirst] += score;
+        scores[pair->_groupSecond] += score;
+    }
+    _positionDirty[position] = 0;
+}
+
+void MatchingAgent::refreshPositionScores() const
+{
+    const unsigned length = unsigned(_positionDirty.size());
+    for (unsigned p = 0; p < length; ++p)
+        if (_positionDirty[p])
+            _refreshPosition(p);
+}
+
 double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
 {
-    // The breadth-first order of the subset tables: each group of the set in increasing order,
-    // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
+    if (_positionDirty[position])
+        _refreshPosition(position);
+    const double* scores = _groupScores.data() + size_t(position) * _groupCount;
     double score = 0.0;
-    for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
-        const unsigned i = lowestGroup(above);
-        for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
-            score += pair(lowestGroup(below), i)->getPairScore(position);
-    }
+    for (uint32_t rest = groupMask; rest; rest &= rest - 1)
+        score += scores[lowestGroup(rest)];
     return score;
 }
 
@@ -377,17 +398,8 @@ unsigned MatchingAgent::GetNextSubMappingsIdToSwapIn(MTRand& rand)
 
 void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
 {
-    _maskPairs.clear();
-    for (const MatchingPair* pair : _pairs)
-        if ((groupMask >> pair->_groupFirst & 1u) && (groupMask >> pair->_groupSecond & 1u))
-            _maskPairs.push_back(pair);
-
-    // Pair by pair keeps each pair's scores contiguous; every position still sums its pairs
-    // in pair order.
-    std::fill(_tupleScores.begin(), _tupleScores.begin() + _maxNodeCount + 1, 0.0);
-    for (const MatchingPair* pair : _maskPairs)
-        for (unsigned p = 0; p <= _maxNodeCount; ++p)
-            _tupleScores[p] += pair->getPairScore(p);
+    for (unsigned p = 0; p <= _maxNodeCount; ++p)
+        _tupleScores[p] = subTupleScore(groupMask, p);
 }
 
 void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,

@@ -6,6 +6,7 @@
 #include "precalc/DataHolder.h"
 #include "precalc/NodeDistance.h"
 #include "threads/Threading.h"
+#include "util/ProgressBar.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ double tieBreak(uint32_t v, uint32_t w)
 
 struct FillJob {
     unsigned g, h;
+    ProgressBar* bar;
 };
 
 } // namespace
@@ -39,6 +41,7 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
     _offsets.resize(size_t(_groups) * _groups);
     _entries.resize(size_t(_groups) * _groups);
     std::vector<FillJob> jobs;
+    uint64_t rows = 0;
     for (unsigned i = 0; i < _groups; ++i) {
         for (unsigned j = i + 1; j < _groups; ++j) {
             const unsigned p = holder.pairIdx(i, j);
@@ -56,9 +59,14 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
                 source.inverseWeightSum = 1.0 / sum;
             }
             _sources[size_t(i) * _groups + j] = _sources[size_t(j) * _groups + i] = source;
-            jobs.push_back({i, j});
+            jobs.push_back({i, j, nullptr});
+            rows += holder.nodeCount(j);
         }
     }
+    // Collecting takes tens of seconds on large networks.
+    ProgressBar bar(uint32_t(std::min<uint64_t>(rows, 0xFFFFFFFFu)));
+    for (FillJob& job : jobs)
+        job.bar = &bar;
     if (pool) {
         pool->waitForLock();
         pool->lock();
@@ -68,14 +76,14 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
         pool->waitUntilEmpty();
     } else {
         for (const FillJob& job : jobs)
-            _fill(job.g, job.h);
+            _fill(job.g, job.h, bar);
     }
 }
 
 void NodeCandidates::_FillPair_MT(MTRand&, void* self, void* pair, void*)
 {
     const FillJob& job = *static_cast<const FillJob*>(pair);
-    static_cast<NodeCandidates*>(self)->_fill(job.g, job.h);
+    static_cast<NodeCandidates*>(self)->_fill(job.g, job.h, *job.bar);
 }
 
 double NodeCandidates::_degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const
@@ -91,7 +99,7 @@ NodeCandidates::Range NodeCandidates::candidates(unsigned g, unsigned v, unsigne
     return {base + offsets[v], base + offsets[v + 1]};
 }
 
-void NodeCandidates::_fill(unsigned i, unsigned j)
+void NodeCandidates::_fill(unsigned i, unsigned j, ProgressBar& bar)
 {
     const unsigned ni = _holder.nodeCount(i), nj = _holder.nodeCount(j);
     const unsigned keepI = std::min(_perNode, nj), keepJ = std::min(_perNode, ni);
@@ -127,11 +135,14 @@ void NodeCandidates::_fill(unsigned i, unsigned j)
             const PairScoreTable::Entry* entries = table->row(y);
             for (unsigned k = 0, n = table->rowSize(y); k < n; ++k)
                 consider(entries[k].x, y, 1.0 - entries[k].value * source.inverseWeightSum);
+            bar.Step();
         }
     } else {
-        for (unsigned y = 1; y <= nj; ++y)
+        for (unsigned y = 1; y <= nj; ++y) {
             for (unsigned x = 1; x <= ni; ++x)
                 consider(x, y, similarity(i, x, j, y));
+            bar.Step();
+        }
     }
     auto store = [&](unsigned g, unsigned h, unsigned n, std::vector<Keyed>& heaps, std::vector<unsigned>& sizes,
                      unsigned keep) {

@@ -6,6 +6,7 @@
 
 class DataHolder;
 class MTRand;
+class ProgressBar;
 class ThreadPool;
 
 // How similar two nodes of different groups are, in [0, 1] (1 = best), and for every node the
@@ -61,7 +62,8 @@ private:
     double _degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const;
     // Candidates of both groups of the pair i < j, from one pass over the pair's scores: over
     // its listed pairs only when the table is sparse and no unlisted pair is similar at all.
-    void _fill(unsigned i, unsigned j);
+    // Steps bar once per node of group j.
+    void _fill(unsigned i, unsigned j, ProgressBar& bar);
 
     const DataHolder& _holder;
     unsigned _perNode;

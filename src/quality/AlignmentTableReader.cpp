@@ -8,12 +8,16 @@ namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
 
+// The first column of korvel's .tsv: the tuple's number.
+const char* const TUPLE_COLUMN = "tuple";
+
 } // namespace
 
 bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
     _Begin(out);
     _extraColumns = 0;
+    _tupleColumn = false;
 
     std::string line, field;
     std::vector<std::string> fields;
@@ -29,6 +33,11 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
         const std::string where = name + ":" + std::to_string(lineNo) + ": ";
         if (first) {
             first = false;
+            // korvel's table puts the tuple number in front of the networks' columns.
+            _tupleColumn = fields.size() > 1 && fields[0] == TUPLE_COLUMN &&
+                           _IsHeader(std::vector<std::string>(fields.begin() + 1, fields.end()));
+            if (_tupleColumn)
+                fields.erase(fields.begin());
             if (_IsHeader(fields)) {
                 if (!_Header(fields, where))
                     return false;
@@ -96,9 +105,23 @@ bool AlignmentTableReader::_Take(unsigned group, unsigned id, const std::string&
     return true;
 }
 
-bool AlignmentTableReader::_Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
+bool AlignmentTableReader::_Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                                 Alignment& out)
 {
+    if (_tupleColumn) {
+        unsigned number = 0;
+        if (fields.size() != _columnGroup.size() + 1) {
+            _error = where + "expected " + std::to_string(_columnGroup.size() + 1) +
+                     " fields, the tuple number, a node name or \"-\" for each network of the header and one for "
+                     "each further column, found " + std::to_string(fields.size());
+            return false;
+        }
+        if (!parseUnsigned(fields[0].c_str(), number)) {
+            _error = where + "the tuple column holds \"" + fields[0] + "\", not a tuple number";
+            return false;
+        }
+        fields.erase(fields.begin());
+    }
     if (fields.size() != _columnGroup.size()) {
         _error = where + "expected " + std::to_string(_columnGroup.size()) +
                  " fields, a node name or \"-\" for each network of the header" +

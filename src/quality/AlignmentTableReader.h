@@ -8,7 +8,8 @@
 // Reads the alignments that other aligners exchange, and korvel's own ".tsv" and ".clusters.tsv"
 // results: either a table whose first line names networks (one column per network, then one
 // cluster per line with a node name, several joined by ",", or "-" per column; further columns
-// after the networks', named by no network or node, are skipped), or, when the first line is not such a header, a plain cluster
+// after the networks', named by no network or node, are skipped; a first column "tuple" of
+// numbers, as korvel's .tsv has, is checked and skipped), or, when the first line is not such a header, a plain cluster
 // list (one cluster per line; a node belongs to the network that has a node of that name; "-" is
 // skipped; a cluster may hold several nodes of one network). Fields are separated by blanks or
 // tabs; lines starting with '#' and blank lines are skipped. Names are cut at their first '|' as
@@ -26,11 +27,13 @@ public:
 private:
     bool _IsHeader(const std::vector<std::string>& fields) const;
     bool _Header(const std::vector<std::string>& fields, const std::string& where);
-    bool _Row(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
+    bool _Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
     bool _Cluster(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                   Alignment& out);
     bool _Take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
                Alignment& out);
 
     unsigned _extraColumns = 0;
+    // korvel's .tsv: a "tuple" column of tuple numbers stands in front of the networks.
+    bool _tupleColumn = false;
 };

@@ -16,11 +16,18 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::Step(bool force)
 {
+    std::lock_guard<std::mutex> guard(_lock);
     ++_done;
-    Update(force);
+    _Update(force);
 }
 
 void ProgressBar::Update(bool force)
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    _Update(force);
+}
+
+void ProgressBar::_Update(bool force)
 {
     if (_total == 0) {
         _percent = 0;

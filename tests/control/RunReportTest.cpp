@@ -48,12 +48,39 @@ TEST(RunReport, EmptyPopulationPrintsNoRanks)
     const std::vector<MatchingAgent*> none;
     report.CountImprovement(none);
     korvel_test::startCapture();
-    report.PrintRound(7, none);
+    report.PrintRound(7, none, 2.5, -1);
     report.PrintStatistics(7, RunReport::RanksFor(none.size()), evo);
     const std::string out = korvel_test::stopCapture();
-    EXPECT_EQ(out.substr(0, 63), "Done round #7, 0 agents alive\nRound 7, OP statistics: \n\nRound 7");
+    EXPECT_EQ(out.substr(0, 79), "Done round #7, 0 agents alive; 2.5 s searched\nRound 7, OP statistics: \n\nRound 7");
     EXPECT_EQ(RunReport::RanksFor(3), 3u);
     EXPECT_EQ(RunReport::RanksFor(400), 5u);
+}
+
+// The time left comes from the limit that stops first; the round limit is extrapolated from the
+// mean time of the rounds so far.
+TEST(RunReport, TimeLeftOfTheFirstLimit)
+{
+    struct Case {
+        int maxSeconds, maxIterations;
+        uint32_t rounds;
+        double elapsed, left;
+    } cases[] = {
+        {0, 0, 5, 10.0, -1},    // no limit
+        {60, 0, 5, 10.0, 50},   // time limit
+        {60, 0, 5, 70.0, 0},    // past it
+        {0, 20, 5, 10.0, 30},   // 15 rounds of 2 s
+        {0, 20, 0, 10.0, -1},   // no round yet: nothing to extrapolate
+        {0, 5, 5, 10.0, 0},     // the last round
+        {60, 20, 5, 10.0, 30},  // the round limit comes first
+        {20, 20, 5, 10.0, 10},  // the time limit comes first
+    };
+    for (const Case& c : cases) {
+        UserSettings s;
+        s.maxSeconds = c.maxSeconds;
+        s.maxIterations = c.maxIterations;
+        EXPECT_DOUBLE_EQ(RunReport::TimeLeft(s, c.rounds, c.elapsed), c.left)
+            << c.maxSeconds << " s, " << c.maxIterations << " rounds, " << c.rounds << " done";
+    }
 }
 
 } // namespace

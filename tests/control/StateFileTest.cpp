@@ -64,14 +64,23 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     state._solver = &solver;
     state._iteration = 42;
     state._runtimeSecsBefore = 100;
-    state._startTime = int64_t(time(nullptr));
     state._manualList = {"GRPNUM 2", "GRPNAMES a b", "PREPARE"};
     const std::string file = dir.file("run.state");
 
-    korvel_test::startCapture();
-    EXPECT_TRUE(state.SaveState(file));
-    EXPECT_EQ(korvel_test::stopCapture(),
-              "ProgramState: Saving state to '" + file + "' ...\nState saved.\n");
+    // RUNTIMESECS adds the whole seconds since the start: save again if a second ended meanwhile.
+    const auto save = [&] {
+        std::string printed;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            state._startTime = int64_t(time(nullptr));
+            korvel_test::startCapture();
+            EXPECT_TRUE(state.SaveState(file));
+            printed = korvel_test::stopCapture();
+            if (int64_t(time(nullptr)) == state._startTime)
+                break;
+        }
+        return printed;
+    };
+    EXPECT_EQ(save(), "ProgramState: Saving state to '" + file + "' ...\nState saved.\n");
     const std::string expected = "ITERATIONS 42\nRUNTIMESECS 100\n" + settingsLines() +
                                  "GRPNUM 2\nGRPNAMES a b\nPREPARE\nAGENT_MAPPING_1   1 0 \nAGENT_LIFE 3\n";
     EXPECT_EQ(readFile(file), expected);
@@ -79,9 +88,7 @@ TEST(StateFile, SaveWritesTheSectionsInOrder)
     EXPECT_EQ(ProgramState::_isSaving, 0);
 
     // A second save writes the same file: nothing of the first save is carried into it.
-    korvel_test::startCapture();
-    EXPECT_TRUE(state.SaveState(file));
-    korvel_test::stopCapture();
+    save();
     EXPECT_EQ(readFile(file), expected);
 }
 

@@ -52,7 +52,11 @@ TEST(RunLifecycleE2E, RunsRoundsUntilTheIterationLimit)
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string& out = r.out;
     EXPECT_NE(out.find("State prepared and ready to go!\nLogging disabled.\n"), std::string::npos);
-    const std::regex round("Done round #([0-9]+), ([0-9]+) agents alive\n((?:[0-4] mRelGED: [^\n]*\n)*)");
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nPreparation took [0-9]+\\.[0-9] s; the search starts now "
+                                                  "\\(--maxsecs counts from here\\)\\.\n")))
+        << out;
+    const std::regex round("Done round #([0-9]+), ([0-9]+) agents alive; [0-9]+\\.[0-9] s searched, about [0-9]+ s "
+                           "left\n((?:[0-4] mRelGED: [^\n]*\n)*)");
     std::vector<unsigned> rounds;
     for (std::sregex_iterator it(out.begin(), out.end(), round), end; it != end; ++it) {
         rounds.push_back(unsigned(std::stoul((*it)[1])));
@@ -286,11 +290,19 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
                                 FIXTURES + "pair_b.el\nPREPARE\nAGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \n"
                                            "AGENT_LIFE 0\nAGENT_HEALTH 100\nAGENT_LASTOPERATOR 1\n");
     const RunResult r = run({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
-                                   "--threads", "1"},
+                                   "--threads", "1", "--edge-table"},
                                   dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(readFile(dir.file("out.state.edges")), "2\tu v\ts t\n");
-    EXPECT_EQ(readFile(dir.file("out.state.tsv")), "a\tb\nu\ts\nv\tt\nw\t-\n");
+    // The aligned network between the tuples of the .tsv: u-v with s-t in both networks, v-w in a only.
+    EXPECT_EQ(readFile(dir.file("out.state.edgetable.tsv")),
+              "source\ttarget\tconserved\tnetworks\n1\t2\t2\ta,b\n2\t3\t1\ta\n");
+    // Tuple number, members, the score of the .mmapping row, the conserved edges at the tuple and
+    // the similarity support (no list here).
+    EXPECT_EQ(readFile(dir.file("out.state.tsv")), "tuple\ta\tb\tscore\tconserved_edges\tsim_pairs\tsim_sum\n"
+                                                  "1\tu\ts\t0\t1\t0\t0\n"
+                                                  "2\tv\tt\t0.166667\t1\t0\t0\n"
+                                                  "3\tw\t-\t0.5\t0\t0\t0\n");
 
     const std::vector<std::string> lines = splitLines(readFile(dir.file("out.state.mmapping")));
     const std::vector<std::string> expected = {
@@ -354,6 +366,31 @@ TEST(RunLifecycleE2E, ResultFilesOfAHandCheckedAlignment)
 
 // Without the GED term in the score, the GED figures of the mapping file are still those of
 // the alignment.
+// The similarity support of a tuple counts its member pairs that the pair's list names, and sums
+// their similarities; pairs the list leaves out count nothing.
+TEST(RunLifecycleE2E, TupleTableShowsTheSimilaritySupport)
+{
+    ScratchDir dir;
+    dir.write("sim.txt", "u s 0.75\nv s 0.5\nw t 0.25\n");
+    dir.write("hand.state", "GRPNUM 2\nGRPNAMES a b\nNTWEDGELIST 0 " + FIXTURES + "path_a.el\nNTWEDGELIST 1 " +
+                                FIXTURES + "pair_b.el\nSEQSIM 0 1 0 sim.txt\nV weightSeqSim 1\nPREPARE\n"
+                                "AGENT_MAPPING_1   1 2 3 \nAGENT_MAPPING_2   1 2 0 \n"
+                                "AGENT_LIFE 0\nAGENT_HEALTH 100\nAGENT_LASTOPERATOR 1\n");
+    const RunResult r = run({"--resume", "hand.state", "--save", "out.state", "--maxiter", "1", "--pop", "1",
+                             "--threads", "1", "--no-workfiles"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> rows = splitLines(readFile(dir.file("out.state.tsv")));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::regex row("([0-9]+)\t(.)\t(.)\t[0-9.e-]+\t([0-9]+)\t([0-9]+)\t([0-9.]+)");
+    const char* expected[] = {"1 u s 1 1 0.75", "2 v t 1 0 0", "3 w - 0 0 0"};
+    for (size_t k = 0; k < 3; ++k) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(rows[k + 1], m, row)) << rows[k + 1];
+        EXPECT_EQ(m.format("$1 $2 $3 $4 $5 $6"), expected[k]);
+    }
+}
+
 TEST(RunLifecycleE2E, ResultFilesCountTheGEDWhateverTheWeights)
 {
     ScratchDir dir;
@@ -394,7 +431,9 @@ TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
     EXPECT_EQ(r.err.find("(line 8)"), std::string::npos);  // the rest of that agent is skipped quietly
     EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
     // One loaded agent and the one offspring of the round.
-    EXPECT_NE(r.out.find("Done round #1, 2 agents alive\n0 mRelGED: 0.333333,"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Done round #1, 2 agents alive; [0-9.]+ s searched, about 0 s "
+                                                    "left\n0 mRelGED: 0\\.333333,")))
+        << r.out;
 }
 
 // A state line that fails stops the resume with its number, whatever comes after it; a

@@ -23,7 +23,7 @@ TEST(DirectedMutation, FailsWithoutChangeBelowNinePositions)
 }
 
 // A success exchanges exactly the tuple and one partner, in every group of S but group 0,
-// and strictly lowers the two tuples' summed pair score; a partner equal to the tuple's own
+// and strictly lowers the two tuples' summed pair score inside S; a partner equal to the tuple's own
 // position is skipped.
 TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
 {
@@ -52,8 +52,11 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         for (unsigned i = 0; i <= T; ++i)
             if (i != p && i != q)
                 partners.push_back(i);
+        Evo::SubsetPairs sp;
+        evo._CollectSubsetPairs(S, sp);
+        auto inside = [&](unsigned pos) { return Evo::_SumPairScores(agent.get(), sp, pos); };
         const PairInfo tuple{agent->_tupleScores[p], p};
-        const double before = agent->_tupleScores[p] + agent->_tupleScores[q];
+        const double before = inside(p) + inside(q);
         double after = 0.0;
         const bool improved = evo._DirectImproveTuplesMulti(S, agent.get(), tuple, partners.data(), after);
         evo._MarkChanged(agent.get(), S, true);
@@ -65,8 +68,7 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         }
         ++successes;
         EXPECT_LT(after, before);
-        agent->SetSpecificSubTuplesIDScores(S);
-        EXPECT_DOUBLE_EQ(agent->_tupleScores[p] + agent->_tupleScores[q], after);
+        EXPECT_DOUBLE_EQ(inside(p) + inside(q), after);
         for (unsigned g = 1; g < w->groups(); ++g) {
             std::vector<unsigned> moved;
             for (unsigned pos = 0; pos <= T; ++pos)

@@ -100,8 +100,8 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         EXPECT_EQ(allocationsOf([&] {
                       for (unsigned k = 0; k < fx.length(); ++k) {
-                          agent.pair(1, 3)->_positionDirty[k] = 1;
-                          agent.pair(1, 3)->getPairScore(k);
+                          agent.markPositionDirty(k);
+                          agent.groupPositionScore(1, k);
                       }
                   }),
                   0u);

@@ -156,6 +156,12 @@ TEST(EvalBinary, BadAlignmentFilesAreReportedWithFileAndLine)
         {"unknown name in a list", "# list\np1 q1\np2 x9\n", false, "a.txt:3: \"x9\" is no node of any network"},
         {"node twice in a list", "p1 q1\nq2 p2 q1\n", false,
          "a.txt:2: node \"q1\" of network \"Q\" stands twice (also on line 1)"},
+        {"korvel table tuple no number", "tuple\tP\tQ\tscore\tconserved_edges\tsim_pairs\tsim_sum\nx\tp1\tq1\t0\t1\t0\t0\n",
+         false, "a.txt:2: the tuple column holds \"x\", not a tuple number"},
+        {"korvel table row too short", "tuple\tP\tQ\tscore\tconserved_edges\tsim_pairs\tsim_sum\n1\tp1\tq1\t0\t1\t0\n",
+         false,
+         "a.txt:2: expected 7 fields, the tuple number, a node name or \"-\" for each network of the header and one "
+         "for each further column, found 6"},
         {"name of two networks", "a b\n", true,
          "a.txt:1: \"a\" names a node of several networks (X, Y); a cluster list cannot tell them apart, a table "
          "with a header line of network names can"},
