@@ -49,6 +49,8 @@ struct AlgorithmSettings {
     // 1: lines of a similarity list that name a protein of neither network are skipped and counted
     // instead of stopping the run.
     unsigned seqSimSkipUnknown;
+    // 1 writes the state file gzip-compressed (loading takes either form).
+    unsigned stateCompression;
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
     // job's index in its batch. 0 seeds from the clock.
     unsigned randomSeed;

@@ -90,6 +90,8 @@ const SettingRow rows[] = {
      "e-values (--seqsim-transform)."},
     {"seqSimSkipUnknown", &S::seqSimSkipUnknown, 0, 0, 1, Use::WhenChanged,
      "1 skips and counts similarity-list lines that name a protein of neither network."},
+    {"stateCompression", &S::stateCompression, 0, 0, 1, Use::WhenChanged,
+     "1 writes the state file gzip-compressed; either form loads."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,
      "Seed of a reproducible run (--seed); 0 seeds from the clock."},
     {"islandCount", &S::islandCount, 0, 0, 1000000, Use::WhenChanged,

@@ -1,10 +1,11 @@
 #include "quality/EvalNetworks.h"
 
 #include <algorithm>
-#include <fstream>
+#include <istream>
 
 #include "config/GroupLayout.h"
 #include "input/NetworkReader.h"
+#include "util/GzFileBuf.h"
 #include "util/tools.h"
 
 namespace {
@@ -82,8 +83,10 @@ bool EvalNetworks::_AddPairList(const std::vector<std::string>& values)
 
 bool EvalNetworks::FromStateFile(const std::string& file)
 {
-    std::ifstream in(file);
-    if (!in) {
+    // Read as korvel reads it: a compressed state file as the text it holds.
+    GzFileBuf buf;
+    std::istream in(&buf);
+    if (!buf.open(file)) {
         _error = file + ": cannot open state file";
         return false;
     }

@@ -3,6 +3,8 @@
 // list that changed between runs.
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/ProgramRun.h"
@@ -124,6 +126,29 @@ TEST(RealDataInputE2E, TransformOptionAndChangedListInTheSameDirectory)
         pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", "list.sim", {"--seqsim-transform", "max"}), dir.path());
     EXPECT_TRUE(contains(again.out, "DataHolder: Read work file seqsim-")) << again.out;
     EXPECT_FALSE(contains(again.out, "from text file"));
+}
+
+TEST(RealDataInputE2E, CompressedStateFileIsResumedAndJudged)
+{
+    ScratchDir dir;
+    std::vector<std::string> args = pairRun(FIXTURES + "net_a.el", FIXTURES + "net_b.el", FIXTURES + "b_a.sim",
+                                            {"-c", "stateCompression=1", "--save", "run.state"});
+    args.erase(std::find(args.begin(), args.end(), "--no-save"));
+    const RunResult first = run(args, dir.path());
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string packed = readFile(dir.file("run.state"));
+    ASSERT_GT(packed.size(), 2u);
+    EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b") << "gzip magic";
+
+    const RunResult resumed = run({"--resume", "run.state", "--maxiter", "1", "--threads", "2"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_TRUE(contains(resumed.out, "=== Loaded state ===\n")) << resumed.out;
+    // The setting is saved with the state, so the resumed run writes it compressed again.
+    EXPECT_EQ(readFile(dir.file("run.state")).substr(0, 2), "\x1f\x8b");
+
+    const RunResult judged = runTool(KORVEL_EVAL_BINARY, {"--resume", "run.state", "--mapping", "run.state.mmapping", "--tsv"}, dir);
+    EXPECT_EQ(judged.status, 0) << judged.err;
+    EXPECT_TRUE(contains(judged.out, "\nHITS\ta,b\t")) << judged.out;
 }
 
 } // namespace
