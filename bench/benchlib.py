@@ -264,7 +264,7 @@ def read_eval(tsv_text):
         if measure == 'NC':
             if value != 'NA':
                 nc.append(float(value))
-        elif scope in ('mean', 'all') and measure in ('EC', 'S3', 'CIQ', 'NCV', 'SPE', 'SEN'):
+        elif scope in ('mean', 'all') and measure in ('EC', 'S3', 'CIQ', 'NCV', 'SPE', 'SEN', 'MNE'):
             values[measure] = value
     if nc:
         values['NC'] = '%.6g' % statistics.mean(nc)

@@ -125,7 +125,7 @@ void BM_CopyFromAgent(benchmark::State& state)
 }
 
 // What a crossover reads of one parent: the sub-tuple score of the whole set of groups at every
-// position, summed from the parent's cached group position scores (a scored agent whose cache is
+// position, read from the parent's cached whole-tuple scores (a scored agent whose cache is
 // current, as a parent's is when the offspring jobs read it).
 void BM_SubTupleScores(benchmark::State& state, const char* dataset)
 {
@@ -156,7 +156,7 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
         bytes += sizeof(unsigned);
     }
     bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + 1.0 / 8);
-    bytes += length * (groups * sizeof(double) + 1);
+    bytes += length * (sizeof(double) + 1);
     bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
     bytes += length * sizeof(double);
     return bytes;

@@ -1,7 +1,6 @@
 #include "clusters/ClusterBuilder.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
@@ -48,6 +47,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
         if (_sweep(params) == 0)
             break;
     }
+    _peel(length, params);
     _collect(length, out);
     return sweeps;
 }
@@ -118,12 +118,16 @@ std::pair<size_t, size_t> ClusterBuilder::_hitRange(uint32_t c) const
 }
 
 ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last,
-                                                   double edgeWeight) const
+                                                   double edgeWeight, double minSimilarShare) const
 {
     Standing s;
     const uint32_t* count = _count.data() + size_t(c) * _groups;
-    for (unsigned h = 0; h < _groups; ++h)
-        s.present += h != g && count[h] > 0;
+    for (unsigned h = 0; h < _groups; ++h) {
+        if (h != g && count[h] > 0) {
+            ++s.present;
+            s.scoredPresent += _similar.scored(g, h);
+        }
+    }
     // Hits are sorted by group, best first: the first of each group is its best member.
     for (size_t i = first; i < last; ++i) {
         if (i == first || _hits[i - 1].group != _hits[i].group) {
@@ -131,6 +135,9 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
             s.similarGroups |= 1u << _hits[i].group;
         }
     }
+    s.supportGroups = s.similarGroups;
+    if (bits(s.similarGroups) < minSimilarShare * s.scoredPresent)
+        return s;
     const uint32_t others = ~(1u << g);
     unsigned conserved = 0;
     uint32_t linked = 0;
@@ -144,7 +151,7 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
         linked |= m;
     }
     s.score += edgeWeight * conserved;
-    s.supportGroups = s.similarGroups | linked;
+    s.supportGroups |= linked;
     return s;
 }
 
@@ -159,10 +166,12 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             _gatherHits(g, id);
             uint32_t best = NONE;
             double bestScore = 0.0;
-            bool currentSeen = false;
             auto consider = [&](uint32_t c, size_t first, size_t last) {
-                const Standing s = _standing(g, id, c, first, last, params.edgeWeight);
-                if (s.present == 0 || bits(s.supportGroups) < params.support * s.present)
+                const Standing s =
+                    _standing(g, id, c, first, last, params.edgeWeight, c == current ? 0.0 : params.similaritySupport);
+                // Staying needs the support alone: a member is not pushed out by another that does
+                // not belong either, which the peel at the end removes first.
+                if (c == current ? !_supported(s, params) : !_agrees(s, params))
                     return;
                 // The current cluster is weighed first and kept on a tie.
                 if (s.score > bestScore) {
@@ -173,13 +182,12 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
             if (current != NONE) {
                 const auto range = _hitRange(current);
                 consider(current, range.first, range.second);
-                currentSeen = true;
             }
             for (size_t first = 0; first < _hits.size();) {
                 size_t last = first;
                 while (last < _hits.size() && _hits[last].cluster == _hits[first].cluster)
                     ++last;
-                if (!currentSeen || _hits[first].cluster != current)
+                if (_hits[first].cluster != current)
                     consider(_hits[first].cluster, first, last);
                 first = last;
             }
@@ -196,39 +204,122 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
     return moved;
 }
 
-void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
+bool ClusterBuilder::_supported(const Standing& s, const ClusterParams& params)
 {
-    out.clear();
-    // Members by cluster, in group and identifier order: a counting sort over the clusters.
-    std::vector<uint32_t> start(size_t(length) + 1, 0);
+    return s.present > 0 && bits(s.supportGroups) >= params.support * s.present;
+}
+
+bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
+{
+    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.scoredPresent;
+}
+
+double ClusterBuilder::_share(const Standing& s)
+{
+    if (s.scoredPresent)
+        return double(bits(s.similarGroups)) / s.scoredPresent;
+    return s.present ? double(bits(s.supportGroups)) / s.present : 0.0;
+}
+
+void ClusterBuilder::_membersByCluster(uint32_t length, std::vector<uint32_t>& start,
+                                      std::vector<uint32_t>& members) const
+{
+    start.assign(size_t(length) + 1, 0);
     for (uint32_t c : _cluster)
         if (c != NONE)
             ++start[c + 1];
     for (uint32_t c = 0; c < length; ++c)
         start[c + 1] += start[c];
-    std::vector<ClusterSet::Member> members(start[length]);
+    members.resize(start[length]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (unsigned g = 0; g < _groups; ++g)
-        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
-            const uint32_t c = _clusterOf(g, id);
-            if (c != NONE)
-                members[fill[c]++] = {g, id};
+    for (uint32_t node = 0; node < _cluster.size(); ++node)
+        if (_cluster[node] != NONE)
+            members[fill[_cluster[node]]++] = node;
+}
+
+unsigned ClusterBuilder::_groupOf(uint32_t node) const
+{
+    return unsigned(std::upper_bound(_base.begin(), _base.end(), node) - _base.begin()) - 1;
+}
+
+void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
+{
+    std::vector<uint32_t> start, members;
+    _membersByCluster(length, start, members);
+    // The edges count as the clusters stand after the sweeps, not as the peel thins them.
+    _collectLinks();
+    std::vector<double> share;
+    for (uint32_t c = 0; c < length; ++c) {
+        for (;;) {
+            // Of the members that disagree, those of the lowest share leave; the others are judged
+            // again without them.
+            share.clear();
+            double lowest = 2.0;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                const uint32_t node = members[k];
+                share.push_back(2.0);
+                if (_cluster[node] == NONE)
+                    continue;
+                const unsigned g = _groupOf(node);
+                const unsigned id = node - _base[g] + 1;
+                _gatherHits(g, id);
+                const auto range = _hitRange(c);
+                const Standing s = _standing(g, id, c, range.first, range.second, 0.0, 0.0);
+                if (_agrees(s, params))
+                    continue;
+                share.back() = _share(s);
+                lowest = std::min(lowest, share.back());
+            }
+            if (lowest > 1.0)
+                break;
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                if (share[k - start[c]] != lowest)
+                    continue;
+                const uint32_t node = members[k];
+                --_count[size_t(c) * _groups + _groupOf(node)];
+                _cluster[node] = NONE;
+            }
         }
+    }
+}
+
+void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
+{
+    out.clear();
+    std::vector<uint32_t> start, nodes;
+    _membersByCluster(length, start, nodes);
+    // Node indices grow by group, then identifier: the order the clusters list their members in.
+    std::vector<ClusterSet::Member> members(nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const unsigned g = _groupOf(nodes[k]);
+        members[k] = {g, nodes[k] - _base[g] + 1};
+    }
+    std::vector<uint32_t> perGroup(_groups);
     _collectLinks();
     for (uint32_t c = 0; c < length; ++c) {
         const ClusterSet::Member* first = members.data() + start[c];
         const ClusterSet::Member* last = members.data() + start[c + 1];
         if (first == last || first->group == (last - 1)->group)
             continue;
-        // Confidence: the mean share of the other groups of the cluster in which a member has a
-        // similar member.
-        double share = 0.0;
+        // Confidence: the share of the ordered pairs of members of different groups in which the
+        // first has the second among its similar nodes (pairs of groups with similarity data
+        // only). Paralogs that agree with the cluster through one member only, and members held by
+        // edges alone, lower it. Without any such pair: the mean share of the other groups whose
+        // edges support a member.
+        std::fill(perGroup.begin(), perGroup.end(), 0);
+        for (const ClusterSet::Member* m = first; m != last; ++m)
+            ++perGroup[m->group];
+        size_t similar = 0, pairs = 0;
+        double supported = 0.0;
         for (const ClusterSet::Member* m = first; m != last; ++m) {
             _gatherHits(m->group, m->id);
             const auto range = _hitRange(c);
-            const Standing s = _standing(m->group, m->id, c, range.first, range.second, 0.0);
-            share += s.present ? double(bits(s.similarGroups)) / s.present : 0.0;
+            similar += range.second - range.first;
+            for (unsigned h = 0; h < _groups; ++h)
+                if (h != m->group && _similar.scored(m->group, h))
+                    pairs += perGroup[h];
+            supported += _share(_standing(m->group, m->id, c, range.first, range.second, 0.0, 0.0));
         }
-        out.add(first, last, share / double(last - first));
+        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first));
     }
 }

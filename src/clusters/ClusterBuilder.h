@@ -19,6 +19,9 @@ struct ClusterParams {
     // to one of its members there or by such a conserved edge; a node with no cluster that
     // meets it stays out.
     double support = 0.75;
+    // Share of them that must support it by a similarity: the similarity lists say which nodes
+    // have orthologs at all, where the edges of a node without any still tie it to a cluster.
+    double similaritySupport = 0.67;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -59,6 +62,7 @@ private:
         uint32_t similarGroups = 0;   // groups with a similar member
         uint32_t supportGroups = 0;   // the same or with an edge conserved through them
         unsigned present = 0;         // other groups with a member
+        unsigned scoredPresent = 0;   // those of them with similarity data to the node's group
     };
 
     uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }
@@ -68,10 +72,25 @@ private:
     void _gatherHits(unsigned g, unsigned id);
     // The hits of cluster c: [first, second) of _hits.
     std::pair<size_t, size_t> _hitRange(uint32_t c) const;
-    // The standing of node id of group g to cluster c, its similar members being hits[first, last).
-    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight) const;
+    // The standing of node id of group g to cluster c, its similar members being hits[first, last);
+    // without its edges when its similar groups are fewer than minSimilarShare of those present
+    // (it cannot join then, and the edges are the costly part).
+    Standing _standing(unsigned g, unsigned id, uint32_t c, size_t first, size_t last, double edgeWeight,
+                       double minSimilarShare) const;
     // One pass over all nodes; the number that moved.
     unsigned _sweep(const ClusterParams& params);
+    // Whether a node of that standing may stay in the cluster, and join it.
+    static bool _supported(const Standing& s, const ClusterParams& params);
+    static bool _agrees(const Standing& s, const ClusterParams& params);
+    // The share of the groups with similarity data that hold a similar member, or without any,
+    // of all groups present that support the node.
+    static double _share(const Standing& s);
+    // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
+    void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;
+    unsigned _groupOf(uint32_t node) const;
+    // Leaves out the members that do not agree with their cluster, the least similar first, until
+    // all that remain agree. O(peels x members x candidates) per cluster.
+    void _peel(uint32_t length, const ClusterParams& params);
     void _collect(uint32_t length, ClusterSet& out);
 
     const DataHolder& _data;

@@ -103,6 +103,8 @@ const SettingRow rows[] = {
     {"clusterEdgeWeight", &S::clusterEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Weight of a conserved edge against a similarity of 1 when a node joins a cluster."},
     {"clusterSupport", &S::clusterSupport, 0.75, 0, 1, Use::WhenChanged,
+     "Share of its cluster's other networks that must support a member by a similar member or a conserved edge."},
+    {"clusterSimilaritySupport", &S::clusterSimilaritySupport, 0.67, 0, 1, Use::WhenChanged,
      "Share of its cluster's other networks in which a member needs a similar member."},
 };
 

@@ -7,8 +7,6 @@
 #include "config/RunOptions.h"
 #include "config/StateWriter.h"
 
-enum AlgoID { ALGO_BEES = 0, ALGO_EVO = 1 };
-
 struct SettingRow;
 
 // Every tunable value of a run, by what it holds: the configuration keys, this run's options, the

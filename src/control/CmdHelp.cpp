@@ -1,7 +1,9 @@
 #include "control/CmdHelp.h"
 
 #include <cstdio>
+#include <sstream>
 
+#include "config/SettingsTable.h"
 #include "control/CmdlineParser.h"
 #include "util/BuildInfo.h"
 #include "util/Console.h"
@@ -106,9 +108,13 @@ std::string CmdHelp::Full(const std::string& program, const std::string& extra)
                        "Options:\n" + extra;
     for (const CmdlineEntry* e = CmdlineParser::cmdtab; e->name; ++e)
         text += helpLine(e->name, e->params, e->help);
-    text += "\n"
-            "Settings of --config (-c) are listed in the README with their defaults and ranges.\n"
-            "Errors and warnings go to standard error, progress and results to standard output.\n";
+    text += "\nSettings of --config (-c) <key>=<value>, each shown with its default:\n";
+    for (const SettingRow* row = SettingsTable::begin(); row != SettingsTable::end(); ++row) {
+        std::ostringstream left;
+        left << row->name << '=' << row->defaultValue;
+        text += helpRow(left.str(), row->rangeText() + ". " + row->description);
+    }
+    text += "\nErrors and warnings go to standard error, progress and results to standard output.\n";
     return text;
 }
 

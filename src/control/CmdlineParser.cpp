@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/ProgramState.h"
 #include "config/SettingsTable.h"
+#include "control/ProgramState.h"
 #include "input/SimilarityTransform.h"
 #include "util/Console.h"
 #include "util/NumberText.h"

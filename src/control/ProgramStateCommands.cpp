@@ -249,7 +249,20 @@ bool ProgramState::RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup,
     const std::string& command = format == UserSettings::BLAST_TABLE ? CommandBLASTTAB : CommandSEQSIM;
     if (!_InputStillOpen(command.c_str()))
         return false;
-    ReadSeqSimData(pairIndex(lo, hi, _userSettings.groupCount), file, firstGroup, format);
+    // One similarity file per pair: a second one would replace the first unseen. The same one
+    // again (a resume that repeats the command line's input) changes nothing.
+    const UserSettings& s = _userSettings;
+    const unsigned pair = pairIndex(lo, hi, s.groupCount);
+    if (pair < s.seqSimFiles.size() && !s.seqSimFiles[pair].empty()) {
+        if (s.seqSimFiles[pair] == file && s.seqSimFirstGroups[pair] == firstGroup && s.seqSimFormats[pair] == format)
+            return true;
+        Console::Error("ProgramState: %s: the groups %s and %s have a similarity file already (%s); one is taken per "
+                       "pair\n",
+                       command.c_str(), _registry.groupNames[lo].c_str(), _registry.groupNames[hi].c_str(),
+                       s.seqSimFiles[pair].c_str());
+        return false;
+    }
+    ReadSeqSimData(pair, file, firstGroup, format);
     _AddToManualList(command + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
                      std::to_string(firstGroup) + " " + file);
     return true;

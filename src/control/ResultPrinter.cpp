@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <vector>
 
 #include "clusters/ClusterBuilder.h"
@@ -19,6 +21,16 @@
 #include "util/tools.h"
 
 namespace {
+
+// The edge correctness of a pair with a network without edges is 0/0: "NA", as korvel-eval says.
+struct EdgeCorrectness {
+    double value;
+};
+
+std::ostream& operator<<(std::ostream& out, EdgeCorrectness ec)
+{
+    return std::isnan(ec.value) ? out << "NA" : out << ec.value;
+}
 
 unsigned mappingLength(const MatchingAgent& agent)
 {
@@ -142,7 +154,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
     out << "## Global score             = " << score << "\n";
     out << "## Global GED               = " << a.getGlobalGEDRawFull() << "\n";
     out << "## Global PairSumScore      = " << a.getGlobalPairSumScore() << "\n";
-    out << "## Global Edge Correctness  = " << ec << "\n";
+    out << "## Global Edge Correctness  = " << EdgeCorrectness{ec} << "\n";
     out << "##\n##\n";
     unsigned k = 0;
     for (unsigned i = 0; i < groups; ++i) {
@@ -153,7 +165,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
             out << "## " << groupNames[i] << " vs. " << groupNames[j] << "\tscore: " << p.getFinalScore()
                 << "\tGED: " << ged;
             out << "\tPairSumScore: " << p.getPairSumScore();
-            out << "\tEdege Correctness: " << p.getEdgeCorrectness() << "\n";
+            out << "\tEdege Correctness: " << EdgeCorrectness{p.getEdgeCorrectness()} << "\n";
         }
     }
     out << "##\n##\n";
@@ -259,14 +271,17 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
 
 void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
 {
-    // More candidates than the search keeps: a node's paralogs in another group all count.
-    const unsigned candidates = 20;
+    // More candidates than the search keeps: a node's hits among many paralogs in another group
+    // all count.
+    const unsigned candidates = 64;
     const auto start = std::chrono::steady_clock::now();
-    const NodeCandidates similar(run.data, candidates, run.data.pool);
+    // Node degrees say nothing of orthology: pairs without similarity data are left to the edges.
+    const NodeCandidates similar(run.data, candidates, run.data.pool, false);
     ClusterBuilder builder(run.data, similar);
     ClusterParams params;
     params.edgeWeight = run.settings.clusterEdgeWeight;
     params.support = run.settings.clusterSupport;
+    params.similaritySupport = run.settings.clusterSimilaritySupport;
     ClusterSet clusters;
     const unsigned sweeps = builder.build(run.best._mappings, params, clusters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

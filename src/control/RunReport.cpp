@@ -13,13 +13,13 @@ void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
         ++_rankStats[r][agents[r]->lastOperator];
 }
 
-double RunReport::TimeLeft(const UserSettings& settings, uint32_t rounds, double elapsed)
+double RunReport::TimeLeft(const RunOptions& limits, uint32_t rounds, double elapsed)
 {
     double left = -1;
-    if (settings.maxSeconds > 0)
-        left = std::max(0.0, settings.maxSeconds - elapsed);
-    if (settings.maxIterations > 0 && rounds > 0) {
-        const uint32_t limit = uint32_t(settings.maxIterations);
+    if (limits.maxSeconds > 0)
+        left = std::max(0.0, limits.maxSeconds - elapsed);
+    if (limits.maxIterations > 0 && rounds > 0) {
+        const uint32_t limit = uint32_t(limits.maxIterations);
         const double byRounds = rounds >= limit ? 0.0 : elapsed / rounds * (limit - rounds);
         left = left < 0 ? byRounds : std::min(left, byRounds);
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/RunOptions.h"
 #include "evolution/Evolution.h"
 
 class MatchingAgent;
@@ -24,7 +25,7 @@ public:
                     double left) const;
     // Seconds until the first of the time and round limits stops the search, after `rounds`
     // rounds of this start in `elapsed` seconds; negative without a limit.
-    static double TimeLeft(const UserSettings& settings, uint32_t rounds, double elapsed);
+    static double TimeLeft(const RunOptions& limits, uint32_t rounds, double elapsed);
     // The statistics block for the first `ranks` ranks and the solver's operator counters.
     void PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const;
 

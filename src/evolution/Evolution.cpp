@@ -128,8 +128,11 @@ void Evo::_CreateSeededPopulation(unsigned count)
     const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
     const unsigned built = std::min(count, 2 * workers);
     const size_t first = _mgr->_agents.size();
-    ProgressBar bar(count);
-    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED, &bar);
+    // The constructions take nearly all the time: the bar counts their steps, and one per copy.
+    ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
+    _buildBar = &bar;
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED);
+    _buildBar = nullptr;
     _seedCount = built;
     _seedFirst = unsigned(first);
     _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY, &bar);

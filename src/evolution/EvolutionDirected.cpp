@@ -42,8 +42,7 @@ bool Evo::_DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const Pair
     SubsetPairs& sp = _scratch().subset;
     _CollectSubsetPairs(S, sp);
     const unsigned p = tuple.index;
-    // The tuple scores chose the candidates; the exchange is judged by the pairs inside S alone.
-    const double scoreP = _SumPairScores(agent, sp, p);
+    const double scoreP = agent->_tupleScores[p];
     bool found = false;
     unsigned partner = 0;
     double partnerScore = 0.0;
@@ -51,7 +50,7 @@ bool Evo::_DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const Pair
         const unsigned q = partners[i];
         if (q == p)
             continue;
-        const double scoreQ = _SumPairScores(agent, sp, q);
+        const double scoreQ = agent->_tupleScores[q];
         _SwapTuples(agent, sp, p, q);
         const double trial = _SumPairScores(agent, sp, p) + _SumPairScores(agent, sp, q);
         _SwapTuples(agent, sp, p, q);

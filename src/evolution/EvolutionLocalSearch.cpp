@@ -6,7 +6,7 @@
 
 void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand)
 {
-    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0);
+    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, _buildBar);
     _RecomputeNodeCounts(agent);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;

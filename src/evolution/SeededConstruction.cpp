@@ -8,6 +8,7 @@
 #include "precalc/DataHolder.h"
 #include "precalc/NodeCandidates.h"
 #include "threads/MTRand.h"
+#include "util/ProgressBar.h"
 
 namespace {
 
@@ -43,7 +44,14 @@ SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandida
 {
 }
 
-void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise) const
+unsigned SeededConstruction::Steps(unsigned sweeps) const
+{
+    const unsigned n = _data.groupCount();
+    return n - 1 + sweeps * n;
+}
+
+void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
+                               ProgressBar* bar) const
 {
     const unsigned n = _data.groupCount();
     std::vector<unsigned> order;
@@ -58,12 +66,17 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     for (unsigned g : order) {
         _AssignGroup(agent, rand, g, placed, false, noise);
         placed |= 1u << g;
+        if (bar)
+            bar->Step();
     }
     order.push_back(0);
     for (unsigned s = 0; s < sweeps; ++s) {
         shuffle();
-        for (unsigned g : order)
+        for (unsigned g : order) {
             _AssignGroup(agent, rand, g, placed & ~(1u << g), true, noise);
+            if (bar)
+                bar->Step();
+        }
     }
 }
 

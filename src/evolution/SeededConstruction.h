@@ -6,6 +6,7 @@ class DataHolder;
 class MatchingAgent;
 class MTRand;
 class NodeCandidates;
+class ProgressBar;
 
 // Builds a whole alignment from node similarity and topology instead of a random shuffle.
 // The groups are placed one after the other, each by a maximum-weight matching of its nodes to
@@ -22,8 +23,10 @@ public:
 
     // Overwrites every group g >= 1 of agent (mappings and indexes; the caller marks the caches
     // stale). Sweeps reassign group 0 too, by moving the tuples around its fixed order. The group
-    // order and the profit noise come from rand, so that agents differ.
-    void Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise) const;
+    // order and the profit noise come from rand, so that agents differ. A bar, when given, steps
+    // once per group placed or reassigned: Steps(sweeps) times in all.
+    void Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
+    unsigned Steps(unsigned sweeps) const;
 
     static constexpr double topologyWeight = 0.5;
     // Positions per node offered to a matching: in practice all that a node gathers (pruning

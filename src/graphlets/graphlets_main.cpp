@@ -153,9 +153,6 @@ int main(int argc, char** argv)
     const auto& byName = network.nodesByName[0];
     if (byName.empty())
         return fail(options.file + ": the network has no nodes");
-    // Names are cut at '|': such a node would have an empty first field that no reader takes for a name.
-    if (byName.begin()->first.empty())
-        return fail(options.file + ": a node has an empty name (a name beginning with '|')");
     network._SetupNodeIDs();
 
     const std::vector<ProteinNode*>& nodes = network.nodesById[0];

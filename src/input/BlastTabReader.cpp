@@ -29,7 +29,7 @@ struct Hit {
 bool nonNegativeNumber(const std::string& text, double& value)
 {
     LineScanner scan(text);
-    return scan.NextDouble(value) && !std::isnan(value) && value >= 0;
+    return scan.NextDouble(value) && value >= 0;
 }
 
 } // namespace
@@ -81,12 +81,12 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
             }
             double evalue = 0, bits = 0;
             if (!nonNegativeNumber(fields[10], evalue)) {
-                Console::Error("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a number of at least 0\n",
+                Console::Error("ReadBlastTab ERROR: %s line %u: the e-value \"%s\" is not a finite number of at least 0\n",
                                file.c_str(), lineNo, fields[10].c_str());
                 return false;
             }
             if (!nonNegativeNumber(fields[11], bits)) {
-                Console::Error("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a number of at least 0\n",
+                Console::Error("ReadBlastTab ERROR: %s line %u: the bit score \"%s\" is not a finite number of at least 0\n",
                                file.c_str(), lineNo, fields[11].c_str());
                 return false;
             }
@@ -114,7 +114,7 @@ bool BlastTabReader::Read(const ProteinHolder& networks, unsigned i, unsigned j,
             }
         }
     }
-    if (!in.endedCleanly())
+    if (in.failed() || !in.endedCleanly())
         return false;
     if (skipped)
         Console::Warning("ReadBlastTab: %s: %u of %u hits skipped for naming proteins that are not in the networks (%u "

@@ -80,7 +80,9 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
     LineReader in("ReadGraphletSigs", file);
     if (!in.isOpen())
         return false;
-    std::string line, name;
+    graphletSigFiles.resize(nodesByName.size());
+    graphletSigFiles[group] = file;
+    std::string line, name, count;
     unsigned entries = 0;
     uint64_t scratch[NodePrototype::GRAPHLET_ORBITS];
     while (in.next(line)) {
@@ -93,6 +95,8 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             return false;
         }
         fixProteinName(name);
+        if (!in.CheckName(name))
+            return false;
         NodePrototype* proto = _GetProto(name, group);
         // The first signature of a name wins; a duplicate is still parsed so that its faults show.
         const bool duplicate = proto->hasGraphletSig;
@@ -100,9 +104,15 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             Console::Warning("ReadGraphletSigs: Ignoring duplicate for %s\n", name.c_str());
         uint64_t* counts = duplicate ? scratch : proto->graphletCounts;
         for (unsigned k = 0; k < NodePrototype::GRAPHLET_ORBITS; ++k) {
-            if (!scan.NextUnsigned64(counts[k])) {
+            if (!scan.Next(count)) {
                 Console::Error("ReadGraphletSigs(%s) Line %u: Expected more data at index %u\n", file.c_str(), lineNo,
                                k);
+                return false;
+            }
+            if (!parseUnsigned64(count.data(), count.data() + count.size(), counts[k])) {
+                Console::Error("ReadGraphletSigs(%s) Line %u: the count \"%s\" at index %u is not a whole number from 0 "
+                               "to 18446744073709551615\n",
+                               file.c_str(), lineNo, count.c_str(), k);
                 return false;
             }
         }
@@ -113,7 +123,7 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             ++entries;
         }
     }
-    if (!in.endedCleanly())
+    if (in.failed() || !in.endedCleanly())
         return false;
     Console::Info("ReadGraphletSigs: %s -> %u entries\n", file.c_str(), entries);
     return true;

@@ -52,6 +52,8 @@ bool LedaGraphReader::Read(std::istream& in)
     std::string raw, text, name;
     while (std::getline(in, raw)) {
         ++lineNo;
+        if (raw.find('\0') != std::string::npos)
+            return _Fail(lineNo, "a NUL byte, which no text line holds");
         text = trimmed(raw);
         if (text.empty() || text[0] == '#')
             continue;
@@ -84,10 +86,11 @@ bool LedaGraphReader::Read(std::istream& in)
             if (name.empty())
                 name = std::to_string(k);
             fixProteinName(name);
-            // Signature files, tables and cluster lists separate names by white space.
-            if (name.find_first_of(" \t") != std::string::npos)
+            // Signature files, tables and cluster lists separate names by white space of any kind.
+            if (!isNameWord(name))
                 return _Fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name +
-                                         "\" with white space in it, which protein names cannot hold");
+                                         "\" with white space or a control character in it, which protein names "
+                                         "cannot hold");
             const auto seen = numberOf.emplace(name, k);
             if (!seen.second)
                 return _Fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name + "\" of node " +

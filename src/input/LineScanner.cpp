@@ -1,8 +1,8 @@
 #include "input/LineScanner.h"
 
 #include <cctype>
-#include <cstdlib>
 
+#include "util/NumberText.h"
 #include "util/tools.h"
 
 static bool isBlank(char c)
@@ -50,27 +50,12 @@ bool LineScanner::NextUnsigned(unsigned& value)
     return ok;
 }
 
-bool LineScanner::NextUnsigned64(uint64_t& value)
-{
-    if (AtEnd())
-        return false;
-    const char* e = _FieldEnd();
-    const bool ok = parseUnsigned64(_p, e, value);
-    _p = e;
-    return ok;
-}
-
 bool LineScanner::NextDouble(double& value)
 {
     if (AtEnd())
         return false;
     const char* e = _FieldEnd();
-    char* stop = nullptr;
-    const double v = std::strtod(_p, &stop);
-    const bool ok = stop == e;
+    const char* b = *_p == '+' ? _p + 1 : _p;
     _p = e;
-    if (!ok)
-        return false;
-    value = v;
-    return true;
+    return parseFiniteReal(std::string_view(b, size_t(e - b)), value);
 }

@@ -13,9 +13,8 @@ public:
     // Next field as a plain decimal number in unsigned range; false when the
     // field is missing or is anything else ("-1", "2x", "1e3").
     bool NextUnsigned(unsigned& value);
-    // The same for a number in 64-bit unsigned range.
-    bool NextUnsigned64(uint64_t& value);
-    // Next field as a decimal (or strtod-style) number that fills the whole field.
+    // Next field as a finite decimal number that fills the whole field (a leading '+' allowed);
+    // false for inf, nan, hexadecimal and values beyond the range of double.
     bool NextDouble(double& value);
     // True when only blanks remain.
     bool AtEnd();

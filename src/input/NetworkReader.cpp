@@ -41,10 +41,12 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
         }
         fixProteinName(a);
         fixProteinName(b);
+        if (!in.CheckName(a) || !in.CheckName(b))
+            return false;
         if (registry._AddPairByName(current, a, b))
             ++connections;
     }
-    if (!in.endedCleanly())
+    if (in.failed() || !in.endedCleanly())
         return false;
     if (!sawData) {
         Console::Error("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
@@ -81,6 +83,8 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
         }
         fixProteinName(a);
         fixProteinName(b);
+        if (!in.CheckName(a) || !in.CheckName(b))
+            return false;
         strToLower(type);
         if (type == "directededge" || type == "directed" || type == "d") {
             if (registry._AddPairByName(g, a, b))
@@ -93,7 +97,7 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
         if (registry._AddPairByName(g, a, b) && registry._AddPairByName(g, b, a))
             ++connections;
     }
-    if (!in.endedCleanly())
+    if (in.failed() || !in.endedCleanly())
         return false;
     Console::Info("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
                   (unsigned long)registry.nodesByName[g].size(), connections, g);
@@ -128,6 +132,8 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
         }
         fixProteinName(a);
         fixProteinName(b);
+        if (!in.CheckName(a) || !in.CheckName(b))
+            return false;
         if (dataLines++ == 0 && !registry.Get(g, a, false) && !registry.Get(g, b, false)) {
             firstA = a;
             firstB = b;
@@ -136,7 +142,7 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
         if (registry._AddPairByName(g, a, b))
             ++connections;
     }
-    if (!in.endedCleanly())
+    if (in.failed() || !in.endedCleanly())
         return false;
     if (comments)
         Console::Info("ReadNetworkEdgelist: %s: %u lines starting with # skipped\n", file.c_str(), comments);

@@ -10,6 +10,8 @@
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
+// Nodes without a graphlet signature named one by one per network; the rest are counted.
+const unsigned NAMED_MISSING = 5;
 
 } // namespace
 
@@ -157,24 +159,33 @@ bool ProteinHolder::Prepare()
 
     unsigned errors = 0;
     for (unsigned i = 0; i < N; ++i) {
-        // Nodes without a signature are counted and named in one line per group: signatures of
-        // another network would otherwise give one line per node.
+        // Nodes without a signature: the first few are named, the rest counted in one line, as
+        // signatures of another network would otherwise give one line per node.
         unsigned missingSigs = 0;
-        std::string firstNames;
         for (const auto& entry : nodesByName[i]) {
             const ProteinNode* n = entry.second;
             const NodePrototype* p = n->proto;
-            bool ok = p && n->id != 0 && n->group < N && n->group == i && !p->name.empty();
-            if (ok && hasGraphletSigs && !p->hasGraphletSig) {
-                if (missingSigs++ < 5)
-                    firstNames += (firstNames.empty() ? "" : ", ") + entry.first;
-                continue;
-            }
-            if (ok && hasBLAST)
-                ok = n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size()
-                     && blastEntries[i][n->blastIndex] == n;
-            if (!ok) {
-                Console::Error("Prepare: Something is wrong with %s\n", entry.first.c_str());
+            const char* name = entry.first.c_str();
+            const char* network = groupNames[i].c_str();
+            if (!(p && n->id != 0 && n->group < N && n->group == i)) {
+                Console::Error("Prepare: Something is wrong with %s\n", name);
+                ++errors;
+            } else if (p->name.empty()) {
+                Console::Error("Prepare: network \"%s\" has a node with an empty name (names are cut at their "
+                               "first '|')\n",
+                               network);
+                ++errors;
+            } else if (hasGraphletSigs && !p->hasGraphletSig) {
+                const bool read = i < graphletSigFiles.size() && !graphletSigFiles[i].empty();
+                if (missingSigs++ < NAMED_MISSING)
+                    Console::Error("Prepare: node \"%s\" of network \"%s\" has no graphlet signature (%s%s)\n", name,
+                                   network, read ? "not listed in " : "no signature file was read for the network",
+                                   read ? graphletSigFiles[i].c_str() : "");
+                ++errors;
+            } else if (hasBLAST && !(n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size() &&
+                                     blastEntries[i][n->blastIndex] == n)) {
+                Console::Error("Prepare: node \"%s\" of network \"%s\" is in no BLAST matrix of the network\n", name,
+                               network);
                 ++errors;
             }
         }
@@ -183,11 +194,11 @@ bool ProteinHolder::Prepare()
             for (const auto& proto : prototypes[i])
                 if (proto.second->hasGraphletSig && !nodesByName[i].count(proto.first))
                     ++foreign;
-            Console::Error("Prepare: %u of %zu proteins of %s have no graphlet signature (%s%s); %u signatures name no "
-                           "protein of %s. Are the signature files those of these networks?\n",
-                           missingSigs, nodesByName[i].size(), groupNames[i].c_str(), firstNames.c_str(),
-                           missingSigs > 5 ? ", ..." : "", foreign, groupNames[i].c_str());
-            errors += missingSigs;
+            Console::Error("Prepare: %u of %zu nodes of network \"%s\" have no graphlet signature (the first %u named "
+                           "above); %u signatures name no node of it. Are the signature files those of these "
+                           "networks?\n",
+                           missingSigs, nodesByName[i].size(), groupNames[i].c_str(),
+                           missingSigs < NAMED_MISSING ? missingSigs : NAMED_MISSING, foreign);
         }
     }
     if (errors) {

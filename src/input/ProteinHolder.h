@@ -49,6 +49,8 @@ public:
     std::vector<std::vector<ProteinNode*>> nodesById;
     std::vector<std::string> groupNames;
     bool hasGraphletSigs = false;
+    // Per group, the signature file read last, for the message about a node it does not list.
+    std::vector<std::string> graphletSigFiles;
     bool useNodeDegreeDistance = false;
     bool hasBLAST = false;
     const UserSettings& settings;

@@ -12,6 +12,7 @@
 #include "input/SimilarityTransform.h"
 #include "input/UnknownProteins.h"
 #include "util/Console.h"
+#include "util/NumberText.h"
 #include "util/ProgressBar.h"
 #include "util/tools.h"
 
@@ -67,9 +68,7 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
             double v = std::numeric_limits<double>::quiet_NaN();
             bool lineOk = true;
             if (!valueText.empty()) {
-                char* end = nullptr;
-                v = strtod(valueText.c_str(), &end);
-                if (*end != '\0' || std::isnan(v)) {
+                if (!parseFiniteReal(valueText, v)) {
                     Console::Error("ReadSEQSIMMatrix ERROR: Invalid similarity on line %u: '%s'\n", lineNo,
                                    valueText.c_str());
                     lineOk = false;
@@ -118,7 +117,7 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
         return false;
     unknown.reportSwapped("ReadSEQSIMMatrix", file, dataLines, registry.groupNames[first],
                           registry.groupNames[second]);
-    if (failed) {
+    if (failed || in.failed()) {
         Console::Error("ReadSEQSIMMatrix: There were errors.\n");
         listed.clear();
         return false;

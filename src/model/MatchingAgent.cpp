@@ -95,7 +95,7 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     _groupCount = groups;
-    _groupScores.assign(size_t(length) * groups, 0.0);
+    _wholeScores.assign(length, 0.0);
     _positionDirty.assign(length, 1);
     _pairGrid.assign(size_t(groups) * groups, nullptr);
     for (unsigned a = 0; a < groups; ++a) {
@@ -105,6 +105,9 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
             _pairGrid[a * groups + b] = _pairs.back();
         }
     }
+    for (unsigned b = 1; b < groups; ++b)
+        for (unsigned a = 0; a < b; ++a)
+            _tupleOrder.push_back(holder.pairIdx(a, b));
 
     const unsigned subsets = 1u << (groups - 1);
     _tupleScores.assign(length, 0.0);
@@ -112,6 +115,7 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
     _editPositions.reserve(2 + 2 * size_t(holder.maxDegree));
+    _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
 }
@@ -149,7 +153,7 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _maxNodeCount = other._maxNodeCount;
     for (size_t p = 0; p < _pairs.size(); ++p)
         _pairs[p]->copyFromPair(*other._pairs[p]);
-    _groupScores = other._groupScores;
+    _wholeScores = other._wholeScores;
     _positionDirty = other._positionDirty;
     _dirtyGlobalGED = other._dirtyGlobalGED;
     _globalGED = other._globalGED;
@@ -257,6 +261,8 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
 
 double MatchingAgent::getGlobalScore() const
 {
+    if (_dirtyGlobalScore != 0.0)
+        _recountStalePairs();
     return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
 }
 
@@ -267,6 +273,8 @@ double MatchingAgent::getGlobalPairSumScore() const
 
 double MatchingAgent::getGlobalGEDScore() const
 {
+    if (_dirtyGlobalGED != 0.0)
+        _recountStalePairs();
     return cachedMeanOverPairs<&MatchingPair::getGEDScore>(_pairs, _dirtyGlobalGED, _globalGED);
 }
 
@@ -287,6 +295,7 @@ double MatchingAgent::getGlobalSeqSimSumScore() const
 
 double MatchingAgent::getGlobalEdgeCorrectness() const
 {
+    _recountStalePairs();
     return meanOverPairs<&MatchingPair::getEdgeCorrectness>(_pairs);
 }
 
@@ -334,37 +343,6 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
     return distance;
 }
 
-void MatchingAgent::_refreshPosition(unsigned position) const
-{
-    double* scores = _groupScores.data() + size_t(position) * _groupCount;
-    std::fill(scores, scores + _groupCount, 0.0);
-    for (const MatchingPair* pair : _pairs) {
-        const double score = pair->getPairScore(position);
-        scores[pair->_groupFirst] += score;
-        scores[pair->_groupSecond] += score;
-    }
-    _positionDirty[position] = 0;
-}
-
-void MatchingAgent::refreshPositionScores() const
-{
-    const unsigned length = unsigned(_positionDirty.size());
-    for (unsigned p = 0; p < length; ++p)
-        if (_positionDirty[p])
-            _refreshPosition(p);
-}
-
-double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
-{
-    if (_positionDirty[position])
-        _refreshPosition(position);
-    const double* scores = _groupScores.data() + size_t(position) * _groupCount;
-    double score = 0.0;
-    for (uint32_t rest = groupMask; rest; rest &= rest - 1)
-        score += scores[lowestGroup(rest)];
-    return score;
-}
-
 void MatchingAgent::setSubMappingsScores()
 {
     fillSubsetTable(
@@ -398,8 +376,17 @@ unsigned MatchingAgent::GetNextSubMappingsIdToSwapIn(MTRand& rand)
 
 void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
 {
-    for (unsigned p = 0; p <= _maxNodeCount; ++p)
-        _tupleScores[p] = subTupleScore(groupMask, p);
+    _maskPairs.clear();
+    for (const MatchingPair* pair : _pairs)
+        if ((groupMask >> pair->_groupFirst & 1u) && (groupMask >> pair->_groupSecond & 1u))
+            _maskPairs.push_back(pair);
+
+    // Pair by pair keeps each pair's table reads together; every position still sums its pairs
+    // in pair order.
+    std::fill(_tupleScores.begin(), _tupleScores.begin() + _maxNodeCount + 1, 0.0);
+    for (const MatchingPair* pair : _maskPairs)
+        for (unsigned p = 0; p <= _maxNodeCount; ++p)
+            _tupleScores[p] += pair->getPairScore(p);
 }
 
 void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,

@@ -140,15 +140,20 @@ void MatchingPair::_PutBackCounts(const std::vector<unsigned>& positions)
 
 double MatchingPair::getPairScore(unsigned position) const
 {
+    GEDInfo local;
+    if (_settings->pairWeightGED != 0.0)
+        getPairGED(position, local);
+    return pairScoreFromCounts(position, local);
+}
+
+double MatchingPair::pairScoreFromCounts(unsigned position, const GEDInfo& local) const
+{
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
         const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
-        if (degrees > 0) {
-            GEDInfo local;
-            getPairGED(position, local);
+        if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores) / double(degrees);
-        }
     }
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)

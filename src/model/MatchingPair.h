@@ -32,6 +32,9 @@ public:
     // The pair's score at a position, from its edit counts there and the pair tables.
     // O(degrees of the two nodes there).
     double getPairScore(unsigned position) const;
+    // The same from the position's edit counts (`local`, as getPairGED gives them; not read
+    // when the edit costs have no weight).
+    double pairScoreFromCounts(unsigned position, const GEDInfo& local) const;
     // The pair's final score: the weighted mean of its score terms.
     double getFinalScore() const
     {

@@ -33,8 +33,8 @@ struct FillJob {
 
 } // namespace
 
-NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool)
-    : _holder(holder), _perNode(perNode), _groups(holder.groupCount())
+NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool, bool degreeFallback)
+    : _holder(holder), _perNode(perNode), _groups(holder.groupCount()), _degreeFallback(degreeFallback)
 {
     const UserSettings& s = holder.settings;
     _sources.resize(size_t(_groups) * _groups);
@@ -102,6 +102,11 @@ NodeCandidates::Range NodeCandidates::candidates(unsigned g, unsigned v, unsigne
 void NodeCandidates::_fill(unsigned i, unsigned j, ProgressBar& bar)
 {
     const unsigned ni = _holder.nodeCount(i), nj = _holder.nodeCount(j);
+    if (!_degreeFallback && !scored(i, j)) {
+        _offsets[size_t(i) * _groups + j].assign(size_t(ni) + 2, 0);
+        _offsets[size_t(j) * _groups + i].assign(size_t(nj) + 2, 0);
+        return;
+    }
     const unsigned keepI = std::min(_perNode, nj), keepJ = std::min(_perNode, ni);
     // Bounded min-heaps (worst kept candidate on top) per node of both groups, keyed by the
     // similarity plus the tie-break.

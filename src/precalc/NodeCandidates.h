@@ -32,7 +32,12 @@ public:
     static constexpr unsigned perNode = 10;
 
     // Keeps up to perNode candidates per node and other group; rows are spread over the pool.
-    NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool);
+    // Without degreeFallback, a pair without any node-similarity term gets no candidates.
+    NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool, bool degreeFallback = true);
+
+    // Whether the similarity of groups g and h comes from a node-similarity term (else from the
+    // node degrees).
+    bool scored(unsigned g, unsigned h) const { return _sources[size_t(g) * _groups + h].table != nullptr; }
 
     // Similarity of node v of group g and node w of group h (identifiers; 0 = empty gives 0).
     double similarity(unsigned g, unsigned v, unsigned h, unsigned w) const
@@ -68,6 +73,7 @@ private:
     const DataHolder& _holder;
     unsigned _perNode;
     unsigned _groups;
+    bool _degreeFallback;
     std::vector<PairSource> _sources;
     std::vector<std::vector<uint32_t>> _offsets;      // by g * groups + h: n_g + 2 entries
     std::vector<std::vector<Entry>> _entries;         // by g * groups + h

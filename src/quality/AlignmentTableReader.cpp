@@ -43,10 +43,39 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
                     return false;
                 continue;
             }
+            if (_UnknownNetworkInHeader(fields, where))
+                return false;
         }
         if (!(_columnGroup.empty() ? _Cluster(fields, where, lineNo, out) : _Row(fields, where, lineNo, out)))
             return false;
     }
+    return true;
+}
+
+bool AlignmentTableReader::_UnknownNetworkInHeader(const std::vector<std::string>& fields, const std::string& where)
+{
+    bool namesNetwork = false;
+    const std::string* unknown = nullptr;
+    for (const std::string& f : fields) {
+        if (_networks.GetGroupIdx(f) != NO_GROUP) {
+            namesNetwork = true;
+            continue;
+        }
+        bool node = f == "-";
+        std::string name = f;
+        fixProteinName(name);
+        for (unsigned g = 0; !node && g < _networks.groupNames.size(); ++g)
+            node = _networks.nodesByName[g].count(name) != 0;
+        if (!node && !unknown)
+            unknown = &f;
+    }
+    if (!namesNetwork || !unknown)
+        return false;
+    std::string networks;
+    for (const std::string& g : _networks.groupNames)
+        networks += (networks.empty() ? "" : ", ") + g;
+    _error = where + "the header line names \"" + *unknown + "\", which is no network (the networks are " + networks +
+             ")";
     return true;
 }
 

@@ -25,6 +25,9 @@ public:
     bool Read(std::istream& in, const std::string& name, Alignment& out) override;
 
 private:
+    // True, with the error set, for a first line that names networks and one field that is
+    // neither a network nor a node: a header line with a network that is not there.
+    bool _UnknownNetworkInHeader(const std::vector<std::string>& fields, const std::string& where);
     bool _IsHeader(const std::vector<std::string>& fields) const;
     bool _Header(const std::vector<std::string>& fields, const std::string& where);
     bool _Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);

@@ -182,12 +182,6 @@ bool EvalNetworks::_Finish()
             _error = "network \"" + _holder.groupNames[g] + "\" has no nodes";
             return false;
         }
-        // Names are cut at '|', so "|x" names a node "" that no mapping line can name.
-        if (byName.begin()->first.empty()) {
-            _error = "network \"" + _holder.groupNames[g] +
-                     "\" has a node with an empty name (a name beginning with '|')";
-            return false;
-        }
     }
     _holder._SetupNodeIDs();
     return true;

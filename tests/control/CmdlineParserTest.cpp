@@ -90,6 +90,15 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
+        // One similarity file per pair; the same registration again changes nothing.
+        {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt", "--blast-tab", "a", "b", "a",
+          "r.tsv"},
+         false,
+         "Option: grnum\nOption: groups\nOption: seqsim\nOption: blast-tab\nProgramState: BLASTTAB: the groups a and b "
+         "have a similarity file already (s.txt); one is taken per pair\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--blast-tab", "a", "b", "a", "r.tsv", "--blast-tab", "a", "b", "a",
+          "r.tsv"},
+         true, "Option: grnum\nOption: groups\nOption: blast-tab\nOption: blast-tab\n"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -63,7 +63,15 @@ TEST(InputFormatsE2E, MalformedLedaGraphsAreReportedWithTheirLine)
         {"name twice", head + "2\n|{P}|\n|{P|x}|\n",
          " line 7: node 2 has the name \"P\" of node 1 (line 6)\n"},
         {"blank in a name", head + "1\n|{P 1}|\n",
-         " line 6: node 1 has the name \"P 1\" with white space in it, which protein names cannot hold\n"},
+         " line 6: node 1 has the name \"P 1\" with white space or a control character in it, which protein names "
+         "cannot hold\n"},
+        {"vertical tab in a name", head + "1\n|{P\v1}|\n",
+         " line 6: node 1 has the name \"P\v1\" with white space or a control character in it, which protein names "
+         "cannot hold\n"},
+        {"control character in a name", head + "1\n|{P\x01}|\n",
+         " line 6: node 1 has the name \"P\x01\" with white space or a control character in it, which protein names "
+         "cannot hold\n"},
+        {"NUL in a name", head + "1\n|{P" + std::string("\0", 1) + "1}|\n", " line 6: a NUL byte, which no text line holds\n"},
         {"edge count", head + "1\n|{P}|\n-1\n", " line 7: expected the number of edges, not \"-1\"\n"},
         {"edge without reversal", head + "2\n|{P}|\n|{Q}|\n1\n1 2 |{}|\n",
          " line 9: expected edge 1 of 1 as \"source target reversal |{label}|\", not \"1 2 |{}|\"\n"},
@@ -148,7 +156,7 @@ TEST(InputFormatsE2E, BadBlastReportsAndOptions)
          "ReadBlastTab ERROR: bad.tsv line 1: expected 12 fields"},
         {"bad e-value", "B1\tA1\t95\t120\t6\t0\t1\t120\t1\t120\tsmall\t230\n",
          {"--blast-tab", "b", "a", "b", "bad.tsv"}, 1,
-         "ReadBlastTab ERROR: bad.tsv line 1: the e-value \"small\" is not a number of at least 0\n"},
+         "ReadBlastTab ERROR: bad.tsv line 1: the e-value \"small\" is not a finite number of at least 0\n"},
         {"missing report", "", {"--blast-tab", "b", "a", "b", "absent.tsv"}, 1,
          "ReadBlastTab ERROR: File not found: absent.tsv\n"},
         {"first column of neither group",

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/SettingsTable.h"
 #include "control/CmdlineParser.h"
 #include "support/ProgramRun.h"
 
@@ -39,7 +40,8 @@ TEST(RunControlE2E, NoArgumentsPrintsHelpAndExitsZero)
     EXPECT_EQ(r.err, "");
 }
 
-// The option lines of --help ("  --name ..." or "  -c ...") name exactly the options of the table.
+// The option lines of --help ("  --name ..." or "  -c ...") name exactly the options of the table,
+// and every configuration key stands there with its default.
 TEST(RunControlE2E, HelpListsEveryOptionOfTheTable)
 {
     ScratchDir dir;
@@ -57,6 +59,9 @@ TEST(RunControlE2E, HelpListsEveryOptionOfTheTable)
     EXPECT_EQ(listed, table) << r.out;
     EXPECT_NE(r.out.find("  --maxsecs <N>"), std::string::npos);
     EXPECT_NE(r.out.find("  -c <key>=<value>"), std::string::npos);
+    for (const SettingRow* row = SettingsTable::begin(); row != SettingsTable::end(); ++row)
+        EXPECT_NE(r.out.find("\n  " + std::string(row->name) + "="), std::string::npos) << row->name;
+    EXPECT_NE(r.out.find("\n  maxAgents=400 "), std::string::npos);
 }
 
 // --help (-h, whatever else stands on the line) and --version answer on standard output with
@@ -79,10 +84,14 @@ TEST(RunControlE2E, HelpAndVersionOfEveryProgram)
             const RunResult r = runTool(binary, args, dir);
             EXPECT_EQ(r.status, 0) << name << " " << args[0];
             EXPECT_EQ(r.err, "") << name << " " << args[0];
-            if (args[0] == "--version")
+            if (args[0] == "--version") {
                 EXPECT_EQ(r.out.rfind(name + " - KORVEL v0.1\nBuilt from commit ", 0), 0u) << r.out;
-            else
-                EXPECT_NE(r.out.find("  --version "), std::string::npos) << name << "\n" << r.out;
+                continue;
+            }
+            EXPECT_NE(r.out.find("  --version "), std::string::npos) << name << "\n" << r.out;
+            if (name == "korvel-mpi") {
+                EXPECT_NE(r.out.find("\n  --migrate <R> <M> "), std::string::npos) << r.out;
+            }
         }
     }
     const RunResult late = runKorvel({"--grnum", "2", "--bogus", "-h"}, dir.path());

@@ -408,6 +408,21 @@ TEST(RunLifecycleE2E, ResultFilesCountTheGEDWhateverTheWeights)
     EXPECT_NE(mapping.find("## a vs. b\tscore: 0.222222\tGED: 1\t"), std::string::npos) << mapping;
 }
 
+// A network without edges leaves the edge correctness 0/0: the mapping file says NA.
+TEST(RunLifecycleE2E, EdgeCorrectnessWithoutEdgesIsNA)
+{
+    ScratchDir dir;
+    dir.write("lone.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{x}|\n|{y}|\n0\n");
+    const RunResult r = run({"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", FIXTURES + "path_a.el", "--gw",
+                             "b", "lone.gw", "--save", "out.state", "--maxiter", "1", "--pop", "2", "--threads", "1"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string mapping = readFile(dir.file("out.state.mmapping"));
+    EXPECT_NE(mapping.find("## Global Edge Correctness  = NA\n"), std::string::npos) << mapping;
+    EXPECT_NE(mapping.find("\tEdege Correctness: NA\n"), std::string::npos) << mapping;
+    EXPECT_EQ(mapping.find("nan"), std::string::npos) << mapping;
+}
+
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.
 TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
 {

@@ -23,7 +23,7 @@ TEST(DirectedMutation, FailsWithoutChangeBelowNinePositions)
 }
 
 // A success exchanges exactly the tuple and one partner, in every group of S but group 0,
-// and strictly lowers the two tuples' summed pair score inside S; a partner equal to the tuple's own
+// and strictly lowers the two tuples' summed pair score; a partner equal to the tuple's own
 // position is skipped.
 TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
 {
@@ -52,11 +52,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         for (unsigned i = 0; i <= T; ++i)
             if (i != p && i != q)
                 partners.push_back(i);
-        Evo::SubsetPairs sp;
-        evo._CollectSubsetPairs(S, sp);
-        auto inside = [&](unsigned pos) { return Evo::_SumPairScores(agent.get(), sp, pos); };
         const PairInfo tuple{agent->_tupleScores[p], p};
-        const double before = inside(p) + inside(q);
+        const double before = agent->_tupleScores[p] + agent->_tupleScores[q];
         double after = 0.0;
         const bool improved = evo._DirectImproveTuplesMulti(S, agent.get(), tuple, partners.data(), after);
         evo._MarkChanged(agent.get(), S, true);
@@ -68,7 +65,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         }
         ++successes;
         EXPECT_LT(after, before);
-        EXPECT_DOUBLE_EQ(inside(p) + inside(q), after);
+        agent->SetSpecificSubTuplesIDScores(S);
+        EXPECT_DOUBLE_EQ(agent->_tupleScores[p] + agent->_tupleScores[q], after);
         for (unsigned g = 1; g < w->groups(); ++g) {
             std::vector<unsigned> moved;
             for (unsigned pos = 0; pos <= T; ++pos)

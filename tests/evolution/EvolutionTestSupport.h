@@ -114,8 +114,7 @@ inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
     return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings));
 }
 
-// Fills every cache of the agent: all group position scores, pair sums, GED, final and global
-// scores.
+// Fills every cache of the agent: all whole-tuple scores, pair sums, GED, final and global scores.
 inline void scoreFully(MatchingAgent& agent)
 {
     agent.refreshPositionScores();
@@ -175,11 +174,9 @@ inline ::testing::AssertionResult cachesFresh(const World& w, MatchingAgent& age
         pair->makeDirtyPair();
     fresh->markGlobalDirty();
     for (unsigned p = 0; p < w.length(); ++p)
-        for (unsigned g = 0; g < w.groups(); ++g)
-            if (agent.groupPositionScore(g, p) != fresh->groupPositionScore(g, p))
-                return ::testing::AssertionFailure() << "group " << g << " position " << p << ": cached "
-                                                     << agent.groupPositionScore(g, p) << ", fresh "
-                                                     << fresh->groupPositionScore(g, p);
+        if (agent.wholeTupleScore(p) != fresh->wholeTupleScore(p))
+            return ::testing::AssertionFailure() << "position " << p << ": cached " << agent.wholeTupleScore(p)
+                                                 << ", fresh " << fresh->wholeTupleScore(p);
     for (size_t i = 0; i < agent._pairs.size(); ++i) {
         const MatchingPair& a = *agent._pairs[i];
         const MatchingPair& f = *fresh->_pairs[i];

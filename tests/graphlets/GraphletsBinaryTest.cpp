@@ -81,7 +81,8 @@ TEST(GraphletsBinary, BadInputAndCommandLines)
           "korvel-graphlets: cannot read network file bad.gw\n"}},
         {"no nodes", {"empty.el"}, 1, {"korvel-graphlets: empty.el: the network has no nodes\n"}},
         {"empty name", {"bar.el"}, 1,
-         {"korvel-graphlets: bar.el: a node has an empty name (a name beginning with '|')\n"}},
+         {"ReadNetworkEdgelist ERROR: bar.el line 1: a protein name is empty (names are cut at their first '|')\n",
+          "korvel-graphlets: cannot read network file bar.el\n"}},
         {"unknown option", {"--pop", "3"}, 2, {"korvel-graphlets: unknown option \"--pop\"\n"}},
         {"two networks", {"a.el", "b.el"}, 2, {"korvel-graphlets: more than one network file"}},
         {"no network", {"--quiet"}, 2, {"korvel-graphlets: no network file given\n"}},
@@ -138,6 +139,21 @@ std::string gunzip(const std::string& path)
         text.append(buf, size_t(n));
     gzclose(f);
     return text;
+}
+
+// What the reader skipped is said on standard error even when the signatures are written.
+TEST(GraphletsBinary, ShowsTheReadersWarningsOnSuccess)
+{
+    ScratchDir dir;
+    dir.write("w.sif", "a u b\nb u b\nshort\nb weird c\n");
+    const RunResult r = runTool(KORVEL_GRAPHLETS_BINARY, {"--sif", "w.sif", "--quiet"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(signatureLines(r.out).size(), 3u);
+    for (const char* m : {"ReadNetwork: Skipping b self-loop\n",
+                          "ReadNetworkSIF WARNING: w.sif line 3: expected a protein, an interaction type and a protein, "
+                          "line skipped\n",
+                          "ReadNetwork: WARNING: Unknown interaction type 'weird', assuming undirected!\n"})
+        EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
 }
 
 TEST(GraphletsBinary, GivesTheSignaturesOfTheSharedSyeastNetworks)

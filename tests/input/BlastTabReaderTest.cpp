@@ -124,9 +124,15 @@ TEST_F(BlastTabReaderTest, MalformedLinesStopTheReadWithTheirNumber)
         {hit("b1", "a1", "1e-5", "30") + "b1\ta2\t90.0\t100\n",
          "line 2: expected 12 fields (query, subject, identity, length, mismatches, gap openings, query start, query "
          "end, subject start, subject end, e-value, bit score), found 4\n"},
-        {"\n" + hit("b1", "a1", "1e-5x", "30"), "line 2: the e-value \"1e-5x\" is not a number of at least 0\n"},
-        {hit("b1", "a1", "1e-5", "-3"), "line 1: the bit score \"-3\" is not a number of at least 0\n"},
-        {hit("b1", "a1", "1e-5", "nan"), "line 1: the bit score \"nan\" is not a number of at least 0\n"},
+        {"\n" + hit("b1", "a1", "1e-5x", "30"), "line 2: the e-value \"1e-5x\" is not a finite number of at least 0\n"},
+        {hit("b1", "a1", "1e-5", "-3"), "line 1: the bit score \"-3\" is not a finite number of at least 0\n"},
+        {hit("b1", "a1", "1e-5", "nan"), "line 1: the bit score \"nan\" is not a finite number of at least 0\n"},
+        // One infinite score would make every other similarity 0.
+        {hit("b1", "a1", "1e-5", "inf"), "line 1: the bit score \"inf\" is not a finite number of at least 0\n"},
+        {hit("b1", "a1", "1e-5", "30") + hit("b2", "a1", "1e-5", "1e999"),
+         "line 2: the bit score \"1e999\" is not a finite number of at least 0\n"},
+        {hit("b1", "a1", "1e-5", "30") + std::string("\0", 1) + hit("b2", "a1", "1e-5", "30"),
+         "line 2: a NUL byte, which no text line holds\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

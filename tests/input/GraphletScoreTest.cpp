@@ -48,7 +48,9 @@ TEST(GraphletSigs, FailuresStopTheReadWithTheirMessage)
     const Case cases[] = {
         {"short72.sig", "Line 3: Expected more data at index 72\n", "A", nullptr},
         {"dup_short.sig", "Line 2: Expected more data at index 10\n", "A", "B"},
-        {"negative.sig", "Line 1: Expected more data at index 5\n", nullptr, nullptr},
+        {"negative.sig",
+         "Line 1: the count \"-1\" at index 5 is not a whole number from 0 to 18446744073709551615\n", nullptr,
+         nullptr},
         {"blank_name.sig", "ReadGraphletSigs ERROR: name empty?!\n", "A", "B"},
     };
     for (const Case& c : cases) {
@@ -68,6 +70,21 @@ TEST(GraphletSigs, FailuresStopTheReadWithTheirMessage)
         if (c.unread) {
             EXPECT_EQ(r->prototypes[0].count(c.unread), 0u);
         }
+    }
+    // A count that is no whole number is named with its place.
+    for (const char* bad : {"1.5", "nan", "18446744073709551616", "7x"}) {
+        SCOPED_TRACE(bad);
+        const ScratchDir dir;
+        std::string line = "A";
+        for (unsigned k = 0; k < K; ++k)
+            line += k == 3 ? std::string(" ") + bad : " 1";
+        const std::string path = dir.write("bad.sig", line + "\n");
+        Registry r({"g1"});
+        bool ok = true;
+        const std::string out = captured([&] { ok = r->ReadGraphletSigs(path, 0); });
+        EXPECT_FALSE(ok);
+        EXPECT_THAT(out, HasSubstr("ReadGraphletSigs(" + path + ") Line 1: the count \"" + bad +
+                                   "\" at index 3 is not a whole number from 0 to 18446744073709551615\n"));
     }
     // The failing line's own prototype keeps no signature.
     Registry r({"g1"});

@@ -213,6 +213,45 @@ TEST(NetworkReaders, EdgesComeFromOneLineEach)
     EXPECT_EQ(r->nodesByName[0].size(), 5u);
 }
 
+// One rule for names in every reader: a name that a table field holds, or the file is refused
+// with its line; a NUL byte is refused before it can cut a line.
+TEST(NetworkReaders, NamesTheTablesCannotHoldAreRefusedWithTheirLine)
+{
+    struct Case {
+        const char* what;
+        const char* suffix;  // of the file name, which picks the reader
+        std::string text;
+        std::string message;  // after "<reader> ERROR: <file> "
+    };
+    std::string signature;
+    for (int k = 0; k < 73; ++k)
+        signature += " 1";
+    const Case cases[] = {
+        {"empty after the cut", ".el", "a b\n|x b\n", "line 2: a protein name is empty (names are cut at their first '|')\n"},
+        {"control character", ".el", "a b\x01\n", "line 1: the protein name \"b\x01\" holds a control character\n"},
+        {"delete", ".sif", "a pp b\x7f\n", "line 1: the protein name \"b\x7f\" holds a control character\n"},
+        {"NUL inside a line", ".el", std::string("a b\nc d\0e\n", 10), "line 2: a NUL byte, which no text line holds\n"},
+        {"NUL starting a line", ".sif", std::string("a pp b\n\0c pp d\n", 15), "line 2: a NUL byte, which no text line holds\n"},
+        {"empty signature name", ".sig", "|x" + signature + "\n", "line 1: a protein name is empty (names are cut at their first '|')\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir dir;
+        Registry r({"g1"});
+        const std::string file = dir.write(std::string("f") + c.suffix, c.text);
+        const std::string suffix = c.suffix;
+        const char* reader = suffix == ".el" ? "ReadNetworkEdgelist" : suffix == ".sif" ? "ReadNetworkSIF" : "ReadGraphletSigs";
+        bool ok = true;
+        const std::string out = captured([&] {
+            ok = suffix == ".el"    ? NetworkReader::ReadEdgeList(*r, file, 0)
+                 : suffix == ".sif" ? NetworkReader::ReadSif(*r, file, 0)
+                                    : r->ReadGraphletSigs(file, 0);
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_THAT(out, HasSubstr(std::string(reader) + " ERROR: " + file + " " + c.message));
+    }
+}
+
 TEST(NetworkReaders, MissingFileAndBadGroupChangeNothing)
 {
     Registry r({"g1"});

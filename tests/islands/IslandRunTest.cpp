@@ -79,7 +79,7 @@ protected:
 
 TEST_F(IslandRunE2E, AgentsMigrateAndTheResultHoldsTheBestOfAllIslands)
 {
-    const RunResult r = mpi(3, {"--maxiter", "10", "--migrate", "5", "2", "--save", "run.state"});
+    const RunResult r = mpi(3, {"--maxiter", "10", "--migrate", "5", "2", "--clusters", "--save", "run.state"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (int island = 0; island < 3; ++island)
         for (const char* round : {"5", "10"})
@@ -97,11 +97,13 @@ TEST_F(IslandRunE2E, AgentsMigrateAndTheResultHoldsTheBestOfAllIslands)
         lowest = std::min(lowest, numberAfter(r.out, island, line));
     const std::string result = readFile(dir.file("run.state.mmapping"));
     EXPECT_NEAR(numberAfter(result, "## Global score             = "), lowest, 1e-5) << r.out;
-    for (const char* file : {"run.0.state", "run.1.state", "run.2.state", "run.state.edges", "run.state.tsv"})
+    for (const char* file :
+         {"run.0.state", "run.1.state", "run.2.state", "run.state.edges", "run.state.tsv", "run.state.clusters.tsv"})
         EXPECT_TRUE(fileExists(dir.file(file))) << file;
     // The other islands write their state only.
     EXPECT_FALSE(fileExists(dir.file("run.state")));
     EXPECT_FALSE(fileExists(dir.file("run.1.state.mmapping")));
+    EXPECT_FALSE(fileExists(dir.file("run.1.state.clusters.tsv")));
     EXPECT_NE(readFile(dir.file("run.2.state")).find("V islandCount 3\n"), std::string::npos);
 }
 

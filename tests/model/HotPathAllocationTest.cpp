@@ -27,6 +27,17 @@ void* operator new[](std::size_t size)
 {
     return operator new(size);
 }
+// The library takes its temporary buffers (std::stable_sort) with the nothrow form and gives
+// them back with the plain delete: both must come from the same allocator.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++threadAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -101,7 +112,7 @@ TEST(HotPaths, AllocateNothingPerCall)
         EXPECT_EQ(allocationsOf([&] {
                       for (unsigned k = 0; k < fx.length(); ++k) {
                           agent.markPositionDirty(k);
-                          agent.groupPositionScore(1, k);
+                          agent.wholeTupleScore(k);
                       }
                   }),
                   0u);

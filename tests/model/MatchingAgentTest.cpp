@@ -274,8 +274,9 @@ TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
 }
 
 // The sub-mapping table lists every subset with group 0 by size, then lexicographically; each
-// score is the sum of the pair scores inside the subset. A sub-tuple score adds, for each group
-// of the set, the scores of all of that group's pairs at the position (inside the set or not).
+// score is the sum of the pair scores inside the subset. A sub-tuple score adds its pairs in the
+// order of that table (each group of the set with the groups below it), so that the crossovers
+// rank positions exactly as the table gave them.
 TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 {
     std::mt19937 rng(11);
@@ -298,22 +299,14 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 
     agent.setSubMappingsScores();
     for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
-        double whole = 0.0;
         for (unsigned i = 0; i < 8; ++i) {
-            double ofGroups = 0.0;
-            for (unsigned g = 0; g < 4; ++g) {
-                if (!(masks[i] >> g & 1))
-                    continue;
-                for (unsigned h = 0; h < 4; ++h)
-                    if (h != g)
-                        ofGroups += agent.pair(std::min(g, h), std::max(g, h))->getPairScore(p);
-            }
-            EXPECT_NEAR(agent.subTupleScore(masks[i], p), ofGroups, 1e-12);
+            double inTableOrder = 0.0;
+            for (unsigned b = 1; b < 4; ++b)
+                for (unsigned a = 0; a < b; ++a)
+                    if ((masks[i] >> a & 1) && (masks[i] >> b & 1))
+                        inTableOrder += agent.pair(a, b)->getPairScore(p);
+            EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder);
         }
-        for (unsigned a = 0; a < 4; ++a)
-            for (unsigned b = a + 1; b < 4; ++b)
-                whole += agent.pair(a, b)->getPairScore(p);
-        EXPECT_NEAR(agent.subTupleScore(15, p), 2 * whole, 1e-12);
     }
     for (unsigned i = 0; i < 8; ++i) {
         const SubMappingScore& e = agent._subMappings[i];
@@ -324,15 +317,18 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 
     agent.SetSpecificSubTuplesIDScores(13);
     for (unsigned p = 0; p <= agent._maxNodeCount; ++p)
-        EXPECT_EQ(agent.GetSpecificSubTupleScore(p), agent.subTupleScore(13, p));
+        EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
+                    agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
+                        agent.pair(2, 3)->getPairScore(p),
+                    1e-12);
 }
 
 TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {{1, 2}}}}, true);
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    EXPECT_EQ(agent.subTupleScore(1, 1), agent.pair(0, 1)->getPairScore(1));
-    EXPECT_EQ(agent.subTupleScore(3, 1), 2 * agent.pair(0, 1)->getPairScore(1));
+    EXPECT_EQ(agent.subTupleScore(1, 1), 0.0);
+    EXPECT_EQ(agent.subTupleScore(3, 1), agent.pair(0, 1)->getPairScore(1));
     // Size 1 is the only size drawn; its one subset (group 0 alone) scores 0, so the walk
     // ends at the last entry, both groups.
     agent.setSubMappingsScores();

@@ -496,10 +496,13 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
           "ReadSEQSIMMatrix: bad.sim: the columns look swapped: 1 of 1 lines name a protein of g in the first column "
           "and 1 one of h in the second; the first-column group is probably g\n"}},
         {"a1\n", 0, {"ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: ''\n"}},
-        {"a1 b1 high\na2 b2 nan\n",
+        {"a1 b1 high\na2 b2 nan\na3 b3 inf\na1 b2 1e999\n",
          0,
          {"ReadSEQSIMMatrix ERROR: Invalid similarity on line 1: 'high'\n",
-          "ReadSEQSIMMatrix ERROR: Invalid similarity on line 2: 'nan'\n"}},
+          "ReadSEQSIMMatrix ERROR: Invalid similarity on line 2: 'nan'\n",
+          "ReadSEQSIMMatrix ERROR: Invalid similarity on line 3: 'inf'\n",
+          "ReadSEQSIMMatrix ERROR: Invalid similarity on line 4: '1e999'\n"}},
+
         {nullptr, 0, {"ReadSEQSIMMatrix ERROR: File not found: bad.sim\n"}},
         {"a1 b1 0.5\n", 2, {"ReadSEQSIMMatrix ERROR: First-column group 2 of bad.sim is not one of the groups 0 and 1\n"}},
     };
@@ -516,6 +519,15 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
         EXPECT_FALSE(run.data.ready);
         EXPECT_FALSE(run.printed("DataHolder: Done!"));
         EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin")));
+    }
+    // A NUL would cut a value (0.<NUL>6674 read as 0) or hide a whole line.
+    for (const std::string& text : {std::string("a1 b1 0.\0" "6674\n", 14), std::string("a1 b1 0.5\n\0a2 b2 1\n", 19)}) {
+        writeFile("bad.sim", text);
+        PrecalcRun run;
+        build(run, "bad.sim", 0);
+        EXPECT_FALSE(run.prepare());
+        EXPECT_TRUE(run.printed("ReadSEQSIMMatrix ERROR: bad.sim line ")) << run.output;
+        EXPECT_TRUE(run.printed(": a NUL byte, which no text line holds\n")) << run.output;
     }
 }
 

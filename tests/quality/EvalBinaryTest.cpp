@@ -137,6 +137,16 @@ TEST(EvalBinary, TablesAndClusterLists)
                             "CN\tcomplete\t2\n"
                             "SEN\tcomplete\t0.2\n"
                             "MNE\tcomplete\t0.648798\n");
+
+    // korvel's cluster table holds the same clusters.
+    const RunResult clusterTable = runTool(
+        KORVEL_EVAL_BINARY,
+        {"--grnum", "2", "--groups", "P", "Q", "--gw", "P", fixturePath("P.gw"), "--edgelist", "Q",
+         fixturePath("Q.el"), "--alignment", fixturePath("pq_cluster_table.tsv"), "--truth", fixturePath("pq.truth"),
+         "--tsv"},
+        dir);
+    EXPECT_EQ(clusterTable.status, 0) << clusterTable.err;
+    EXPECT_EQ(clusterTable.out, clusters.out);
 }
 
 TEST(EvalBinary, BadAlignmentFilesAreReportedWithFileAndLine)
@@ -153,7 +163,14 @@ TEST(EvalBinary, BadAlignmentFilesAreReportedWithFileAndLine)
         {"node twice in a table", "P\tQ\np1\tq1\np1\tq2\n", false,
          "a.txt:3: node \"p1\" of network \"P\" stands twice (also on line 2)"},
         {"network twice in the header", "P Q P\n", false, "a.txt:1: the header line names network \"P\" twice"},
+        {"unknown name in a comma list", "P\tQ\tconfidence\np1,p9\tq1\t1\n", false,
+         "a.txt:2: \"p9\" is no node of network \"P\""},
+        {"row without its further column", "P\tQ\tconfidence\np1\tq1\n", false,
+         "a.txt:2: expected 3 fields, a node name or \"-\" for each network of the header and one for each "
+         "further column, found 2"},
         {"unknown name in a list", "# list\np1 q1\np2 x9\n", false, "a.txt:3: \"x9\" is no node of any network"},
+        {"unknown network in the header", "net1\tQ\np1\tq1\n", false,
+         "a.txt:1: the header line names \"net1\", which is no network (the networks are P, Q)"},
         {"node twice in a list", "p1 q1\nq2 p2 q1\n", false,
          "a.txt:2: node \"q1\" of network \"Q\" stands twice (also on line 1)"},
         {"korvel table tuple no number", "tuple\tP\tQ\tscore\tconserved_edges\tsim_pairs\tsim_sum\nx\tp1\tq1\t0\t1\t0\t0\n",
@@ -340,7 +357,7 @@ TEST(EvalBinary, BadStateFilesAndCommandLines)
         {"network without nodes", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\n",
          {"--resume", "run.state"}, 1, "network \"Q\" has no nodes"},
         {"empty node name", "GRPNUM 2\nGRPNAMES P Q\nNTWEDGELIST 0 " + fixturePath("P.el") + "\nNTWEDGELIST 1 bar.el\n",
-         {"--resume", "run.state"}, 1, "network \"Q\" has a node with an empty name"},
+         {"--resume", "run.state"}, 1, "run.state:4: cannot read network file bar.el"},
         {"state file missing", "", {"--resume", "absent.state"}, 1, "absent.state: cannot open state file"},
         {"mapping missing", "", pqNetworks(), 2, "--mapping FILE is required"},
         {"unknown option", "", pqNetworks() + std::vector<std::string>{"--pop", "3"}, 2, "unknown option \"--pop\""},

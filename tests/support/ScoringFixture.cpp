@@ -320,9 +320,7 @@ void expectCachesFresh(const ScoringFixture& fx, const MatchingAgent& agent, con
     ASSERT_EQ(agent.getGlobalPairSumScore(), fresh.getGlobalPairSumScore()) << where;
     ASSERT_EQ(agent.getGlobalGEDScore(), fresh.getGlobalGEDScore()) << where;
     for (unsigned k = 0; k < fx.length(); ++k)
-        for (unsigned g = 0; g < fx.groups(); ++g)
-            ASSERT_EQ(agent.groupPositionScore(g, k), fresh.groupPositionScore(g, k))
-                << where << " group " << g << " position " << k;
+        ASSERT_EQ(agent.wholeTupleScore(k), fresh.wholeTupleScore(k)) << where << " position " << k;
     for (size_t p = 0; p < agent._pairs.size(); ++p) {
         const MatchingPair& mine = *agent._pairs[p];
         const MatchingPair& theirs = *fresh._pairs[p];

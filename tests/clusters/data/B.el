@@ -1,0 +1,12 @@
+b1 b2
+b2 b3
+b3 b4
+b4 b5
+b5 b6
+b6 b1
+b1 b4
+b2 b5
+b1d b2
+b1d b6
+b1d b4
+x b3
