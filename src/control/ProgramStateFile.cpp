@@ -15,38 +15,45 @@
 
 // The state file and the result files: writing them through temporaries, reading a state back.
 
-void ProgramState::SaveData()
+bool ProgramState::SaveData()
 {
     const UserSettings& s = _userSettings;
     const std::string base = s.saveFile.empty() ? s.resultPrefix + generateTimestampStr() : s.saveFile;
+    bool written = true;
     if (_writesResults && _solver && !_solver->IsEmpty()) {
-        _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
-        _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
-        _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
+        written &= _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
+        written &= _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n",
+                                    ResultPrinter::AlignedEdges);
+        written &= _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
         if (s.edgeTable)
-            _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n",
-                             ResultPrinter::EdgeTable);
+            written &= _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n",
+                                        ResultPrinter::EdgeTable);
         if (s.clusterOutput)
-            _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", ResultPrinter::Clusters);
+            written &= _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n",
+                                        ResultPrinter::Clusters);
     }
-    SaveState(!_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base);
+    // --no-save asks for no state file: its absence is no failure.
+    const std::string state = !_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base;
+    return (SaveState(state) || s.noSave) && written;
 }
 
-void ProgramState::_WriteResultFile(const std::string& name, const char* message,
+bool ProgramState::_WriteResultFile(const std::string& name, const char* message,
                                     void (*writer)(const RunResults&, std::ostream&))
 {
     SafeFileWriter file(name);
     if (!file.open()) {
         Console::Error("Failed to open '%s' for writing!\n", name.c_str());
-        return;
+        return false;
     }
     Console::Info(message, name.c_str());
     const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
                          _runtimeSecsBefore + GetRunningTime()};
     writer(run, file.out());
-    if (!file.commit())
-        Console::Error("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
-                       file.error().c_str());
+    if (file.commit())
+        return true;
+    Console::Error("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
+                   file.error().c_str());
+    return false;
 }
 
 bool ProgramState::SaveState(const std::string& file)
