@@ -50,11 +50,11 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
                            NodeMapping& second, std::vector<unsigned>& indexFirst,
-                           std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts,
-                           std::vector<char>& positionDirty)
+                           std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts)
     : _holder(&holder), _settings(&holder.settings), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
-      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts), _positionDirty(positionDirty)
+      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
+      _positionScore(holder.maxNodeCount, 0.0), _positionDirty(holder.maxNodeCount, 1)
 {
     _gedInfo.zero();
 }
@@ -83,6 +83,8 @@ void MatchingPair::makeDirtyPair()
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
+    _positionScore = other._positionScore;
+    _positionDirty = other._positionDirty;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -138,15 +140,15 @@ void MatchingPair::_PutBackCounts(const std::vector<unsigned>& positions)
         getPairGED(k, _gedInfo);
 }
 
-double MatchingPair::getPairScore(unsigned position) const
+double MatchingPair::_CalcPairScore(unsigned position) const
 {
     GEDInfo local;
     if (_settings->pairWeightGED != 0.0)
         getPairGED(position, local);
-    return pairScoreFromCounts(position, local);
+    return _StorePairScore(position, local);
 }
 
-double MatchingPair::pairScoreFromCounts(unsigned position, const GEDInfo& local) const
+double MatchingPair::_StorePairScore(unsigned position, const GEDInfo& local) const
 {
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
@@ -158,6 +160,9 @@ double MatchingPair::pairScoreFromCounts(unsigned position, const GEDInfo& local
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
         score /= settings.pairWeightSum;
+
+    _positionScore[position] = score;
+    _positionDirty[position] = 0;
     return score;
 }
 
@@ -165,7 +170,7 @@ double MatchingPair::getPairSumScore() const
 {
     if (!_dirtyPairSum)
         return _pairSumScore;
-    const unsigned length = unsigned(_positionDirty.size());
+    const unsigned length = unsigned(_positionScore.size());
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
         sum += getPairScore(p);
@@ -244,7 +249,25 @@ void MatchingPair::_UpdateMappingGED() const
     if (!_dirtyGEDInfo)
         return;
     _gedInfo.zero();
-    calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(), _indexSecond.data());
+    if (_settings->pairWeightGED != 0.0) {
+        // The whole count is the sum of the positions' counts: the stale position scores are
+        // taken from the same counts, so that reading them later (a crossover ranking this
+        // agent's tuples) costs no second pass over the edges.
+        const unsigned length = unsigned(_positionScore.size());
+        for (unsigned k = 0; k < length; ++k) {
+            if (!_positionDirty[k]) {
+                getPairGED(k, _gedInfo);
+                continue;
+            }
+            GEDInfo local;
+            getPairGED(k, local);
+            _gedInfo += local;
+            _StorePairScore(k, local);
+        }
+    } else {
+        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
+                            _indexSecond.data());
+    }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
 }

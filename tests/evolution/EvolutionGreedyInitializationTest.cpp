@@ -27,7 +27,7 @@ TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.j) + " <-> " + std::to_string(c.r));
         const NodeMapping before = agent->_mappings[1];
-        agent->refreshPositionScores();
+        std::fill(pair->_positionDirty.begin(), pair->_positionDirty.end(), 0);
         pair->_dirtyGEDInfo = false;
         Evo::_SwapPositions(agent.get(), 1, c.j, c.r);
         const NodeMapping& m = agent->_mappings[1];
