@@ -64,11 +64,11 @@ void BM_PositionScore(benchmark::State& state)
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 1);
-    const MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
     const unsigned length = unsigned(pair._positionScore.size());
     unsigned k = 0;
     for (auto _ : state) {
-        pair._positionDirty[k] = 1;
+        pair.markPositionDirty(k);
         benchmark::DoNotOptimize(pair.getPairScore(k));
         k = k + 1 == length ? 0 : k + 1;
     }
@@ -81,7 +81,7 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 2);
-    const MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
     for (auto _ : state) {
         GEDInfo info;
         calcWholeGEDIndexed(nets->data, pair._mappingFirst, pair._mappingSecond, info, pair._indexFirst.data(),
@@ -154,7 +154,7 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
         bytes += sizeof(std::vector<unsigned>) + nodes[g] * sizeof(unsigned);
         bytes += sizeof(unsigned);
     }
-    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * (sizeof(double) + 1) + 1.0 / 8);
+    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * sizeof(double) + 1.0 / 8);
     bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
     bytes += length * sizeof(double);
     return bytes;
@@ -172,7 +172,7 @@ double measuredBytes(const MatchingAgent& a)
     // The pair list and the equally long scratch list of the subset scores.
     bytes += 2 * a._pairs.capacity() * sizeof(void*) + a._pairFlags.capacity() / 8.0;
     for (const MatchingPair* p : a._pairs)
-        bytes += sizeof(MatchingPair) + p->_positionScore.capacity() * sizeof(double) + p->_positionDirty.capacity();
+        bytes += sizeof(MatchingPair) + p->_positionScore.capacity() * sizeof(double);
     bytes += a._subMappings.capacity() * sizeof(SubMappingScore);
     bytes += a._tupleScores.capacity() * sizeof(double);
     return bytes;

@@ -54,7 +54,7 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     : _holder(&holder), _settings(&holder.settings), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _positionScore(holder.maxNodeCount, 0.0), _positionDirty(holder.maxNodeCount, 1)
+      _positionScore(holder.maxNodeCount, kStale)
 {
     _gedInfo.zero();
 }
@@ -78,13 +78,12 @@ void MatchingPair::serialize(StateWriter& out, int index)
 void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
-    std::fill(_positionDirty.begin(), _positionDirty.end(), char(1));
+    std::fill(_positionScore.begin(), _positionScore.end(), kStale);
 }
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     _positionScore = other._positionScore;
-    _positionDirty = other._positionDirty;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -98,11 +97,11 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    _positionDirty[position] = 1;
+    _positionScore[position] = kStale;
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     if (const ProteinNode* u = _mappingFirst.nodes[position])
         for (unsigned y : u->neighborIds)
-            _positionDirty[_indexFirst[y - 1]] = 1;
+            _positionScore[_indexFirst[y - 1]] = kStale;
 }
 
 namespace {
@@ -162,7 +161,6 @@ double MatchingPair::_StorePairScore(unsigned position, const GEDInfo& local) co
         score /= settings.pairWeightSum;
 
     _positionScore[position] = score;
-    _positionDirty[position] = 0;
     return score;
 }
 
@@ -255,7 +253,7 @@ void MatchingPair::_UpdateMappingGED() const
         // agent's tuples) costs no second pass over the edges.
         const unsigned length = unsigned(_positionScore.size());
         for (unsigned k = 0; k < length; ++k) {
-            if (!_positionDirty[k]) {
+            if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);
                 continue;
             }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "model/GEDScore.h"
@@ -28,8 +30,10 @@ public:
     // Inline for the cached case: the subset tables and the operators read it in their loops.
     double getPairScore(unsigned position) const
     {
-        return _positionDirty[position] ? _CalcPairScore(position) : _positionScore[position];
+        const double score = _positionScore[position];
+        return std::isnan(score) ? _CalcPairScore(position) : score;
     }
+    bool positionStale(unsigned position) const { return std::isnan(_positionScore[position]); }
     // The pair's final score: the weighted mean of its score terms.
     double getFinalScore() const
     {
@@ -57,7 +61,7 @@ public:
     // Marks one position's cached score stale together with the whole-pair caches.
     void markPositionDirty(unsigned position)
     {
-        _positionDirty[position] = 1;
+        _positionScore[position] = kStale;
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
     // For an edit that exchanged entries of either or both mappings among a set of positions
@@ -89,8 +93,10 @@ public:
     mutable double _pairSumScore = 0.0;
     mutable double _finalScore = 0.0;
     mutable GEDInfo _gedInfo;
+    // Position scores, NaN (kStale) where stale: the largest share of an agent with many groups,
+    // so no flag beside them.
+    static constexpr double kStale = std::numeric_limits<double>::quiet_NaN();
     mutable std::vector<double> _positionScore;
-    mutable std::vector<char> _positionDirty;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;

@@ -111,7 +111,7 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         EXPECT_EQ(allocationsOf([&] {
                       for (unsigned k = 0; k < fx.length(); ++k) {
-                          agent.pair(1, 3)->_positionDirty[k] = 1;
+                          agent.pair(1, 3)->markPositionDirty(k);
                           agent.pair(1, 3)->getPairScore(k);
                       }
                   }),
