@@ -22,6 +22,10 @@ struct ClusterParams {
     // Share of them that must support it by a similarity: the similarity lists say which nodes
     // have orthologs at all, where the edges of a node without any still tie it to a cluster.
     double similaritySupport = 0.67;
+    // Share of the cluster's members in those groups that must be among its similar nodes: a
+    // node similar to one member of a large family does not agree with the family, so that
+    // clusters of real proteomes do not grow into whole protein families.
+    double memberSupport = 0.5;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -63,6 +67,8 @@ private:
         uint32_t supportGroups = 0;   // the same or with an edge conserved through them
         unsigned present = 0;         // other groups with a member
         unsigned scoredPresent = 0;   // those of them with similarity data to the node's group
+        unsigned scoredMembers = 0;   // members in those groups
+        unsigned similarMembers = 0;  // of them, those among the node's similar nodes
     };
 
     uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }

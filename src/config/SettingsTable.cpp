@@ -99,6 +99,8 @@ const SettingRow rows[] = {
      "Share of its cluster's other networks that must support a member by a similar member or a conserved edge."},
     {"clusterSimilaritySupport", &S::clusterSimilaritySupport, 0.67, 0, 1, Use::WhenChanged,
      "Share of its cluster's other networks in which a member needs a similar member."},
+    {"clusterMemberSupport", &S::clusterMemberSupport, 0.5, 0, 1, Use::WhenChanged,
+     "Share of its cluster's members in the other networks to which a member must be similar."},
 };
 
 // The fewest digits, from 6, that read back as the same value.
