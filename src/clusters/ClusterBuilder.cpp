@@ -221,8 +221,8 @@ bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
 
 double ClusterBuilder::_share(const Standing& s)
 {
-    if (s.scoredPresent)
-        return double(bits(s.similarGroups)) / s.scoredPresent;
+    if (s.scoredMembers)
+        return double(s.similarMembers) / s.scoredMembers;
     return s.present ? double(bits(s.supportGroups)) / s.present : 0.0;
 }
 

@@ -90,8 +90,8 @@ private:
     // Whether a node of that standing may stay in the cluster, and join it.
     static bool _supported(const Standing& s, const ClusterParams& params);
     static bool _agrees(const Standing& s, const ClusterParams& params);
-    // The share of the groups with similarity data that hold a similar member, or without any,
-    // of all groups present that support the node.
+    // The share of the members in groups with similarity data that are similar to the node, or
+    // without any, of all groups present that support it.
     static double _share(const Standing& s);
     // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
     void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;
