@@ -1,7 +1,6 @@
 #include "control/CmdlineParser.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 

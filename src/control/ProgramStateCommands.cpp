@@ -1,7 +1,6 @@
 #include "control/ProgramState.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
