@@ -125,9 +125,13 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
     for (unsigned h = 0; h < _groups; ++h) {
         if (h != g && count[h] > 0) {
             ++s.present;
-            s.scoredPresent += _similar.scored(g, h);
+            if (_similar.scored(g, h)) {
+                ++s.scoredPresent;
+                s.scoredMembers += count[h];
+            }
         }
     }
+    s.similarMembers = unsigned(last - first);
     // Hits are sorted by group, best first: the first of each group is its best member.
     for (size_t i = first; i < last; ++i) {
         if (i == first || _hits[i - 1].group != _hits[i].group) {
@@ -211,13 +215,14 @@ bool ClusterBuilder::_supported(const Standing& s, const ClusterParams& params)
 
 bool ClusterBuilder::_agrees(const Standing& s, const ClusterParams& params)
 {
-    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.scoredPresent;
+    return _supported(s, params) && bits(s.similarGroups) >= params.similaritySupport * s.scoredPresent &&
+           s.similarMembers >= params.memberSupport * s.scoredMembers;
 }
 
 double ClusterBuilder::_share(const Standing& s)
 {
-    if (s.scoredPresent)
-        return double(bits(s.similarGroups)) / s.scoredPresent;
+    if (s.scoredMembers)
+        return double(s.similarMembers) / s.scoredMembers;
     return s.present ? double(bits(s.supportGroups)) / s.present : 0.0;
 }
 

@@ -19,9 +19,13 @@ struct ClusterParams {
     // to one of its members there or by such a conserved edge; a node with no cluster that
     // meets it stays out.
     double support = 0.75;
-    // Share of them that must support it by a similarity: the similarity lists say which nodes
-    // have orthologs at all, where the edges of a node without any still tie it to a cluster.
-    double similaritySupport = 0.67;
+    // Share of the cluster's members in those groups (with similarity data to the node's) that
+    // must be among its similar nodes: a node similar to one member of a large family does not
+    // agree with the family, so that clusters of real proteomes do not grow into whole protein
+    // families, and a node without orthologs, which the edges alone tie to a cluster, stays out.
+    double memberSupport = 0.5;
+    // Share of those groups that must hold a similar member (0: no such rule).
+    double similaritySupport = 0.0;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -29,8 +33,10 @@ struct ClusterParams {
 // Many-to-many ortholog clusters grown from a one-to-one alignment: the positions are the first
 // clusters, then every node in turn moves to the cluster that it is most similar to and shares
 // most conserved edges with (the similarity counting the best member of each other group once),
-// among its own and those of its similar nodes, provided that most of the cluster's other groups
-// support it; sweeps repeat until no node moves. Clusters of one group are not kept.
+// among its own and those of its similar nodes, provided that it agrees with the cluster as a
+// whole (the support of most groups, the similarity to half the members); sweeps repeat until no
+// node moves. Then the members that no longer agree are peeled off, the least similar first.
+// Clusters of one group are not kept.
 //
 // Memory: O(nodes + positions x groups + edges) besides the candidate lists; time per sweep
 // O(sum over nodes of candidates x (log candidates + degree x log edges)).
@@ -63,6 +69,8 @@ private:
         uint32_t supportGroups = 0;   // the same or with an edge conserved through them
         unsigned present = 0;         // other groups with a member
         unsigned scoredPresent = 0;   // those of them with similarity data to the node's group
+        unsigned scoredMembers = 0;   // members in those groups
+        unsigned similarMembers = 0;  // of them, those among the node's similar nodes
     };
 
     uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }
@@ -82,8 +90,8 @@ private:
     // Whether a node of that standing may stay in the cluster, and join it.
     static bool _supported(const Standing& s, const ClusterParams& params);
     static bool _agrees(const Standing& s, const ClusterParams& params);
-    // The share of the groups with similarity data that hold a similar member, or without any,
-    // of all groups present that support the node.
+    // The share of the members in groups with similarity data that are similar to the node, or
+    // without any, of all groups present that support it.
     static double _share(const Standing& s);
     // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
     void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;

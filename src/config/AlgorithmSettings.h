@@ -59,12 +59,14 @@ struct AlgorithmSettings {
     // Ortholog clusters (--clusters): 1 writes base.clusters.tsv at every save; the clusters
     // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
     // similarity of 1, and a member needs the support of that share of its cluster's other groups
-    // (by similarity or a conserved edge), and of the similarity share by similarity.
+    // (by similarity or a conserved edge), of the similarity share by similarity, and be similar
+    // to the member share of its members there.
     unsigned clusterOutput;
     double clusterMinConfidence;
     double clusterEdgeWeight;
     double clusterSupport;
     double clusterSimilaritySupport;
+    double clusterMemberSupport;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

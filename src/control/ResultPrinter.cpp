@@ -282,6 +282,7 @@ void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
     params.edgeWeight = run.settings.clusterEdgeWeight;
     params.support = run.settings.clusterSupport;
     params.similaritySupport = run.settings.clusterSimilaritySupport;
+    params.memberSupport = run.settings.clusterMemberSupport;
     ClusterSet clusters;
     const unsigned sweeps = builder.build(run.best._mappings, params, clusters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -44,6 +44,7 @@ bool LineReader::endedCleanly()
 {
     if (!_buf.failed())
         return true;
-    Console::Error("%s ERROR: %s is damaged after line %u (a broken compressed file?)\n", _reader, _file.c_str(), _lineNo);
+    Console::Error("%s ERROR: %s cannot be read past line %u (a damaged compressed file, or no file at all)\n",
+                   _reader, _file.c_str(), _lineNo);
     return false;
 }

@@ -107,6 +107,13 @@ void NodeCandidates::_fill(unsigned i, unsigned j, ProgressBar& bar)
         _offsets[size_t(j) * _groups + i].assign(size_t(nj) + 2, 0);
         return;
     }
+    const PairSource& source = _sources[size_t(i) * _groups + j];
+    const PairScoreTable* table = source.table;
+    if (table && !table->isDense() && table->uniformUnlisted() &&
+        1.0 - table->background() * source.inverseWeightSum <= 0.0) {
+        _fillListed(i, j, bar);
+        return;
+    }
     const unsigned keepI = std::min(_perNode, nj), keepJ = std::min(_perNode, ni);
     // Bounded min-heaps (worst kept candidate on top) per node of both groups, keyed by the
     // similarity plus the tie-break.
@@ -131,23 +138,11 @@ void NodeCandidates::_fill(unsigned i, unsigned j, ProgressBar& bar)
         offer(heapsI.data() + size_t(x) * keepI, sizeI[x], keepI, {key, y});
         offer(heapsJ.data() + size_t(y) * keepJ, sizeJ[y], keepJ, {key, x});
     };
-    // Rows of the table are the nodes of j: read along them, in the same order either way.
-    const PairSource& source = _sources[size_t(i) * _groups + j];
-    const PairScoreTable* table = source.table;
-    if (table && !table->isDense() && table->uniformUnlisted() &&
-        1.0 - table->background() * source.inverseWeightSum <= 0.0) {
-        for (unsigned y = 1; y <= nj; ++y) {
-            const PairScoreTable::Entry* entries = table->row(y);
-            for (unsigned k = 0, n = table->rowSize(y); k < n; ++k)
-                consider(entries[k].x, y, 1.0 - entries[k].value * source.inverseWeightSum);
-            bar.Step();
-        }
-    } else {
-        for (unsigned y = 1; y <= nj; ++y) {
-            for (unsigned x = 1; x <= ni; ++x)
-                consider(x, y, similarity(i, x, j, y));
-            bar.Step();
-        }
+    // Rows of the table are the nodes of j: read along them.
+    for (unsigned y = 1; y <= nj; ++y) {
+        for (unsigned x = 1; x <= ni; ++x)
+            consider(x, y, similarity(i, x, j, y));
+        bar.Step();
     }
     auto store = [&](unsigned g, unsigned h, unsigned n, std::vector<Keyed>& heaps, std::vector<unsigned>& sizes,
                      unsigned keep) {
@@ -167,4 +162,50 @@ void NodeCandidates::_fill(unsigned i, unsigned j, ProgressBar& bar)
     };
     store(i, j, ni, heapsI, sizeI, keepI);
     store(j, i, nj, heapsJ, sizeJ, keepJ);
+}
+
+void NodeCandidates::_fillListed(unsigned i, unsigned j, ProgressBar& bar)
+{
+    const unsigned ni = _holder.nodeCount(i), nj = _holder.nodeCount(j);
+    const PairSource& source = _sources[size_t(i) * _groups + j];
+    const PairScoreTable& table = *source.table;
+    struct Listed {
+        uint32_t x, y;
+        double key;  // the similarity plus the tie-break, as the heaps of the dense path rank them
+    };
+    std::vector<Listed> listed;
+    listed.reserve(table.listedCount());
+    for (unsigned y = 1; y <= nj; ++y) {
+        const PairScoreTable::Entry* entries = table.row(y);
+        for (unsigned k = 0, n = table.rowSize(y); k < n; ++k) {
+            const double s = 1.0 - entries[k].value * source.inverseWeightSum;
+            if (s > 0)
+                listed.push_back({entries[k].x, y, s + tieBreak(entries[k].x, y)});
+        }
+        bar.Step();
+    }
+    // Each side: the listed pairs by node, best first, the first perNode of every node kept.
+    auto store = [&](unsigned g, unsigned h, unsigned n, bool byX) {
+        auto owner = [byX](const Listed& l) { return byX ? l.x : l.y; };
+        std::sort(listed.begin(), listed.end(), [&](const Listed& a, const Listed& b) {
+            return owner(a) != owner(b) ? owner(a) < owner(b) : a.key > b.key;
+        });
+        const size_t slot = size_t(g) * _groups + h;
+        std::vector<uint32_t>& offsets = _offsets[slot];
+        std::vector<Entry>& entries = _entries[slot];
+        offsets.assign(size_t(n) + 2, 0);
+        entries.clear();
+        size_t k = 0;
+        for (unsigned v = 1; v <= n; ++v) {
+            offsets[v] = uint32_t(entries.size());
+            for (unsigned kept = 0; k < listed.size() && owner(listed[k]) == v; ++k) {
+                const uint32_t other = byX ? listed[k].y : listed[k].x;
+                if (kept++ < _perNode)
+                    entries.push_back({other, float(similarity(g, v, h, other))});
+            }
+        }
+        offsets[n + 1] = uint32_t(entries.size());
+    };
+    store(i, j, ni, true);
+    store(j, i, nj, false);
 }

@@ -69,6 +69,9 @@ private:
     // its listed pairs only when the table is sparse and no unlisted pair is similar at all.
     // Steps bar once per node of group j.
     void _fill(unsigned i, unsigned j, ProgressBar& bar);
+    // The same when only the listed pairs are similar: O(listed) memory and O(listed x log) time,
+    // where heaps for every node would take O(nodes x perNode).
+    void _fillListed(unsigned i, unsigned j, ProgressBar& bar);
 
     const DataHolder& _holder;
     unsigned _perNode;

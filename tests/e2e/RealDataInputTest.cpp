@@ -59,7 +59,7 @@ TEST(RealDataInputE2E, CompressedInputsReadAsTheirText)
     dir.write("cut.el.gz", whole.substr(0, whole.size() - 12));
     const RunResult cut = run(pairRun("cut.el.gz", "net_b.el.gz", "b_a.sim.gz"), dir.path());
     EXPECT_NE(cut.status, 0);
-    EXPECT_TRUE(contains(cut.err, "ReadNetworkEdgelist ERROR: cut.el.gz is damaged after line")) << cut.err;
+    EXPECT_TRUE(contains(cut.err, "ReadNetworkEdgelist ERROR: cut.el.gz cannot be read past line")) << cut.err;
 }
 
 TEST(RealDataInputE2E, HeaderAndCommentLinesOfAnEdgeListAreNamed)
