@@ -64,10 +64,11 @@ void BM_PositionScore(benchmark::State& state)
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 1);
-    const MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
-    const unsigned length = nets->data.maxNodeCount;
+    MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    const unsigned length = unsigned(pair._positionScore.size());
     unsigned k = 0;
     for (auto _ : state) {
+        pair.markPositionDirty(k);
         benchmark::DoNotOptimize(pair.getPairScore(k));
         k = k + 1 == length ? 0 : k + 1;
     }
@@ -80,7 +81,7 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 2);
-    const MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
     for (auto _ : state) {
         GEDInfo info;
         calcWholeGEDIndexed(nets->data, pair._mappingFirst, pair._mappingSecond, info, pair._indexFirst.data(),
@@ -125,8 +126,7 @@ void BM_CopyFromAgent(benchmark::State& state)
 }
 
 // What a crossover reads of one parent: the sub-tuple score of the whole set of groups at every
-// position, read from the parent's cached whole-tuple scores (a scored agent whose cache is
-// current, as a parent's is when the offspring jobs read it).
+// position, summed from the parent's cached pair scores (a scored agent).
 void BM_SubTupleScores(benchmark::State& state, const char* dataset)
 {
     BenchNetworks* nets = networksOrSkip(state, dataset);
@@ -134,7 +134,6 @@ void BM_SubTupleScores(benchmark::State& state, const char* dataset)
         return;
     auto agent = shuffledAgent(*nets, 6);
     agent->getGlobalScore();
-    agent->refreshPositionScores();
     const unsigned all = (1u << nets->data.groupCount()) - 1;
     for (auto _ : state) {
         double sum = 0.0;
@@ -155,8 +154,7 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
         bytes += sizeof(std::vector<unsigned>) + nodes[g] * sizeof(unsigned);
         bytes += sizeof(unsigned);
     }
-    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + 1.0 / 8);
-    bytes += length * (sizeof(double) + 1);
+    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * sizeof(double) + 1.0 / 8);
     bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
     bytes += length * sizeof(double);
     return bytes;
@@ -173,7 +171,8 @@ double measuredBytes(const MatchingAgent& a)
     bytes += a._nodeCounts.capacity() * sizeof(unsigned);
     // The pair list and the equally long scratch list of the subset scores.
     bytes += 2 * a._pairs.capacity() * sizeof(void*) + a._pairFlags.capacity() / 8.0;
-    bytes += a._pairs.size() * sizeof(MatchingPair) + a.positionCacheBytes();
+    for (const MatchingPair* p : a._pairs)
+        bytes += sizeof(MatchingPair) + p->_positionScore.capacity() * sizeof(double);
     bytes += a._subMappings.capacity() * sizeof(SubMappingScore);
     bytes += a._tupleScores.capacity() * sizeof(double);
     return bytes;

@@ -43,6 +43,14 @@ struct AlgorithmSettings {
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;
+    // How the values of a similarity list or BLAST report become similarities (SimilarityTransform:
+    // 0 as given, 1 over the file's maximum, 2 per protein, 3 by rank, 4 -log10 e-value capped).
+    unsigned seqSimTransform;
+    // 1: lines of a similarity list that name a protein of neither network are skipped and counted
+    // instead of stopping the run.
+    unsigned seqSimSkipUnknown;
+    // 1 writes the state file gzip-compressed (loading takes either form).
+    unsigned stateCompression;
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
     // job's index in its batch. 0 seeds from the clock.
     unsigned randomSeed;

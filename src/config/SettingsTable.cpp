@@ -85,6 +85,13 @@ const SettingRow rows[] = {
      "Moves tried per local search offspring."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
+    {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,
+     "How list values become similarities: 0 as given, 1 over the maximum, 2 per protein, 3 by rank, 4 "
+     "e-values (--seqsim-transform)."},
+    {"seqSimSkipUnknown", &S::seqSimSkipUnknown, 0, 0, 1, Use::WhenChanged,
+     "1 skips and counts similarity-list lines that name a protein of neither network."},
+    {"stateCompression", &S::stateCompression, 0, 0, 1, Use::WhenChanged,
+     "1 writes the state file gzip-compressed; either form loads."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,
      "Seed of a reproducible run (--seed); 0 seeds from the clock."},
     {"islandCount", &S::islandCount, 0, 0, 1000000, Use::WhenChanged,

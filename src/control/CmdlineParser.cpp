@@ -7,6 +7,7 @@
 
 #include "config/SettingsTable.h"
 #include "control/ProgramState.h"
+#include "input/SimilarityTransform.h"
 #include "util/Console.h"
 #include "util/NumberText.h"
 #include "util/tools.h"
@@ -336,6 +337,17 @@ int CmdlineParser::cmdSeed(ProgramState& state, char** params)
     return 1;
 }
 
+int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
+{
+    if (isEmpty(params[0]) || !SimilarityTransform::parse(params[0], settings(state).seqSimTransform)) {
+        Console::Error("Error: option 'seqsim-transform': \"%s\" is refused, the transform must be given, max, "
+                       "protein, rank or evalue\n",
+                       isEmpty(params[0]) ? "" : params[0]);
+        return -1;
+    }
+    return 1;
+}
+
 // Half of every round's offspring: the other operators keep making the material that the
 // local search polishes.
 int CmdlineParser::cmdLocalSearch(ProgramState& state, char**)
@@ -412,6 +424,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"clusters", &CmdlineParser::cmdClusters, 0, 0, "",
      "Writes ortholog clusters beside the results (base.clusters.tsv)."},
     {"seed", &CmdlineParser::cmdSeed, 1, 0, "<N>", "Seed of the random numbers (0 to 4294967295)."},
+    {"seqsim-transform", &CmdlineParser::cmdSeqSimTransform, 1, 0, "<T>",
+     "How list values become similarities: given, max, protein, rank or evalue."},
     {"help", nullptr, 0, 0, "", "Prints this help."},
     {"h", nullptr, 0, 0, "", "The same as --help."},
     {"version", nullptr, 0, 0, "", "Prints the version and the commit it was built from."},

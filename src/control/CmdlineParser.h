@@ -64,6 +64,7 @@ private:
     int cmdNoPrematch(ProgramState& state, char** params);
     int cmdSeeded(ProgramState& state, char** params);
     int cmdSeed(ProgramState& state, char** params);
+    int cmdSeqSimTransform(ProgramState& state, char** params);
     int cmdLocalSearch(ProgramState& state, char** params);
     int cmdRecommended(ProgramState& state, char** params);
     int cmdEdgeTable(ProgramState& state, char** params);

@@ -192,12 +192,13 @@ uint32_t ProgramState::GetRunningTime() const
     return uint32_t(time(nullptr)) - uint32_t(_startTime);
 }
 
-void ProgramState::Shutdown()
+bool ProgramState::Shutdown()
 {
     Console::Info("ProgramState: Shutdown...\n");
     _logger.close();
-    SaveData();
+    const bool saved = SaveData();
     Console::Info("ProgramState: Shutdown complete.\n");
+    return saved;
 }
 
 void ProgramState::HookSignals()

@@ -34,12 +34,14 @@ public:
     uint32_t GetRunningTime() const;
     // Wall seconds since the search began (the clock of --maxsecs, finer).
     double GetSearchSeconds() const;
-    void Shutdown();
+    // Closes the log and writes the final results and state; false when a file could not be written.
+    bool Shutdown();
     static void HookSignals();
     static void _OnSignal(int signal);
 
     // Persistence.
-    void SaveData();
+    // Writes the result files and the state; false when one of them could not be written.
+    bool SaveData();
     bool SaveState(const std::string& file);
     bool Load(const std::string& file);
 
@@ -137,7 +139,7 @@ private:
     bool _prepareTried = false;
 
     // Writes one result file through a temporary that replaces the old file only when complete.
-    void _WriteResultFile(const std::string& name, const char* message,
+    bool _WriteResultFile(const std::string& name, const char* message,
                           void (*writer)(const RunResults&, std::ostream&));
     // False, with a message, once the data are prepared: input and settings are frozen then.
     bool _InputStillOpen(const char* what) const;

@@ -4,47 +4,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
 
 #include "control/ResultPrinter.h"
 #include "control/SafeFileWriter.h"
 #include "evolution/AlgoBase.h"
 #include "util/Console.h"
+#include "util/GzFileBuf.h"
 #include "util/tools.h"
 
 // The state file and the result files: writing them through temporaries, reading a state back.
 
-void ProgramState::SaveData()
+bool ProgramState::SaveData()
 {
     const UserSettings& s = _userSettings;
     const std::string base = s.saveFile.empty() ? s.resultPrefix + generateTimestampStr() : s.saveFile;
+    bool written = true;
     if (_writesResults && _solver && !_solver->IsEmpty()) {
-        _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
-        _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", ResultPrinter::AlignedEdges);
-        _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
+        written &= _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
+        written &= _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n",
+                                    ResultPrinter::AlignedEdges);
+        written &= _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
         if (s.edgeTable)
-            _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n",
-                             ResultPrinter::EdgeTable);
+            written &= _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n",
+                                        ResultPrinter::EdgeTable);
         if (s.clusterOutput)
-            _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", ResultPrinter::Clusters);
+            written &= _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n",
+                                        ResultPrinter::Clusters);
     }
-    SaveState(!_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base);
+    // --no-save asks for no state file: its absence is no failure.
+    const std::string state = !_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base;
+    return (SaveState(state) || s.noSave) && written;
 }
 
-void ProgramState::_WriteResultFile(const std::string& name, const char* message,
+bool ProgramState::_WriteResultFile(const std::string& name, const char* message,
                                     void (*writer)(const RunResults&, std::ostream&))
 {
     SafeFileWriter file(name);
     if (!file.open()) {
         Console::Error("Failed to open '%s' for writing!\n", name.c_str());
-        return;
+        return false;
     }
     Console::Info(message, name.c_str());
     const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
                          _runtimeSecsBefore + GetRunningTime()};
     writer(run, file.out());
-    if (!file.commit())
-        Console::Error("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
-                       file.error().c_str());
+    if (file.commit())
+        return true;
+    Console::Error("ERROR: Failed to write '%s' (%s); the previous file, if any, is kept.\n", name.c_str(),
+                   file.error().c_str());
+    return false;
 }
 
 bool ProgramState::SaveState(const std::string& file)
@@ -61,7 +70,8 @@ bool ProgramState::SaveState(const std::string& file)
     _postCommands.clear();
     _userSettings.serialize(*this);
 
-    SafeFileWriter writer(file);
+    // The agents' mappings are nearly all of a state file's bytes; compressed they take less than half.
+    SafeFileWriter writer(file, _userSettings.stateCompression != 0);
     if (!writer.open()) {
         Console::Error("ProgramState: FAILED to open file for writing: %s\n", file.c_str());
         _isSaving = 0;
@@ -99,22 +109,21 @@ bool ProgramState::Load(const std::string& file)
         Console::Info("ProgrmState: No state file specified, starting fresh.\n");
         return false;
     }
-    FILE* in = fopen(file.c_str(), "rb");
-    if (!in) {
+    // A compressed state file is read as the text it holds.
+    GzFileBuf buf;
+    if (!buf.open(file)) {
         if (errno == ENOENT)
             Console::Warning("ProgramState: State file not found: %s\n", file.c_str());
         else
             Console::Error("ProgramState: Cannot open state file %s: %s\n", file.c_str(), strerror(errno));
         return false;
     }
+    std::istream in(&buf);
     Console::Info("ProgramState: Loading state '%s'\n", file.c_str());
-    char* buf = nullptr;
-    size_t cap = 0;
-    ssize_t len;
+    std::string line;
     unsigned lineNo = 0;
     bool failed = false;
-    while (!failed && (len = getline(&buf, &cap, in)) >= 0) {
-        std::string line(buf, size_t(len));
+    while (!failed && std::getline(in, line)) {
         chompNewline(line);
         // Editors on some systems start a text file with a byte-order mark.
         if (lineNo == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -126,10 +135,8 @@ bool ProgramState::Load(const std::string& file)
         }
     }
     _loadLine = 0;
-    const bool readError = ferror(in) != 0;
+    const bool readError = buf.failed();
     const int readErrno = errno;
-    free(buf);
-    fclose(in);
     // A state read only in part must not be resumed (and later saved over the complete file).
     if (failed) {
         Console::Error("ProgramState: State file %s stops at line %u; it is not resumed\n", file.c_str(), lineNo);
@@ -137,7 +144,7 @@ bool ProgramState::Load(const std::string& file)
     }
     if (readError) {
         Console::Error("ProgramState: Read error in state file %s after line %u: %s\n", file.c_str(), lineNo,
-                       strerror(readErrno));
+                       strerror(readErrno ? readErrno : EIO));
         return false;
     }
     return true;

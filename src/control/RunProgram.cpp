@@ -22,6 +22,9 @@
 
 namespace {
 
+// Exit status of a run that ended but could not write a result file or its state file.
+constexpr int EXIT_UNSAVED = 3;
+
 // Arithmetic faults cannot be resumed from; report and end with the signal number.
 void onSignal(int signal)
 {
@@ -63,8 +66,8 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
         report.PrintStatistics(state._iteration, RunReport::RanksFor(agents.size()), evo);
     if (hooks)
         hooks->beforeFinalSave();
-    state.Shutdown();
-    return 0;
+    // The run is over either way; a result or state file that could not be written is no success.
+    return state.Shutdown() ? 0 : EXIT_UNSAVED;
 }
 
 } // namespace

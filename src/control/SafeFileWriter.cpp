@@ -66,7 +66,12 @@ std::streamsize SafeFileWriter::FdBuf::xsputn(const char* s, std::streamsize n)
     return n;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& path) : _path(path), _tmpPath(path + ".tmp"), _out(&_buf) {}
+SafeFileWriter::SafeFileWriter(const std::string& path, bool gzip)
+    : _path(path), _tmpPath(path + ".tmp"), _gzip(gzip ? new GzOutBuf(&_buf) : nullptr), _out(&_buf)
+{
+    if (_gzip)
+        _out.rdbuf(_gzip.get());
+}
 
 SafeFileWriter::~SafeFileWriter()
 {
@@ -97,7 +102,7 @@ bool SafeFileWriter::commit()
     if (_buf.fd < 0)
         return false;
     _out.flush();
-    bool ok = !_buf.failed && _out.good();
+    bool ok = _out.good() && (!_gzip || (_gzip->finish() && _buf.pubsync() == 0)) && !_buf.failed;
     if (ok && ::fsync(_buf.fd) != 0) {
         _buf.savedErrno = errno;
         ok = false;

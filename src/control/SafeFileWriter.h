@@ -1,14 +1,18 @@
 #pragma once
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+#include "util/GzOutBuf.h"
 
 // Writes a file through a temporary sibling (same directory, name + ".tmp") that replaces the
 // target only once it is completely written and synced, so an interrupted or failed write never
 // destroys the previous version. Not copyable; one writer per file.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::string& path);
+    // With gzip, what out() is given is written gzip-compressed.
+    explicit SafeFileWriter(const std::string& path, bool gzip = false);
     // Removes the temporary when commit() was not reached or failed.
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
@@ -50,5 +54,6 @@ private:
     std::string _path;
     std::string _tmpPath;
     FdBuf _buf;
+    std::unique_ptr<GzOutBuf> _gzip;
     std::ostream _out;
 };

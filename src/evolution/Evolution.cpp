@@ -176,7 +176,9 @@ void Evo::_PrepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
     parent->setSubMappingsScores();
-    parent->refreshPositionScores();
+    for (const MatchingPair* pair : parent->_pairs)
+        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
+            pair->getPairScore(p);
 }
 
 MatchingAgent* Evo::_UseParent(MatchingAgent* parent)

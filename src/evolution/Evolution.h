@@ -155,9 +155,6 @@ public:
     unsigned _DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                         unsigned count, unsigned subset, const uint32_t* occupied,
                                                         _Dat* list) const;
-    // parent->subTupleScore(subset, pos) for parents[slot] of the current crossover, each pair
-    // score computed at most once per crossover (Scratch::pairScores).
-    double _CrossoverSubTupleScore(const MatchingAgent* parent, unsigned slot, unsigned subset, unsigned pos) const;
     // `used`(id, g) == stamp marks node id of group g as placed.
     void _DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const;
@@ -208,11 +205,6 @@ public:
     // kept: operators allocate nothing once a thread has seen the largest call.
     struct Scratch {
         std::vector<_Dat> candidates;
-        // The crossover's pair scores of its parents, by (parent slot, position, pair), valid
-        // where pairStamps holds the call's pairStamp: a parent caches only its whole tuples.
-        std::vector<double> pairScores;
-        std::vector<uint32_t> pairStamps;
-        uint32_t pairStamp = 0;
         FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
         uint32_t stamp = 0;
         std::vector<unsigned> masks;

@@ -51,16 +51,6 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
         scratch.stamp = 1;
     }
     const uint32_t stamp = scratch.stamp;
-    const size_t memo = size_t(count) * L * _data.pairCount();
-    if (scratch.pairStamps.size() < memo) {
-        scratch.pairScores.resize(memo);
-        scratch.pairStamps.assign(memo, 0u);
-        scratch.pairStamp = 0;
-    }
-    if (++scratch.pairStamp == 0) {
-        std::fill(scratch.pairStamps.begin(), scratch.pairStamps.end(), 0u);
-        scratch.pairStamp = 1;
-    }
 
     offspring->_initializeMappingsDummy(M, _settings->basicHealth);
     // Nothing of the object's former content may survive beside the placed nodes.
@@ -143,7 +133,7 @@ unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Matc
             for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
                 real = parent->_mappings[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
             if (real)
-                list[length++] = {_CrossoverSubTupleScore(parent, p, subset, pos), pos, uint8_t(p)};
+                list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
         }
     }
     if (length == 0)
@@ -163,30 +153,6 @@ unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Matc
         if (rand.randInt() & 1)
             std::swap(list[i], list[i + 1]);
     return length;
-}
-
-double Evo::_CrossoverSubTupleScore(const MatchingAgent* parent, unsigned slot, unsigned subset, unsigned pos) const
-{
-    if (subset == _AllGroups())
-        return parent->wholeTupleScore(pos);
-    Scratch& scratch = _scratch();
-    const unsigned pairs = _data.pairCount();
-    double* scores = scratch.pairScores.data() + (size_t(slot) * _data.maxNodeCount + pos) * pairs;
-    uint32_t* stamps = scratch.pairStamps.data() + (size_t(slot) * _data.maxNodeCount + pos) * pairs;
-    // The order of MatchingAgent::subTupleScore, so that the sum is the same to the bit.
-    double score = 0.0;
-    for (uint32_t above = subset & ~1u; above; above &= above - 1) {
-        const unsigned i = unsigned(__builtin_ctz(above));
-        for (uint32_t below = subset & ((1u << i) - 1); below; below &= below - 1) {
-            const unsigned idx = _data.pairIdx(unsigned(__builtin_ctz(below)), i);
-            if (stamps[idx] != scratch.pairStamp) {
-                scores[idx] = parent->_pairs[idx]->getPairScore(pos);
-                stamps[idx] = scratch.pairStamp;
-            }
-            score += scores[idx];
-        }
-    }
-    return score;
 }
 
 void Evo::_DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,

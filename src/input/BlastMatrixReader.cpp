@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class RowsResult { Ok, MissingLine, ShortLine };
+enum class RowsResult { Ok, MissingLine, ShortLine, BadValue, NulByte };
 
 // Reads the h x w numbers that follow the entry list; on failure row and col tell where.
 RowsResult readBLASTRows(std::istream& in, Matrix<double>& m, unsigned& row, unsigned& col)
@@ -32,11 +32,17 @@ RowsResult readBLASTRows(std::istream& in, Matrix<double>& m, unsigned& row, uns
         }
         if (!got)
             return RowsResult::MissingLine;
+        // A NUL would end the line early: its value read in part, the rest unseen.
+        if (line.find('\0') != std::string::npos)
+            return RowsResult::NulByte;
         LineScanner scan(line);
         double* values = &m.at(row, 0);
-        for (col = 0; col < m.width; ++col)
-            if (!scan.NextDouble(values[col]))
+        for (col = 0; col < m.width; ++col) {
+            if (scan.AtEnd())
                 return RowsResult::ShortLine;
+            if (!scan.NextDouble(values[col]))
+                return RowsResult::BadValue;
+        }
         bar.Step();
     }
     return RowsResult::Ok;
@@ -97,6 +103,12 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
         }
         const unsigned g = code == 1 ? a : b;
         fixProteinName(name);
+        if (!isNameWord(name)) {
+            Console::Error("ReadBLASTMatrix ERROR: %s entry %llu: the protein name \"%s\" is empty (names are cut at "
+                           "their first '|') or holds a control character\n",
+                           file.c_str(), k + 1, name.c_str());
+            return false;
+        }
         ProteinNode* node = registry.Get(g, name, true);
         if (!node) {
             ++fails;
@@ -138,6 +150,12 @@ bool BlastMatrixReader::Read(ProteinHolder& registry, unsigned a, unsigned b, co
             m.clear();
             if (r == RowsResult::MissingLine)
                 Console::Error("ReadBLASTMatrix - not enough lines (%u of %u)\n", row, H);
+            else if (r == RowsResult::BadValue)
+                Console::Error("ReadBLASTMatrix ERROR: %s matrix row %u: value %u is not a finite number\n",
+                               file.c_str(), row + 1, col + 1);
+            else if (r == RowsResult::NulByte)
+                Console::Error("ReadBLASTMatrix ERROR: %s matrix row %u: a NUL byte, which no text line holds\n",
+                               file.c_str(), row + 1);
             else
                 Console::Error("ReadBLASTMatrix - matrix line %u too short (%u of %u)\n", row, col, W);
             return false;

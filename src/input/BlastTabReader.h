@@ -16,12 +16,15 @@ class BlastTabReader {
 public:
     // Turns the report into the listed pairs of the similarity table of the pair (i, j), i < j,
     // in the form a similarity list gives them: (y = identifier in j, x = identifier in i, value
-    // 1 - similarity) for every pair with a hit, sorted by (y, x). The similarity of a hit is its bit score over the largest bit score of the file,
-    // or with useEValue s = -log10(e-value), capped at 180 (also for an e-value of 0), over the
-    // largest s of the file, and never below 0. A pair with several hits keeps its best. Queries
-    // are proteins of group first (i or j), subjects of the other group; hits that name a protein
-    // of neither network are skipped, counted and reported in one line. False, with a message,
-    // for a missing file or at the first malformed line. Time O(hits log hits).
+    // 1 - similarity) for every pair with a hit, sorted by (y, x). The score of a hit is its bit
+    // score, or with useEValue s = -log10(e-value), capped at 180 (also for an e-value of 0); a
+    // pair with several hits keeps its best. The similarity is the score over the largest score
+    // of the file (transform GIVEN or MAXIMUM), the score per protein or by rank (PER_PROTEIN,
+    // RANK; SimilarityTransform), or for EVALUE s / 180 whatever useEValue says. Queries are
+    // proteins of group first (i or j), subjects of the other group; hits that name a protein of
+    // neither network are skipped, counted and reported in one line, with a hint when the columns
+    // look swapped. False, with a message, for a missing file or at the first malformed line.
+    // Time O(hits log hits).
     static bool Read(const ProteinHolder& networks, unsigned i, unsigned j, unsigned first, const std::string& file,
-                     bool useEValue, std::vector<ListedScore>& listed);
+                     bool useEValue, unsigned transform, std::vector<ListedScore>& listed);
 };

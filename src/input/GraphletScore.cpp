@@ -123,7 +123,7 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
             ++entries;
         }
     }
-    if (in.failed())
+    if (in.failed() || !in.endedCleanly())
         return false;
     Console::Info("ReadGraphletSigs: %s -> %u entries\n", file.c_str(), entries);
     return true;

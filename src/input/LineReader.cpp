@@ -6,7 +6,7 @@
 #include "util/tools.h"
 
 LineReader::LineReader(const char* reader, const std::string& file)
-    : _in(file), _reader(reader), _file(file), _open(bool(_in))
+    : _in(&_buf), _reader(reader), _file(file), _open(_buf.open(file))
 {
     if (!_open)
         Console::Error("%s ERROR: File not found: %s\n", reader, file.c_str());
@@ -38,4 +38,13 @@ bool LineReader::next(std::string& line)
         return false;
     }
     return true;
+}
+
+bool LineReader::endedCleanly()
+{
+    if (!_buf.failed())
+        return true;
+    Console::Error("%s ERROR: %s cannot be read past line %u (a damaged compressed file, or no file at all)\n",
+                   _reader, _file.c_str(), _lineNo);
+    return false;
 }

@@ -1,8 +1,12 @@
 #pragma once
-#include <fstream>
+#include <cstdint>
+#include <istream>
 #include <string>
 
-// The text lines of one input file, numbered from 1, for the readers' messages.
+#include "util/GzFileBuf.h"
+
+// The text lines of one input file, numbered from 1, for the readers' messages. A gzip-compressed
+// file is read as the text it holds.
 class LineReader {
 public:
     // Opens the file; when it cannot, prints "<reader> ERROR: File not found: <file>".
@@ -21,9 +25,15 @@ public:
     unsigned lineNo() const { return _lineNo; }
     // For the readers that take whitespace-separated tokens across lines.
     std::istream& stream() { return _in; }
+    // Bytes of the file read so far (compressed bytes for a compressed file).
+    uint64_t fileOffset() const { return _buf.fileOffset(); }
+    // After the last line: false, with a message naming the reader and the file, when a
+    // compressed file was damaged (its text ends early).
+    bool endedCleanly();
 
 private:
-    std::ifstream _in;
+    GzFileBuf _buf;
+    std::istream _in;
     const char* _reader;
     std::string _file;
     bool _open;

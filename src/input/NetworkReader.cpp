@@ -1,7 +1,6 @@
 #include "input/NetworkReader.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "input/LedaGraphReader.h"
 #include "input/LineReader.h"
@@ -31,7 +30,7 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
             continue;
         if (!scan.Next(groupName) || !scan.Next(a) || !scan.Next(b)) {
             Console::Warning("ReadNetwork WARNING: %s line %u: expected a group and two protein names, line skipped\n",
-                             file.c_str(), in.lineNo());
+                                       file.c_str(), in.lineNo());
             continue;
         }
         sawData = true;
@@ -47,7 +46,7 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
         if (registry._AddPairByName(current, a, b))
             ++connections;
     }
-    if (in.failed())
+    if (in.failed() || !in.endedCleanly())
         return false;
     if (!sawData) {
         Console::Error("ReadNetwork ERROR: %s has no data line after its header line\n", file.c_str());
@@ -79,7 +78,7 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
             Console::Warning(
                 "ReadNetworkSIF WARNING: %s line %u: expected a protein, an interaction type and a protein, "
                 "line skipped\n",
-                file.c_str(), in.lineNo());
+                          file.c_str(), in.lineNo());
             continue;
         }
         fixProteinName(a);
@@ -98,7 +97,7 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
         if (registry._AddPairByName(g, a, b) && registry._AddPairByName(g, b, a))
             ++connections;
     }
-    if (in.failed())
+    if (in.failed() || !in.endedCleanly())
         return false;
     Console::Info("ReadNetworkSIF: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
                   (unsigned long)registry.nodesByName[g].size(), connections, g);
@@ -113,25 +112,46 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
     if (!in.isOpen())
         return false;
     std::string line, a, b;
-    unsigned connections = 0;
+    unsigned connections = 0, comments = 0, dataLines = 0;
+    // The first data line, when both its names were new there: a header read as an edge, unless
+    // the names occur again.
+    std::string firstA, firstB;
+    unsigned firstLine = 0;
     while (in.next(line)) {
         LineScanner scan(line);
         if (scan.AtEnd())
             continue;
         if (!scan.Next(a) || !scan.Next(b)) {
             Console::Warning("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
-                             file.c_str(), in.lineNo());
+                                       file.c_str(), in.lineNo());
+            continue;
+        }
+        if (a[0] == '#') {
+            ++comments;
             continue;
         }
         fixProteinName(a);
         fixProteinName(b);
         if (!in.CheckName(a) || !in.CheckName(b))
             return false;
+        if (dataLines++ == 0 && !registry.Get(g, a, false) && !registry.Get(g, b, false)) {
+            firstA = a;
+            firstB = b;
+            firstLine = in.lineNo();
+        }
         if (registry._AddPairByName(g, a, b))
             ++connections;
     }
-    if (in.failed())
+    if (in.failed() || !in.endedCleanly())
         return false;
+    if (comments)
+        Console::Info("ReadNetworkEdgelist: %s: %u lines starting with # skipped\n", file.c_str(), comments);
+    const ProteinNode* na = firstLine ? registry.Get(g, firstA, false) : nullptr;
+    const ProteinNode* nb = firstLine ? registry.Get(g, firstB, false) : nullptr;
+    if (dataLines > 1 && na && nb && na->neighbors.size() == 1 && nb->neighbors.size() == 1)
+        Console::Warning("ReadNetworkEdgelist WARNING: %s line %u: \"%s %s\" looks like a header (neither name occurs "
+                         "again); it is read as an edge: remove the line or start it with #\n",
+                         file.c_str(), firstLine, firstA.c_str(), firstB.c_str());
     Console::Info("ReadNetworkEdgelist: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),
                   (unsigned long)registry.nodesByName[g].size(), connections, g);
     return true;
@@ -141,13 +161,11 @@ bool NetworkReader::ReadGw(ProteinHolder& registry, const std::string& file, uns
 {
     if (!registry._CheckGroup("ReadNetworkGW", g))
         return false;
-    std::ifstream in(file);
-    if (!in) {
-        Console::Error("ReadNetworkGW ERROR: File not found: %s\n", file.c_str());
+    LineReader in("ReadNetworkGW", file);
+    if (!in.isOpen())
         return false;
-    }
     LedaGraphReader leda;
-    if (!leda.Read(in)) {
+    if (!leda.Read(in.stream())) {
         if (leda.errorLine())
             Console::Error("ReadNetworkGW ERROR: %s line %u: %s\n", file.c_str(), leda.errorLine(),
                            leda.error().c_str());

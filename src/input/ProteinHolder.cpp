@@ -10,6 +10,8 @@
 namespace {
 
 const unsigned NO_GROUP = 0xFFFFFFFFu;
+// Nodes without a graphlet signature named one by one per network; the rest are counted.
+const unsigned NAMED_MISSING = 5;
 
 } // namespace
 
@@ -49,7 +51,7 @@ bool ProteinHolder::_CheckGroup(const char* reader, unsigned group) const
     if (group < nodesByName.size())
         return true;
     Console::Error("%s ERROR: Group index %u is out of range (%u groups)\n", reader, group,
-                   unsigned(nodesByName.size()));
+                           unsigned(nodesByName.size()));
     return false;
 }
 
@@ -109,7 +111,7 @@ bool ProteinHolder::Prepare()
     }
     if (nodesByName.size() != N) {
         Console::Error("Prepare: group count %u does not match the %u groups set up\n", N,
-                       unsigned(nodesByName.size()));
+                               unsigned(nodesByName.size()));
         return false;
     }
 
@@ -157,6 +159,9 @@ bool ProteinHolder::Prepare()
 
     unsigned errors = 0;
     for (unsigned i = 0; i < N; ++i) {
+        // Nodes without a signature: the first few are named, the rest counted in one line, as
+        // signatures of another network would otherwise give one line per node.
+        unsigned missingSigs = 0;
         for (const auto& entry : nodesByName[i]) {
             const ProteinNode* n = entry.second;
             const NodePrototype* p = n->proto;
@@ -172,9 +177,10 @@ bool ProteinHolder::Prepare()
                 ++errors;
             } else if (hasGraphletSigs && !p->hasGraphletSig) {
                 const bool read = i < graphletSigFiles.size() && !graphletSigFiles[i].empty();
-                Console::Error("Prepare: node \"%s\" of network \"%s\" has no graphlet signature (%s%s)\n", name, network,
-                               read ? "not listed in " : "no signature file was read for the network",
-                               read ? graphletSigFiles[i].c_str() : "");
+                if (missingSigs++ < NAMED_MISSING)
+                    Console::Error("Prepare: node \"%s\" of network \"%s\" has no graphlet signature (%s%s)\n", name,
+                                   network, read ? "not listed in " : "no signature file was read for the network",
+                                   read ? graphletSigFiles[i].c_str() : "");
                 ++errors;
             } else if (hasBLAST && !(n->blastIndex >= 0 && size_t(n->blastIndex) < blastEntries[i].size() &&
                                      blastEntries[i][n->blastIndex] == n)) {
@@ -182,6 +188,17 @@ bool ProteinHolder::Prepare()
                                network);
                 ++errors;
             }
+        }
+        if (missingSigs) {
+            unsigned foreign = 0;
+            for (const auto& proto : prototypes[i])
+                if (proto.second->hasGraphletSig && !nodesByName[i].count(proto.first))
+                    ++foreign;
+            Console::Error("Prepare: %u of %zu nodes of network \"%s\" have no graphlet signature (the first %u named "
+                           "above); %u signatures name no node of it. Are the signature files those of these "
+                           "networks?\n",
+                           missingSigs, nodesByName[i].size(), groupNames[i].c_str(),
+                           missingSigs < NAMED_MISSING ? missingSigs : NAMED_MISSING, foreign);
         }
     }
     if (errors) {

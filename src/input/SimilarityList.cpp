@@ -9,6 +9,8 @@
 
 #include "input/LineReader.h"
 #include "input/ProteinHolder.h"
+#include "input/SimilarityTransform.h"
+#include "input/UnknownProteins.h"
 #include "util/Console.h"
 #include "util/NumberText.h"
 #include "util/ProgressBar.h"
@@ -24,7 +26,7 @@ uint32_t clampTo32(uint64_t v)
 } // namespace
 
 bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const std::string& file, unsigned first,
-                        double nullValue, std::vector<ListedScore>& listed)
+                        double nullValue, unsigned transform, bool skipUnknown, std::vector<ListedScore>& listed)
 {
     if (first != i && first != j) {
         Console::Error("ReadSEQSIMMatrix ERROR: First-column group %u of %s is not one of the groups %u and %u\n",
@@ -37,8 +39,13 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
     const unsigned ni = unsigned(registry.nodesById[i].size()), nj = unsigned(registry.nodesById[j].size());
     listed.clear();
     const unsigned second = first == i ? j : i;
+    // Only as given are values similarities already; every other transform takes any value >= 0.
+    const double highest = transform == SimilarityTransform::GIVEN ? 1.0 : std::numeric_limits<double>::infinity();
 
     bool failed = false;
+    unsigned dataLines = 0, clamped = 0, clampedLine = 0, skipped = 0;
+    std::string clampedText;
+    UnknownProteins unknown;
     {
         ProgressBar bar(clampTo32(uint64_t(nj + 1) * (ni + 1)));
         std::string line, nameA, nameB, valueText, extra;
@@ -56,8 +63,9 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 Console::Warning("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n",
                                  lineNo);
             bar.Step();
+            ++dataLines;
 
-            double v = nullValue;
+            double v = std::numeric_limits<double>::quiet_NaN();
             bool lineOk = true;
             if (!valueText.empty()) {
                 if (!parseFiniteReal(valueText, v)) {
@@ -66,12 +74,19 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                     lineOk = false;
                 }
             }
-            const double d = 1.0 - std::min(1.0, std::max(0.0, v));
 
             fixProteinName(nameA);
             fixProteinName(nameB);
             const ProteinNode* a = registry.Get(first, nameA, false);
             const ProteinNode* b = registry.Get(second, nameB, false);
+            if (!a)
+                unknown.note(0, nameA, registry.Get(second, nameA, false) != nullptr);
+            if (!b)
+                unknown.note(1, nameB, registry.Get(first, nameB, false) != nullptr);
+            if ((!a || !b) && skipUnknown && lineOk) {
+                ++skipped;
+                continue;
+            }
             if (!a) {
                 Console::Error("ReadSEQSIMMatrix ERROR: Unknown first protein on line %u: '%s'\n", lineNo,
                                nameA.c_str());
@@ -86,18 +101,44 @@ bool readSimilarityList(ProteinHolder& registry, unsigned i, unsigned j, const s
                 failed = true;
                 continue;
             }
+            if (v < 0 || v > highest) {
+                if (clamped++ == 0) {
+                    clampedLine = lineNo;
+                    clampedText = valueText;
+                }
+                v = std::min(highest, std::max(0.0, v));
+            }
             const ProteinNode* inI = first == i ? a : b;
             const ProteinNode* inJ = first == i ? b : a;
-            listed.push_back(ListedScore{inJ->id, inI->id, d});
+            listed.push_back(ListedScore{inJ->id, inI->id, v});
         }
     }
+    if (!in.endedCleanly())
+        return false;
+    unknown.reportSwapped("ReadSEQSIMMatrix", file, dataLines, registry.groupNames[first],
+                          registry.groupNames[second]);
     if (failed || in.failed()) {
         Console::Error("ReadSEQSIMMatrix: There were errors.\n");
         listed.clear();
         return false;
     }
+    if (skipped)
+        Console::Warning("ReadSEQSIMMatrix: %s: %u of %u lines skipped for naming proteins that are not in the networks (%zu "
+                         "distinct names in the first column, not in %s; %zu in the second column, not in %s)\n",
+                         file.c_str(), skipped, dataLines, unknown.distinct(0), registry.groupNames[first].c_str(),
+                         unknown.distinct(1), registry.groupNames[second].c_str());
+    if (clamped && transform == SimilarityTransform::GIVEN)
+        Console::Warning("ReadSEQSIMMatrix WARNING: %s: %u similarities outside [0, 1] were clamped (the first on line %u: "
+                         "'%s'); raw bitscores or e-values want another seqSimTransform (max, protein, rank, evalue)\n",
+                         file.c_str(), clamped, clampedLine, clampedText.c_str());
+    else if (clamped)
+        Console::Warning("ReadSEQSIMMatrix WARNING: %s: %u negative values were taken as 0 (the first on line %u: '%s')\n",
+                         file.c_str(), clamped, clampedLine, clampedText.c_str());
     // A pair listed again takes the value of its last line.
     sortListedScores(listed, true);
+    SimilarityTransform::apply(transform, listed, ni + 1, nj + 1);
+    for (ListedScore& e : listed)
+        e.value = 1.0 - std::min(1.0, std::max(0.0, std::isnan(e.value) ? nullValue : e.value));
     Console::Info("ReadSEQSIMMatrix: ... Done!\n");
     return true;
 }

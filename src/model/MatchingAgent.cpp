@@ -95,19 +95,14 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     _groupCount = groups;
-    _wholeScores.assign(length, 0.0);
-    _positionDirty.assign(length, 1);
     _pairGrid.assign(size_t(groups) * groups, nullptr);
     for (unsigned a = 0; a < groups; ++a) {
         for (unsigned b = a + 1; b < groups; ++b) {
             _pairs.push_back(new MatchingPair(a, b, holder, _mappings[a], _mappings[b], _index[a], _index[b],
-                                              _nodeCounts, _positionDirty));
+                                              _nodeCounts));
             _pairGrid[a * groups + b] = _pairs.back();
         }
     }
-    for (unsigned b = 1; b < groups; ++b)
-        for (unsigned a = 0; a < b; ++a)
-            _tupleOrder.push_back(holder.pairIdx(a, b));
 
     const unsigned subsets = 1u << (groups - 1);
     _tupleScores.assign(length, 0.0);
@@ -153,8 +148,6 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _maxNodeCount = other._maxNodeCount;
     for (size_t p = 0; p < _pairs.size(); ++p)
         _pairs[p]->copyFromPair(*other._pairs[p]);
-    _wholeScores = other._wholeScores;
-    _positionDirty = other._positionDirty;
     _dirtyGlobalGED = other._dirtyGlobalGED;
     _globalGED = other._globalGED;
     _dirtyGlobalPairSum = other._dirtyGlobalPairSum;
@@ -261,8 +254,6 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
 
 double MatchingAgent::getGlobalScore() const
 {
-    if (_dirtyGlobalScore != 0.0)
-        _recountStalePairs();
     return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
 }
 
@@ -273,8 +264,6 @@ double MatchingAgent::getGlobalPairSumScore() const
 
 double MatchingAgent::getGlobalGEDScore() const
 {
-    if (_dirtyGlobalGED != 0.0)
-        _recountStalePairs();
     return cachedMeanOverPairs<&MatchingPair::getGEDScore>(_pairs, _dirtyGlobalGED, _globalGED);
 }
 
@@ -295,7 +284,6 @@ double MatchingAgent::getGlobalSeqSimSumScore() const
 
 double MatchingAgent::getGlobalEdgeCorrectness() const
 {
-    _recountStalePairs();
     return meanOverPairs<&MatchingPair::getEdgeCorrectness>(_pairs);
 }
 
@@ -343,6 +331,19 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
     return distance;
 }
 
+double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
+{
+    // The breadth-first order of the subset tables: each group of the set in increasing order,
+    // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
+    double score = 0.0;
+    for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
+        const unsigned i = lowestGroup(above);
+        for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
+            score += pair(lowestGroup(below), i)->getPairScore(position);
+    }
+    return score;
+}
+
 void MatchingAgent::setSubMappingsScores()
 {
     fillSubsetTable(
@@ -381,7 +382,7 @@ void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
         if ((groupMask >> pair->_groupFirst & 1u) && (groupMask >> pair->_groupSecond & 1u))
             _maskPairs.push_back(pair);
 
-    // Pair by pair keeps each pair's table reads together; every position still sums its pairs
+    // Pair by pair keeps each pair's scores contiguous; every position still sums its pairs
     // in pair order.
     std::fill(_tupleScores.begin(), _tupleScores.begin() + _maxNodeCount + 1, 0.0);
     for (const MatchingPair* pair : _maskPairs)

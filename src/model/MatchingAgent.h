@@ -52,29 +52,12 @@ public:
     unsigned getGlobalGEDRawSubstituted() const;
     unsigned getGlobalDistanceTo(const MatchingAgent* other) const;
 
-    // The score of the whole tuple at a position (the sum of all pair scores there, in the
-    // order of subTupleScore), cached per position: one value per position, where the pairs'
-    // own scores would be N(N-1)/2. Brought up to date position by position when read:
-    // O(pairs x degrees) per stale position.
-    double wholeTupleScore(unsigned position) const
-    {
-        if (_positionDirty[position])
-            _refreshPosition(position);
-        return _wholeScores[position];
-    }
-    // Brings every stale position of the cache up to date, so that concurrent readers of this
-    // agent (the offspring jobs that draw it as a parent) only read.
-    void refreshPositionScores() const;
-    size_t positionCacheBytes() const { return _wholeScores.capacity() * sizeof(double) + _positionDirty.capacity(); }
-    // Sum of the position scores of every pair inside a set of groups that holds group 0, each
-    // group of the set in increasing order with the pairs it forms with the groups below it (the
-    // breadth-first order of the subset tables), so that the sum is the same to the bit however
-    // it is computed. The whole set reads the cache; a smaller one computes its pairs' scores,
-    // O(pairs in the set x degrees).
+    // Sum of the position scores of every pair inside a set of groups that holds group 0.
+    // Computed on demand from the pairs' cached position scores: a table of all 2^(N-1)
+    // subsets at every position would cost each agent megabytes.
     double subTupleScore(unsigned groupMask, unsigned position) const;
     void setSubMappingsScores();
     unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);
-    // _tupleScores[p] = subTupleScore(groupMask, p) for p = 0 .. _maxNodeCount.
     void SetSpecificSubTuplesIDScores(unsigned groupMask);
     double GetSpecificSubTupleScore(unsigned position) const { return _tupleScores[position]; }
     void getWorstSubTuples(PairInfo* out, unsigned count,
@@ -98,9 +81,6 @@ public:
     // groups (>= 1): positions[i] receives what stood at positions[order[i]].
     void reorderEntries(const std::vector<unsigned>& groups, const unsigned* positions, const unsigned* order,
                         unsigned count);
-    // Marks the cached whole-tuple score at a position stale (the pairs mark it themselves
-    // through their view of the same flags).
-    void markPositionDirty(unsigned position) { _positionDirty[position] = 1; }
     // Sets the three agent-level stale markers.
     void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
     bool anyGlobalDirty() const
@@ -132,15 +112,6 @@ public:
     mutable double _dirtyGlobalScore = 1.0, _globalScore = 0.0;
 
 private:
-    // Recomputes the whole-tuple score at one position.
-    void _refreshPosition(unsigned position) const;
-    // The whole-tuple score from the position's pair scores, given in pair-index order.
-    double _wholeTupleSum(const double* pairScores) const;
-    // Recounts the whole-pair edit counts of every pair whose counts are stale, and brings the
-    // stale positions of the cache up to date from the same per-position counts (one pass over
-    // the edges for both, where a recount and a later refresh would take two); a pass that
-    // visits every position of a pair gives its pair sum too. O(pairs x positions x degrees).
-    void _recountStalePairs() const;
     // _editPositions = the given positions and those of group's neighbours of the group's nodes
     // there, each once.
     void _collectEditPositions(unsigned group, const unsigned* positions, unsigned count);
@@ -151,11 +122,6 @@ private:
     // without computing its index.
     std::vector<MatchingPair*> _pairGrid;
     unsigned _groupCount = 0;
-    // _wholeScores[p] = wholeTupleScore(p), current where _positionDirty[p] is 0.
-    mutable std::vector<double> _wholeScores;
-    // Pair indexes in the order of subTupleScore's sum for the set of all groups.
-    std::vector<unsigned> _tupleOrder;
-    mutable std::vector<char> _positionDirty;
     // Scratch of the edits and subset scores, sized once so that they allocate nothing per call.
     std::vector<const MatchingPair*> _maskPairs;
     std::vector<uint32_t> _reorderIds;

@@ -50,11 +50,11 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
                            NodeMapping& second, std::vector<unsigned>& indexFirst,
-                           std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts,
-                           std::vector<char>& positionDirty)
+                           std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts)
     : _holder(&holder), _settings(&holder.settings), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
-      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts), _positionDirty(positionDirty)
+      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
+      _positionScore(holder.maxNodeCount, kStale)
 {
     _gedInfo.zero();
 }
@@ -78,11 +78,12 @@ void MatchingPair::serialize(StateWriter& out, int index)
 void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
-    std::fill(_positionDirty.begin(), _positionDirty.end(), char(1));
+    std::fill(_positionScore.begin(), _positionScore.end(), kStale);
 }
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
+    _positionScore = other._positionScore;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -96,11 +97,11 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    _positionDirty[position] = 1;
+    _positionScore[position] = kStale;
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     if (const ProteinNode* u = _mappingFirst.nodes[position])
         for (unsigned y : u->neighborIds)
-            _positionDirty[_indexFirst[y - 1]] = 1;
+            _positionScore[_indexFirst[y - 1]] = kStale;
 }
 
 namespace {
@@ -138,15 +139,15 @@ void MatchingPair::_PutBackCounts(const std::vector<unsigned>& positions)
         getPairGED(k, _gedInfo);
 }
 
-double MatchingPair::getPairScore(unsigned position) const
+double MatchingPair::_CalcPairScore(unsigned position) const
 {
     GEDInfo local;
     if (_settings->pairWeightGED != 0.0)
         getPairGED(position, local);
-    return pairScoreFromCounts(position, local);
+    return _StorePairScore(position, local);
 }
 
-double MatchingPair::pairScoreFromCounts(unsigned position, const GEDInfo& local) const
+double MatchingPair::_StorePairScore(unsigned position, const GEDInfo& local) const
 {
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
@@ -158,6 +159,8 @@ double MatchingPair::pairScoreFromCounts(unsigned position, const GEDInfo& local
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
         score /= settings.pairWeightSum;
+
+    _positionScore[position] = score;
     return score;
 }
 
@@ -165,7 +168,7 @@ double MatchingPair::getPairSumScore() const
 {
     if (!_dirtyPairSum)
         return _pairSumScore;
-    const unsigned length = unsigned(_positionDirty.size());
+    const unsigned length = unsigned(_positionScore.size());
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
         sum += getPairScore(p);
@@ -244,7 +247,25 @@ void MatchingPair::_UpdateMappingGED() const
     if (!_dirtyGEDInfo)
         return;
     _gedInfo.zero();
-    calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(), _indexSecond.data());
+    if (_settings->pairWeightGED != 0.0) {
+        // The whole count is the sum of the positions' counts: the stale position scores are
+        // taken from the same counts, so that reading them later (a crossover ranking this
+        // agent's tuples) costs no second pass over the edges.
+        const unsigned length = unsigned(_positionScore.size());
+        for (unsigned k = 0; k < length; ++k) {
+            if (!positionStale(k)) {
+                getPairGED(k, _gedInfo);
+                continue;
+            }
+            GEDInfo local;
+            getPairGED(k, local);
+            _gedInfo += local;
+            _StorePairScore(k, local);
+        }
+    } else {
+        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
+                            _indexSecond.data());
+    }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
 }

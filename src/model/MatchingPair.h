@@ -1,5 +1,7 @@
 #pragma once
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "model/GEDScore.h"
@@ -11,15 +13,11 @@ class StateWriter;
 class UserSettings;
 
 // Scoring view of one pair of groups (a < b) inside an agent, with a stale flag per cache.
-// The pair keeps whole-pair figures only (edit counts, means): its score at a position is
-// computed when asked, so that what an agent holds per position grows with the groups, not
-// with the pairs. The agent's per-position cache (sums over each group's pairs) is marked
-// stale through `positionDirty`, which all pairs of the agent share.
 class MatchingPair {
 public:
     MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
                  NodeMapping& second, std::vector<unsigned>& indexFirst, std::vector<unsigned>& indexSecond,
-                 std::vector<unsigned>& nodeCounts, std::vector<char>& positionDirty);
+                 std::vector<unsigned>& nodeCounts);
     virtual ~MatchingPair() = default;
     MatchingPair(const MatchingPair&) = delete;
     MatchingPair& operator=(const MatchingPair&) = delete;
@@ -29,12 +27,13 @@ public:
     void makeDirtyPair();
     void copyFromPair(const MatchingPair& other);
 
-    // The pair's score at a position, from its edit counts there and the pair tables.
-    // O(degrees of the two nodes there).
-    double getPairScore(unsigned position) const;
-    // The same from the position's edit counts (`local`, as getPairGED gives them; not read
-    // when the edit costs have no weight).
-    double pairScoreFromCounts(unsigned position, const GEDInfo& local) const;
+    // Inline for the cached case: the subset tables and the operators read it in their loops.
+    double getPairScore(unsigned position) const
+    {
+        const double score = _positionScore[position];
+        return std::isnan(score) ? _CalcPairScore(position) : score;
+    }
+    bool positionStale(unsigned position) const { return std::isnan(_positionScore[position]); }
     // The pair's final score: the weighted mean of its score terms.
     double getFinalScore() const
     {
@@ -53,21 +52,23 @@ public:
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
     void _UpdateMappingGED() const;
+    // Computes and caches the score of a position from its edit counts.
+    double _StorePairScore(unsigned position, const GEDInfo& local) const;
     void _CalcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
     bool sanityCheck() const;
 
-    // Marks the agent's cache at one position stale together with the whole-pair caches.
+    // Marks one position's cached score stale together with the whole-pair caches.
     void markPositionDirty(unsigned position)
     {
-        _positionDirty[position] = 1;
+        _positionScore[position] = kStale;
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
     // For an edit that exchanged entries of either or both mappings among a set of positions
     // and kept the whole-pair edit counts current (MatchingAgent::swapEntries, reorderEntries),
-    // called for each of them after the edit: marks the position stale in the agent's cache,
-    // and every position whose first-group node is a neighbour of the first-group node here,
-    // with the whole-pair score caches. No other position's counts change: a position whose first-group node has no edge
+    // called for each of them after the edit: marks the position stale, and every position whose
+    // first-group node is a neighbour of the first-group node here, with the whole-pair score
+    // caches. No other position's counts change: a position whose first-group node has no edge
     // into the set sees its edges into the set only trade places. O(degree).
     void markEditedPositionScores(unsigned position);
     // Takes the counts of the given positions (each listed once: a position listed twice would
@@ -92,12 +93,17 @@ public:
     mutable double _pairSumScore = 0.0;
     mutable double _finalScore = 0.0;
     mutable GEDInfo _gedInfo;
-    std::vector<char>& _positionDirty;
+    // Position scores, NaN (kStale) where stale: the largest share of an agent with many groups,
+    // so no flag beside them.
+    static constexpr double kStale = std::numeric_limits<double>::quiet_NaN();
+    mutable std::vector<double> _positionScore;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
 
 private:
+    // Computes and caches the score of a stale position.
+    double _CalcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
     double _meanTableScore(const std::vector<PairScoreTable*>& tables) const;
 };

@@ -79,6 +79,12 @@ public:
     void _SetupNodeDistanceMatrix(unsigned i, unsigned j);
     void _SetupGraphletMatrix(unsigned i, unsigned j);
     void _PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m);
+    // Pairs that the listed form of a w x h graphlet table holds at most.
+    static size_t graphletCandidatePairs(uint32_t w, uint32_t h);
+    // The listed form of a large graphlet table: every node's best partners by signature, in
+    // both directions, the farthest of them for every other pair. Time O(ni x nj), memory
+    // O((ni + nj) x candidates).
+    void _PrecalcGraphletCandidates(unsigned i, unsigned j);
     // Pool job: one row of the graphlet table (row = position in group j, job = the call's record).
     static void _CalcGraphletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
     void _CalcCombinedScores(unsigned i, unsigned j);

@@ -1,5 +1,6 @@
 #include "precalc/DataHolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <mutex>
@@ -39,6 +40,74 @@ struct GraphletRows {
     std::mutex* barLock;
     ProgressBar* bar;
 };
+
+// Best partners by signature that a graphlet table keeps per node and direction when it is kept
+// as listed pairs: enough for the search to tell a node's likely partners apart, few enough that
+// the table grows with nodes x candidates.
+const unsigned GRAPHLET_CANDIDATES = 32;
+
+// The record shared by the jobs that collect every node's best partners by signature: job r
+// writes the candidates of nodes[r] to best[r * GRAPHLET_CANDIDATES ...] (x = 0 marks an unused
+// slot), as pairs of the table (y in the second group, x in the first).
+struct GraphletBest {
+    const std::vector<ProteinNode*>* nodes;
+    const std::vector<ProteinNode*>* others;
+    bool nodesAreSecond;
+    ListedScore* best;
+    std::mutex* barLock;
+    ProgressBar* bar;
+};
+
+void collectGraphletCandidates(MTRand&, void* row, void* record, void*)
+{
+    const GraphletBest& job = *static_cast<const GraphletBest*>(record);
+    const size_t r = reinterpret_cast<uintptr_t>(row);
+    const ProteinNode* node = (*job.nodes)[r];
+    // Sized once per worker: the rows of one table are all as long.
+    thread_local std::vector<std::pair<double, uint32_t>> scratch;
+    scratch.clear();
+    for (const ProteinNode* other : *job.others)
+        scratch.emplace_back(job.nodesAreSecond ? calcGraphletDistance(other, node) : calcGraphletDistance(node, other),
+                             other->id);
+    const size_t keep = std::min<size_t>(GRAPHLET_CANDIDATES, scratch.size());
+    std::partial_sort(scratch.begin(), scratch.begin() + keep, scratch.end());
+    ListedScore* out = job.best + r * GRAPHLET_CANDIDATES;
+    for (size_t k = 0; k < GRAPHLET_CANDIDATES; ++k) {
+        if (k >= keep) {
+            out[k] = ListedScore{0, 0, 0.0};
+            continue;
+        }
+        const uint32_t y = job.nodesAreSecond ? node->id : scratch[k].second;
+        const uint32_t x = job.nodesAreSecond ? scratch[k].second : node->id;
+        out[k] = ListedScore{y, x, scratch[k].first};
+    }
+    std::lock_guard<std::mutex> hold(*job.barLock);
+    job.bar->Step();
+}
+
+// Runs job(row, record) for rows 0 .. count-1 on the pool, or inline without started workers
+// (a queued batch would never drain) and for the rows the queue refuses.
+void runRows(ThreadPool* pool, size_t count, JobFunc job, void* record)
+{
+    std::vector<uintptr_t> inlineRows;
+    if (pool && pool->workerCount() > 0) {
+        pool->waitForLock();
+        pool->lock();
+        for (uintptr_t r = 0; r < count; ++r)
+            if (!pool->addJobUnsafe(job, reinterpret_cast<void*>(r), record, nullptr))
+                inlineRows.push_back(r);
+        pool->unlock();
+        pool->waitUntilEmpty();
+    } else {
+        for (uintptr_t r = 0; r < count; ++r)
+            inlineRows.push_back(r);
+    }
+    if (!inlineRows.empty()) {
+        MTRand unused;
+        for (uintptr_t r : inlineRows)
+            job(unused, reinterpret_cast<void*>(r), record, nullptr);
+    }
+}
 
 // A double as text that reads back to the same value.
 std::string exactText(double v)
@@ -84,7 +153,8 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
                                                                  : std::numeric_limits<unsigned>::max();
     const std::string record = "similarity of " + sourceFingerprint(file) + (blastTable ? " blast-tab" : " list") +
                                " first " + std::to_string(first) + " null " + exactText(null) +
-                               (blastTable ? " evalue " + std::to_string(settings.blastTabEValue) : "");
+                               (blastTable ? " evalue " + std::to_string(settings.blastTabEValue) : "") +
+                               " transform " + std::to_string(settings.seqSimTransform);
     PairScoreTable& table = *seqSimScores[p];
     if (table.readFromFile(name, record, w, h, tableForm)) {
         Console::Info("DataHolder: Read work file %s for %s\n", name, file.c_str());
@@ -92,8 +162,10 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     }
     Console::Info("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     std::vector<ListedScore> listed;
-    if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0, listed)
-                     : readSimilarityList(*holder, i, j, file, first, null, listed)))
+    if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
+                                            settings.seqSimTransform, listed)
+                     : readSimilarityList(*holder, i, j, file, first, null, settings.seqSimTransform,
+                                          settings.seqSimSkipUnknown != 0, listed)))
         return false;
     table.assign(w, h, null, null, null, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
     if (!settings.noWorkfiles && table.writeToFile(name, record))
@@ -111,7 +183,7 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
         // The dummy table would hold -1 everywhere, which is what the combined scores read
         // for an absent table, so it is never allocated: one table less per pair at peak.
         Console::Info("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
-                      holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+                             holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
         t.clear();
         return;
     }
@@ -168,6 +240,11 @@ void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
         bar.Step();
 }
 
+size_t DataHolder::graphletCandidatePairs(uint32_t w, uint32_t h)
+{
+    return size_t(GRAPHLET_CANDIDATES) * (size_t(w) + h);
+}
+
 void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
 {
     if (!holder->hasGraphletSigs)
@@ -175,19 +252,62 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
     char name[32];
     snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
     Console::Info("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
+    const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
+    // The listed form keeps the candidates only, so it stands for the whole table only where that
+    // would not fit a cache; the forms chosen by hand (tests) keep every exact distance.
+    const bool listedForm = tableForm == PairScoreTable::Form::AUTOMATIC &&
+                            !PairScoreTable::prefersDense(w, h, graphletCandidatePairs(w, h));
     const std::string record = "graphlets of signatures adler32 " +
                                std::to_string(signatureChecksum(holder->nodesById[i], holder->nodesById[j])) +
-                               " null " + exactText(settings.pairNullValue);
+                               " null " + exactText(settings.pairNullValue) +
+                               (listedForm ? " candidates " + std::to_string(GRAPHLET_CANDIDATES) : "");
+    PairScoreTable& table = *graphletScores[pairIdx(i, j)];
     Matrix<double> m;
-    if (readPairWorkFile(name, record, nodeCount(i) + 1, nodeCount(j) + 1, m)) {
+    const bool read = listedForm ? table.readFromFile(name, record, w, h, PairScoreTable::Form::SPARSE)
+                                 : readPairWorkFile(name, record, w, h, m);
+    if (read) {
         Console::Info("DataHolder: Read work file %s for the signatures of %s and %s\n", name,
-               holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+                      holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
     } else {
-        _PrecalcGraphletScores(i, j, m);
-        if (!settings.noWorkfiles && m.writeToFile(name, false, record))
+        if (listedForm)
+            _PrecalcGraphletCandidates(i, j);
+        else
+            _PrecalcGraphletScores(i, j, m);
+        const bool written = !settings.noWorkfiles && (listedForm ? table.writeToFile(name, record)
+                                                                  : m.writeToFile(name, false, record));
+        if (written)
             Console::Info("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
     }
-    graphletScores[pairIdx(i, j)]->assignDense(m);
+    if (!listedForm)
+        table.assignDense(m);
+}
+
+void DataHolder::_PrecalcGraphletCandidates(unsigned i, unsigned j)
+{
+    const std::vector<ProteinNode*>& first = holder->nodesById[i];
+    const std::vector<ProteinNode*>& second = holder->nodesById[j];
+    Console::Info("DataHolder: Precalculating graphlet scores (the %u best partners of every node)...\n",
+                  GRAPHLET_CANDIDATES);
+    // Both directions, so that a node of either group keeps its best partners.
+    std::vector<ListedScore> best(GRAPHLET_CANDIDATES * (first.size() + second.size()));
+    {
+        ProgressBar bar(uint32_t(first.size() + second.size()));
+        std::mutex barLock;
+        GraphletBest bySecond{&second, &first, true, best.data(), &barLock, &bar};
+        runRows(pool, second.size(), collectGraphletCandidates, &bySecond);
+        GraphletBest byFirst{&first, &second, false, best.data() + GRAPHLET_CANDIDATES * second.size(), &barLock, &bar};
+        runRows(pool, first.size(), collectGraphletCandidates, &byFirst);
+    }
+    best.erase(std::remove_if(best.begin(), best.end(), [](const ListedScore& e) { return e.x == 0; }), best.end());
+    sortListedScores(best, false);
+    // Every other pair is taken as no closer than the farthest candidate of the table.
+    double background = 0.0;
+    for (const ListedScore& e : best)
+        background = std::max(background, e.value);
+    const double null = settings.pairNullValue;
+    graphletScores[pairIdx(i, j)]->assign(nodeCount(i) + 1, nodeCount(j) + 1, null, 0.0,
+                                          best.empty() ? null : background, best, PairScoreTable::DegreeTerm(),
+                                          PairScoreTable::Form::SPARSE);
 }
 
 void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m)
@@ -206,25 +326,7 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
 
     std::mutex barLock;
     GraphletRows job{&m, &first, &second, &barLock, &bar};
-    std::vector<uintptr_t> inlineRows;
-    if (pool && pool->workerCount() > 0) {
-        pool->waitForLock();
-        pool->lock();
-        for (uintptr_t r = 0; r < second.size(); ++r)
-            if (!pool->addJobUnsafe(_CalcGraphletMatrixRow, reinterpret_cast<void*>(r), &job, nullptr))
-                inlineRows.push_back(r);
-        pool->unlock();
-        pool->waitUntilEmpty();
-    } else {
-        // Without started workers a queued batch would never drain.
-        for (uintptr_t r = 0; r < second.size(); ++r)
-            inlineRows.push_back(r);
-    }
-    if (!inlineRows.empty()) {
-        MTRand unused;
-        for (uintptr_t r : inlineRows)
-            _CalcGraphletMatrixRow(unused, reinterpret_cast<void*>(r), &job, nullptr);
-    }
+    runRows(pool, second.size(), _CalcGraphletMatrixRow, &job);
 }
 
 void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
@@ -276,30 +378,28 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
                        useGraphlets ? graphlets(x, y) : 0.0, useSeqSim ? seqSim(x, y) : 0.0);
     };
 
-    // Sparse only when every term is: its listed pairs are those of the BLAST and similarity
-    // tables, the node-degree term goes on being computed on every read.
+    // Sparse only when every term is: its listed pairs are those of the BLAST, similarity and
+    // graphlet tables, the node-degree term goes on being computed on every read. With both the
+    // degree and the graphlet term, an unlisted element would add them in another order than the
+    // sum above (another last bit), so that table stays dense.
     bool dense = tableForm == PairScoreTable::Form::DENSE || (useBlast && blast.isDense()) ||
-                 (useNodeDist && (nodeDist.isDense() || nodeDist.listedCount() > 0)) || useGraphlets || (useSeqSim && seqSim.isDense());
+                 (useNodeDist && (nodeDist.isDense() || nodeDist.listedCount() > 0 || useGraphlets)) ||
+                 (useGraphlets && graphlets.isDense()) || (useSeqSim && seqSim.isDense());
     std::vector<ListedScore> listed;
     if (!dense) {
-        static const PairScoreTable none;
-        const PairScoreTable& left = useBlast ? blast : none;
-        const PairScoreTable& right = useSeqSim ? seqSim : none;
+        const PairScoreTable* terms[] = {useBlast ? &blast : nullptr, useSeqSim ? &seqSim : nullptr,
+                                         useGraphlets ? &graphlets : nullptr};
+        std::vector<uint32_t> columns;
         for (uint32_t y = 1; y < h; ++y) {
-            const PairScoreTable::Entry* a = left.empty() ? nullptr : left.row(y);
-            const PairScoreTable::Entry* aEnd = left.empty() ? nullptr : a + left.rowSize(y);
-            const PairScoreTable::Entry* b = right.empty() ? nullptr : right.row(y);
-            const PairScoreTable::Entry* bEnd = right.empty() ? nullptr : b + right.rowSize(y);
-            while (a != aEnd || b != bEnd) {
-                uint32_t x;
-                if (b == bEnd || (a != aEnd && a->x < b->x))
-                    x = (a++)->x;
-                else if (a == aEnd || b->x < a->x)
-                    x = (b++)->x;
-                else
-                    x = (++a, (b++)->x);
+            columns.clear();
+            for (const PairScoreTable* term : terms)
+                if (term && !term->empty())
+                    for (const PairScoreTable::Entry* e = term->row(y); e != term->row(y) + term->rowSize(y); ++e)
+                        columns.push_back(e->x);
+            std::sort(columns.begin(), columns.end());
+            columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+            for (uint32_t x : columns)
                 listed.push_back(ListedScore{y, x, at(x, y)});
-            }
         }
         dense = tableForm == PairScoreTable::Form::AUTOMATIC && PairScoreTable::prefersDense(w, h, listed.size());
     }
@@ -332,9 +432,10 @@ void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
         if (b >= 0 && b <= threshold) {
             background = b;
         } else {
-            // An unlisted element is nd * wNodeDist + (0 + sq * wSeqSim), the same double as
-            // the sum above (no term here is -0).
-            background = combine(-1.0, 0.0, 0.0, useSeqSim ? seqSim.background() : 0.0);
+            // An unlisted element is nd * wNodeDist + (gr * wGraphlets + sq * wSeqSim), the same
+            // double as the sum above when nd is 0 (no term here is -0).
+            background = combine(-1.0, 0.0, useGraphlets ? graphlets.background() : 0.0,
+                                 useSeqSim ? seqSim.background() : 0.0);
             if (useNodeDist)
                 degree = PairScoreTable::DegreeTerm{nodeDegrees[i].data(), nodeDegrees[j].data(), wNodeDist};
         }

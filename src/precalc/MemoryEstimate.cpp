@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/ProteinHolder.h"
+#include "precalc/DataHolder.h"
 #include "precalc/PairScoreTable.h"
 #include "util/tools.h"
 
@@ -57,7 +58,7 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
         e.tables += nodes[g] * NODE_BYTES + ends * EDGE_END_BYTES + 4.0 * (nodes[g] + 2.0) + 4.0 * ends;
     }
     // Per pair, each table the inputs ask for, dense or as its listed pairs; a graphlet table
-    // scores every pair, and so does a combined table that adds one in.
+    // lists every node's best partners, and a combined table lists those of its terms.
     const bool greedy = settings.evo_greedyInitOnInit != 0 || settings.evo_greedyInitPerRound > 0;
     double largestList = 0.0, pairs = 0.0;
     for (unsigned i = 0; i < groups; ++i) {
@@ -65,13 +66,14 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
             const uint32_t w = uint32_t(nodes[i]) + 1, h = uint32_t(nodes[j]) + 1;
             const double listed = listedPairs(settings, pairIndex(i, j, groups));
             const bool sigs = registry.hasGraphletSigs;
-            e.tables += tableBytes(w, h, listed, sigs || registry.hasBLAST);
+            const double candidates = sigs ? DataHolder::graphletCandidatePairs(w, h) : 0.0;
+            e.tables += tableBytes(w, h, listed + candidates, registry.hasBLAST);
             if (listed > 0)
                 e.tables += tableBytes(w, h, listed, false);
             if (registry.hasBLAST)
                 e.tables += tableBytes(w, h, 0.0, true);
             if (sigs)
-                e.tables += tableBytes(w, h, 0.0, true);
+                e.tables += tableBytes(w, h, candidates, false);
             if (registry.useNodeDegreeDistance)
                 e.tables += tableBytes(w, h, 0.0, false);
             if (greedy)

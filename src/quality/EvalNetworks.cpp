@@ -1,9 +1,11 @@
 #include "quality/EvalNetworks.h"
 
-#include <fstream>
+#include <algorithm>
+#include <istream>
 
 #include "config/GroupLayout.h"
 #include "input/NetworkReader.h"
+#include "util/GzFileBuf.h"
 #include "util/tools.h"
 
 namespace {
@@ -55,13 +57,36 @@ bool EvalNetworks::FromOptions(const EvalOptions& options)
         if (!_Read(src.kind, group, src.file, ""))
             return false;
     }
+    for (const std::vector<std::string>& list : options.pairLists)
+        if (!_AddPairList(list))
+            return false;
     return _Finish();
+}
+
+bool EvalNetworks::_AddPairList(const std::vector<std::string>& values)
+{
+    unsigned groups[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        groups[k] = _holder.GetGroupIdx(values[k]);
+        if (groups[k] == NO_GROUP) {
+            _error = "unknown group \"" + values[k] + "\" for " + values[3];
+            return false;
+        }
+    }
+    if (groups[0] == groups[1] || (groups[2] != groups[0] && groups[2] != groups[1])) {
+        _error = "the similarity list " + values[3] + " needs two groups and one of them as its first column";
+        return false;
+    }
+    _pairLists.push_back(PairListSource{groups[2], groups[2] == groups[0] ? groups[1] : groups[0], values[3]});
+    return true;
 }
 
 bool EvalNetworks::FromStateFile(const std::string& file)
 {
-    std::ifstream in(file);
-    if (!in) {
+    // Read as korvel reads it: a compressed state file as the text it holds.
+    GzFileBuf buf;
+    std::istream in(&buf);
+    if (!buf.open(file)) {
         _error = file + ": cannot open state file";
         return false;
     }
@@ -85,6 +110,20 @@ bool EvalNetworks::FromStateFile(const std::string& file)
             }
             _holder.SetupGroups(n);
             haveCount = true;
+            continue;
+        }
+        if (name == "SEQSIM" || name == "BLASTTAB") {
+            std::vector<std::string> fields(3);
+            std::string listFile;
+            unsigned lo = 0, hi = 0, first = 0;
+            if (!splitString(args, fields[0], listFile) || !splitString(listFile, fields[1], listFile) ||
+                !splitString(listFile, fields[2], listFile) || !parseUnsigned(fields[0].c_str(), lo) ||
+                !parseUnsigned(fields[1].c_str(), hi) || !parseUnsigned(fields[2].c_str(), first) ||
+                std::max(lo, hi) >= _holder.groupNames.size() || lo == hi || (first != lo && first != hi)) {
+                _error = where + name + " needs two group numbers, the first-column group and a file name";
+                return false;
+            }
+            _pairLists.push_back(PairListSource{first, first == lo ? hi : lo, listFile});
             continue;
         }
         const bool isNames = name == "GRPNAMES";

@@ -5,6 +5,7 @@
 #include "config/UserSettings.h"
 #include "input/ProteinHolder.h"
 #include "quality/EvalOptions.h"
+#include "quality/SimilarityHits.h"
 
 // The networks an alignment is judged on, read with the registry's own readers
 // and numbered as korvel numbers them (identifiers 1..n in byte order of the names).
@@ -16,10 +17,13 @@ public:
     // The networks of the command line, read in the order given.
     bool FromOptions(const EvalOptions& options);
     // The GRPNUM, GRPNAMES, NTW, NTWSIF, NTWEDGELIST and NTWGW lines of a korvel state
-    // file; every other line is skipped. File names are used as written there.
+    // file, and its SEQSIM and BLASTTAB lines as pair lists; every other line is skipped. File
+    // names are used as written there.
     bool FromStateFile(const std::string& file);
 
     const ProteinHolder& holder() const { return _holder; }
+    // The similarity lists of the command line (--seqsim, --blast-tab) or the state file.
+    const std::vector<PairListSource>& pairLists() const { return _pairLists; }
     unsigned groupCount() const { return unsigned(_holder.groupNames.size()); }
     // Set when a load failed: names the file (and line) and what was wrong.
     const std::string& error() const { return _error; }
@@ -29,7 +33,11 @@ private:
     // Checks that no network is empty and numbers the nodes.
     bool _Finish();
 
+    // Resolves "G1 G2 Gf file" by group names into _pairLists.
+    bool _AddPairList(const std::vector<std::string>& values);
+
     UserSettings _settings;
+    std::vector<PairListSource> _pairLists;
     ProteinHolder _holder;
     std::string _error;
 };

@@ -27,6 +27,8 @@ public:
     std::string mappingFile;
     std::string alignmentFile;
     std::string truthFile;
+    // --seqsim and --blast-tab: G1 G2 Gf file, as korvel takes them.
+    std::vector<std::vector<std::string>> pairLists;
     bool tsv = false;
     bool help = false;
     bool version = false;

@@ -30,6 +30,18 @@ bool TruthGroups::Read(std::istream& in, const std::string& name, const ProteinH
     // A group id on several lines is one group.
     std::map<std::string, int> indexOf;
 
+    // Lines of two names whose first is a protein: a list of ortholog pairs, not of groups. Such
+    // a list is refused, also where it put a protein into two groups before its end.
+    unsigned dataLines = 0, pairLines = 0;
+    auto looksLikePairs = [&] {
+        if (dataLines == 0 || 2ull * pairLines <= dataLines)
+            return false;
+        _error = name + ": looks like a list of ortholog pairs (" + std::to_string(pairLines) + " of " +
+                 std::to_string(dataLines) +
+                 " lines hold two names, the first a protein of a network); --truth takes orthology groups, one "
+                 "per line: a group id, then its member proteins";
+        return true;
+    };
     std::string line;
     for (unsigned lineNo = 1; std::getline(in, line); ++lineNo) {
         chompNewline(line);
@@ -37,6 +49,19 @@ bool TruthGroups::Read(std::istream& in, const std::string& name, const ProteinH
         std::string groupId;
         if (!(words >> groupId) || groupId[0] == '#')
             continue;
+        ++dataLines;
+        {
+            std::istringstream fields(line);
+            std::string first, second, more;
+            fields >> first >> second;
+            fixProteinName(first);
+            if (!second.empty() && !(fields >> more))
+                for (unsigned g = 0; g < N; ++g)
+                    if (networks.nodesByName[g].count(first)) {
+                        ++pairLines;
+                        break;
+                    }
+        }
         const auto ins = indexOf.emplace(groupId, int(_groupIds.size()));
         if (ins.second)
             _groupIds.push_back(groupId);
@@ -56,6 +81,7 @@ bool TruthGroups::Read(std::istream& in, const std::string& name, const ProteinH
                     _error = name + ":" + std::to_string(lineNo) + ": protein \"" + member + "\" of network \"" +
                              networks.groupNames[g] + "\" is already in group \"" + _groupIds[size_t(slot)] +
                              "\" (line " + std::to_string(_labelLine[g][id]) + ")";
+                    looksLikePairs();
                     return false;
                 }
                 if (slot == NONE) {
@@ -67,5 +93,5 @@ bool TruthGroups::Read(std::istream& in, const std::string& name, const ProteinH
             _unknownNames += !found;
         }
     }
-    return true;
+    return !looksLikePairs();
 }

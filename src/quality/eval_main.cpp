@@ -8,6 +8,7 @@
 #include "quality/EvalNetworks.h"
 #include "quality/EvalOptions.h"
 #include "quality/QualityReport.h"
+#include "quality/SimilarityHits.h"
 #include "quality/TruthGroups.h"
 #include "util/Console.h"
 
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
         options.resumeFile.empty() ? networks.FromOptions(options) : networks.FromStateFile(options.resumeFile);
     if (!loaded)
         return fail(networks.error());
+    SimilarityHits hits;
+    for (const PairListSource& list : networks.pairLists())
+        if (!hits.Read(networks.holder(), list))
+            return fail(hits.error());
 
     Alignment alignment;
     if (!options.mappingFile.empty()) {
@@ -68,11 +73,16 @@ int main(int argc, char** argv)
         return fail(truth.error());
 
     const QualityReport report(networks.holder(), alignment, withTruth ? &truth : nullptr);
-    if (options.tsv)
+    hits.Count(alignment);
+    if (options.tsv) {
         report.PrintTSV(std::cout);
-    else
+        hits.PrintTSV(std::cout, networks.holder());
+    } else {
         report.PrintTable(std::cout, options.mappingFile.empty() ? options.alignmentFile : options.mappingFile,
                           options.truthFile);
+        if (!hits.pairs().empty())
+            hits.PrintTable(std::cout, networks.holder());
+    }
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

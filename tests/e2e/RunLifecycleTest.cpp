@@ -235,6 +235,29 @@ TEST(RunLifecycleE2E, NoSaveWritesOnlyResults)
     EXPECT_EQ(r.out.find("Saving state"), std::string::npos);
 }
 
+// A run whose final files cannot be written reports it in its exit status, whichever file failed.
+TEST(RunLifecycleE2E, FinalFilesThatCannotBeWrittenEndWithStatusThree)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no such folder", {"--save", "missing/run.state"}, "Failed to open 'missing/run.state.mmapping' for writing!\n"},
+        {"every file written", {"--save", "run.state"}, nullptr},
+        {"results only, no state", {"--save", "missing/run.state", "--no-save"}, "Failed to open"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(plus(twoNetworks(), plus({"--maxiter", "1"}, c.args)), dir.path());
+        EXPECT_EQ(r.status, c.message ? 3 : 0) << c.name << "\n" << r.err;
+        if (c.message) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        }
+    }
+}
+
 TEST(RunLifecycleE2E, AutosaveWithoutSaveLeavesTimeStampedTriples)
 {
     ScratchDir dir;

@@ -27,15 +27,16 @@ TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.j) + " <-> " + std::to_string(c.r));
         const NodeMapping before = agent->_mappings[1];
-        agent->refreshPositionScores();
+        for (unsigned p = 0; p < w->length(); ++p)
+            pair->getPairScore(p);
         pair->_dirtyGEDInfo = false;
         Evo::_SwapPositions(agent.get(), 1, c.j, c.r);
         const NodeMapping& m = agent->_mappings[1];
         EXPECT_EQ(m.ids[c.j], before.ids[c.r]);
         EXPECT_EQ(m.ids[c.r], before.ids[c.j]);
         EXPECT_EQ(m.nodes[c.j], before.nodes[c.r]);
-        EXPECT_EQ(pair->_positionDirty[c.j] == 1, c.moves);
-        EXPECT_EQ(pair->_positionDirty[c.r] == 1, c.moves);
+        EXPECT_EQ(pair->positionStale(c.j), c.moves);
+        EXPECT_EQ(pair->positionStale(c.r), c.moves);
         EXPECT_EQ(pair->_dirtyGEDInfo, c.moves);
         EXPECT_EQ(agent->_nodeCounts[1], c.count);
         EXPECT_TRUE(agent->_pairs[0]->sanityCheck());

@@ -53,6 +53,8 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         fx.applyWeights(weightsFor(run));
         fx.settings.localSearchShare = 1.0;
         fx.settings.maxAgents = 4;
+        // A seeded start: the count of improving offspring below must not hang on the clock.
+        fx.settings.randomSeed = run + 1;
         Evo evo(fx.data, nullptr);
         AgentMgr mgr(fx.data);
         evo.Link(mgr);

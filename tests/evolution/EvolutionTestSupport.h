@@ -114,11 +114,12 @@ inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
     return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings));
 }
 
-// Fills every cache of the agent: all whole-tuple scores, pair sums, GED, final and global scores.
+// Fills every cache of the agent: all position scores, pair sums, GED, final and global scores.
 inline void scoreFully(MatchingAgent& agent)
 {
-    agent.refreshPositionScores();
     for (MatchingPair* pair : agent._pairs) {
+        for (unsigned p = 0; p < pair->_positionScore.size(); ++p)
+            pair->getPairScore(p);
         pair->getPairSumScore();
         pair->getGEDScore();
     }
@@ -173,13 +174,13 @@ inline ::testing::AssertionResult cachesFresh(const World& w, MatchingAgent& age
     for (MatchingPair* pair : fresh->_pairs)
         pair->makeDirtyPair();
     fresh->markGlobalDirty();
-    for (unsigned p = 0; p < w.length(); ++p)
-        if (agent.wholeTupleScore(p) != fresh->wholeTupleScore(p))
-            return ::testing::AssertionFailure() << "position " << p << ": cached " << agent.wholeTupleScore(p)
-                                                 << ", fresh " << fresh->wholeTupleScore(p);
     for (size_t i = 0; i < agent._pairs.size(); ++i) {
         const MatchingPair& a = *agent._pairs[i];
         const MatchingPair& f = *fresh->_pairs[i];
+        for (unsigned p = 0; p < w.length(); ++p)
+            if (a.getPairScore(p) != f.getPairScore(p))
+                return ::testing::AssertionFailure() << "pair " << i << " position " << p << ": cached "
+                                                     << a.getPairScore(p) << ", fresh " << f.getPairScore(p);
         if (a.getPairSumScore() != f.getPairSumScore())
             return ::testing::AssertionFailure() << "pair " << i << " pair sum differs";
         if (a.getGEDScore() != f.getGEDScore())

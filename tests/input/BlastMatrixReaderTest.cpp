@@ -117,7 +117,11 @@ TEST_F(BlastReader, BrokenFilesFailWithTheirMessage)
         {"no_rows.blast", "ReadBLASTMatrix - not enough lines (0 of 2)\n"},
         {"short_row.blast", "ReadBLASTMatrix - matrix line 1 too short (2 of 3)\n"},
         {"gap_row.blast", "ReadBLASTMatrix - matrix line 1 too short (0 of 3)\n"},
-        {"word_row.blast", "ReadBLASTMatrix - matrix line 0 too short (2 of 3)\n"},
+        {"word_row.blast", "ReadBLASTMatrix ERROR: %s matrix row 1: value 3 is not a finite number\n"},
+        {"inf_row.blast", "ReadBLASTMatrix ERROR: %s matrix row 2: value 2 is not a finite number\n"},
+        {"nul_row.blast", "ReadBLASTMatrix ERROR: %s matrix row 1: a NUL byte, which no text line holds\n"},
+        {"empty_name.blast", "ReadBLASTMatrix ERROR: %s entry 2: the protein name \"\" is empty (names are cut at their "
+                             "first '|') or holds a control character\n"},
         {"cut_entries.blast", "ReadBLASTMatrix ERROR: %s ends inside its entry list (3 of 5 entries read)\n"},
         {"bad_header.blast", "ReadBLASTMatrix ERROR: %s does not begin with the matrix height and width\n"},
     };

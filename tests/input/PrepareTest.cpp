@@ -112,29 +112,38 @@ TEST_F(PrepareTest, NoGroupsIsRefused)
 
 TEST_F(PrepareTest, NodeCheckReportsEveryFaultyNode)
 {
-    // Signatures for group 0 only: every node of group 1 fails; an empty name fails as well.
+    // Group 1 is given the signatures of other proteins: the first five of its nodes are named, all
+    // counted in one line with the signatures that fit none of them; an empty name fails on its own.
     Registry r({"g1", "g2"});
     edges(r, 0, "A B\n");
     r->Get(0, "", true);  // no reader makes one: they refuse an empty name with its line
-    edges(r, 1, "x y\ny z\n");
-    std::string sig = "A";
+    edges(r, 1, "x1 x2\nx2 x3\nx3 x4\nx4 x5\nx5 x6\nx6 x7\n");
+    std::string sig;
     for (int k = 0; k < 73; ++k)
         sig += " 1";
-    writeFile("s.sig", sig + "\nB" + sig.substr(1) + "\n");
-    captured([&] { ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0)); });
+    writeFile("s.sig", "A" + sig + "\nB" + sig + "\n");
+    writeFile("other.sig", "P" + sig + "\nQ" + sig + "\n");
+    captured([&] {
+        ASSERT_TRUE(r->ReadGraphletSigs("s.sig", 0));
+        ASSERT_TRUE(r->ReadGraphletSigs("other.sig", 1));
+    });
     std::string out;
     EXPECT_FALSE(prepare(r, out));
     EXPECT_THAT(out, HasSubstr("Prepare: network \"g1\" has a node with an empty name (names are cut at their first "
                                "'|')\n"
-                               "Prepare: node \"x\" of network \"g2\" has no graphlet signature (no signature file was "
-                               "read for the network)\n"
-                               "Prepare: node \"y\" of network \"g2\" has no graphlet signature (no signature file was "
-                               "read for the network)\n"
-                               "Prepare: node \"z\" of network \"g2\" has no graphlet signature (no signature file was "
-                               "read for the network)\n"
-                               "Prepare: 4 ERRORS!\n"));
+                               "Prepare: node \"x1\" of network \"g2\" has no graphlet signature (not listed in "
+                               "other.sig)\n"
+                               "Prepare: node \"x2\" of network \"g2\" has no graphlet signature (not listed in "
+                               "other.sig)\n"));
+    EXPECT_THAT(out, HasSubstr("Prepare: node \"x5\" of network \"g2\" has no graphlet signature (not listed in "
+                               "other.sig)\n"
+                               "Prepare: 7 of 7 nodes of network \"g2\" have no graphlet signature (the first 5 named "
+                               "above); 2 signatures name no node of it. Are the signature files those of these "
+                               "networks?\n"
+                               "Prepare: 8 ERRORS!\n"));
     EXPECT_THAT(out, Not(HasSubstr("Everything good")));
     EXPECT_THAT(out, Not(HasSubstr("with A\n")));
+    EXPECT_THAT(out, Not(HasSubstr("\"x6\"")));
 }
 
 TEST_F(PrepareTest, GraphletLogsComputedWhenEveryNodeHasASignature)

@@ -111,8 +111,8 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         EXPECT_EQ(allocationsOf([&] {
                       for (unsigned k = 0; k < fx.length(); ++k) {
-                          agent.markPositionDirty(k);
-                          agent.wholeTupleScore(k);
+                          agent.pair(1, 3)->markPositionDirty(k);
+                          agent.pair(1, 3)->getPairScore(k);
                       }
                   }),
                   0u);

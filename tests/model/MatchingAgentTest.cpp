@@ -38,8 +38,8 @@ void operatorSwap(MatchingAgent& agent, unsigned g, unsigned j, unsigned r)
     std::swap(m.ids[j], m.ids[r]);
     std::swap(m.nodes[j], m.nodes[r]);
     MatchingPair& pair = *agent.pair(0, g);
-    agent.markPositionDirty(j);
-    agent.markPositionDirty(r);
+    pair.markPositionDirty(j);
+    pair.markPositionDirty(r);
     if (m.ids[j])
         agent._index[g][m.ids[j] - 1] = j;
     if (m.ids[r])

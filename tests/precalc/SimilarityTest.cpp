@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "input/GraphletScore.h"
+#include "input/SimilarityTransform.h"
 #include "precalc/NodeDistance.h"
 #include "precalc/PrecalcFixture.h"
 #include "support/Console.h"
@@ -237,6 +238,85 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_NE((*changed.data.graphletScores[0])(1, 2), graphlets(1, 2));
 }
 
+TEST_F(SimilarityTest, LargeGraphletTablesKeepEveryNodesBestPartners)
+{
+    // Networks large enough that a dense table would not fit a core's cache.
+    const unsigned sizes[] = {420, 380};
+    auto build = [&](PrecalcRun& run) {
+        run.groups({"g", "h"});
+        for (unsigned g = 0; g < 2; ++g)
+            for (unsigned k = 0; k < sizes[g]; ++k)
+                run.edge(g, std::string(1, char('p' + g)) + std::to_string(k),
+                         std::string(1, char('p' + g)) + std::to_string((k * 7 + 1) % sizes[g]));
+        unsigned seed = 5;
+        for (auto& group : run.reg.nodesByName)
+            for (auto& named : group)
+                giveSignature(named.second, seed++);
+        run.reg.hasGraphletSigs = true;
+        run.settings.pairWeightGraphlets = 1;
+        run.settings.pairNullValue = 0.9;
+    };
+    build(*this);
+    ThreadPool pool;
+    testing::internal::CaptureStdout();
+    pool.start(3);
+    testing::internal::GetCapturedStdout();
+    data.pool = &pool;
+    ASSERT_TRUE(prepare());
+    EXPECT_TRUE(printed("DataHolder: Precalculating graphlet scores (the 32 best partners of every node)...\n"));
+    const PairScoreTable& t = *data.graphletScores[0];
+    ASSERT_FALSE(t.isDense());
+    EXPECT_FALSE(data.combinedScores[0]->isDense());
+    const unsigned ni = sizes[0], nj = sizes[1];
+    std::vector<std::vector<double>> exact(nj + 1, std::vector<double>(ni + 1));
+    for (unsigned y = 1; y <= nj; ++y)
+        for (unsigned x = 1; x <= ni; ++x)
+            exact[y][x] = calcGraphletDistance(byId(0, x), byId(1, y));
+    // Each node's 32 nearest partners, in either direction, read their exact distance; every
+    // other pair reads the farthest of those, never a better value than a listed one.
+    double farthest = 0;
+    std::vector<std::vector<bool>> kept(nj + 1, std::vector<bool>(ni + 1, false));
+    auto keepBest = [&](std::vector<std::pair<double, unsigned>> row, bool rowIsY, unsigned fixed) {
+        std::sort(row.begin(), row.end());
+        for (unsigned k = 0; k < 32; ++k) {
+            const unsigned x = rowIsY ? row[k].second : fixed, y = rowIsY ? fixed : row[k].second;
+            kept[y][x] = true;
+            farthest = std::max(farthest, exact[y][x]);
+        }
+    };
+    for (unsigned y = 1; y <= nj; ++y) {
+        std::vector<std::pair<double, unsigned>> row;
+        for (unsigned x = 1; x <= ni; ++x)
+            row.emplace_back(exact[y][x], x);
+        keepBest(row, true, y);
+    }
+    for (unsigned x = 1; x <= ni; ++x) {
+        std::vector<std::pair<double, unsigned>> column;
+        for (unsigned y = 1; y <= nj; ++y)
+            column.emplace_back(exact[y][x], y);
+        keepBest(column, false, x);
+    }
+    size_t listed = 0;
+    for (unsigned y = 1; y <= nj; ++y)
+        for (unsigned x = 1; x <= ni; ++x) {
+            listed += kept[y][x];
+            ASSERT_EQ(t(x, y), kept[y][x] ? exact[y][x] : farthest) << x << "," << y;
+        }
+    EXPECT_EQ(t.listedCount(), listed);
+    EXPECT_EQ(t(0, 5), 0.9);
+    EXPECT_EQ(t(0, 0), 0.0);
+
+    // The work file holds the listed form and gives it back.
+    testing::internal::CaptureStdout();
+    pool.quit(true);
+    testing::internal::GetCapturedStdout();
+    PrecalcRun again;
+    build(again);
+    ASSERT_TRUE(again.prepare());
+    EXPECT_TRUE(again.printed("DataHolder: Read work file grsigs-")) << again.output;
+    EXPECT_EQ(elements(*again.data.graphletScores[0]), elements(t));
+}
+
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
 {
     auto build = [](PrecalcRun& run) {
@@ -319,6 +399,9 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
                             ")\n"
                             "DataHolder: Loading sequence similarity from text file (may take a while...)\n"
                             "ReadSEQSIMMatrix WARNING: Excess data on line 5 (expected 3 entries per line)\n"
+                            "ReadSEQSIMMatrix WARNING: " + file + ": 2 similarities outside [0, 1] were clamped (the "
+                            "first on line 2: '-0.5'); raw bitscores or e-values want another seqSimTransform (max, "
+                            "protein, rank, evalue)\n"
                             "ReadSEQSIMMatrix: ... Done!\n"),
                   0u)
             << run.output;
@@ -409,7 +492,9 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
           "ReadSEQSIMMatrix ERROR: Unknown second protein on line 3: 'b9'\n", "ReadSEQSIMMatrix: There were errors.\n"}},
         {"a1 b1 0.5\n", 1,
          {"ReadSEQSIMMatrix ERROR: Unknown first protein on line 1: 'a1'\n",
-          "ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: 'b1'\n"}},
+          "ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: 'b1'\n",
+          "ReadSEQSIMMatrix: bad.sim: the columns look swapped: 1 of 1 lines name a protein of g in the first column "
+          "and 1 one of h in the second; the first-column group is probably g\n"}},
         {"a1\n", 0, {"ReadSEQSIMMatrix ERROR: Unknown second protein on line 1: ''\n"}},
         {"a1 b1 high\na2 b2 nan\na3 b3 inf\na1 b2 1e999\n",
          0,
@@ -443,6 +528,47 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
         EXPECT_FALSE(run.prepare());
         EXPECT_TRUE(run.printed("ReadSEQSIMMatrix ERROR: bad.sim line ")) << run.output;
         EXPECT_TRUE(run.printed(": a NUL byte, which no text line holds\n")) << run.output;
+    }
+}
+
+TEST_F(SeqSimTest, TransformsOfRawValuesWithUnknownProteinsSkipped)
+{
+    const std::string bits = "a1 b1 200\na2 b2 400\na9 b1 50\na3 b2 40\n";
+    struct Case {
+        unsigned transform;
+        std::string text;
+        double a1b1, a2b2, a3b2;  // similarities read afterwards
+        std::string message;
+    };
+    const Case cases[] = {
+        {SimilarityTransform::GIVEN, bits, 1, 1, 1,
+         "ReadSEQSIMMatrix WARNING: list.sim: 3 similarities outside [0, 1] were clamped (the first on line 1: '200')"},
+        {SimilarityTransform::MAXIMUM, bits, 0.5, 1, 0.1, ""},
+        {SimilarityTransform::PER_PROTEIN, bits, 1, 1, std::sqrt(0.1), ""},
+        {SimilarityTransform::RANK, bits, 1, 1, std::sqrt(0.5), ""},
+        {SimilarityTransform::EVALUE, "a1 b1 1e-90\na2 b2 0\na9 b1 1\na3 b2 1e-200\n", 0.5, 1, 1, ""},
+        {SimilarityTransform::MAXIMUM, "a1 b1 -3\na2 b2 4\na9 b1 1\na3 b2 0.4\n", 0, 1, 0.1,
+         "ReadSEQSIMMatrix WARNING: list.sim: 1 negative values were taken as 0 (the first on line 1: '-3')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + SimilarityTransform::name(c.transform));
+        writeFile("list.sim", c.text);
+        PrecalcRun run;
+        build(run, "list.sim", 0);
+        run.settings.noWorkfiles = 1;
+        run.settings.seqSimSkipUnknown = 1;
+        run.settings.seqSimTransform = c.transform;
+        ASSERT_TRUE(run.prepare()) << run.output;
+        EXPECT_TRUE(run.printed("ReadSEQSIMMatrix: list.sim: 1 of 4 lines skipped for naming proteins that are not in "
+                                "the networks (1 distinct names in the first column, not in g; 0 in the second "
+                                "column, not in h)\n"))
+            << run.output;
+        EXPECT_EQ(run.printed("WARNING: list.sim"), !c.message.empty()) << run.output;
+        EXPECT_TRUE(run.printed(c.message)) << run.output;
+        const PairScoreTable& t = *run.data.seqSimScores[0];
+        EXPECT_NEAR(1 - t(1, 1), c.a1b1, 1e-12);
+        EXPECT_NEAR(1 - t(2, 2), c.a2b2, 1e-12);
+        EXPECT_NEAR(1 - t(3, 2), c.a3b2, 1e-12);
     }
 }
 

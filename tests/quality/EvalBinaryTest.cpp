@@ -267,6 +267,12 @@ TEST(EvalBinary, BadInputIsReportedWithFileAndLine)
         {"two headers", h + h, "", "map.mmapping:6: a second column header line"},
         {"protein in two truth groups", h + "p1\tq1\t0\t\n", "G1 p1 q1\nG2 q2\n\nG3 p2 p1\n",
          "truth.txt:4: protein \"p1\" of network \"P\" is already in group \"G1\" (line 1)"},
+        // Ortholog pairs are no groups, also where one protein has two partners.
+        {"ortholog pairs", h + "p1\tq1\t0\t\n", "p1 q1\np2 q2\n# note\np3 q3\n",
+         "truth.txt: looks like a list of ortholog pairs (3 of 3 lines hold two names, the first a protein of a "
+         "network); --truth takes orthology groups, one per line: a group id, then its member proteins"},
+        {"ortholog pairs sharing a protein", h + "p1\tq1\t0\t\n", "p1 q1\np2 q1\n",
+         "truth.txt: looks like a list of ortholog pairs (2 of 2 lines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,6 +288,38 @@ TEST(EvalBinary, BadInputIsReportedWithFileAndLine)
         EXPECT_NE(r.err.find(std::string("korvel-eval: ") + c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(EvalBinary, ShareOfAlignedPairsWithASimilarityEntry)
+{
+    ScratchDir dir;
+    // Of the aligned pairs p1-q1, p2-q2, p3-q3 and p4-q5, the list holds the first and the last.
+    dir.write("pq.sim", "p1 q1 0.5\np2 q3 0.9\n\np4|x q5 0.1\nzz q1 1\n");
+    const std::vector<std::string> args =
+        pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"), "--seqsim", "P", "Q", "P",
+                                                "pq.sim"};
+    const RunResult tsv = runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--tsv"}, dir);
+    EXPECT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_NE(tsv.out.find("\nHITS\tP,Q\t0.5000\n"), std::string::npos) << tsv.out;
+    const RunResult table = runTool(KORVEL_EVAL_BINARY, args, dir);
+    EXPECT_NE(table.out.find("Aligned pairs with a similarity entry:\n  P,Q  0.5000  (2 of 4); 1 list lines name "
+                             "proteins of neither network\n"),
+              std::string::npos)
+        << table.out;
+    // The list given the other way round: its first column holds the proteins of Q.
+    dir.write("qp.sim", "q1 p1 0.5\nq5 p4 0.5\nq2 p3 0.5\n");
+    const RunResult swapped = runTool(KORVEL_EVAL_BINARY,
+                                      pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"),
+                                                                              "--blast-tab", "P", "Q", "Q", "qp.sim",
+                                                                              "--tsv"},
+                                      dir);
+    EXPECT_NE(swapped.out.find("\nHITS\tP,Q\t0.5000\n"), std::string::npos) << swapped.out;
+    const RunResult missing = runTool(
+        KORVEL_EVAL_BINARY,
+        pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"), "--seqsim", "P", "Q", "P", "none.sim"},
+        dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("korvel-eval: cannot read similarity list none.sim"), std::string::npos) << missing.err;
 }
 
 TEST(EvalBinary, BadStateFilesAndCommandLines)

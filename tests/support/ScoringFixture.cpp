@@ -319,8 +319,6 @@ void expectCachesFresh(const ScoringFixture& fx, const MatchingAgent& agent, con
     ASSERT_EQ(agent.getGlobalScore(), fresh.getGlobalScore()) << where;
     ASSERT_EQ(agent.getGlobalPairSumScore(), fresh.getGlobalPairSumScore()) << where;
     ASSERT_EQ(agent.getGlobalGEDScore(), fresh.getGlobalGEDScore()) << where;
-    for (unsigned k = 0; k < fx.length(); ++k)
-        ASSERT_EQ(agent.wholeTupleScore(k), fresh.wholeTupleScore(k)) << where << " position " << k;
     for (size_t p = 0; p < agent._pairs.size(); ++p) {
         const MatchingPair& mine = *agent._pairs[p];
         const MatchingPair& theirs = *fresh._pairs[p];
