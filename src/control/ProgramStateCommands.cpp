@@ -1,7 +1,6 @@
 #include "control/ProgramState.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
@@ -123,9 +122,7 @@ bool ProgramState::SetupGroupCount(unsigned n, const std::string& what)
         Console::Error("%s: the group count is set already (%u groups)\n", what.c_str(), _userSettings.groupCount);
         return false;
     }
-    _userSettings.groupCount = n;
-    _userSettings.pairCount = n * (n - 1) / 2;
-    _userSettings.subsetCount = 1u << ((n - 1) % 32);
+    _userSettings.SetGroupCount(n);
     _registry.SetupGroups(n);
     _dataHolder.SetupGroups(n);
     return true;
