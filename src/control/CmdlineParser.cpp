@@ -97,10 +97,7 @@ int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
     int64_t n = 0;
     if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
-    if (!state.SetupGroupCount(unsigned(n), "Error: option 'grnum'"))
-        return -1;
-    state._AddToManualList(ProgramState::CommandGRPNUM + " " + std::to_string(n));
-    return 1;
+    return state.SetupGroupCount(unsigned(n), "Error: option 'grnum'") ? 1 : -1;
 }
 
 int CmdlineParser::cmdGroups(ProgramState& state, char** params)
