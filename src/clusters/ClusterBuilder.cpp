@@ -33,7 +33,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
     const uint32_t length = alignment.empty() ? 0 : uint32_t(alignment[0].ids.size());
     _count.assign(size_t(length) * _groups, 0);
     for (unsigned g = 0; g < _groups && g < alignment.size(); ++g) {
-        for (uint32_t p = 0; p < length; ++p) {
+        for (uint32_t p = 0; p < length && p < alignment[g].ids.size(); ++p) {
             const uint32_t id = alignment[g].ids[p];
             if (id && id <= _data.edges[g].nodeCount()) {
                 _clusterOf(g, id) = p;

@@ -28,6 +28,7 @@ const OptionInfo OPTIONS[] = {
     {"mapping", 1, "<file>", "The alignment, a korvel .mmapping result file."},
     {"alignment", 1, "<file>", "The alignment as a table (korvel's .tsv) or a cluster list, a cluster per line."},
     {"truth", 1, "<file>", "Orthology groups, one per line: group id, then member protein names."},
+    {"truth-pairs", 1, "<file>", "Ortholog pairs, two protein names per line: NC on the listed pairs."},
     {"seqsim", 4, "<G1> <G2> <Gfirst> <file>",
      "A similarity list of a pair, as for korvel: the share of aligned pairs it has an entry for."},
     {"blast-tab", 4, "<G1> <G2> <Gquery> <file>", "The same for a BLAST report (also from the state file)."},
@@ -107,6 +108,8 @@ bool EvalOptions::Parse(int argc, const char* const* argv)
             alignmentFile = values[0];
         } else if (name == "truth") {
             truthFile = values[0];
+        } else if (name == "truth-pairs") {
+            truthPairsFile = values[0];
         } else if (name == "seqsim" || name == "blast-tab") {
             pairLists.push_back(values);
         } else if (name == "tsv") {

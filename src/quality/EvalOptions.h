@@ -27,6 +27,7 @@ public:
     std::string mappingFile;
     std::string alignmentFile;
     std::string truthFile;
+    std::string truthPairsFile;
     // --seqsim and --blast-tab: G1 G2 Gf file, as korvel takes them.
     std::vector<std::vector<std::string>> pairLists;
     bool tsv = false;

@@ -15,34 +15,56 @@ struct PairListSource {
     std::string file;
 };
 
-// The share of aligned pairs (a node of each of two networks in one cluster) that have an entry
-// in the similarity lists of their two networks: how much of the alignment the sequence data
-// supports. Pairs of networks without a list are not reported.
+// Listed protein pairs against the aligned pairs (a node of each of two networks in one cluster).
+// From similarity lists: the share of aligned pairs with an entry, how much of the alignment the
+// sequence data supports. From a file of ortholog pairs (as HomoloGene pairs come): NC on the
+// listed pairs, the share of aligned pairs that are listed among those with a listed node. Pairs
+// of networks without a listed pair are not reported.
 class SimilarityHits {
 public:
-    // Reads the listed pairs; lines starting with '#' and blank ones are skipped, names are cut at
-    // '|', lines naming a protein of neither network are counted. False with error() naming the
-    // file for one that cannot be read. Time O(lines log lines).
+    // Reads the pairs of a similarity list; lines starting with '#' and blank ones are skipped,
+    // names are cut at '|', lines naming a protein of neither network are counted. False with
+    // error() naming the file for one that cannot be read. Time O(lines log lines).
     bool Read(const ProteinHolder& networks, const PairListSource& source);
-    // Counts the aligned pairs of every pair of networks with a list. Time O(aligned pairs log lines).
+    // Reads ortholog pairs: two protein names per line (further fields ignored), each the node of
+    // that name in the one network that has it; names of no network or of several are counted,
+    // and so are pairs within one network. False with error() as for Read.
+    bool ReadOrthologPairs(const ProteinHolder& networks, const std::string& file);
+    // Counts the aligned pairs of every pair of networks with listed pairs. Time O(aligned pairs
+    // log lines).
     void Count(const Alignment& alignment);
 
     struct PairHits {
         unsigned a = 0, b = 0;  // a < b
         size_t aligned = 0, listed = 0;
+        // Aligned pairs of which a node is in a listed pair of the two networks.
+        size_t annotated = 0;
         size_t unknownLines = 0;
         double share() const;
+        double nc() const;
     };
     const std::vector<PairHits>& pairs() const { return _pairs; }
     const std::string& error() const { return _error; }
+    // Ortholog-pair names that are no node of any network, or of several.
+    size_t unknownNames() const { return _unknownNames; }
+    size_t ambiguousNames() const { return _ambiguousNames; }
 
-    // "HITS<TAB>a,b<TAB>share" lines for the tab-separated report.
-    void PrintTSV(std::ostream& out, const ProteinHolder& networks) const;
-    void PrintTable(std::ostream& out, const ProteinHolder& networks) const;
+    // "HITS<TAB>a,b<TAB>share" lines for the tab-separated report, or with nc "NC_pairs ... nc".
+    void PrintTSV(std::ostream& out, const ProteinHolder& networks, bool nc) const;
+    void PrintTable(std::ostream& out, const ProteinHolder& networks, bool nc) const;
 
 private:
+    // The entry of the pair of networks a < b, made when missing.
+    size_t _Pair(const ProteinHolder& networks, unsigned a, unsigned b);
+    // Lists the pair (node ia of network ga, node ib of network gb), ga != gb.
+    void _Add(const ProteinHolder& networks, unsigned ga, uint32_t ia, unsigned gb, uint32_t ib);
+    void _Finish();
+
     std::vector<PairHits> _pairs;
-    // Per entry of _pairs: the listed pairs as (identifier in a) << 32 | (identifier in b), sorted.
+    // Per entry of _pairs: the listed pairs as (identifier in a) << 32 | (identifier in b), sorted,
+    // and by identifier the nodes of a and of b that are in one of them.
     std::vector<std::vector<uint64_t>> _listed;
+    std::vector<std::vector<bool>> _inA, _inB;
+    size_t _unknownNames = 0, _ambiguousNames = 0;
     std::string _error;
 };

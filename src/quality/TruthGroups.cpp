@@ -39,7 +39,7 @@ bool TruthGroups::Read(std::istream& in, const std::string& name, const ProteinH
         _error = name + ": looks like a list of ortholog pairs (" + std::to_string(pairLines) + " of " +
                  std::to_string(dataLines) +
                  " lines hold two names, the first a protein of a network); --truth takes orthology groups, one "
-                 "per line: a group id, then its member proteins";
+                 "per line: a group id, then its member proteins, and --truth-pairs such pairs";
         return true;
     };
     std::string line;

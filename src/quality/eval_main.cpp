@@ -55,6 +55,9 @@ int main(int argc, char** argv)
     for (const PairListSource& list : networks.pairLists())
         if (!hits.Read(networks.holder(), list))
             return fail(hits.error());
+    SimilarityHits orthologs;
+    if (!options.truthPairsFile.empty() && !orthologs.ReadOrthologPairs(networks.holder(), options.truthPairsFile))
+        return fail(orthologs.error());
 
     Alignment alignment;
     if (!options.mappingFile.empty()) {
@@ -74,14 +77,18 @@ int main(int argc, char** argv)
 
     const QualityReport report(networks.holder(), alignment, withTruth ? &truth : nullptr);
     hits.Count(alignment);
+    orthologs.Count(alignment);
     if (options.tsv) {
         report.PrintTSV(std::cout);
-        hits.PrintTSV(std::cout, networks.holder());
+        hits.PrintTSV(std::cout, networks.holder(), false);
+        orthologs.PrintTSV(std::cout, networks.holder(), true);
     } else {
         report.PrintTable(std::cout, options.mappingFile.empty() ? options.alignmentFile : options.mappingFile,
                           options.truthFile);
         if (!hits.pairs().empty())
-            hits.PrintTable(std::cout, networks.holder());
+            hits.PrintTable(std::cout, networks.holder(), false);
+        if (!orthologs.pairs().empty())
+            orthologs.PrintTable(std::cout, networks.holder(), true);
     }
     std::cout.flush();
     return std::cout ? 0 : 1;

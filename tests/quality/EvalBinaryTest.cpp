@@ -322,6 +322,24 @@ TEST(EvalBinary, ShareOfAlignedPairsWithASimilarityEntry)
     EXPECT_NE(missing.err.find("korvel-eval: cannot read similarity list none.sim"), std::string::npos) << missing.err;
 }
 
+TEST(EvalBinary, NcOnListedOrthologPairs)
+{
+    ScratchDir dir;
+    // Aligned: p1-q1 (listed), p2-q2 and p3-q3 (a node of each listed with another), p4-q5 (neither);
+    // p5 and q4 are listed but stand alone; a pair within one network and an unknown name count for nothing.
+    dir.write("pairs.txt", "# HomoloGene pairs\np1 q1\np2 q3 extra\np5 q4\nzz q1\nq2 q6\n");
+    const std::vector<std::string> args =
+        pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"), "--truth-pairs", "pairs.txt"};
+    const RunResult tsv = runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--tsv"}, dir);
+    EXPECT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_NE(tsv.out.find("\nNC_pairs\tP,Q\t0.3333\n"), std::string::npos) << tsv.out;
+    const RunResult table = runTool(KORVEL_EVAL_BINARY, args, dir);
+    EXPECT_NE(table.out.find("NC on the listed ortholog pairs (aligned pairs listed, of those with a listed node):\n"
+                             "  P,Q  0.3333  (1 of 3)\n  1 names of no network, 0 of several networks\n"),
+              std::string::npos)
+        << table.out;
+}
+
 TEST(EvalBinary, BadStateFilesAndCommandLines)
 {
     struct Case {
