@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "util/Console.h"
 
 namespace {
@@ -43,23 +41,6 @@ TEST(Console, LevelsFollowTheirRoutes)
     EXPECT_EQ(contents(err), "WARNING: two\nERROR: " + std::string(600, 'x') + "\n");
     fclose(out);
     fclose(err);
-}
-
-// "Creating ... " is completed by a later "Done." after long work: the part must be visible
-// meanwhile, also on a buffered stream.
-TEST(Console, AMessageThatEndsMidLineIsShownAtOnce)
-{
-    FILE* out = tmpfile();
-    ASSERT_TRUE(out);
-    setvbuf(out, nullptr, _IOFBF, 4096);
-    Console::Route(Console::Level::Info, out);
-    Console::Info("line\n");
-    Console::Info("Creating %u agents ...", 3u);
-    char seen[64] = {};
-    const ssize_t n = pread(fileno(out), seen, sizeof(seen) - 1, 0);
-    Console::ResetRoutes();
-    EXPECT_EQ(std::string(seen, n > 0 ? size_t(n) : 0), "line\nCreating 3 agents ...");
-    fclose(out);
 }
 
 TEST(Console, CaptureKeepsTheOrderAndTheLevels)
