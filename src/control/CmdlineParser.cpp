@@ -1,7 +1,6 @@
 #include "control/CmdlineParser.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +37,17 @@ bool keyParam(const char* option, const char* text, const char* key, int64_t& ou
 {
     const SettingRow& row = *SettingsTable::find(key);
     return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
+}
+
+// A numeric run option: its one whole parameter, from 0 to max, into the member.
+template <typename T>
+int setRunCount(ProgramState& state, char** params, const char* option, int64_t max, T RunOptions::*member)
+{
+    int64_t n = 0;
+    if (!wholeParam(option, params[0], 0, max, n))
+        return -1;
+    state._userSettings.*member = T(n);
+    return 1;
 }
 
 bool isEmpty(const char* text)
@@ -87,10 +97,7 @@ int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
     int64_t n = 0;
     if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
-    if (!state.SetupGroupCount(unsigned(n), "Error: option 'grnum'"))
-        return -1;
-    state._AddToManualList(ProgramState::CommandGRPNUM + " " + std::to_string(n));
-    return 1;
+    return state.SetupGroupCount(unsigned(n), "Error: option 'grnum'") ? 1 : -1;
 }
 
 int CmdlineParser::cmdGroups(ProgramState& state, char** params)
@@ -174,29 +181,17 @@ int CmdlineParser::cmdCreate(ProgramState& state, char**)
 
 int CmdlineParser::cmdMaxiter(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("maxiter", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).maxIterations = int(n);
-    return 1;
+    return setRunCount(state, params, "maxiter", MAX_COUNT, &RunOptions::maxIterations);
 }
 
 int CmdlineParser::cmdMaxsecs(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("maxsecs", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).maxSeconds = int(n);
-    return 1;
+    return setRunCount(state, params, "maxsecs", MAX_COUNT, &RunOptions::maxSeconds);
 }
 
 int CmdlineParser::cmdMaxsame(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("maxsame", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).maxSameIterations = int(n);
-    return 1;
+    return setRunCount(state, params, "maxsame", MAX_COUNT, &RunOptions::maxSameIterations);
 }
 
 int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
@@ -209,20 +204,12 @@ int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
 
 int CmdlineParser::cmdLogiter(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("logiter", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).logInterval = unsigned(n);
-    return 1;
+    return setRunCount(state, params, "logiter", MAX_COUNT, &RunOptions::logInterval);
 }
 
 int CmdlineParser::cmdThreads(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("threads", params[0], 0, MAX_THREADS, n))
-        return -1;
-    settings(state).threadCount = int(n);
-    return 1;
+    return setRunCount(state, params, "threads", MAX_THREADS, &RunOptions::threadCount);
 }
 
 int CmdlineParser::cmdConfig(ProgramState& state, char** params)
@@ -234,11 +221,7 @@ int CmdlineParser::cmdConfig(ProgramState& state, char** params)
 
 int CmdlineParser::cmdAutosave(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("autosave", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).autosaveSeconds = int(n);
-    return 1;
+    return setRunCount(state, params, "autosave", MAX_COUNT, &RunOptions::autosaveSeconds);
 }
 
 int CmdlineParser::cmdPrefix(ProgramState& state, char** params)

@@ -54,7 +54,7 @@ public:
     bool HandleCommandlineCmd(const std::string& text);
     // Group-count setup shared by --grnum and GRPNUM. The count is set once: the same count
     // again (a resume that repeats the command line's input) changes nothing, another one is
-    // refused with a message that starts with what.
+    // refused with a message that starts with what. Records the GRPNUM line.
     bool SetupGroupCount(unsigned n, const std::string& what);
     // Names the groups (--groups, GRPNAMES): as many names as groups, each one word of printable
     // characters and unique; the same names again change nothing. False, with a message that

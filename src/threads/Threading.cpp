@@ -1,7 +1,6 @@
 #include "threads/Threading.h"
 
 #include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -16,7 +15,6 @@ void WorkerThread::_Start(WorkerThread* worker)
         t = std::thread(&WorkerThread::_Launch, worker);
     } catch (const std::system_error&) {
         Console::Error("ThreadPool ERROR: Failed to start thread!");
-        fflush(stdout);
         exit(1);
     }
     ThreadPool& pool = *worker->_pool;
