@@ -9,7 +9,6 @@
 #include "input/SimilarityTransform.h"
 #include "util/Console.h"
 #include "util/NumberText.h"
-#include "util/tools.h"
 
 namespace {
 

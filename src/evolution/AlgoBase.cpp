@@ -66,7 +66,6 @@ void AlgoBase::_CalcScores()
 {
     _mgr->AssertCompacted();
     if (_pool) {
-        _pool->waitForLock();
         _pool->lock();
         for (MatchingAgent* agent : _mgr->_agents)
             if (agent && agent->anyGlobalDirty())

@@ -1,6 +1,7 @@
 #include "evolution/Evolution.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "model/AgentMgr.h"
@@ -90,6 +91,7 @@ void Evo::Init()
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
+        fflush(stdout);
         _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
         _moveEvaluator.reset(new MoveEvaluator(_data));
         _seeded.reset(new SeededConstruction(_data, *_candidates));
@@ -99,6 +101,7 @@ void Evo::Init()
     if (n >= target)
         return;
     Console::Info("Creating initial population of %u agents ", target - n);
+    fflush(stdout);
     CreateInitialPopulation(target - n);
     Console::Info("Done.\n");
 }
@@ -107,11 +110,13 @@ void Evo::CreateInitialPopulation(unsigned count)
 {
     if (_seeded && _settings->seededInit) {
         Console::Info(" (Seeded) ...");
+        fflush(stdout);
         _CreateSeededPopulation(count);
         return;
     }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
+    fflush(stdout);
     _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT, STREAM_INITIAL);
 }
 
@@ -214,7 +219,6 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     if (_pool) {
         for (unsigned i = 0; i < count; ++i)
             into.push_back(_mgr->newAgent());
-        _pool->waitForLock();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {

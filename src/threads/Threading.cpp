@@ -1,6 +1,7 @@
 #include "threads/Threading.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -15,6 +16,7 @@ void WorkerThread::_Start(WorkerThread* worker)
         t = std::thread(&WorkerThread::_Launch, worker);
     } catch (const std::system_error&) {
         Console::Error("ThreadPool ERROR: Failed to start thread!");
+        fflush(stdout);
         exit(1);
     }
     ThreadPool& pool = *worker->_pool;

@@ -170,4 +170,18 @@ TEST(RunControlE2E, InitFailuresExitOne)
     EXPECT_FALSE(fileExists(dir.file("missing.state")));
 }
 
+// A working directory removed before the start ends the run with a reason, not a bare status.
+TEST(RunControlE2E, ARemovedWorkingDirectoryExitsOne)
+{
+    ScratchDir dir;
+    RunOptions shell;
+    shell.binary = "/bin/sh";
+    shell.cwd = dir.path();
+    const RunResult r = runKorvel(
+        {"-c", "mkdir gone && cd gone && rmdir ../gone && exec " + std::string(KORVEL_BINARY) + " --grnum 2"}, shell);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: the current working directory cannot be read (No such file or directory)\n");
+}
+
 } // namespace
