@@ -1,4 +1,5 @@
 // The binary's console interface: help, command-line errors, initialisation failures.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -170,8 +171,8 @@ TEST(RunControlE2E, InitFailuresExitOne)
     EXPECT_FALSE(fileExists(dir.file("missing.state")));
 }
 
-// A working directory removed before the start ends the run with a reason, not a bare status.
-TEST(RunControlE2E, ARemovedWorkingDirectoryExitsOne)
+// A working directory removed before the start ends the run with the system's error number and a reason.
+TEST(RunControlE2E, ARemovedWorkingDirectoryExitsWithItsErrorNumber)
 {
     ScratchDir dir;
     RunOptions shell;
@@ -179,7 +180,7 @@ TEST(RunControlE2E, ARemovedWorkingDirectoryExitsOne)
     shell.cwd = dir.path();
     const RunResult r = runKorvel(
         {"-c", "mkdir gone && cd gone && rmdir ../gone && exec " + std::string(KORVEL_BINARY) + " --grnum 2"}, shell);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, ENOENT);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error: the current working directory cannot be read (No such file or directory)\n");
 }
