@@ -143,13 +143,17 @@ bool MpiLink::allValues(long mine, std::vector<long>& all)
 
 bool MpiLink::gather(const std::string& mine, std::vector<std::string>& all)
 {
+    // Every island also hears from every other: one that is lost after its last message of the
+    // rounds is then named by all, not by island 0 alone.
+    const std::string none;
     std::vector<std::pair<int, const std::string*>> out;
     std::vector<int> from;
-    if (_island != 0)
-        out.push_back({0, &mine});
-    else
-        for (int k = 1; k < _islands; ++k)
-            from.push_back(k);
+    for (int k = 0; k < _islands; ++k) {
+        if (k == _island)
+            continue;
+        out.push_back({k, k == 0 ? &mine : &none});
+        from.push_back(k);
+    }
     std::vector<std::string> got;
     if (!_transfer(out, from, got, TAG_GATHER))
         return false;

@@ -23,7 +23,8 @@ public:
     // One number from every island, in island order, on every island.
     bool allValues(long mine, std::vector<long>& all);
     // Island 0 receives the text of every island (its own included) in island order; the others
-    // only send.
+    // send theirs to island 0 and wait for every island too, so that none goes on without
+    // knowing that all are still there.
     bool gather(const std::string& mine, std::vector<std::string>& all);
     int failedIsland() const { return _failed; }
     bool failureSeen() const { return _failureSeen; }

@@ -152,17 +152,21 @@ TEST_F(IslandRunE2E, AnInterruptStopsAllIslandsAfterTheSameRoundWithTheirFilesSa
 
 TEST_F(IslandRunE2E, AKilledIslandEndsTheOthersWithAMessageAndTheirFilesSaved)
 {
-    // The island's process number is on its first line; island 1 is killed after its first migration.
+    // Each island's process number is on its first line; island 1 is killed after its first migration.
     // Lines are looked for anywhere: the islands' progress bars end without a line break.
+    // Islands 0 and 2 are stopped meanwhile, so that island 1 mostly dies in its wait for them at
+    // the agreement on the stop, its value already sent: the others must name it all the same.
+    // When it has not got there in the 0.3 s it dies in its round, which the others survive too.
     std::string command = std::string("'") + mpirun + "'";
     // The others learn of it from mpirun's SIGTERM and save before its SIGKILL.
     for (const std::string& arg :
-         islandRun(3, family({"--maxsecs", "100", "--migrate", "2", "1", "--save", "run.state"}), "3"))
+         islandRun(3, family({"--maxsecs", "100", "--migrate", "10", "1", "--save", "run.state"}), "3"))
         command += " '" + arg + "'";
     const std::string script =
         command + " > log 2>&1 & m=$!\n"
                   "for i in $(seq 1 600); do grep -q 'Island 1: iteration' log && break; sleep 0.1; done\n"
-                  "kill -KILL $(sed -n 's/.*Island 1 of 3 (process \\([0-9]*\\)).*/\\1/p' log)\n"
+                  "pid() { sed -n \"s/.*Island $1 of 3 (process \\([0-9]*\\)).*/\\1/p\" log; }\n"
+                  "kill -STOP $(pid 0) $(pid 2); sleep 0.3; kill -KILL $(pid 1); kill -CONT $(pid 0) $(pid 2)\n"
                   "wait $m\ncat log\n";
     const RunResult r = runTool("/bin/sh", {"-c", script}, dir);
     for (const char* island : {"Island 0", "Island 2"})
