@@ -2,6 +2,13 @@
 
 #include "util/tools.h"
 
+void GroupLayout::SetGroupCount(unsigned n)
+{
+    groupCount = n;
+    pairCount = n * (n - 1) / 2;
+    subsetCount = 1u << ((n - 1) % 32);
+}
+
 std::vector<std::string> GroupLayout::SplitGroupNames(const std::string& line)
 {
     std::vector<std::string> names;

@@ -11,6 +11,9 @@ struct GroupLayout {
     unsigned pairCount = 0;
     unsigned subsetCount = 0;
 
+    // Sets the group count and the pair and subset counts that follow from it.
+    void SetGroupCount(unsigned n);
+
     // The names of a GRPNAMES line: split at every blank, so that a second blank, a blank at an
     // end or a tab gives a name that CheckGroupNames refuses.
     static std::vector<std::string> SplitGroupNames(const std::string& line);

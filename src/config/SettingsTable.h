@@ -26,7 +26,8 @@ struct SettingRow {
     const char* description;
 
     bool isWhole() const { return std::holds_alternative<unsigned AlgorithmSettings::*>(field); }
-    // "a whole number from 1 to 10000000", "a number from 0 to 1", "a number of at least 0", ...
+    // "a whole number from 1 to 10000000", "a finite number from 0 to 1", "a finite number of at
+    // least 0", ...
     std::string rangeText() const;
     // The text as the key's value: the whole text one number of the key's type, within
     // [min, max]. False, value untouched, otherwise.

@@ -1,7 +1,5 @@
 #include "config/UserSettings.h"
 
-#include <cstdio>
-
 #include "config/SettingsTable.h"
 #include "util/Console.h"
 

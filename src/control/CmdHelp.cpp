@@ -1,6 +1,5 @@
 #include "control/CmdHelp.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "config/SettingsTable.h"

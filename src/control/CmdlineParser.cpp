@@ -1,7 +1,6 @@
 #include "control/CmdlineParser.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "input/SimilarityTransform.h"
 #include "util/Console.h"
 #include "util/NumberText.h"
-#include "util/tools.h"
 
 namespace {
 
@@ -38,6 +36,17 @@ bool keyParam(const char* option, const char* text, const char* key, int64_t& ou
 {
     const SettingRow& row = *SettingsTable::find(key);
     return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
+}
+
+// A numeric run option: its one whole parameter, from 0 to max, into the member.
+template <typename T>
+int setRunCount(ProgramState& state, char** params, const char* option, int64_t max, T RunOptions::*member)
+{
+    int64_t n = 0;
+    if (!wholeParam(option, params[0], 0, max, n))
+        return -1;
+    state._userSettings.*member = T(n);
+    return 1;
 }
 
 bool isEmpty(const char* text)
@@ -87,10 +96,7 @@ int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
     int64_t n = 0;
     if (!wholeParam("grnum", params[0], GroupLayout::MIN_GROUPS, GroupLayout::MAX_GROUPS, n))
         return -1;
-    if (!state.SetupGroupCount(unsigned(n), "Error: option 'grnum'"))
-        return -1;
-    state._AddToManualList(ProgramState::CommandGRPNUM + " " + std::to_string(n));
-    return 1;
+    return state.SetupGroupCount(unsigned(n), "Error: option 'grnum'") ? 1 : -1;
 }
 
 int CmdlineParser::cmdGroups(ProgramState& state, char** params)
@@ -174,29 +180,17 @@ int CmdlineParser::cmdCreate(ProgramState& state, char**)
 
 int CmdlineParser::cmdMaxiter(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("maxiter", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).maxIterations = int(n);
-    return 1;
+    return setRunCount(state, params, "maxiter", MAX_COUNT, &RunOptions::maxIterations);
 }
 
 int CmdlineParser::cmdMaxsecs(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("maxsecs", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).maxSeconds = int(n);
-    return 1;
+    return setRunCount(state, params, "maxsecs", MAX_COUNT, &RunOptions::maxSeconds);
 }
 
 int CmdlineParser::cmdMaxsame(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("maxsame", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).maxSameIterations = int(n);
-    return 1;
+    return setRunCount(state, params, "maxsame", MAX_COUNT, &RunOptions::maxSameIterations);
 }
 
 int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
@@ -209,20 +203,12 @@ int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
 
 int CmdlineParser::cmdLogiter(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("logiter", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).logInterval = unsigned(n);
-    return 1;
+    return setRunCount(state, params, "logiter", MAX_COUNT, &RunOptions::logInterval);
 }
 
 int CmdlineParser::cmdThreads(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("threads", params[0], 0, MAX_THREADS, n))
-        return -1;
-    settings(state).threadCount = int(n);
-    return 1;
+    return setRunCount(state, params, "threads", MAX_THREADS, &RunOptions::threadCount);
 }
 
 int CmdlineParser::cmdConfig(ProgramState& state, char** params)
@@ -234,11 +220,7 @@ int CmdlineParser::cmdConfig(ProgramState& state, char** params)
 
 int CmdlineParser::cmdAutosave(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!wholeParam("autosave", params[0], 0, MAX_COUNT, n))
-        return -1;
-    settings(state).autosaveSeconds = int(n);
-    return 1;
+    return setRunCount(state, params, "autosave", MAX_COUNT, &RunOptions::autosaveSeconds);
 }
 
 int CmdlineParser::cmdPrefix(ProgramState& state, char** params)
@@ -420,7 +402,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"seeded", &CmdlineParser::cmdSeeded, 0, 0, "", "Builds the initial population from similar node pairs."},
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
     {"edge-table", &CmdlineParser::cmdEdgeTable, 0, 0, "",
-     "Writes the aligned network as an edge table of tuples (base.edgetable.tsv)."},
+     "Writes the aligned network as an edge table of tuples (base.edgetable.tsv); with --clusters, that of the "
+     "clusters too (base.clusters.edgetable.tsv)."},
     {"clusters", &CmdlineParser::cmdClusters, 0, 0, "",
      "Writes ortholog clusters beside the results (base.clusters.tsv)."},
     {"seed", &CmdlineParser::cmdSeed, 1, 0, "<N>", "Seed of the random numbers (0 to 4294967295)."},

@@ -1,7 +1,5 @@
 #include "control/ProgramState.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <ostream>
 #include <string>
@@ -53,7 +54,7 @@ public:
     bool HandleCommandlineCmd(const std::string& text);
     // Group-count setup shared by --grnum and GRPNUM. The count is set once: the same count
     // again (a resume that repeats the command line's input) changes nothing, another one is
-    // refused with a message that starts with what.
+    // refused with a message that starts with what. Records the GRPNUM line.
     bool SetupGroupCount(unsigned n, const std::string& what);
     // Names the groups (--groups, GRPNAMES): as many names as groups, each one word of printable
     // characters and unique; the same names again change nothing. False, with a message that
@@ -139,8 +140,8 @@ private:
     bool _prepareTried = false;
 
     // Writes one result file through a temporary that replaces the old file only when complete.
-    bool _WriteResultFile(const std::string& name, const char* message,
-                          void (*writer)(const RunResults&, std::ostream&));
+    bool _WriteResultFile(const std::string& name, const char* message, const RunResults& run,
+                          const std::function<void(const RunResults&, std::ostream&)>& writer);
     // False, with a message, once the data are prepared: input and settings are frozen then.
     bool _InputStillOpen(const char* what) const;
     // The group index of a state command: the whole field a number below groupCount. False,

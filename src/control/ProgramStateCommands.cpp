@@ -1,7 +1,6 @@
 #include "control/ProgramState.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
@@ -116,18 +115,17 @@ bool ProgramState::HandleCommandlineCmd(const std::string& text)
 
 bool ProgramState::SetupGroupCount(unsigned n, const std::string& what)
 {
-    if (_userSettings.groupCount == n)
-        return true;
-    // The registry's groups, names and input hang on the count.
-    if (_userSettings.groupCount != 0) {
-        Console::Error("%s: the group count is set already (%u groups)\n", what.c_str(), _userSettings.groupCount);
-        return false;
+    if (_userSettings.groupCount != n) {
+        // The registry's groups, names and input hang on the count.
+        if (_userSettings.groupCount != 0) {
+            Console::Error("%s: the group count is set already (%u groups)\n", what.c_str(), _userSettings.groupCount);
+            return false;
+        }
+        _userSettings.SetGroupCount(n);
+        _registry.SetupGroups(n);
+        _dataHolder.SetupGroups(n);
     }
-    _userSettings.groupCount = n;
-    _userSettings.pairCount = n * (n - 1) / 2;
-    _userSettings.subsetCount = 1u << ((n - 1) % 32);
-    _registry.SetupGroups(n);
-    _dataHolder.SetupGroups(n);
+    _AddToManualList(CommandGRPNUM + " " + std::to_string(n));
     return true;
 }
 
@@ -278,10 +276,7 @@ bool ProgramState::cmdGrpnum(const std::string& args)
                        GroupLayout::MAX_GROUPS, args.c_str());
         return false;
     }
-    if (!SetupGroupCount(unsigned(n), "ProgramState: " + CommandGRPNUM))
-        return false;
-    _AddToManualList(CommandGRPNUM + " " + args);
-    return true;
+    return SetupGroupCount(unsigned(n), "ProgramState: " + CommandGRPNUM);
 }
 
 bool ProgramState::cmdGrpnames(const std::string& args)

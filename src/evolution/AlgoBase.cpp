@@ -83,7 +83,6 @@ void AlgoBase::_CalcScores()
 {
     _mgr->AssertCompacted();
     if (_pool) {
-        _pool->waitForLock();
         _pool->lock();
         for (MatchingAgent* agent : _mgr->_agents)
             if (agent && _NeedsScoring(agent))

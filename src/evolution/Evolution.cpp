@@ -225,7 +225,6 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     if (_pool) {
         for (unsigned i = 0; i < count; ++i)
             into.push_back(_mgr->newAgent());
-        _pool->waitForLock();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {

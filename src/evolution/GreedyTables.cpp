@@ -1,7 +1,6 @@
 #include "evolution/GreedyTables.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"

@@ -1,6 +1,5 @@
 // korvel-gen: writes a family of related PPI-like networks with known truth.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -100,9 +99,9 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
     const std::string& mappingCmd = AgentCommand::MAPPING;
     if (name.size() > mappingCmd.size() && name.compare(0, mappingCmd.size(), mappingCmd) == 0 &&
         name[mappingCmd.size()] == '_') {
+        // A suffix that is no number leaves k at 0, which names no group.
         int64_t k = 0;
-        if (!parseWholeInteger(std::string_view(name).substr(mappingCmd.size() + 1), k))
-            k = 0;
+        parseWholeInteger(std::string_view(name).substr(mappingCmd.size() + 1), k);
         return _LoadMappingLine(long(k), args, line);
     }
 

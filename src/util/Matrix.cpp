@@ -1,6 +1,5 @@
 #include "util/Matrix.h"
 
-#include <cstdio>
 #include <new>
 
 #include "util/Console.h"

@@ -10,9 +10,7 @@ void setupGroups(UserSettings& settings, ProteinHolder& registry, const std::vec
                  DataHolder* data)
 {
     const unsigned n = unsigned(names.size());
-    settings.groupCount = n;
-    settings.pairCount = n * (n - 1) / 2;
-    settings.subsetCount = 1u << ((n - 1) % 32);
+    settings.SetGroupCount(n);
     registry.SetupGroups(n);
     for (const std::string& name : names)
         registry.SetGroupName(name);
