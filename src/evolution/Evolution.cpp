@@ -37,14 +37,17 @@ void _Init_Greedy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
     AlgoBase::_ScoreAgent(agent);
 }
 
-void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 {
-    static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand);
+    static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand,
+                                                  static_cast<ProgressBar*>(barPtr));
 }
 
-void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 {
     static_cast<Evo*>(evoPtr)->_InitMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
+    if (barPtr)
+        static_cast<ProgressBar*>(barPtr)->Step();
 }
 
 void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
@@ -136,9 +139,7 @@ void Evo::_CreateSeededPopulation(unsigned count)
     const size_t first = _mgr->_agents.size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
-    _buildBar = &bar;
-    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED);
-    _buildBar = nullptr;
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED, &bar);
     _seedCount = built;
     _seedFirst = unsigned(first);
     _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY, &bar);
@@ -209,7 +210,7 @@ void Evo::CreateOffspring(unsigned count)
 }
 
 void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
-                      RandomStream stream, ProgressBar* bar)
+                      RandomStream stream, void* jobArg)
 {
     const uint32_t seed = _settings->randomSeed;
     if (seed) {
@@ -230,21 +231,11 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     for (unsigned i = 0; i < count; ++i) {
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
-        if (_pool && bar) {
-            MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe(
-                [job, agent, this, bar](MTRand& r) {
-                    job(r, agent, this, nullptr);
-                    bar->Step();
-                },
-                rand);
-        } else if (_pool) {
-            _pool->addJobUnsafe(job, into[first + i], this, nullptr, rand);
+        if (_pool) {
+            _pool->addJobUnsafe(job, into[first + i], this, jobArg, rand);
         } else {
             into.push_back(_mgr->newAgent());
-            job(rand ? *rand : *_rand, into.back(), this, nullptr);
-            if (bar)
-                bar->Step();
+            job(rand ? *rand : *_rand, into.back(), this, jobArg);
         }
     }
     if (_pool) {
