@@ -32,7 +32,9 @@ void _Init_Random_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 
 void _Init_Greedy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
-    static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(static_cast<MatchingAgent*>(agentPtr), rand);
+    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
+    static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(agent, rand);
+    AlgoBase::_ScoreAgent(agent);
 }
 
 void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
@@ -50,7 +52,11 @@ void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 
 void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
-    static_cast<Evo*>(evoPtr)->_InitOffspringAgent(static_cast<MatchingAgent*>(agentPtr), rand);
+    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
+    static_cast<Evo*>(evoPtr)->_InitOffspringAgent(agent, rand);
+    // Offspring are scored while their mappings are still in this core's cache, and without a
+    // batch of their own: the next round's re-scoring then finds nothing left to count.
+    AlgoBase::_ScoreAgent(agent);
 }
 
 } // namespace

@@ -84,8 +84,10 @@ private:
     void _joinWorker(WorkerThread* worker);
     static PoolJob _bind(JobFunc fn, void* a, void* b, void* c);
 
-    // _mutex guards every member below; _changed announces every change of them.
+    // _mutex guards every member below. _work announces queued jobs (and stop jobs) to the
+    // workers; _changed announces the end of a batch and a started worker to the waiters.
     std::mutex _mutex;
+    std::condition_variable _work;
     std::condition_variable _changed;
     std::deque<ThreadPoolJob> _jobs;
     uint64_t _workerTotal = 0;
