@@ -2,26 +2,31 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
 
 #include "clusters/ClusterSet.h"
 #include "input/ProteinHolder.h"
 
-void ClusterTableWriter::write(const ClusterSet& clusters, const ProteinHolder& registry, double minConfidence,
-                               std::ostream& out)
+std::vector<unsigned> ClusterTableWriter::writtenOrder(const ClusterSet& clusters, double minConfidence)
+{
+    std::vector<unsigned> order;
+    for (unsigned c = 0; c < clusters.size(); ++c)
+        if (clusters.confidence(c) >= minConfidence)
+            order.push_back(c);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](unsigned a, unsigned b) { return clusters.confidence(a) > clusters.confidence(b); });
+    return order;
+}
+
+void ClusterTableWriter::write(const ClusterSet& clusters, const std::vector<unsigned>& order,
+                               const ProteinHolder& registry, std::ostream& out)
 {
     const std::vector<std::string>& names = registry.groupNames;
     for (size_t g = 0; g < names.size(); ++g)
         out << names[g] << "\t";
-    out << "confidence\tnetworks\tnodes\n";
-    std::vector<unsigned> order(clusters.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](unsigned a, unsigned b) { return clusters.confidence(a) > clusters.confidence(b); });
+    out << "cluster\tconfidence\tnetworks\tnodes\n";
     char number[32];
-    for (unsigned c : order) {
-        if (clusters.confidence(c) < minConfidence)
-            continue;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const unsigned c = order[k];
         const ClusterSet::Member* m = clusters.begin(c);
         for (unsigned g = 0; g < names.size(); ++g) {
             if (m == clusters.end(c) || m->group != g)
@@ -31,6 +36,7 @@ void ClusterTableWriter::write(const ClusterSet& clusters, const ProteinHolder& 
             out << '\t';
         }
         snprintf(number, sizeof(number), "%.3f", clusters.confidence(c));
-        out << number << '\t' << clusters.groupCount(c) << '\t' << (clusters.end(c) - clusters.begin(c)) << '\n';
+        out << k + 1 << '\t' << number << '\t' << clusters.groupCount(c) << '\t' << (clusters.end(c) - clusters.begin(c))
+            << '\n';
     }
 }

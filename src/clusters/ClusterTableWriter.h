@@ -6,12 +6,15 @@
 class ClusterSet;
 class ProteinHolder;
 
-// The cluster table: a header of the group names (in group order) and the columns
-// "confidence", "networks" and "nodes", then one cluster per line, by falling confidence: per
-// group its members' names joined by ",", or "-" for none, then the cluster's confidence (three
-// decimals), the number of groups and of nodes in it. Tab-separated. Only clusters of at least
-// minConfidence are written.
+// The cluster table: a header of the group names (in group order) and the columns "cluster",
+// "confidence", "networks" and "nodes", then one cluster per line in the written order: per group
+// its members' names joined by ",", or "-" for none, then the cluster's id, its confidence (three
+// decimals), the number of groups and of nodes in it. Tab-separated.
 struct ClusterTableWriter {
-    static void write(const ClusterSet& clusters, const ProteinHolder& registry, double minConfidence,
+    // The clusters a table holds, in its order: those of at least minConfidence, by falling
+    // confidence. A cluster's id is its place here, from 1, so that it is the same whatever the
+    // threshold (which only cuts the tail).
+    static std::vector<unsigned> writtenOrder(const ClusterSet& clusters, double minConfidence);
+    static void write(const ClusterSet& clusters, const std::vector<unsigned>& order, const ProteinHolder& registry,
                       std::ostream& out);
 };

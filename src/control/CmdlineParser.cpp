@@ -9,7 +9,6 @@
 #include "input/SimilarityTransform.h"
 #include "util/Console.h"
 #include "util/NumberText.h"
-#include "util/tools.h"
 
 namespace {
 
@@ -403,7 +402,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"seeded", &CmdlineParser::cmdSeeded, 0, 0, "", "Builds the initial population from similar node pairs."},
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
     {"edge-table", &CmdlineParser::cmdEdgeTable, 0, 0, "",
-     "Writes the aligned network as an edge table of tuples (base.edgetable.tsv)."},
+     "Writes the aligned network as an edge table of tuples (base.edgetable.tsv); with --clusters, that of the "
+     "clusters too (base.clusters.edgetable.tsv)."},
     {"clusters", &CmdlineParser::cmdClusters, 0, 0, "",
      "Writes ortholog clusters beside the results (base.clusters.tsv)."},
     {"seed", &CmdlineParser::cmdSeed, 1, 0, "<N>", "Seed of the random numbers (0 to 4294967295)."},

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <ostream>
 #include <string>
@@ -139,8 +140,8 @@ private:
     bool _prepareTried = false;
 
     // Writes one result file through a temporary that replaces the old file only when complete.
-    bool _WriteResultFile(const std::string& name, const char* message,
-                          void (*writer)(const RunResults&, std::ostream&));
+    bool _WriteResultFile(const std::string& name, const char* message, const RunResults& run,
+                          const std::function<void(const RunResults&, std::ostream&)>& writer);
     // False, with a message, once the data are prepared: input and settings are frozen then.
     bool _InputStillOpen(const char* what) const;
     // The group index of a state command: the whole field a number below groupCount. False,

@@ -21,24 +21,38 @@ bool ProgramState::SaveData()
     const std::string base = s.saveFile.empty() ? s.resultPrefix + generateTimestampStr() : s.saveFile;
     bool written = true;
     if (_writesResults && _solver && !_solver->IsEmpty()) {
-        written &= _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", ResultPrinter::AsList);
-        written &= _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n",
+        const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
+                             _runtimeSecsBefore + GetRunningTime()};
+        written &= _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", run,
+                                    ResultPrinter::AsList);
+        written &= _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", run,
                                     ResultPrinter::AlignedEdges);
-        written &= _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", ResultPrinter::AsTable);
+        written &= _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", run, ResultPrinter::AsTable);
         if (s.edgeTable)
-            written &= _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n",
+            written &= _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n", run,
                                         ResultPrinter::EdgeTable);
-        if (s.clusterOutput)
-            written &= _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n",
-                                        ResultPrinter::Clusters);
+        if (s.clusterOutput) {
+            ResultPrinter::ClusterOutput clusters;
+            ResultPrinter::BuildClusters(run, clusters);
+            written &= _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", run,
+                                        [&](const RunResults& r, std::ostream& out) {
+                                            ResultPrinter::Clusters(r, clusters, out);
+                                        });
+            if (s.edgeTable)
+                written &= _WriteResultFile(base + ".clusters.edgetable.tsv",
+                                            "Writing the network of the clusters to '%s' ...\n", run,
+                                            [&](const RunResults& r, std::ostream& out) {
+                                                ResultPrinter::ClusterEdgeTable(r, clusters, out);
+                                            });
+        }
     }
     // --no-save asks for no state file: its absence is no failure.
     const std::string state = !_stateFileName.empty() ? _stateFileName : s.saveFile.empty() ? base + ".state" : base;
     return (SaveState(state) || s.noSave) && written;
 }
 
-bool ProgramState::_WriteResultFile(const std::string& name, const char* message,
-                                    void (*writer)(const RunResults&, std::ostream&))
+bool ProgramState::_WriteResultFile(const std::string& name, const char* message, const RunResults& run,
+                                    const std::function<void(const RunResults&, std::ostream&)>& writer)
 {
     SafeFileWriter file(name);
     if (!file.open()) {
@@ -46,8 +60,6 @@ bool ProgramState::_WriteResultFile(const std::string& name, const char* message
         return false;
     }
     Console::Info(message, name.c_str());
-    const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
-                         _runtimeSecsBefore + GetRunningTime()};
     writer(run, file.out());
     if (file.commit())
         return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clusters/ClusterBuilder.h"
+#include "clusters/ClusterEdgeTableWriter.h"
 #include "clusters/ClusterSet.h"
 #include "clusters/ClusterTableWriter.h"
 #include "config/UserSettings.h"
@@ -269,7 +270,7 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
     }
 }
 
-void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
+void ResultPrinter::BuildClusters(const RunResults& run, ClusterOutput& out)
 {
     // More candidates than the search keeps: a node's hits among many paralogs in another group
     // all count.
@@ -283,12 +284,22 @@ void ResultPrinter::Clusters(const RunResults& run, std::ostream& out)
     params.support = run.settings.clusterSupport;
     params.similaritySupport = run.settings.clusterSimilaritySupport;
     params.memberSupport = run.settings.clusterMemberSupport;
-    ClusterSet clusters;
+    ClusterSet& clusters = out.clusters;
     const unsigned sweeps = builder.build(run.best._mappings, params, clusters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t nodes = 0;
     for (unsigned c = 0; c < clusters.size(); ++c)
         nodes += size_t(clusters.end(c) - clusters.begin(c));
     Console::Info("Clusters: %u clusters of %zu nodes after %u sweeps in %.2f s\n", clusters.size(), nodes, sweeps, seconds);
-    ClusterTableWriter::write(clusters, run.registry, run.settings.clusterMinConfidence, out);
+    out.order = ClusterTableWriter::writtenOrder(clusters, run.settings.clusterMinConfidence);
+}
+
+void ResultPrinter::Clusters(const RunResults& run, const ClusterOutput& clusters, std::ostream& out)
+{
+    ClusterTableWriter::write(clusters.clusters, clusters.order, run.registry, out);
+}
+
+void ResultPrinter::ClusterEdgeTable(const RunResults& run, const ClusterOutput& clusters, std::ostream& out)
+{
+    ClusterEdgeTableWriter::write(clusters.clusters, clusters.order, run.registry, out);
 }

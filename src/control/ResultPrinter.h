@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <ostream>
+#include <vector>
+
+#include "clusters/ClusterSet.h"
 
 class DataHolder;
 class MatchingAgent;
@@ -32,7 +35,16 @@ struct ResultPrinter {
     // "networks"), then one line per pair of tuples that any network connects: the two tuple
     // numbers of the .tsv, how many networks have the edge and their names, joined by ",".
     static void EdgeTable(const RunResults& run, std::ostream& out);
-    // The ortholog clusters grown from the best agent's alignment (clusters/ClusterBuilder),
-    // as the cluster table; prints their count and the time they took.
-    static void Clusters(const RunResults& run, std::ostream& out);
+    // The ortholog clusters grown from the best agent's alignment (clusters/ClusterBuilder), built
+    // once per save for the cluster table and its network, and the ones written, in their order.
+    struct ClusterOutput {
+        ClusterSet clusters;
+        std::vector<unsigned> order;
+    };
+    // Builds them; prints their count and the time they took.
+    static void BuildClusters(const RunResults& run, ClusterOutput& clusters);
+    // The cluster table (clusters/ClusterTableWriter).
+    static void Clusters(const RunResults& run, const ClusterOutput& clusters, std::ostream& out);
+    // The network of the clusters (clusters/ClusterEdgeTableWriter).
+    static void ClusterEdgeTable(const RunResults& run, const ClusterOutput& clusters, std::ostream& out);
 };

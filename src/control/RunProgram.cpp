@@ -87,8 +87,13 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
         break;
     }
     char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd)))
-        return errno;
+    if (!getcwd(cwd, sizeof(cwd))) {
+        // A directory removed under the run: relative file names would lead nowhere. The exit
+        // status is the system's error number, as it has always been; the line says why.
+        const int error = errno;
+        Console::Error("Error: the current working directory cannot be read (%s)\n", strerror(error));
+        return error;
+    }
     // Whole lines reach a pipe or file even when the run is killed; the interrupt handler
     // writes past stdio, so buffered lines would otherwise appear after its message.
     setvbuf(stdout, nullptr, _IOLBF, 0);

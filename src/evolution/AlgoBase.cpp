@@ -10,17 +10,34 @@
 
 namespace {
 
-// Scores one agent and hashes the mappings that changed since their last hash; the
-// hashes feed the duplicate removal of the population.
 void _CalcAgentScore_MT(MTRand&, void* agentPtr, void*, void*)
 {
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
+    AlgoBase::_ScoreAgent(static_cast<MatchingAgent*>(agentPtr));
+}
+
+// Whether a scoring job for the agent would change anything: only agents with a stale marker
+// are scored, and of those most were scored in an earlier round and only keep the pair-sum or
+// edit-score markers, which scoring leaves alone. A job apiece for them costs more than this check.
+bool _NeedsScoring(const MatchingAgent* agent)
+{
+    if (!agent->anyGlobalDirty())
+        return false;
+    if (agent->_dirtyGlobalScore != 0.0)
+        return true;
+    for (const MatchingPair* pair : agent->_pairs)
+        if (!pair->_mappingSecond.hashValid)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void AlgoBase::_ScoreAgent(MatchingAgent* agent)
+{
     agent->getGlobalScore();
     for (MatchingPair* pair : agent->_pairs)
         pair->_mappingSecond.hashIfInvalid();
 }
-
-} // namespace
 
 AlgoBase::AlgoBase(const DataHolder& data, ThreadPool* pool)
     : _pool(pool), _data(data), _settings(&data.settings)
@@ -66,16 +83,15 @@ void AlgoBase::_CalcScores()
 {
     _mgr->AssertCompacted();
     if (_pool) {
-        _pool->waitForLock();
         _pool->lock();
         for (MatchingAgent* agent : _mgr->_agents)
-            if (agent && agent->anyGlobalDirty())
+            if (agent && _NeedsScoring(agent))
                 _pool->addJobUnsafe(_CalcAgentScore_MT, agent);
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {
         for (MatchingAgent* agent : _mgr->_agents)
-            if (agent && agent->anyGlobalDirty())
-                _CalcAgentScore_MT(*_rand, agent, nullptr, nullptr);
+            if (agent && _NeedsScoring(agent))
+                _ScoreAgent(agent);
     }
 }

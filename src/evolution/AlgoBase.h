@@ -43,6 +43,9 @@ public:
     void Link(AgentMgr& mgr) { _mgr = &mgr; }
     void Unlink();
     void _CalcScores();
+    // Scores one agent and hashes the mappings that changed since their last hash; the
+    // hashes feed the duplicate removal of the population.
+    static void _ScoreAgent(MatchingAgent* agent);
 
     AgentMgr* _mgr = nullptr;
     ThreadPool* _pool;

@@ -1,6 +1,7 @@
 #include "evolution/Evolution.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "model/AgentMgr.h"
@@ -31,22 +32,31 @@ void _Init_Random_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 
 void _Init_Greedy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
-    static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(static_cast<MatchingAgent*>(agentPtr), rand);
+    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
+    static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(agent, rand);
+    AlgoBase::_ScoreAgent(agent);
 }
 
-void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 {
-    static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand);
+    static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand,
+                                                  static_cast<ProgressBar*>(barPtr));
 }
 
-void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 {
     static_cast<Evo*>(evoPtr)->_InitMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
+    if (barPtr)
+        static_cast<ProgressBar*>(barPtr)->Step();
 }
 
 void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
-    static_cast<Evo*>(evoPtr)->_InitOffspringAgent(static_cast<MatchingAgent*>(agentPtr), rand);
+    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
+    static_cast<Evo*>(evoPtr)->_InitOffspringAgent(agent, rand);
+    // Offspring are scored while their mappings are still in this core's cache, and without a
+    // batch of their own: the next round's re-scoring then finds nothing left to count.
+    AlgoBase::_ScoreAgent(agent);
 }
 
 } // namespace
@@ -90,6 +100,7 @@ void Evo::Init()
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
+        fflush(stdout);
         _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
         _moveEvaluator.reset(new MoveEvaluator(_data));
         _seeded.reset(new SeededConstruction(_data, *_candidates));
@@ -99,6 +110,7 @@ void Evo::Init()
     if (n >= target)
         return;
     Console::Info("Creating initial population of %u agents ", target - n);
+    fflush(stdout);
     CreateInitialPopulation(target - n);
     Console::Info("Done.\n");
 }
@@ -107,11 +119,13 @@ void Evo::CreateInitialPopulation(unsigned count)
 {
     if (_seeded && _settings->seededInit) {
         Console::Info(" (Seeded) ...");
+        fflush(stdout);
         _CreateSeededPopulation(count);
         return;
     }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
+    fflush(stdout);
     _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT, STREAM_INITIAL);
 }
 
@@ -125,9 +139,7 @@ void Evo::_CreateSeededPopulation(unsigned count)
     const size_t first = _mgr->_agents.size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
-    _buildBar = &bar;
-    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED);
-    _buildBar = nullptr;
+    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED, &bar);
     _seedCount = built;
     _seedFirst = unsigned(first);
     _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY, &bar);
@@ -198,7 +210,7 @@ void Evo::CreateOffspring(unsigned count)
 }
 
 void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
-                      RandomStream stream, ProgressBar* bar)
+                      RandomStream stream, void* jobArg)
 {
     const uint32_t seed = _settings->randomSeed;
     if (seed) {
@@ -214,27 +226,16 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
     if (_pool) {
         for (unsigned i = 0; i < count; ++i)
             into.push_back(_mgr->newAgent());
-        _pool->waitForLock();
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
         const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
-        if (_pool && bar) {
-            MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe(
-                [job, agent, this, bar](MTRand& r) {
-                    job(r, agent, this, nullptr);
-                    bar->Step();
-                },
-                rand);
-        } else if (_pool) {
-            _pool->addJobUnsafe(job, into[first + i], this, nullptr, rand);
+        if (_pool) {
+            _pool->addJobUnsafe(job, into[first + i], this, jobArg, rand);
         } else {
             into.push_back(_mgr->newAgent());
-            job(rand ? *rand : *_rand, into.back(), this, nullptr);
-            if (bar)
-                bar->Step();
+            job(rand ? *rand : *_rand, into.back(), this, jobArg);
         }
     }
     if (_pool) {

@@ -99,11 +99,11 @@ public:
     // Appends count new agents to `into` and builds them through the pool (here without
     // one): the first greedyCount by greedy initialisation, the rest by otherJob. With a random
     // seed every job draws from its own generator, seeded from the seed, the round, the job's
-    // index and the stream, so that no agent depends on the worker that makes it. A bar, when
-    // given, steps once per agent made.
+    // index and the stream, so that no agent depends on the worker that makes it. Every job
+    // gets jobArg as its last argument (the seeded jobs: the progress bar they step).
     void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
                      void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream,
-                     ProgressBar* bar = nullptr);
+                     void* jobArg = nullptr);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
@@ -171,7 +171,8 @@ public:
     bool _DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
                                    double& newScore);
     // Seeded construction and local search; their tables exist only when a setting asks for them.
-    void _InitMappingSeeded(MatchingAgent* agent, MTRand& rand);
+    // A bar, when given, steps once per group placed or reassigned.
+    void _InitMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar = nullptr);
     // A copy of one of the agents built by _InitMappingSeeded, with a random share (up to a
     // tenth) of every group's nodes exchanged at random.
     void _InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
@@ -233,8 +234,6 @@ public:
     bool _tablesBuilt = false;
     void _BuildTables();
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
-    // Stepped by the seeded constructions while the initial population is built.
-    ProgressBar* _buildBar = nullptr;
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
 

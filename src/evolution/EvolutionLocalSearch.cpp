@@ -4,9 +4,9 @@
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand)
+void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
-    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, _buildBar);
+    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
     _RecomputeNodeCounts(agent);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;

@@ -123,7 +123,7 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
             continue;
         if (!scan.Next(a) || !scan.Next(b)) {
             Console::Warning("ReadNetworkEdgelist WARNING: %s line %u: expected two protein names, line skipped\n",
-                                       file.c_str(), in.lineNo());
+                             file.c_str(), in.lineNo());
             continue;
         }
         if (a[0] == '#') {

@@ -103,6 +103,71 @@ const MoveEvaluator::Table::Entry* MoveEvaluator::Table::Rows::locate(unsigned i
     return nullptr;
 }
 
+namespace {
+
+// The entries of o1 and o2 in a row sorted by key (nullptr where absent), in one pass over a
+// short row, by two binary searches over a long one.
+template <class Entry, uint32_t Entry::*Key>
+void locateTwoIn(const Entry* first, const Entry* last, unsigned o1, unsigned o2, const Entry*& e1,
+                 const Entry*& e2)
+{
+    e1 = e2 = nullptr;
+    if (last - first > 32) {
+        auto find = [first, last](unsigned o) -> const Entry* {
+            const Entry* e = std::lower_bound(first, last, o, [](const Entry& x, unsigned v) { return x.*Key < v; });
+            return e != last && e->*Key == o ? e : nullptr;
+        };
+        e1 = find(o1);
+        e2 = find(o2);
+        return;
+    }
+    const unsigned top = std::max(o1, o2);
+    for (; first != last && first->*Key <= top; ++first) {
+        if (first->*Key == o1)
+            e1 = first;
+        if (first->*Key == o2)
+            e2 = first;
+    }
+}
+
+} // namespace
+
+void MoveEvaluator::Table::Rows::locateTwo(unsigned id, unsigned o1, unsigned o2, const Entry*& e1,
+                                           const Entry*& e2) const
+{
+    locateTwoIn<Entry, &Entry::other>(entries.data() + offsets[id], entries.data() + offsets[id + 1], o1, o2, e1, e2);
+}
+
+void MoveEvaluator::Table::twoAt(unsigned id, unsigned o1, unsigned o2, bool byFirst, double& v1, double& v2) const
+{
+    // A node of the other group that is empty reads the table's border, as at() does.
+    if (_dense || !id || !o1 || !o2) {
+        v1 = byFirst ? at(id, o1, true) : at(o1, id, false);
+        v2 = byFirst ? at(id, o2, true) : at(o2, id, false);
+        return;
+    }
+    if (_sparse) {
+        if (byFirst) {
+            const Entry *e1, *e2;
+            _first.locateTwo(id, o1, o2, e1, e2);
+            v1 = e1 ? e1->value : _sparse->unlisted(id, o1);
+            v2 = e2 ? e2->value : _sparse->unlisted(id, o2);
+        } else {
+            const PairScoreTable::Entry *e1, *e2;
+            const PairScoreTable::Entry* row = _sparse->row(id);
+            locateTwoIn<PairScoreTable::Entry, &PairScoreTable::Entry::x>(row, row + _sparse->rowSize(id), o1, o2, e1,
+                                                                          e2);
+            v1 = e1 ? e1->value : _sparse->unlisted(o1, id);
+            v2 = e2 ? e2->value : _sparse->unlisted(o2, id);
+        }
+        return;
+    }
+    const Entry *e1, *e2;
+    (byFirst ? _first : _second).locateTwo(id, o1, o2, e1, e2);
+    v1 = e1 ? e1->value : _background;
+    v2 = e2 ? e2->value : _background;
+}
+
 void MoveEvaluator::Table::prefetch(unsigned id, bool byFirst) const
 {
     if (_sparse) {
@@ -256,15 +321,14 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
     const bool gFirst = g < h;
     const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
     const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
-    // Table element of (node of g, node of h) in the pair's (first, second) orientation.
-    auto at = [gFirst](const Table& table, unsigned gid, unsigned hid) {
-        return gFirst ? table.at(gid, hid, true) : table.at(hid, gid, false);
-    };
 
     double delta = 0.0;
     for (size_t i = 0; i < t.tables.size(); ++i) {
-        const Table& table = *t.tables[i];
-        delta += t.tableFactor[i] * (at(table, b, vp) + at(table, a, vq) - at(table, a, vp) - at(table, b, vq));
+        // Elements of (node of g, node of h), each moved node's row read once.
+        double avp, avq, bvp, bvq;
+        t.tables[i]->twoAt(a, vp, vq, gFirst, avp, avq);
+        t.tables[i]->twoAt(b, vp, vq, gFirst, bvp, bvq);
+        delta += t.tableFactor[i] * (bvp + avq - avp - bvq);
     }
     const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
     if (t.gedFactor == 0.0 && !pairsumEdit)

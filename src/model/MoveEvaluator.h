@@ -37,6 +37,9 @@ private:
         // Element of (node x of the first group, node y of the second), read along the row of
         // the first group's node (byFirst) or of the second's.
         double at(unsigned x, unsigned y, bool byFirst) const;
+        // The elements of node id against o1 and against o2, with id of the first group
+        // (byFirst) or of the second: the two share id's row, which one pass reads.
+        void twoAt(unsigned id, unsigned o1, unsigned o2, bool byFirst, double& v1, double& v2) const;
         // Starts loading the row that reads of node id of the first group (byFirst) or of the
         // second will scan.
         void prefetch(unsigned id, bool byFirst) const;
@@ -51,6 +54,8 @@ private:
             std::vector<Entry> entries;     // sorted by the other identifier
             std::vector<double> empty;      // by identifier: the element against the empty node
             const Entry* locate(unsigned id, unsigned other) const;
+            // The entries of id against o1 and o2 (nullptr where not listed).
+            void locateTwo(unsigned id, unsigned o1, unsigned o2, const Entry*& e1, const Entry*& e2) const;
             double find(unsigned id, unsigned other, double background) const
             {
                 const Entry* e = locate(id, other);

@@ -1,6 +1,7 @@
 #include "threads/Threading.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -15,6 +16,7 @@ void WorkerThread::_Start(WorkerThread* worker)
         t = std::thread(&WorkerThread::_Launch, worker);
     } catch (const std::system_error&) {
         Console::Error("ThreadPool ERROR: Failed to start thread!");
+        fflush(stdout);
         exit(1);
     }
     ThreadPool& pool = *worker->_pool;
@@ -34,7 +36,7 @@ void WorkerThread::_Launch(WorkerThread* self)
     bool stop = false;
     while (!stop) {
         std::unique_lock<std::mutex> hold(pool->_mutex);
-        pool->_changed.wait(hold, [pool] { return !pool->_jobs.empty(); });
+        pool->_work.wait(hold, [pool] { return !pool->_jobs.empty(); });
         ThreadPoolJob job = std::move(pool->_jobs.front());
         pool->_jobs.pop_front();
         ++pool->_busy;
@@ -56,7 +58,9 @@ void WorkerThread::_Launch(WorkerThread* self)
         if (failure && !pool->_failure)
             pool->_failure = failure;
         --pool->_busy;
-        pool->_changed.notify_all();
+        // Only the end of a batch concerns the waiter; the other workers wait for jobs.
+        if (pool->_jobs.empty() && !pool->_busy)
+            pool->_changed.notify_all();
     }
     Console::Info("Worker thread #%u exiting.\n", self->_number);
 }
@@ -139,7 +143,7 @@ bool ThreadPool::addJob(PoolJob job)
     std::lock_guard<std::mutex> hold(_mutex);
     const void* shown = job ? &job : nullptr;
     bool ok = _queue(std::move(job), nullptr, shown);
-    _changed.notify_all();
+    _work.notify_one();
     return ok;
 }
 
@@ -147,7 +151,7 @@ bool ThreadPool::addJob(JobFunc fn, void* a, void* b, void* c)
 {
     std::lock_guard<std::mutex> hold(_mutex);
     bool ok = _queue(_bind(fn, a, b, c), nullptr, reinterpret_cast<void*>(fn));
-    _changed.notify_all();
+    _work.notify_one();
     return ok;
 }
 
@@ -165,7 +169,7 @@ bool ThreadPool::addJobUnsafe(JobFunc fn, void* a, void* b, void* c, MTRand* ran
 void ThreadPool::waitUntilEmpty()
 {
     std::unique_lock<std::mutex> hold(_mutex);
-    _changed.notify_all();
+    _work.notify_all();
     _changed.wait(hold, [this] { return _jobs.empty() && !_busy; });
     std::exception_ptr failure = _failure;
     _failure = nullptr;
@@ -194,7 +198,7 @@ void ThreadPool::quit(bool join)
         _quitting = true;
         for (size_t i = 0; i < _workers.size(); ++i)
             _jobs.push_back(ThreadPoolJob{PoolJob(), nullptr});
-        _changed.notify_all();
+        _work.notify_all();
     }
 
     if (join) {

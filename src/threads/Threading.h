@@ -41,7 +41,7 @@ private:
 };
 
 // Fixed set of workers taking jobs from one FIFO queue guarded by one mutex and condition.
-// Batch pattern: waitForLock, lock, addJobUnsafe..., unlock, waitUntilEmpty.
+// Batch pattern: lock, addJobUnsafe..., unlock, waitUntilEmpty.
 class ThreadPool {
 public:
     ThreadPool();
@@ -66,7 +66,8 @@ public:
     // that a failed allocation in a worker ends the run where the batch was issued.
     void waitUntilEmpty();
     bool isIdle();
-    // Takes and releases the pool's lock: returns once no other thread holds it. Checks nothing.
+    // Takes and releases the pool's lock: returns once no other thread holds it. Checks nothing;
+    // lock() waits as well, so a batch needs no call of it first.
     void waitForLock();
     // Queues one stop job per worker behind the queued jobs, so the queue drains first.
     // join: waits for every thread and frees the workers. Idempotent.
@@ -83,8 +84,10 @@ private:
     void _joinWorker(WorkerThread* worker);
     static PoolJob _bind(JobFunc fn, void* a, void* b, void* c);
 
-    // _mutex guards every member below; _changed announces every change of them.
+    // _mutex guards every member below. _work announces queued jobs (and stop jobs) to the
+    // workers; _changed announces the end of a batch and a started worker to the waiters.
     std::mutex _mutex;
+    std::condition_variable _work;
     std::condition_variable _changed;
     std::deque<ThreadPoolJob> _jobs;
     uint64_t _workerTotal = 0;

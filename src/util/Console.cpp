@@ -125,9 +125,8 @@ void Console::_Put(Level level, const char* text, size_t length)
     if (stream != stdout)
         fflush(stdout);
     fwrite(text, 1, length, stream);
-    // A progress redraw, or a message that a later one completes ("Creating ... " then "Done."),
-    // ends without a line break: show it now, a line-buffered stream would hold it back.
-    if (level == Level::Progress || (length > 0 && text[length - 1] != '\n'))
+    // Progress redraws in place and ends without a line break: show it now.
+    if (level == Level::Progress)
         fflush(stream);
 }
 

@@ -9,8 +9,7 @@
 // error, information and progress to standard output, unless a program routes a level elsewhere
 // (a tool whose standard output is its result sends information nowhere and progress to standard
 // error). Writing is serialised, so lines of worker threads never interleave; a message to
-// standard error first flushes standard output, so that both keep their order in a shared pipe,
-// and a message that ends without a line break is flushed at once.
+// standard error first flushes standard output, so that both keep their order in a shared pipe.
 class Console {
 public:
     enum class Level { Error, Warning, Info, Progress };

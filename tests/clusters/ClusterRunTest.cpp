@@ -48,6 +48,36 @@ std::vector<std::string> sortedRows(const std::string& table)
     return lines;
 }
 
+std::vector<std::string> cellsOf(const std::string& line)
+{
+    std::vector<std::string> cells;
+    for (size_t from = 0; from <= line.size();) {
+        const size_t to = std::min(line.find('\t', from), line.size());
+        cells.push_back(line.substr(from, to - from));
+        from = to + 1;
+    }
+    return cells;
+}
+
+// The rows of a cluster table of networks A, B and C without the cluster id (the fourth cell),
+// sorted. The ids must number the rows from 1.
+std::vector<std::string> clusterRows(const std::string& table)
+{
+    std::vector<std::string> rows;
+    const std::vector<std::string> lines = splitLines(table);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> cells = cellsOf(lines[i]);
+        EXPECT_EQ(cells.at(3), std::to_string(i)) << lines[i];
+        cells.erase(cells.begin() + 3);
+        std::string row;
+        for (const std::string& c : cells)
+            row += (row.empty() ? "" : "\t") + c;
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
 {
     ScratchDir dir;
@@ -56,8 +86,8 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     EXPECT_NE(r.out.find("Writing ortholog clusters to 'run.state.clusters.tsv' ...\n"), std::string::npos);
     EXPECT_NE(r.out.find("Clusters: 6 clusters of 20 nodes after "), std::string::npos) << r.out;
     const std::string table = readFile(dir.file("run.state.clusters.tsv"));
-    EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tconfidence\tnetworks\tnodes\n");
-    EXPECT_EQ(sortedRows(table), (std::vector<std::string>{
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tcluster\tconfidence\tnetworks\tnodes\n");
+    EXPECT_EQ(clusterRows(table), (std::vector<std::string>{
                                      "a1\tb1,b1d\tc1,c1d\t0.875\t3\t5",
                                      "a2\tb2\tc2\t1.000\t3\t3",
                                      "a3\tb3\tc3\t1.000\t3\t3",
@@ -82,9 +112,61 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
         run(familyRun({"--maxiter", "3", "--clusters", "-c", "clusterMinConfidence=0.9", "--save", "strict.state"}),
             dir.path());
     ASSERT_EQ(strict.status, 0) << strict.out;
-    const std::vector<std::string> rows = sortedRows(readFile(dir.file("strict.state.clusters.tsv")));
+    const std::vector<std::string> rows = clusterRows(readFile(dir.file("strict.state.clusters.tsv")));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3");
+}
+
+// The rows of a cluster network with every cluster id replaced by the cluster's member of A (each
+// cluster here has one), the two ends in name order; sorted.
+std::vector<std::string> namedClusterEdges(const std::string& edgeTable, const std::string& clusterTable)
+{
+    std::vector<std::string> memberOfA{""};
+    const std::vector<std::string> clusters = splitLines(clusterTable);
+    for (size_t i = 1; i < clusters.size(); ++i)
+        memberOfA.push_back(cellsOf(clusters[i]).at(0));
+    std::vector<std::string> rows;
+    const std::vector<std::string> lines = splitLines(edgeTable);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = cellsOf(lines[i]);
+        const unsigned source = std::stoul(cells.at(0)), target = std::stoul(cells.at(1));
+        EXPECT_LT(source, target) << lines[i];
+        std::string ends[2] = {memberOfA.at(source), memberOfA.at(target)};
+        std::sort(ends, ends + 2);
+        rows.push_back(ends[0] + " " + ends[1] + "\t" + cells.at(2) + "\t" + cells.at(3) + "\t" + cells.at(4));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The network of the clusters: the duplicates' edges add up in the edge count but not in the count
+// of networks; the edge of x, which is in no cluster, is not there, and neither are the edges of a
+// cluster below the threshold.
+TEST(ClusterRun, TheClusterNetworkJoinsTheClustersOfTheTable)
+{
+    ScratchDir dir;
+    const RunResult r = run(familyRun({"--maxiter", "3", "--clusters", "--edge-table", "--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Writing the network of the clusters to 'run.state.clusters.edgetable.tsv' ...\n"),
+              std::string::npos)
+        << r.out;
+    const std::string edges = readFile(dir.file("run.state.clusters.edgetable.tsv"));
+    EXPECT_EQ(edges.substr(0, edges.find('\n') + 1), "source\ttarget\tconserved\tnetworks\tedges\n");
+    const std::vector<std::string> ring = {"a2 a3\t3\tA,B,C\t3", "a2 a5\t3\tA,B,C\t3", "a3 a4\t3\tA,B,C\t3",
+                                           "a4 a5\t3\tA,B,C\t3", "a5 a6\t3\tA,B,C\t3"};
+    std::vector<std::string> all = ring;
+    for (const char* row : {"a1 a2\t3\tA,B,C\t5", "a1 a4\t3\tA,B,C\t5", "a1 a6\t3\tA,B,C\t5"})
+        all.push_back(row);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(namedClusterEdges(edges, readFile(dir.file("run.state.clusters.tsv"))), all) << edges;
+
+    const RunResult strict = run(familyRun({"--maxiter", "3", "--clusters", "--edge-table", "-c",
+                                            "clusterMinConfidence=0.9", "--save", "strict.state"}),
+                                 dir.path());
+    ASSERT_EQ(strict.status, 0) << strict.out;
+    EXPECT_EQ(namedClusterEdges(readFile(dir.file("strict.state.clusters.edgetable.tsv")),
+                                readFile(dir.file("strict.state.clusters.tsv"))),
+              ring);
 }
 
 // The first three cells (the networks) of every line after the header, sorted; with tuples only,
@@ -93,12 +175,7 @@ std::vector<std::string> networkCells(const std::string& table, size_t firstCell
 {
     std::vector<std::string> rows;
     for (const std::string& line : sortedRows(table)) {
-        std::vector<std::string> cells;
-        for (size_t from = 0; from <= line.size();) {
-            const size_t to = std::min(line.find('\t', from), line.size());
-            cells.push_back(line.substr(from, to - from));
-            from = to + 1;
-        }
+        const std::vector<std::string> cells = cellsOf(line);
         if (cells.size() < firstCell + 3 ||
             (tuplesOnly && std::count(cells.begin() + firstCell, cells.begin() + firstCell + 3, "-") > 1))
             continue;
@@ -125,9 +202,11 @@ TEST(ClusterRun, WithoutTheOptionNoClusterFileAndTheSameAlignment)
 {
     ScratchDir dir;
     ASSERT_EQ(run(familyRun({"--maxiter", "3", "--clusters", "--save", "with.state"}), dir.path()).status, 0);
-    const RunResult plain = run(familyRun({"--maxiter", "3", "--save", "plain.state"}), dir.path());
+    const RunResult plain = run(familyRun({"--maxiter", "3", "--edge-table", "--save", "plain.state"}), dir.path());
     ASSERT_EQ(plain.status, 0) << plain.out;
     EXPECT_FALSE(fileExists(dir.file("plain.state.clusters.tsv")));
+    EXPECT_FALSE(fileExists(dir.file("plain.state.clusters.edgetable.tsv")));
+    EXPECT_FALSE(fileExists(dir.file("with.state.clusters.edgetable.tsv")));
     EXPECT_EQ(plain.out.find("Clusters:"), std::string::npos);
     EXPECT_EQ(plain.out.find("ortholog clusters"), std::string::npos);
     EXPECT_EQ(readFile(dir.file("plain.state")).find("V cluster"), std::string::npos);

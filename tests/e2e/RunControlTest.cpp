@@ -1,4 +1,5 @@
 // The binary's console interface: help, command-line errors, initialisation failures.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -168,6 +169,20 @@ TEST(RunControlE2E, InitFailuresExitOne)
     }
     // Nothing was saved by a failed start.
     EXPECT_FALSE(fileExists(dir.file("missing.state")));
+}
+
+// A working directory removed before the start ends the run with the system's error number and a reason.
+TEST(RunControlE2E, ARemovedWorkingDirectoryExitsWithItsErrorNumber)
+{
+    ScratchDir dir;
+    RunOptions shell;
+    shell.binary = "/bin/sh";
+    shell.cwd = dir.path();
+    const RunResult r = runKorvel(
+        {"-c", "mkdir gone && cd gone && rmdir ../gone && exec " + std::string(KORVEL_BINARY) + " --grnum 2"}, shell);
+    EXPECT_EQ(r.status, ENOENT);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: the current working directory cannot be read (No such file or directory)\n");
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST(EvolutionCycle, InitFillsThePopulationUpToMaxAgentsOnce)
     EXPECT_EQ(run.mgr._agents.size(), 4u);
 }
 
-TEST(EvolutionCycle, GreedyShareOfTheOffspringIsTruncated)
+TEST(EvolutionCycle, OffspringBatchTruncatesTheGreedyShareAndScoresEveryChild)
 {
     struct Case {
         double share;
@@ -110,8 +110,15 @@ TEST(EvolutionCycle, GreedyShareOfTheOffspringIsTruncated)
             run.evo.CreateOffspring(20);
         }
         ASSERT_EQ(run.evo._offspring.size(), 20u);
-        for (unsigned i = 0; i < 20; ++i)
-            EXPECT_EQ(run.evo._offspring[i]->lastOperator == OP_GRDINIT, i < c.greedy) << "offspring " << i;
+        for (unsigned i = 0; i < 20; ++i) {
+            MatchingAgent* child = run.evo._offspring[i];
+            EXPECT_EQ(child->lastOperator == OP_GRDINIT, i < c.greedy) << "offspring " << i;
+            // Greedy or not, an offspring leaves its job scored and hashed, as a fresh count scores it.
+            EXPECT_EQ(child->_dirtyGlobalScore, 0.0) << "offspring " << i;
+            for (unsigned g = 1; g < w->groups(); ++g)
+                EXPECT_TRUE(child->_mappings[g].hashValid) << "offspring " << i << " group " << g;
+            EXPECT_TRUE(cachesFresh(*w, *child)) << "offspring " << i;
+        }
         run.evo.MergeOffspring();
         EXPECT_EQ(run.mgr._agents.size(), 24u);
         EXPECT_TRUE(run.evo._offspring.empty());

@@ -5,7 +5,6 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "config/UserSettings.h"

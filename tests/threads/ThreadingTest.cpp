@@ -117,7 +117,6 @@ TEST_F(ThreadPoolTest, BatchesRunEveryJobOnceBeforeWaitReturns)
 
     std::vector<int> slots(20000, 0);
     for (int round = 1; round <= 3; ++round) {
-        pool.waitForLock();
         pool.lock();
         for (int& s : slots)
             ASSERT_TRUE(pool.addJobUnsafe(countJob, &s));
@@ -297,7 +296,6 @@ TEST_F(ThreadPoolTest, WorkerBadAllocReachesTheWaitingThread)
     ThreadPool pool;
     pool.start(3);
     std::vector<int> slots(500, 0);
-    pool.waitForLock();
     pool.lock();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (i == 100) {
