@@ -40,7 +40,7 @@ Scratch& scratch()
 } // namespace
 
 SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandidates& candidates)
-    : _data(data), _candidates(candidates)
+    : _data(data), _candidates(candidates), _edgeWeight(data.settings.seededEdgeWeight)
 {
 }
 
@@ -127,7 +127,7 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
                     for (unsigned z : partner->neighborIds) {
                         const unsigned p = index[z - 1];
                         touch(p);
-                        s.profit[p] += topologyWeight;
+                        s.profit[p] += _edgeWeight;
                     }
                 }
             }
