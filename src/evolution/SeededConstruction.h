@@ -37,10 +37,10 @@ public:
 private:
     // Reassigns group g against the groups of `others` (bit mask); with `topology` the edges
     // count too, which needs g to be placed already.
-    void _AssignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
+    void assignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
                       double noise) const;
     // Applies a reassignment of group 0 by moving the other groups' tuples instead.
-    void _MoveTuplesToGroupZero(MatchingAgent* agent) const;
+    void moveTuplesToGroupZero(MatchingAgent* agent) const;
 
     const DataHolder& _data;
     const NodeCandidates& _candidates;
