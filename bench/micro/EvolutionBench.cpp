@@ -27,14 +27,14 @@ struct Population {
         evo.Link(mgr);
         evo.CreateInitialPopulation(kFounders);
         for (unsigned g = 0; g < kGenerations; ++g) {
-            evo._CalcScores();
+            evo.calcScores();
             mgr.Sort();
             evo.CreateOffspring(kFounders);
             evo.MergeOffspring();
         }
-        evo._CalcScores();
+        evo.calcScores();
         mgr.Sort();
-        evo._BeginOffspringRound();
+        evo.beginOffspringRound();
         offspring = mgr.newAgent();
         offspring->copyFromAgent(*mgr._agents[0]);
     }
@@ -65,7 +65,7 @@ bool isMutation(OperatorID op)
     return op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSSMU;
 }
 
-// The parameter draws of each operator are those of Evo::_InitOffspringAgent.
+// The parameter draws of each operator are those of Evo::initOffspringAgent.
 unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& rand, OperatorID op)
 {
     const double lambda = mgr.GetLambda(0.2, 0.75);
@@ -73,17 +73,17 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
     case OP_RANDOM: {
         agent->setSubMappingsScores();
         const unsigned changed = agent->GetNextSubMappingsIdToSwapIn(rand);
-        evo._InitMappingRandom(agent, rand, changed);
+        evo.initMappingRandom(agent, rand, changed);
         return changed;
     }
     case OP_RNDMUT1: {
-        const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), true);
-        evo._DoPMXMutationMulti(agent, rand, changed, rand.rand() + 0.5, 1.0);
+        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), true);
+        evo.doPMXMutationMulti(agent, rand, changed, rand.rand() + 0.5, 1.0);
         return changed;
     }
     case OP_PMXLIKE: {
-        const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), true);
-        evo._DoPMXMutationMulti(agent, rand, changed, 0.95 * rand.rand() + 0.8, 0.0);
+        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), true);
+        evo.doPMXMutationMulti(agent, rand, changed, 0.95 * rand.rand() + 0.8, 0.0);
         return changed;
     }
     case OP_CROSS2: {
@@ -91,8 +91,8 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
         MatchingAgent* b = mgr.GetRandomAgent(rand);
         while (b == a)
             b = mgr.GetRandomAgent(rand);
-        evo._DoPMXCrossover2Multi(agent, rand, evo._UseParent(a), evo._UseParent(b));
-        return evo._AllGroups();
+        evo.doPMXCrossover2Multi(agent, rand, evo.useParent(a), evo.useParent(b));
+        return evo.allGroups();
     }
     case OP_CROSSMU: {
         unsigned m;
@@ -100,23 +100,23 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
             m = rand.randInt(7);
         while (m > 5);
         const MatchingAgent* parents[8];
-        parents[0] = evo._UseParent(mgr.GetRandomAgentExp(rand, lambda));
+        parents[0] = evo.useParent(mgr.GetRandomAgentExp(rand, lambda));
         for (unsigned i = 1; i < m + 3; ++i)
-            parents[i] = evo._UseParent(mgr.GetRandomAgent(rand));
-        evo._DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
-        return evo._AllGroups();
+            parents[i] = evo.useParent(mgr.GetRandomAgent(rand));
+        evo.doOctopusCrossoverMulti(agent, rand, parents, m + 3);
+        return evo.allGroups();
     }
     case OP_DIRECTMUT: {
         MatchingAgent* parent = mgr.GetRandomAgentExp(rand, lambda);
-        const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, parent, true);
+        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, parent, true);
         unsigned a, b;
-        Evo::_DrawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
-        evo._DoDirectedMutationMulti(agent, rand, changed, a, b);
+        Evo::drawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
+        evo.doDirectedMutationMulti(agent, rand, changed, a, b);
         return changed;
     }
     case OP_GRDMUT: {
-        const unsigned changed = evo._CopyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), false);
-        evo._DoMutationGreedyMulti(agent, rand, changed);
+        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), false);
+        evo.doMutationGreedyMulti(agent, rand, changed);
         return changed;
     }
     default:
@@ -135,7 +135,7 @@ void BM_Offspring(benchmark::State& state, OperatorID op)
     MTRand rand{uint32_t(op)};
     for (auto _ : state) {
         const unsigned changed = makeOffspring(pop->evo, pop->mgr, pop->offspring, rand, op);
-        pop->evo._MarkChanged(pop->offspring, changed, isMutation(op));
+        pop->evo.markChanged(pop->offspring, changed, isMutation(op));
         if (score)
             benchmark::DoNotOptimize(pop->offspring->getGlobalScore());
         benchmark::ClobberMemory();

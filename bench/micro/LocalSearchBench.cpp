@@ -20,7 +20,7 @@ struct Seeded {
         evo.Link(mgr);
         evo.Init();  // the settings ask for no population: only the node tables are built
         agent = mgr.newAgent();
-        evo._InitMappingSeeded(agent, rand);
+        evo.initMappingSeeded(agent, rand);
     }
     ~Seeded()
     {
@@ -53,7 +53,7 @@ void BM_MoveEvaluation(benchmark::State& state)
     for (auto _ : state) {
         const unsigned g = 1 + rand.randInt(groups - 2);
         const unsigned p = rand.randInt(length - 1);
-        const unsigned q = s->evo._LocalSearchTarget(s->agent, rand, g, p);
+        const unsigned q = s->evo.localSearchTarget(s->agent, rand, g, p);
         sum += s->evo.moveEvaluator()->swapDelta(*s->agent, g, p, q);
     }
     benchmark::DoNotOptimize(sum);

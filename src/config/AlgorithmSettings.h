@@ -37,6 +37,9 @@ struct AlgorithmSettings {
     unsigned evo_greedyInitOnInit;
     // Initial population built from node similarity and topology instead of random shuffles.
     unsigned seededInit;
+    // What one conserved edge adds to a node's profit in the seeded construction, against its
+    // similarities (each at most 1) to the nodes of the other networks at a position.
+    double seededEdgeWeight;
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;

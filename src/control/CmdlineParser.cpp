@@ -435,14 +435,14 @@ CmdlineParser::Request CmdlineParser::Wanted() const
 
 bool CmdlineParser::Apply(ProgramState& state)
 {
-    return _ApplyPass(state, 0) && _ApplyPass(state, 1);
+    return applyPass(state, 0) && applyPass(state, 1);
 }
 
-bool CmdlineParser::_ApplyPass(ProgramState& state, int pass)
+bool CmdlineParser::applyPass(ProgramState& state, int pass)
 {
     int index = 0;
     while (index < _argc) {
-        const int r = _HandleEntry(index, state, pass);
+        const int r = handleEntry(index, state, pass);
         if (r < 0) {
             Console::Error("There were command line errors, bailing out...\n");
             return false;
@@ -452,7 +452,7 @@ bool CmdlineParser::_ApplyPass(ProgramState& state, int pass)
     return true;
 }
 
-int CmdlineParser::_HandleEntry(int index, ProgramState& state, int pass)
+int CmdlineParser::handleEntry(int index, ProgramState& state, int pass)
 {
     if (index < 0 || index >= _argc || _argv[index] == nullptr)
         return -1;

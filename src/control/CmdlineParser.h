@@ -29,8 +29,8 @@ public:
     // --help (-h) or --version anywhere on the line; they win over everything else.
     Request Wanted() const;
     bool Apply(ProgramState& state);
-    bool _ApplyPass(ProgramState& state, int pass);
-    int _HandleEntry(int index, ProgramState& state, int pass);
+    bool applyPass(ProgramState& state, int pass);
+    int handleEntry(int index, ProgramState& state, int pass);
 
 private:
     int cmdGrnum(ProgramState& state, char** params);

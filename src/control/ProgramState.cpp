@@ -132,7 +132,7 @@ bool ProgramState::Prepare()
             need.total() / GIB, need.tables / GIB, need.agents, need.perAgent / MIB, available / GIB);
     if (!_registry.Prepare() || !_dataHolder.Precalc())
         return false;
-    _AddToManualList(CommandPREPARE);
+    addToManualList(CommandPREPARE);
     return true;
 }
 
@@ -203,14 +203,14 @@ void ProgramState::HookSignals()
 {
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = _OnSignal;
+    sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     // Restart interrupted reads and writes: a save in progress must not fail on EINTR.
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
 }
 
-void ProgramState::_OnSignal(int signal)
+void ProgramState::onInterrupt(int signal)
 {
     if (signal != SIGINT)
         return;

@@ -38,7 +38,7 @@ public:
     // Closes the log and writes the final results and state; false when a file could not be written.
     bool Shutdown();
     static void HookSignals();
-    static void _OnSignal(int signal);
+    static void onInterrupt(int signal);
 
     // Persistence.
     // Writes the result files and the state; false when one of them could not be written.
@@ -47,10 +47,10 @@ public:
     bool Load(const std::string& file);
 
     // State command language.
-    bool _ExecOneLine(const std::string& line);
-    bool _ExecCommand(const std::string& name, const std::string& args);
+    bool execOneLine(const std::string& line);
+    bool execCommand(const std::string& name, const std::string& args);
     void AddCmd(const std::string& name, const std::string& args, bool pre) override;
-    void _AddToManualList(const std::string& line);
+    void addToManualList(const std::string& line);
     bool HandleCommandlineCmd(const std::string& text);
     // Group-count setup shared by --grnum and GRPNUM. The count is set once: the same count
     // again (a resume that repeats the command line's input) changes nothing, another one is
@@ -140,16 +140,16 @@ private:
     bool _prepareTried = false;
 
     // Writes one result file through a temporary that replaces the old file only when complete.
-    bool _WriteResultFile(const std::string& name, const char* message, const RunResults& run,
+    bool writeResultFile(const std::string& name, const char* message, const RunResults& run,
                           const std::function<void(const RunResults&, std::ostream&)>& writer);
     // False, with a message, once the data are prepared: input and settings are frozen then.
-    bool _InputStillOpen(const char* what) const;
+    bool inputStillOpen(const char* what) const;
     // The group index of a state command: the whole field a number below groupCount. False,
     // with a message, otherwise.
-    bool _GroupIndex(const std::string& field, const char* what, unsigned& group) const;
+    bool groupIndex(const std::string& field, const char* what, unsigned& group) const;
     // "group file" commands (GRSIGS, NTWSIF, NTWEDGELIST, NTWGW).
-    bool _ExecGroupFileCommand(const std::string& args, const std::string& command,
+    bool execGroupFileCommand(const std::string& args, const std::string& command,
                                bool (ProgramState::*reader)(const std::string&, unsigned));
     // "lo hi first file" commands (SEQSIM, BLASTTAB).
-    bool _ExecPairListCommand(const std::string& args, const std::string& command, unsigned format);
+    bool execPairListCommand(const std::string& args, const std::string& command, unsigned format);
 };

@@ -61,17 +61,17 @@ bool wholeField(const std::string& field, const char* what, uint64_t max, uint64
 
 } // namespace
 
-bool ProgramState::_ExecOneLine(const std::string& line)
+bool ProgramState::execOneLine(const std::string& line)
 {
     if (line.empty() || line[0] == '#')
         return true;
     std::string name, args;
     if (!splitString(line, name, args))
-        return _ExecCommand(line, std::string());
-    return _ExecCommand(name, args);
+        return execCommand(line, std::string());
+    return execCommand(name, args);
 }
 
-bool ProgramState::_ExecCommand(const std::string& name, const std::string& args)
+bool ProgramState::execCommand(const std::string& name, const std::string& args)
 {
     for (const StateCommand& c : stateCommands)
         if (name == c.name)
@@ -91,7 +91,7 @@ void ProgramState::AddCmd(const std::string& name, const std::string& args, bool
     (pre ? _preCommands : _postCommands).push_back(name + " " + args);
 }
 
-void ProgramState::_AddToManualList(const std::string& line)
+void ProgramState::addToManualList(const std::string& line)
 {
     for (const std::string& l : _manualList)
         if (l == line)
@@ -125,11 +125,11 @@ bool ProgramState::SetupGroupCount(unsigned n, const std::string& what)
         _registry.SetupGroups(n);
         _dataHolder.SetupGroups(n);
     }
-    _AddToManualList(CommandGRPNUM + " " + std::to_string(n));
+    addToManualList(CommandGRPNUM + " " + std::to_string(n));
     return true;
 }
 
-bool ProgramState::_InputStillOpen(const char* what) const
+bool ProgramState::inputStillOpen(const char* what) const
 {
     // The tables are built from the input once; later changes would leave them inconsistent.
     if (!_dataHolder.ready)
@@ -138,7 +138,7 @@ bool ProgramState::_InputStillOpen(const char* what) const
     return false;
 }
 
-bool ProgramState::_GroupIndex(const std::string& field, const char* what, unsigned& group) const
+bool ProgramState::groupIndex(const std::string& field, const char* what, unsigned& group) const
 {
     uint64_t g = 0;
     if (!wholeField(field, what, UINT32_MAX, g))
@@ -177,55 +177,55 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
         _registry.SetGroupName(name);
         line += " " + name;
     }
-    _AddToManualList(line);
+    addToManualList(line);
     return true;
 }
 
 bool ProgramState::ReadNetwork(const std::string& file)
 {
-    if (!_InputStillOpen(CommandNTW.c_str()) || !NetworkReader::ReadNtw(_registry, file))
+    if (!inputStillOpen(CommandNTW.c_str()) || !NetworkReader::ReadNtw(_registry, file))
         return false;
-    _AddToManualList(CommandNTW + " " + file);
+    addToManualList(CommandNTW + " " + file);
     return true;
 }
 
 bool ProgramState::ReadNetworkSIF(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWSIF.c_str()) || !NetworkReader::ReadSif(_registry, file, group))
+    if (!inputStillOpen(CommandNTWSIF.c_str()) || !NetworkReader::ReadSif(_registry, file, group))
         return false;
-    _AddToManualList(CommandNTWSIF + " " + std::to_string(group) + " " + file);
+    addToManualList(CommandNTWSIF + " " + std::to_string(group) + " " + file);
     return true;
 }
 
 bool ProgramState::ReadNetworkEdgelist(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWEDGELIST.c_str()) || !NetworkReader::ReadEdgeList(_registry, file, group))
+    if (!inputStillOpen(CommandNTWEDGELIST.c_str()) || !NetworkReader::ReadEdgeList(_registry, file, group))
         return false;
-    _AddToManualList(CommandNTWEDGELIST + " " + std::to_string(group) + " " + file);
+    addToManualList(CommandNTWEDGELIST + " " + std::to_string(group) + " " + file);
     return true;
 }
 
 bool ProgramState::ReadNetworkGW(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandNTWGW.c_str()) || !NetworkReader::ReadGw(_registry, file, group))
+    if (!inputStillOpen(CommandNTWGW.c_str()) || !NetworkReader::ReadGw(_registry, file, group))
         return false;
-    _AddToManualList(CommandNTWGW + " " + std::to_string(group) + " " + file);
+    addToManualList(CommandNTWGW + " " + std::to_string(group) + " " + file);
     return true;
 }
 
 bool ProgramState::ReadGraphletSigs(const std::string& file, unsigned group)
 {
-    if (!_InputStillOpen(CommandGRSIGS.c_str()) || !_registry.ReadGraphletSigs(file, group))
+    if (!inputStillOpen(CommandGRSIGS.c_str()) || !_registry.ReadGraphletSigs(file, group))
         return false;
-    _AddToManualList(CommandGRSIGS + " " + std::to_string(group) + " " + file);
+    addToManualList(CommandGRSIGS + " " + std::to_string(group) + " " + file);
     return true;
 }
 
 bool ProgramState::ReadBLASTMatrix(unsigned a, unsigned b, const std::string& file)
 {
-    if (!_InputStillOpen(CommandBLASTMTX.c_str()) || !BlastMatrixReader::Read(_registry, a, b, file, true))
+    if (!inputStillOpen(CommandBLASTMTX.c_str()) || !BlastMatrixReader::Read(_registry, a, b, file, true))
         return false;
-    _AddToManualList(CommandBLASTMTX + " " + std::to_string(a) + " " + std::to_string(b) + " " + file);
+    addToManualList(CommandBLASTMTX + " " + std::to_string(a) + " " + std::to_string(b) + " " + file);
     return true;
 }
 
@@ -245,7 +245,7 @@ bool ProgramState::RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup,
                                   unsigned format)
 {
     const std::string& command = format == UserSettings::BLAST_TABLE ? CommandBLASTTAB : CommandSEQSIM;
-    if (!_InputStillOpen(command.c_str()))
+    if (!inputStillOpen(command.c_str()))
         return false;
     // One similarity file per pair: a second one would replace the first unseen. The same one
     // again (a resume that repeats the command line's input) changes nothing.
@@ -261,14 +261,14 @@ bool ProgramState::RegisterSeqSim(unsigned lo, unsigned hi, unsigned firstGroup,
         return false;
     }
     ReadSeqSimData(pair, file, firstGroup, format);
-    _AddToManualList(command + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
+    addToManualList(command + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
                      std::to_string(firstGroup) + " " + file);
     return true;
 }
 
 bool ProgramState::cmdGrpnum(const std::string& args)
 {
-    if (!_InputStillOpen(CommandGRPNUM.c_str()))
+    if (!inputStillOpen(CommandGRPNUM.c_str()))
         return false;
     uint64_t n = 0;
     if (!parseWholeCount(args, n) || n < GroupLayout::MIN_GROUPS || n > GroupLayout::MAX_GROUPS) {
@@ -281,13 +281,13 @@ bool ProgramState::cmdGrpnum(const std::string& args)
 
 bool ProgramState::cmdGrpnames(const std::string& args)
 {
-    if (!_InputStillOpen(CommandGRPNAMES.c_str()))
+    if (!inputStillOpen(CommandGRPNAMES.c_str()))
         return false;
     const std::vector<std::string> names = GroupLayout::SplitGroupNames(args);
     return SetGroupNames(names, "ProgramState: " + CommandGRPNAMES);
 }
 
-bool ProgramState::_ExecGroupFileCommand(const std::string& args, const std::string& command,
+bool ProgramState::execGroupFileCommand(const std::string& args, const std::string& command,
                                          bool (ProgramState::*reader)(const std::string&, unsigned))
 {
     std::vector<std::string> fields;
@@ -295,12 +295,12 @@ bool ProgramState::_ExecGroupFileCommand(const std::string& args, const std::str
     unsigned group = 0;
     if (!splitFields(args, 1, fields, file))
         return false;
-    return _GroupIndex(fields[0], command.c_str(), group) && (this->*reader)(file, group);
+    return groupIndex(fields[0], command.c_str(), group) && (this->*reader)(file, group);
 }
 
 bool ProgramState::cmdGrsigs(const std::string& args)
 {
-    return _ExecGroupFileCommand(args, CommandGRSIGS, &ProgramState::ReadGraphletSigs);
+    return execGroupFileCommand(args, CommandGRSIGS, &ProgramState::ReadGraphletSigs);
 }
 
 bool ProgramState::cmdNtw(const std::string& args)
@@ -310,17 +310,17 @@ bool ProgramState::cmdNtw(const std::string& args)
 
 bool ProgramState::cmdNtwsif(const std::string& args)
 {
-    return _ExecGroupFileCommand(args, CommandNTWSIF, &ProgramState::ReadNetworkSIF);
+    return execGroupFileCommand(args, CommandNTWSIF, &ProgramState::ReadNetworkSIF);
 }
 
 bool ProgramState::cmdNtwedgelist(const std::string& args)
 {
-    return _ExecGroupFileCommand(args, CommandNTWEDGELIST, &ProgramState::ReadNetworkEdgelist);
+    return execGroupFileCommand(args, CommandNTWEDGELIST, &ProgramState::ReadNetworkEdgelist);
 }
 
 bool ProgramState::cmdNtwgw(const std::string& args)
 {
-    return _ExecGroupFileCommand(args, CommandNTWGW, &ProgramState::ReadNetworkGW);
+    return execGroupFileCommand(args, CommandNTWGW, &ProgramState::ReadNetworkGW);
 }
 
 bool ProgramState::cmdBlastmtx(const std::string& args)
@@ -332,7 +332,7 @@ bool ProgramState::cmdBlastmtx(const std::string& args)
         return false;
     unsigned a = 0, b = 0;
     const char* what = CommandBLASTMTX.c_str();
-    if (!_GroupIndex(fields[0], what, a) || !_GroupIndex(fields[1], what, b))
+    if (!groupIndex(fields[0], what, a) || !groupIndex(fields[1], what, b))
         return false;
     if (a >= b) {
         Console::Error("ProgramState: BLASTMTX: the first group index must be below the second, got %u and %u\n", a, b);
@@ -356,7 +356,7 @@ bool ProgramState::cmdV(const std::string& args)
     if (!splitString(args, key, value))
         return false;
     // Settings are read-only once the tables are built from them.
-    if (!_InputStillOpen(UserSettings::CommandV.c_str()))
+    if (!inputStillOpen(UserSettings::CommandV.c_str()))
         return false;
     return _userSettings.unserialize(key, value);
 }
@@ -379,7 +379,7 @@ bool ProgramState::cmdRuntimesecs(const std::string& args)
     return true;
 }
 
-bool ProgramState::_ExecPairListCommand(const std::string& args, const std::string& command, unsigned format)
+bool ProgramState::execPairListCommand(const std::string& args, const std::string& command, unsigned format)
 {
     std::vector<std::string> fields;
     std::string file;
@@ -387,7 +387,7 @@ bool ProgramState::_ExecPairListCommand(const std::string& args, const std::stri
         return false;
     unsigned lo = 0, hi = 0, first = 0;
     const char* what = command.c_str();
-    if (!_GroupIndex(fields[0], what, lo) || !_GroupIndex(fields[1], what, hi) || !_GroupIndex(fields[2], what, first))
+    if (!groupIndex(fields[0], what, lo) || !groupIndex(fields[1], what, hi) || !groupIndex(fields[2], what, first))
         return false;
     if (lo >= hi) {
         Console::Error("ProgramState: %s: the first group index must be below the second, got %u and %u\n", what, lo,
@@ -404,10 +404,10 @@ bool ProgramState::_ExecPairListCommand(const std::string& args, const std::stri
 
 bool ProgramState::cmdSeqsim(const std::string& args)
 {
-    return _ExecPairListCommand(args, CommandSEQSIM, UserSettings::SIMILARITY_LIST);
+    return execPairListCommand(args, CommandSEQSIM, UserSettings::SIMILARITY_LIST);
 }
 
 bool ProgramState::cmdBlasttab(const std::string& args)
 {
-    return _ExecPairListCommand(args, CommandBLASTTAB, UserSettings::BLAST_TABLE);
+    return execPairListCommand(args, CommandBLASTTAB, UserSettings::BLAST_TABLE);
 }

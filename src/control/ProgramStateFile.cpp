@@ -23,23 +23,23 @@ bool ProgramState::SaveData()
     if (_writesResults && _solver && !_solver->IsEmpty()) {
         const RunResults run{*_solver->getBestAgent(), _registry, _dataHolder, _userSettings, _iteration,
                              _runtimeSecsBefore + GetRunningTime()};
-        written &= _WriteResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", run,
+        written &= writeResultFile(base + ".mmapping", "Writing resulting mapping to '%s' ...\n", run,
                                     ResultPrinter::AsList);
-        written &= _WriteResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", run,
+        written &= writeResultFile(base + ".edges", "Writing aligned edges results to '%s' ...\n", run,
                                     ResultPrinter::AlignedEdges);
-        written &= _WriteResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", run, ResultPrinter::AsTable);
+        written &= writeResultFile(base + ".tsv", "Writing alignment table to '%s' ...\n", run, ResultPrinter::AsTable);
         if (s.edgeTable)
-            written &= _WriteResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n", run,
+            written &= writeResultFile(base + ".edgetable.tsv", "Writing the aligned network to '%s' ...\n", run,
                                         ResultPrinter::EdgeTable);
         if (s.clusterOutput) {
             ResultPrinter::ClusterOutput clusters;
             ResultPrinter::BuildClusters(run, clusters);
-            written &= _WriteResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", run,
+            written &= writeResultFile(base + ".clusters.tsv", "Writing ortholog clusters to '%s' ...\n", run,
                                         [&](const RunResults& r, std::ostream& out) {
                                             ResultPrinter::Clusters(r, clusters, out);
                                         });
             if (s.edgeTable)
-                written &= _WriteResultFile(base + ".clusters.edgetable.tsv",
+                written &= writeResultFile(base + ".clusters.edgetable.tsv",
                                             "Writing the network of the clusters to '%s' ...\n", run,
                                             [&](const RunResults& r, std::ostream& out) {
                                                 ResultPrinter::ClusterEdgeTable(r, clusters, out);
@@ -51,7 +51,7 @@ bool ProgramState::SaveData()
     return (SaveState(state) || s.noSave) && written;
 }
 
-bool ProgramState::_WriteResultFile(const std::string& name, const char* message, const RunResults& run,
+bool ProgramState::writeResultFile(const std::string& name, const char* message, const RunResults& run,
                                     const std::function<void(const RunResults&, std::ostream&)>& writer)
 {
     SafeFileWriter file(name);
@@ -141,7 +141,7 @@ bool ProgramState::Load(const std::string& file)
         if (lineNo == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);
         _loadLine = ++lineNo;
-        if (!_ExecOneLine(line)) {
+        if (!execOneLine(line)) {
             Console::Error("ProgramState: Failed to exec \"%s\" (line %u)\n", line.c_str(), lineNo);
             failed = true;
         }

@@ -10,15 +10,15 @@
 
 namespace {
 
-void _CalcAgentScore_MT(MTRand&, void* agentPtr, void*, void*)
+void calcAgentScoreMT(MTRand&, void* agentPtr, void*, void*)
 {
-    AlgoBase::_ScoreAgent(static_cast<MatchingAgent*>(agentPtr));
+    AlgoBase::scoreAgent(static_cast<MatchingAgent*>(agentPtr));
 }
 
 // Whether a scoring job for the agent would change anything: only agents with a stale marker
 // are scored, and of those most were scored in an earlier round and only keep the pair-sum or
 // edit-score markers, which scoring leaves alone. A job apiece for them costs more than this check.
-bool _NeedsScoring(const MatchingAgent* agent)
+bool needsScoring(const MatchingAgent* agent)
 {
     if (!agent->anyGlobalDirty())
         return false;
@@ -32,7 +32,7 @@ bool _NeedsScoring(const MatchingAgent* agent)
 
 } // namespace
 
-void AlgoBase::_ScoreAgent(MatchingAgent* agent)
+void AlgoBase::scoreAgent(MatchingAgent* agent)
 {
     agent->getGlobalScore();
     for (MatchingPair* pair : agent->_pairs)
@@ -75,23 +75,23 @@ bool AlgoBase::IsEmpty() const
 void AlgoBase::Unlink()
 {
     if (_mgr)
-        _OnUnlink();
+        onUnlink();
     _mgr = nullptr;
 }
 
-void AlgoBase::_CalcScores()
+void AlgoBase::calcScores()
 {
     _mgr->AssertCompacted();
     if (_pool) {
         _pool->lock();
         for (MatchingAgent* agent : _mgr->_agents)
-            if (agent && _NeedsScoring(agent))
-                _pool->addJobUnsafe(_CalcAgentScore_MT, agent);
+            if (agent && needsScoring(agent))
+                _pool->addJobUnsafe(calcAgentScoreMT, agent);
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {
         for (MatchingAgent* agent : _mgr->_agents)
-            if (agent && _NeedsScoring(agent))
-                _ScoreAgent(agent);
+            if (agent && needsScoring(agent))
+                scoreAgent(agent);
     }
 }

@@ -38,14 +38,14 @@ public:
     bool IsEmpty() const override;
     void setRound(uint32_t round) override { _round = round; }
     virtual void Update() = 0;
-    virtual void _OnUnlink() = 0;
+    virtual void onUnlink() = 0;
 
     void Link(AgentMgr& mgr) { _mgr = &mgr; }
     void Unlink();
-    void _CalcScores();
+    void calcScores();
     // Scores one agent and hashes the mappings that changed since their last hash; the
     // hashes feed the duplicate removal of the population.
-    static void _ScoreAgent(MatchingAgent* agent);
+    static void scoreAgent(MatchingAgent* agent);
 
     AgentMgr* _mgr = nullptr;
     ThreadPool* _pool;

@@ -19,44 +19,44 @@ const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT", 
 
 namespace {
 
-void _Init_Random_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void initRandomMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
     MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
     Evo* evo = static_cast<Evo*>(evoPtr);
-    evo->_InitMappingRandom(agent, rand, 0xFFFFFFFFu);
+    evo->initMappingRandom(agent, rand, 0xFFFFFFFFu);
     agent->lastOperator = OP_RANDOM;
     agent->previousOperator = 0;
     // A recycled object still carries the caches of its former content.
-    evo->_MarkChanged(agent, evo->_AllGroups());
+    evo->markChanged(agent, evo->allGroups());
 }
 
-void _Init_Greedy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void initGreedyMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
     MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    static_cast<Evo*>(evoPtr)->_InitMappingGreedyMulti(agent, rand);
-    AlgoBase::_ScoreAgent(agent);
+    static_cast<Evo*>(evoPtr)->initMappingGreedyMulti(agent, rand);
+    AlgoBase::scoreAgent(agent);
 }
 
-void _Init_Seeded_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
+void initSeededMT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 {
-    static_cast<Evo*>(evoPtr)->_InitMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand,
+    static_cast<Evo*>(evoPtr)->initMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand,
                                                   static_cast<ProgressBar*>(barPtr));
 }
 
-void _Init_SeedCopy_MT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
+void initSeedCopyMT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
 {
-    static_cast<Evo*>(evoPtr)->_InitMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
+    static_cast<Evo*>(evoPtr)->initMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
     if (barPtr)
         static_cast<ProgressBar*>(barPtr)->Step();
 }
 
-void _Mutate_MT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
+void mutateMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
 {
     MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    static_cast<Evo*>(evoPtr)->_InitOffspringAgent(agent, rand);
+    static_cast<Evo*>(evoPtr)->initOffspringAgent(agent, rand);
     // Offspring are scored while their mappings are still in this core's cache, and without a
     // batch of their own: the next round's re-scoring then finds nothing left to count.
-    AlgoBase::_ScoreAgent(agent);
+    AlgoBase::scoreAgent(agent);
 }
 
 } // namespace
@@ -68,12 +68,12 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
         _opAttemptCount[op].store(0);
     }
     if (data.ready)
-        _BuildTables();
+        buildTables();
 }
 
 Evo::~Evo() = default;
 
-void Evo::_BuildTables()
+void Evo::buildTables()
 {
     _subsets = SubsetTables(_data.groupCount());
     _greedy = GreedyTables(_data);
@@ -86,7 +86,7 @@ Evo::Scratch& Evo::_scratch()
     return scratch;
 }
 
-unsigned Evo::_AllGroups() const
+unsigned Evo::allGroups() const
 {
     const unsigned n = _data.groupCount();
     return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
@@ -95,7 +95,7 @@ unsigned Evo::_AllGroups() const
 void Evo::Init()
 {
     if (!_tablesBuilt)
-        _BuildTables();
+        buildTables();
     const bool seeded = _settings->seededInit != 0;
     const bool localSearch = _settings->localSearchShare > 0;
     if ((seeded || localSearch) && !_candidates) {
@@ -120,16 +120,16 @@ void Evo::CreateInitialPopulation(unsigned count)
     if (_seeded && _settings->seededInit) {
         Console::Info(" (Seeded) ...");
         fflush(stdout);
-        _CreateSeededPopulation(count);
+        createSeededPopulation(count);
         return;
     }
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    _MakeAgents(_mgr->_agents, count, greedy ? count : 0, _Init_Random_MT, STREAM_INITIAL);
+    makeAgents(_mgr->_agents, count, greedy ? count : 0, initRandomMT, STREAM_INITIAL);
 }
 
-void Evo::_CreateSeededPopulation(unsigned count)
+void Evo::createSeededPopulation(unsigned count)
 {
     // A whole construction costs seconds, so each worker builds two, with its own group order
     // and tie-breaks; the rest of the population are copies of them with a perturbed share.
@@ -139,15 +139,15 @@ void Evo::_CreateSeededPopulation(unsigned count)
     const size_t first = _mgr->_agents.size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
-    _MakeAgents(_mgr->_agents, built, 0, _Init_Seeded_MT, STREAM_SEEDED, &bar);
+    makeAgents(_mgr->_agents, built, 0, initSeededMT, STREAM_SEEDED, &bar);
     _seedCount = built;
     _seedFirst = unsigned(first);
-    _MakeAgents(_mgr->_agents, count - built, 0, _Init_SeedCopy_MT, STREAM_SEED_COPY, &bar);
+    makeAgents(_mgr->_agents, count - built, 0, initSeedCopyMT, STREAM_SEED_COPY, &bar);
 }
 
 void Evo::Select()
 {
-    _CalcScores();
+    calcScores();
     for (MatchingAgent* agent : _mgr->_agents)
         ++agent->life;
 }
@@ -170,7 +170,7 @@ void Evo::Update()
     MergeOffspring();
 }
 
-void Evo::_BeginOffspringRound()
+void Evo::beginOffspringRound()
 {
     const std::vector<MatchingAgent*>& agents = _mgr->_agents;
     const size_t n = agents.size();
@@ -179,7 +179,7 @@ void Evo::_BeginOffspringRound()
     _scoresOnce.reset(new std::once_flag[n]);
 }
 
-void Evo::_PrepareParentScores(MatchingAgent* parent)
+void Evo::prepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
     parent->setSubMappingsScores();
@@ -188,28 +188,28 @@ void Evo::_PrepareParentScores(MatchingAgent* parent)
             pair->getPairScore(p);
 }
 
-MatchingAgent* Evo::_UseParent(MatchingAgent* parent)
+MatchingAgent* Evo::useParent(MatchingAgent* parent)
 {
     auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
                                std::less<const MatchingAgent*>());
     if (it == _parentSlots.end() || *it != parent) {
         // Not drawn inside an offspring batch: nothing runs concurrently.
-        _PrepareParentScores(parent);
+        prepareParentScores(parent);
         return parent;
     }
-    std::call_once(_scoresOnce[size_t(it - _parentSlots.begin())], _PrepareParentScores, parent);
+    std::call_once(_scoresOnce[size_t(it - _parentSlots.begin())], prepareParentScores, parent);
     return parent;
 }
 
 void Evo::CreateOffspring(unsigned count)
 {
     _mgr->AssertCompacted();
-    _BeginOffspringRound();
+    beginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    _MakeAgents(_offspring, count, unsigned(double(count) * share), _Mutate_MT, STREAM_OFFSPRING);
+    makeAgents(_offspring, count, unsigned(double(count) * share), mutateMT, STREAM_OFFSPRING);
 }
 
-void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
+void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
                       RandomStream stream, void* jobArg)
 {
     const uint32_t seed = _settings->randomSeed;
@@ -229,7 +229,7 @@ void Evo::_MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigne
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
-        const JobFunc job = i < greedyCount ? _Init_Greedy_MT : otherJob;
+        const JobFunc job = i < greedyCount ? initGreedyMT : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
             _pool->addJobUnsafe(job, into[first + i], this, jobArg, rand);
@@ -277,12 +277,12 @@ void Evo::MergeOffspring()
     _offspring.clear();
 }
 
-void Evo::_OnUnlink()
+void Evo::onUnlink()
 {
     MergeOffspring();
 }
 
-void Evo::_DrawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b)
+void Evo::drawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b)
 {
     if (T <= 9) {
         a = T;
@@ -294,7 +294,7 @@ void Evo::_DrawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsi
     }
 }
 
-void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) const
+void Evo::markChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) const
 {
     const unsigned n = _data.groupCount();
     agent->markGlobalDirty();
@@ -320,10 +320,10 @@ void Evo::_MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) 
     }
 }
 
-unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
+unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
-    agent->copyFromAgent(*_UseParent(parent));
+    agent->copyFromAgent(*useParent(parent));
     agent->setSubMappingsScores();
     const unsigned S = agent->GetNextSubMappingsIdToSwapIn(rand);
     if (tupleScores)
@@ -331,7 +331,7 @@ unsigned Evo::_CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, Match
     return S;
 }
 
-void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
+void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
 {
     // RANDOM needs no parent, so it is the only choice while the population is empty.
     const bool noParents = _mgr->_agents.empty();
@@ -341,7 +341,7 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
     unsigned changed = 0;
     // Drawn only when the setting is on, so that runs without it draw exactly as before.
     if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
-        changed = _DoLocalSearch(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), _settings->localSearchMoves);
+        changed = doLocalSearch(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
         if (changed)
@@ -356,17 +356,17 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
                 agent->resetToDefaults();
             agent->setSubMappingsScores();
             changed = agent->GetNextSubMappingsIdToSwapIn(rand);
-            _InitMappingRandom(agent, rand, changed);
+            initMappingRandom(agent, rand, changed);
             op = OP_RANDOM;
         } else if (u < 0.2) {
-            changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
+            changed = copyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
             const double u1 = rand.rand();
-            _DoPMXMutationMulti(agent, rand, changed, u1 + 0.5, 1.0);
+            doPMXMutationMulti(agent, rand, changed, u1 + 0.5, 1.0);
             op = OP_RNDMUT1;
         } else if (u < 0.35) {
-            changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
+            changed = copyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
             const double u1 = rand.rand();
-            _DoPMXMutationMulti(agent, rand, changed, 0.95 * u1 + 0.8, 0.0);
+            doPMXMutationMulti(agent, rand, changed, 0.95 * u1 + 0.8, 0.0);
             op = OP_PMXLIKE;
         } else if (u < 0.6) {
             // Two parents; when both draws hit the same agent it is mutated instead.
@@ -374,23 +374,23 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
             MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
             MatchingAgent* b = _mgr->GetRandomAgent(rand);
             if (a != b) {
-                _DoPMXCrossover2Multi(agent, rand, _UseParent(a), _UseParent(b));
-                changed = _AllGroups();
+                doPMXCrossover2Multi(agent, rand, useParent(a), useParent(b));
+                changed = allGroups();
                 op = ranked ? OP_CROSS2B : OP_CROSS2;
             } else {
-                changed = _CopyParentAndDrawSubset(agent, rand, a, true);
+                changed = copyParentAndDrawSubset(agent, rand, a, true);
                 const double u1 = rand.rand();
                 const double y = ranked ? 1.0 - 0.5 * rand.rand() : 1.0;
-                _DoPMXMutationMulti(agent, rand, changed, 0.2 * u1 + 0.23, y);
+                doPMXMutationMulti(agent, rand, changed, 0.2 * u1 + 0.23, y);
                 op = ranked ? OP_RNDMUT3 : OP_RNDMUT2;
             }
         } else if (u < 0.75) {
             MatchingAgent* parent = _mgr->GetRandomAgentExp(rand, lambda);
-            changed = _CopyParentAndDrawSubset(agent, rand, parent, true);
+            changed = copyParentAndDrawSubset(agent, rand, parent, true);
             unsigned a, b;
-            _DrawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
+            drawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
             _opAttemptCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
-            if (_DoDirectedMutationMulti(agent, rand, changed, a, b)) {
+            if (doDirectedMutationMulti(agent, rand, changed, a, b)) {
                 _opSuccessCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
                 op = OP_DIRECTMUT;
             }
@@ -401,16 +401,16 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
                 m = rand.randInt(7);
             while (m > 5);
             const MatchingAgent* parents[8];
-            parents[0] = _UseParent(_mgr->GetRandomAgentExp(rand, lambda));
+            parents[0] = useParent(_mgr->GetRandomAgentExp(rand, lambda));
             for (unsigned i = 1; i < m + 3; ++i)
-                parents[i] = _UseParent(_mgr->GetRandomAgent(rand));
-            _DoOctopusCrossoverMulti(agent, rand, parents, m + 3);
-            changed = _AllGroups();
+                parents[i] = useParent(_mgr->GetRandomAgent(rand));
+            doOctopusCrossoverMulti(agent, rand, parents, m + 3);
+            changed = allGroups();
             op = OP_CROSSMU;
         } else {
-            changed = _CopyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
+            changed = copyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
             _opAttemptCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
-            if (_DoMutationGreedyMulti(agent, rand, changed)) {
+            if (doMutationGreedyMulti(agent, rand, changed)) {
                 _opSuccessCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
                 op = OP_GRDMUT;
             }
@@ -423,10 +423,10 @@ void Evo::_InitOffspringAgent(MatchingAgent* agent, MTRand& rand)
     const bool mutation = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
     agent->previousOperator = mutation ? before : 0;
     agent->lastOperator = op;
-    _MarkChanged(agent, changed, mutation);
+    markChanged(agent, changed, mutation);
 }
 
-void Evo::_RecomputeMaxNodeCount(MatchingAgent* agent)
+void Evo::recomputeMaxNodeCount(MatchingAgent* agent)
 {
     unsigned m = 0;
     for (unsigned c : agent->_nodeCounts)
@@ -434,7 +434,7 @@ void Evo::_RecomputeMaxNodeCount(MatchingAgent* agent)
     agent->_maxNodeCount = m;
 }
 
-void Evo::_RecomputeNodeCounts(MatchingAgent* agent)
+void Evo::recomputeNodeCounts(MatchingAgent* agent)
 {
     for (size_t g = 1; g < agent->_mappings.size(); ++g) {
         const std::vector<const ProteinNode*>& nodes = agent->_mappings[g].nodes;
@@ -445,10 +445,10 @@ void Evo::_RecomputeNodeCounts(MatchingAgent* agent)
             }
         }
     }
-    _RecomputeMaxNodeCount(agent);
+    recomputeMaxNodeCount(agent);
 }
 
-void Evo::_CollectSubsetPairs(unsigned S, SubsetPairs& out) const
+void Evo::collectSubsetPairs(unsigned S, SubsetPairs& out) const
 {
     const unsigned n = _data.groupCount();
     out.all.clear();
@@ -464,7 +464,7 @@ void Evo::_CollectSubsetPairs(unsigned S, SubsetPairs& out) const
     }
 }
 
-double Evo::_SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos)
+double Evo::sumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos)
 {
     double sum = 0.0;
     for (unsigned idx : sp.all)
@@ -472,9 +472,9 @@ double Evo::_SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, un
     return sum;
 }
 
-void Evo::_SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q)
+void Evo::swapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q)
 {
     // The callers read scores between exchanges, so every cache stays exact.
     for (unsigned g : sp.groups)
-        _SwapPositionsExact(agent, g, p, q);
+        swapPositionsExact(agent, g, p, q);
 }

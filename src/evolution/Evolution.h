@@ -72,7 +72,7 @@ public:
 
     void Init() override;
     void Update() override;
-    void _OnUnlink() override;
+    void onUnlink() override;
 
     void CreateInitialPopulation(unsigned count);
     void CreateOffspring(unsigned count);
@@ -81,7 +81,7 @@ public:
     float CalcDamageForPos(unsigned pos) const;
     void Select();
     // Needs a linked population; with an empty one only RANDOM can be made.
-    void _InitOffspringAgent(MatchingAgent* agent, MTRand& rand);
+    void initOffspringAgent(MatchingAgent* agent, MTRand& rand);
 
     // Operator counters, exact under concurrent jobs.
     unsigned opSuccessCount(unsigned op) const { return _opSuccessCount[op].load(); }
@@ -89,11 +89,11 @@ public:
 
     // Makes the parent once-flags for the current population; run on the main thread before
     // offspring are made (CreateOffspring does it).
-    void _BeginOffspringRound();
+    void beginOffspringRound();
     // Makes the parent's position scores and sub-mapping table current; race-free, and
     // returns the parent.
-    MatchingAgent* _UseParent(MatchingAgent* parent);
-    static void _PrepareParentScores(MatchingAgent* parent);
+    MatchingAgent* useParent(MatchingAgent* parent);
+    static void prepareParentScores(MatchingAgent* parent);
     // The kinds of agents made, each a stream of its own in a reproducible run.
     enum RandomStream : uint32_t { STREAM_INITIAL = 1, STREAM_SEEDED = 2, STREAM_SEED_COPY = 3, STREAM_OFFSPRING = 4 };
     // Appends count new agents to `into` and builds them through the pool (here without
@@ -101,111 +101,111 @@ public:
     // seed every job draws from its own generator, seeded from the seed, the round, the job's
     // index and the stream, so that no agent depends on the worker that makes it. Every job
     // gets jobArg as its last argument (the seeded jobs: the progress bar they step).
-    void _MakeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
+    void makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
                      void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream,
                      void* jobArg = nullptr);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
-    unsigned _CopyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
+    unsigned copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                       bool tupleScores);
     // After an operator rewrote the groups in `groups`: marks the agent-level scores stale,
     // rebuilds the inverse indexes, invalidates the changed mappings' hashes, and marks every
     // pair of a changed group wholly stale, unless the
     // operator left its caches exact (`cachesExact`: it marked exactly what it changed, as
     // the mutations do, so that an offspring keeps its parent's still valid scores).
-    void _MarkChanged(MatchingAgent* agent, unsigned groups, bool cachesExact = false) const;
-    unsigned _AllGroups() const;
+    void markChanged(MatchingAgent* agent, unsigned groups, bool cachesExact = false) const;
+    unsigned allGroups() const;
 
     // Initialisation.
-    void _InitMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups);
-    void _InitMappingGreedyMulti(MatchingAgent* agent, MTRand& rand);
-    void _InitMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsigned* order, unsigned index);
+    void initMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups);
+    void initMappingGreedyMulti(MatchingAgent* agent, MTRand& rand);
+    void initMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsigned* order, unsigned index);
     // Fills `combined` (width L, height n_c): row y = node y + 1 of group c, column x =
     // position x; each placed group's node adds its score at the position it stands at.
-    void _GreedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigned* order, unsigned index,
+    void greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigned* order, unsigned index,
                                        FastMatrix<double>& combined) const;
-    void _GreedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned group,
+    void greedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned group,
                                    FastMatrix<double>& combined);
     // Picks one of the ten best remaining cells; row in the high, column in the low 32 bits.
-    static uint64_t _GreedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns,
+    static uint64_t greedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns,
                                                   unsigned* rows, const FastMatrix<double>& combined);
     // Exchanges positions j and r of group g >= 1 and marks the pair (0, g) stale. The
     // group's node count only ever grows, so it stays a bound on its occupied positions.
-    static void _SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
+    static void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
     // The same exchange for an operator that keeps every cache exact: the edit counts are
     // adjusted and exactly the changed scores marked (MatchingAgent::swapEntries).
-    static void _SwapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
-    static void _RecomputeMaxNodeCount(MatchingAgent* agent);
+    static void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
+    static void recomputeMaxNodeCount(MatchingAgent* agent);
     // Sets each group's node count to its highest occupied position (unchanged when none
     // above 0), then the maximum.
-    static void _RecomputeNodeCounts(MatchingAgent* agent);
+    static void recomputeNodeCounts(MatchingAgent* agent);
 
     // Crossover.
-    struct _Dat {
+    struct dat {
         double score;
         uint32_t position;
         uint8_t parent;
     };
-    void _DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
+    void doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
                                   unsigned count);
-    void _DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
+    void doPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                const MatchingAgent* b);
     // Lists the tuples of `subset` the parents offer at positions where the offspring holds
     // none of the subset's groups yet (`occupied`: by position, the groups placed there).
-    unsigned _DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+    unsigned doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                         unsigned count, unsigned subset, const uint32_t* occupied,
-                                                        _Dat* list) const;
+                                                        dat* list) const;
     // `used`(id, g) == stamp marks node id of group g as placed.
-    void _DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+    void doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const;
 
     // PMX mutation.
-    void _DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y);
+    void doPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y);
     // Leaves every cache exact: the scores changed by the exchanges are marked stale.
-    void _DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
+    void doPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
                                          unsigned* last);
     // Directed mutation.
     // Candidate and tried tuple counts of one directed mutation for a parent with T = _maxNodeCount.
-    static void _DrawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b);
-    bool _DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b);
-    bool _DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
+    static void drawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b);
+    bool doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b);
+    bool directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
                                    double& newScore);
     // Seeded construction and local search; their tables exist only when a setting asks for them.
     // A bar, when given, steps once per group placed or reassigned.
-    void _InitMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar = nullptr);
-    // A copy of one of the agents built by _InitMappingSeeded, with a random share (up to a
+    void initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar = nullptr);
+    // A copy of one of the agents built by initMappingSeeded, with a random share (up to a
     // tenth) of every group's nodes exchanged at random.
-    void _InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
-    void _CreateSeededPopulation(unsigned count);
+    void initMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
+    void createSeededPopulation(unsigned count);
     // Copies the parent and applies `moves` node moves, each in one group and kept when it
     // lowers the global score; returns the mask of the groups changed. The caches stay exact.
-    unsigned _DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves);
+    unsigned doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves);
     // A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
     // where a similar node stands, or anywhere.
-    unsigned _LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const;
+    unsigned localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const;
     const MoveEvaluator* moveEvaluator() const { return _moveEvaluator.get(); }
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 
     // Greedy mutation.
-    void _MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
-    bool _DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
+    void mutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k);
+    bool doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S);
 
     // The pairs inside a group subset, in pair-index order.
     struct SubsetPairs {
         std::vector<unsigned> all;    // every pair (g, h) of S, group 0 included
         std::vector<unsigned> groups; // the groups g >= 1 of S
     };
-    void _CollectSubsetPairs(unsigned S, SubsetPairs& out) const;
-    static double _SumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos);
+    void collectSubsetPairs(unsigned S, SubsetPairs& out) const;
+    static double sumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos);
     // Exchanges the tuples of p and q over the groups of S (position swap per group) and
     // marks stale exactly the position scores the exchange changed, in every pair of those
     // groups, so that scores read afterwards are never stale. O(pairs x degree).
-    static void _SwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q);
+    static void swapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q);
 
     // Per-call scratch of the operators, one per thread (so per worker), grown on demand and
     // kept: operators allocate nothing once a thread has seen the largest call.
     struct Scratch {
-        std::vector<_Dat> candidates;
+        std::vector<dat> candidates;
         FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
         uint32_t stamp = 0;
         std::vector<unsigned> masks;
@@ -232,7 +232,7 @@ public:
     SubsetTables _subsets;
     GreedyTables _greedy;
     bool _tablesBuilt = false;
-    void _BuildTables();
+    void buildTables();
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];

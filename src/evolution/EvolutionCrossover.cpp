@@ -18,14 +18,14 @@ unsigned parentSpan(const MatchingAgent* parent, unsigned length)
 
 } // namespace
 
-void Evo::_DoPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
+void Evo::doPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
                                 const MatchingAgent* b)
 {
     const MatchingAgent* parents[2] = {a, b};
-    _DoOctopusCrossoverMulti(offspring, rand, parents, 2);
+    doOctopusCrossoverMulti(offspring, rand, parents, 2);
 }
 
-void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
+void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
                                    unsigned count)
 {
     const unsigned n = _data.groupCount();
@@ -81,10 +81,10 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             if ((S >> g) & 1)
                 groups[groupCount++] = g;
         const unsigned length =
-            _DoOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, occupied.data(), scratch.candidates.data());
+            doOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, occupied.data(), scratch.candidates.data());
         unsigned remaining = M;
         for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
-            const _Dat& cand = scratch.candidates[ci];
+            const dat& cand = scratch.candidates[ci];
             const MatchingAgent* parent = parents[cand.parent];
             const unsigned pos = cand.position;
             bool fits = true, real = false;
@@ -110,13 +110,13 @@ void Evo::_DoOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const
             --remaining;
         }
     }
-    _DoOctopusCrossoverMultiAssignLeftovers(offspring, rand, M, used, stamp);
-    _RecomputeNodeCounts(offspring);
+    doOctopusCrossoverMultiAssignLeftovers(offspring, rand, M, used, stamp);
+    recomputeNodeCounts(offspring);
 }
 
-unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
+unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
                                                          unsigned count, unsigned subset, const uint32_t* occupied,
-                                                         _Dat* list) const
+                                                         dat* list) const
 {
     // A tuple that meets a placed node, or holds no node of the subset, can never be taken:
     // leaving it out keeps the sort and the shuffles to the positions still open, which after
@@ -138,7 +138,7 @@ unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Matc
     }
     if (length == 0)
         return 0;
-    std::sort(list, list + length, [](const _Dat& a, const _Dat& b) { return a.score < b.score; });
+    std::sort(list, list + length, [](const dat& a, const dat& b) { return a.score < b.score; });
     // Perfect tuples and the first imperfect one compete in random order.
     unsigned k = length - 1;
     for (unsigned i = 0; i < length; ++i) {
@@ -155,7 +155,7 @@ unsigned Evo::_DoOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Matc
     return length;
 }
 
-void Evo::_DoOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
+void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
                                                    const FastMatrix<uint32_t>& used, uint32_t stamp) const
 {
     const unsigned n = _data.groupCount();

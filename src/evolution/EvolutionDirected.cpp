@@ -6,7 +6,7 @@
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-bool Evo::_DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)
+bool Evo::doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)
 {
     Scratch& scratch = _scratch();
     const unsigned T = agent->_maxNodeCount;
@@ -28,19 +28,19 @@ bool Evo::_DoDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned 
 
     double newScore = 0.0;
     for (unsigned i = 0; i < k; ++i)
-        if (tuples[i].index <= T && _DirectImproveTuplesMulti(S, agent, tuples[i], partners.data(), newScore))
+        if (tuples[i].index <= T && directImproveTuplesMulti(S, agent, tuples[i], partners.data(), newScore))
             return true;
     return false;
 }
 
-bool Evo::_DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
+bool Evo::directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
                                     double& newScore)
 {
     const unsigned c = (agent->_maxNodeCount + 1) / 10;
     if (c == 0)
         return false;
     SubsetPairs& sp = _scratch().subset;
-    _CollectSubsetPairs(S, sp);
+    collectSubsetPairs(S, sp);
     const unsigned p = tuple.index;
     const double scoreP = agent->_tupleScores[p];
     bool found = false;
@@ -51,9 +51,9 @@ bool Evo::_DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const Pair
         if (q == p)
             continue;
         const double scoreQ = agent->_tupleScores[q];
-        _SwapTuples(agent, sp, p, q);
-        const double trial = _SumPairScores(agent, sp, p) + _SumPairScores(agent, sp, q);
-        _SwapTuples(agent, sp, p, q);
+        swapTuples(agent, sp, p, q);
+        const double trial = sumPairScores(agent, sp, p) + sumPairScores(agent, sp, q);
+        swapTuples(agent, sp, p, q);
         if (trial < scoreP + scoreQ) {
             found = true;
             partner = q;
@@ -62,8 +62,8 @@ bool Evo::_DirectImproveTuplesMulti(unsigned S, MatchingAgent* agent, const Pair
     }
     if (!found)
         return false;
-    _SwapTuples(agent, sp, p, partner);
-    _RecomputeMaxNodeCount(agent);
+    swapTuples(agent, sp, p, partner);
+    recomputeMaxNodeCount(agent);
     newScore = partnerScore;
     return true;
 }

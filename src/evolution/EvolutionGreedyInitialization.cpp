@@ -7,7 +7,7 @@
 #include "threads/MTRand.h"
 #include "util/Console.h"
 
-void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
+void Evo::swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
     NodeMapping& m = agent->_mappings[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
@@ -27,7 +27,7 @@ void Evo::_SwapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned 
         index[m.ids[r] - 1] = r;
 }
 
-void Evo::_SwapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
+void Evo::swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
     const NodeMapping& m = agent->_mappings[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
@@ -37,7 +37,7 @@ void Evo::_SwapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsi
     agent->swapEntries(g, j, r);
 }
 
-void Evo::_InitMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups)
+void Evo::initMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups)
 {
     const unsigned T = agent->_maxNodeCount;
     const unsigned n = _data.groupCount();
@@ -46,13 +46,13 @@ void Evo::_InitMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups
             if (!((groups >> (g & 31)) & 1))
                 continue;
             for (unsigned j = 0; j < T; ++j)
-                _SwapPositions(agent, g, j, rand.randInt(T));
+                swapPositions(agent, g, j, rand.randInt(T));
         }
     }
-    _RecomputeMaxNodeCount(agent);
+    recomputeMaxNodeCount(agent);
 }
 
-void Evo::_InitMappingGreedyMulti(MatchingAgent* agent, MTRand& rand)
+void Evo::initMappingGreedyMulti(MatchingAgent* agent, MTRand& rand)
 {
     const unsigned n = _data.groupCount();
     unsigned order[32];
@@ -62,24 +62,24 @@ void Evo::_InitMappingGreedyMulti(MatchingAgent* agent, MTRand& rand)
         std::swap(order[1 + d], order[1 + rand.randInt(d)]);
     for (unsigned index = 1; index < n; ++index) {
         Console::Info("Agent :%u, current_group_index: %u\n", unsigned(agent->id), index);
-        _InitMappingGreedyMultiGroup(agent, rand, order, index);
+        initMappingGreedyMultiGroup(agent, rand, order, index);
     }
-    _RecomputeNodeCounts(agent);
+    recomputeNodeCounts(agent);
     agent->lastOperator = OP_GRDINIT;
     agent->previousOperator = 0;
-    _MarkChanged(agent, _AllGroups());
+    markChanged(agent, allGroups());
 }
 
-void Evo::_InitMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsigned* order, unsigned index)
+void Evo::initMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsigned* order, unsigned index)
 {
     const unsigned c = order[index];
     FastMatrix<double>& combined = _scratch().combined;
     combined.resize(_data.maxNodeCount, _data.nodeCount(c), 0.0);
-    _GreedyAccumulateScoresMatrix(agent, order, index, combined);
-    _GreedyAssignMappingGroup(agent, rand, c, combined);
+    greedyAccumulateScoresMatrix(agent, order, index, combined);
+    greedyAssignMappingGroup(agent, rand, c, combined);
 }
 
-void Evo::_GreedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigned* order, unsigned index,
+void Evo::greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigned* order, unsigned index,
                                         FastMatrix<double>& combined) const
 {
     const unsigned c = order[index];
@@ -112,7 +112,7 @@ void Evo::_GreedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsign
     }
 }
 
-void Evo::_GreedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned group,
+void Evo::greedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned group,
                                     FastMatrix<double>& combined)
 {
     Scratch& scratch = _scratch();
@@ -128,12 +128,12 @@ void Evo::_GreedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned
         std::swap(rows[d], rows[rand.randInt(d)]);
     const unsigned steps = std::min(combined.width, combined.height);
     for (unsigned step = 0; step < steps; ++step) {
-        const uint64_t cell = _GreedyAssignNextBestNodeFast(rand, step, columns.data(), rows.data(), combined);
+        const uint64_t cell = greedyAssignNextBestNodeFast(rand, step, columns.data(), rows.data(), combined);
         agent->GreedySwapEntriesForGroup(group, unsigned(cell & 0xFFFFFFFFu), unsigned(cell >> 32));
     }
 }
 
-uint64_t Evo::_GreedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns, unsigned* rows,
+uint64_t Evo::greedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns, unsigned* rows,
                                             const FastMatrix<double>& combined)
 {
     struct Cell {

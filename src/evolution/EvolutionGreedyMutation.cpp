@@ -33,7 +33,7 @@ bool SJTPermutation::next(unsigned& x, unsigned& y)
     return true;
 }
 
-void Evo::_MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
+void Evo::mutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
 {
     const unsigned L = _data.maxNodeCount;
     for (unsigned i = 0; i < k; ++i) {
@@ -45,7 +45,7 @@ void Evo::_MutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k
     }
 }
 
-bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
+bool Evo::doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
 {
     const unsigned L = _data.maxNodeCount;
     // Fewer than four positions leave nothing to rearrange.
@@ -53,10 +53,10 @@ bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
         return false;
     const unsigned k = 4 + (L >= 7 ? rand.randInt(3) : rand.randInt(L - 4));
     unsigned positions[SJTPermutation::MAX];
-    _MutationGreedyDetermineSubset(rand, positions, k);
+    mutationGreedyDetermineSubset(rand, positions, k);
 
     SubsetPairs& sp = _scratch().subset;
-    _CollectSubsetPairs(S, sp);
+    collectSubsetPairs(S, sp);
     // Summed afresh after every exchange: moving two tuples can also change the scores of
     // other positions of the arrangement (those holding neighbours of the moved nodes), which
     // a running difference over the two exchanged positions would miss. Unchanged positions
@@ -64,7 +64,7 @@ bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
     auto arrangementScore = [&] {
         double sum = 0.0;
         for (unsigned i = 0; i < k; ++i)
-            sum += _SumPairScores(agent, sp, positions[i]);
+            sum += sumPairScores(agent, sp, positions[i]);
         return sum;
     };
     double best = arrangementScore();
@@ -76,7 +76,7 @@ bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
     SJTPermutation sjt(k);
     unsigned x, y;
     while (sjt.next(x, y)) {
-        _SwapTuples(agent, sp, positions[x], positions[y]);
+        swapTuples(agent, sp, positions[x], positions[y]);
         std::swap(current[x], current[y]);
         const double total = arrangementScore();
         if (total < best) {
@@ -84,14 +84,14 @@ bool Evo::_DoMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
             std::copy(current, current + k, arrangement);
             found = true;
         }
-        _RecomputeMaxNodeCount(agent);
+        recomputeMaxNodeCount(agent);
     }
     // The enumeration ends one exchange of the first two positions away from the start.
-    _SwapTuples(agent, sp, positions[0], positions[1]);
+    swapTuples(agent, sp, positions[0], positions[1]);
     if (!found)
         return false;
 
     agent->reorderEntries(sp.groups, positions, arrangement, k);
-    _RecomputeNodeCounts(agent);
+    recomputeNodeCounts(agent);
     return true;
 }

@@ -4,30 +4,30 @@
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-void Evo::_InitMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
     _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
-    _RecomputeNodeCounts(agent);
+    recomputeNodeCounts(agent);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
-    _MarkChanged(agent, _AllGroups());
+    markChanged(agent, allGroups());
 }
 
-void Evo::_InitMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
+void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
     agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
     const unsigned length = _data.maxNodeCount;
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
         for (unsigned i = 0; i < swaps; ++i)
-            _SwapPositions(agent, g, rand.randInt(length - 1), rand.randInt(length - 1));
-    _RecomputeMaxNodeCount(agent);
+            swapPositions(agent, g, rand.randInt(length - 1), rand.randInt(length - 1));
+    recomputeMaxNodeCount(agent);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
-    _MarkChanged(agent, _AllGroups());
+    markChanged(agent, allGroups());
 }
 
-unsigned Evo::_LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
+unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
 {
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount;
@@ -51,9 +51,9 @@ unsigned Evo::_LocalSearchTarget(const MatchingAgent* agent, MTRand& rand, unsig
     return rand.randInt(length - 1);
 }
 
-unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
+unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
 {
-    agent->copyFromAgent(*_UseParent(parent));
+    agent->copyFromAgent(*useParent(parent));
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount;
     unsigned changed = 0;
@@ -62,16 +62,16 @@ unsigned Evo::_DoLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* 
     for (unsigned m = 0; m < moves; ++m) {
         const unsigned g = 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);
-        const unsigned q = _LocalSearchTarget(agent, rand, g, p);
+        const unsigned q = localSearchTarget(agent, rand, g, p);
         if (p == q)
             continue;
         // Only improving moves: annealing (worse moves taken with a probability falling over the
         // offspring's moves) ended with worse scores on the eight-network set.
         if (_moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
-            _SwapPositionsExact(agent, g, p, q);
+            swapPositionsExact(agent, g, p, q);
             changed |= 1u << g;
         }
     }
-    _RecomputeMaxNodeCount(agent);
+    recomputeMaxNodeCount(agent);
     return changed;
 }

@@ -5,7 +5,7 @@
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-void Evo::_DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y)
+void Evo::doPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y)
 {
     std::vector<unsigned>& swaps = _scratch().positions;
     swaps.clear();
@@ -35,10 +35,10 @@ void Evo::_DoPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, do
             }
         }
     }
-    _DoPMXMutationMultiSwapRandomly(agent, rand, S, swaps.data(), swaps.data() + swaps.size());
+    doPMXMutationMultiSwapRandomly(agent, rand, S, swaps.data(), swaps.data() + swaps.size());
 }
 
-void Evo::_DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
+void Evo::doPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
                                           unsigned* last)
 {
     const unsigned length = unsigned(last - first);
@@ -50,7 +50,7 @@ void Evo::_DoPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, un
         if (!((S >> g) & 1))
             continue;
         for (unsigned i = 0; i < swapped; i += 2)
-            _SwapPositionsExact(agent, g, first[i], first[i + 1]);
+            swapPositionsExact(agent, g, first[i], first[i + 1]);
     }
-    _RecomputeMaxNodeCount(agent);
+    recomputeMaxNodeCount(agent);
 }

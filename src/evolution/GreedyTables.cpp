@@ -22,8 +22,8 @@ GreedyTables::GreedyTables(const DataHolder& data)
             if (!greedyUsed)
                 continue;
             const unsigned p = data.pairIdx(a, b);
-            _FillTopologicalScores(data, a, b, topoForward[p]);
-            _FillTopologicalScores(data, b, a, topoBackward[p]);
+            fillTopologicalScores(data, a, b, topoForward[p]);
+            fillTopologicalScores(data, b, a, topoBackward[p]);
         }
 
     for (unsigned g = 0; g < n; ++g) {
@@ -39,7 +39,7 @@ GreedyTables::GreedyTables(const DataHolder& data)
     Console::Info("Done.\n");
 }
 
-void GreedyTables::_FillTopologicalScores(const DataHolder& data, unsigned a, unsigned b, FastMatrix<double>& table)
+void GreedyTables::fillTopologicalScores(const DataHolder& data, unsigned a, unsigned b, FastMatrix<double>& table)
 {
     const std::vector<ProteinNode*>& across = data.holder->nodesById[a];
     const std::vector<ProteinNode*>& down = data.holder->nodesById[b];

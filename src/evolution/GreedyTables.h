@@ -26,5 +26,5 @@ public:
     std::vector<std::vector<double>> weights;
 
 private:
-    static void _FillTopologicalScores(const DataHolder& data, unsigned a, unsigned b, FastMatrix<double>& table);
+    static void fillTopologicalScores(const DataHolder& data, unsigned a, unsigned b, FastMatrix<double>& table);
 };

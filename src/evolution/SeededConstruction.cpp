@@ -40,7 +40,7 @@ Scratch& scratch()
 } // namespace
 
 SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandidates& candidates)
-    : _data(data), _candidates(candidates)
+    : _data(data), _candidates(candidates), _edgeWeight(data.settings.seededEdgeWeight)
 {
 }
 
@@ -64,7 +64,7 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     shuffle();
     uint32_t placed = 1;
     for (unsigned g : order) {
-        _AssignGroup(agent, rand, g, placed, false, noise);
+        assignGroup(agent, rand, g, placed, false, noise);
         placed |= 1u << g;
         if (bar)
             bar->Step();
@@ -73,14 +73,14 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     for (unsigned s = 0; s < sweeps; ++s) {
         shuffle();
         for (unsigned g : order) {
-            _AssignGroup(agent, rand, g, placed & ~(1u << g), true, noise);
+            assignGroup(agent, rand, g, placed & ~(1u << g), true, noise);
             if (bar)
                 bar->Step();
         }
     }
 }
 
-void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others,
+void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others,
                                       bool topology, double noise) const
 {
     Scratch& s = scratch();
@@ -127,7 +127,7 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
                     for (unsigned z : partner->neighborIds) {
                         const unsigned p = index[z - 1];
                         touch(p);
-                        s.profit[p] += topologyWeight;
+                        s.profit[p] += _edgeWeight;
                     }
                 }
             }
@@ -182,7 +182,7 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
     }
 
     if (g == 0) {
-        _MoveTuplesToGroupZero(agent);
+        moveTuplesToGroupZero(agent);
         return;
     }
     std::fill(mine.ids.begin(), mine.ids.end(), 0u);
@@ -196,7 +196,7 @@ void SeededConstruction::_AssignGroup(MatchingAgent* agent, MTRand& rand, unsign
     }
 }
 
-void SeededConstruction::_MoveTuplesToGroupZero(MatchingAgent* agent) const
+void SeededConstruction::moveTuplesToGroupZero(MatchingAgent* agent) const
 {
     // Group 0 keeps its order, so its node u moving to the tuple at p is the tuple at p moving
     // to u's position; the tuples no node of group 0 chose fill the positions beyond it.

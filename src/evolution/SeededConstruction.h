@@ -12,7 +12,7 @@ class ProgressBar;
 // The groups are placed one after the other, each by a maximum-weight matching of its nodes to
 // the positions whose nodes they are most similar to; then sweeps reassign one group at a time
 // against all the others, the profit of node v at position p being its similarity to the nodes
-// that the other groups hold at p plus `topologyWeight` for every edge of v whose other end's
+// that the other groups hold at p plus seededEdgeWeight for every edge of v whose other end's
 // partners are adjacent to those nodes (edges that the move would conserve, the other groups
 // standing as they are). Everything is sparse: the similarity counts only v's listed candidates
 // (NodeCandidates), and the matchings see the positions of those candidates, of v's
@@ -28,7 +28,6 @@ public:
     void Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
     unsigned Steps(unsigned sweeps) const;
 
-    static constexpr double topologyWeight = 0.5;
     // Positions per node offered to a matching: in practice all that a node gathers (pruning
     // to 40 cost 0.016 of edge correctness on the eight-network set).
     static constexpr unsigned candidatesPerNode = 1000;
@@ -38,11 +37,12 @@ public:
 private:
     // Reassigns group g against the groups of `others` (bit mask); with `topology` the edges
     // count too, which needs g to be placed already.
-    void _AssignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
+    void assignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
                       double noise) const;
     // Applies a reassignment of group 0 by moving the other groups' tuples instead.
-    void _MoveTuplesToGroupZero(MatchingAgent* agent) const;
+    void moveTuplesToGroupZero(MatchingAgent* agent) const;
 
     const DataHolder& _data;
     const NodeCandidates& _candidates;
+    const double _edgeWeight;
 };

@@ -89,15 +89,15 @@ NetworkFamilyGenerator::NetworkFamilyGenerator(const FamilyParams& params) : _pa
 void NetworkFamilyGenerator::Generate()
 {
     _networks.assign(_params.networks, FamilyGraph());
-    _GrowAncestor();
+    growAncestor();
     const unsigned mid = (_params.networks + 1) / 2;
-    _Branch(_ancestor, 0, mid);
-    _Branch(_ancestor, mid, _params.networks);
-    _NameNodes();
-    _MakeSimilarities();
+    branch(_ancestor, 0, mid);
+    branch(_ancestor, mid, _params.networks);
+    nameNodes();
+    makeSimilarities();
 }
 
-void NetworkFamilyGenerator::_GrowAncestor()
+void NetworkFamilyGenerator::growAncestor()
 {
     unsigned size = _params.ancestralNodes;
     if (size == 0) {
@@ -146,30 +146,30 @@ void NetworkFamilyGenerator::_GrowAncestor()
     }
 }
 
-void NetworkFamilyGenerator::_Branch(FamilyGraph graph, unsigned lo, unsigned hi)
+void NetworkFamilyGenerator::branch(FamilyGraph graph, unsigned lo, unsigned hi)
 {
     graph = graph.Compacted();
-    _Evolve(graph);
+    evolve(graph);
     if (hi - lo == 1) {
-        _ResizeTo(graph, _params.nodesOf(lo));
+        resizeTo(graph, _params.nodesOf(lo));
         _networks[lo] = graph.Compacted();
         return;
     }
     const unsigned mid = lo + (hi - lo + 1) / 2;
-    _Branch(graph, lo, mid);
-    _Branch(graph, mid, hi);
+    branch(graph, lo, mid);
+    branch(graph, mid, hi);
 }
 
-void NetworkFamilyGenerator::_Evolve(FamilyGraph& graph)
+void NetworkFamilyGenerator::evolve(FamilyGraph& graph)
 {
     std::vector<unsigned> live = graph.LiveNodes();
     const unsigned n = graph.nodeCount();
     for (unsigned k = countOf(_params.duplication, n); k > 0; --k)
-        _Duplicate(graph, live[_random.below(live.size())], live);
+        duplicate(graph, live[_random.below(live.size())], live);
     // Keep enough nodes for an edge whatever the loss rate.
     for (unsigned k = countOf(_params.loss, n); k > 0 && live.size() > 2; --k)
-        _RemoveRandom(graph, live);
-    _Reconnect(graph);
+        removeRandom(graph, live);
+    reconnect(graph);
 
     auto edges = graph.Edges();
     const size_t edgeCount = edges.size();
@@ -197,13 +197,13 @@ void NetworkFamilyGenerator::_Evolve(FamilyGraph& graph)
             b = nb[_random.below(nb.size())];
         } else {
             a = u;
-            b = _PreferentialNode(edges);
+            b = preferentialNode(edges);
         }
         gained += graph.AddEdge(a, b);
     }
 }
 
-void NetworkFamilyGenerator::_Duplicate(FamilyGraph& graph, unsigned u, std::vector<unsigned>& live)
+void NetworkFamilyGenerator::duplicate(FamilyGraph& graph, unsigned u, std::vector<unsigned>& live)
 {
     const unsigned w = graph.AddNode(graph.ancestor(u));
     live.push_back(w);
@@ -215,7 +215,7 @@ void NetworkFamilyGenerator::_Duplicate(FamilyGraph& graph, unsigned u, std::vec
         graph.AddEdge(w, nb.empty() ? u : nb[_random.below(nb.size())]);
 }
 
-void NetworkFamilyGenerator::_RemoveRandom(FamilyGraph& graph, std::vector<unsigned>& live)
+void NetworkFamilyGenerator::removeRandom(FamilyGraph& graph, std::vector<unsigned>& live)
 {
     const size_t i = _random.below(live.size());
     graph.RemoveNode(live[i]);
@@ -223,29 +223,29 @@ void NetworkFamilyGenerator::_RemoveRandom(FamilyGraph& graph, std::vector<unsig
     live.pop_back();
 }
 
-void NetworkFamilyGenerator::_ResizeTo(FamilyGraph& graph, unsigned target)
+void NetworkFamilyGenerator::resizeTo(FamilyGraph& graph, unsigned target)
 {
     std::vector<unsigned> live = graph.LiveNodes();
     while (live.size() < target)
-        _Duplicate(graph, live[_random.below(live.size())], live);
+        duplicate(graph, live[_random.below(live.size())], live);
     while (live.size() > target)
-        _RemoveRandom(graph, live);
-    _Reconnect(graph);
+        removeRandom(graph, live);
+    reconnect(graph);
 }
 
-void NetworkFamilyGenerator::_Reconnect(FamilyGraph& graph)
+void NetworkFamilyGenerator::reconnect(FamilyGraph& graph)
 {
     const auto edges = graph.Edges();
     const std::vector<unsigned> live = graph.LiveNodes();
     for (unsigned u : live) {
         while (graph.degree(u) == 0) {
-            const unsigned v = edges.empty() ? live[_random.below(live.size())] : _PreferentialNode(edges);
+            const unsigned v = edges.empty() ? live[_random.below(live.size())] : preferentialNode(edges);
             graph.AddEdge(u, v);
         }
     }
 }
 
-unsigned NetworkFamilyGenerator::_PreferentialNode(const std::vector<std::pair<unsigned, unsigned>>& edges)
+unsigned NetworkFamilyGenerator::preferentialNode(const std::vector<std::pair<unsigned, unsigned>>& edges)
 {
     // A random end point of a random edge: a draw by degree. The callers take the edge list
     // after their last node removal, so every end point is alive.
@@ -258,7 +258,7 @@ std::string NetworkFamilyGenerator::NetworkName(unsigned g) const
     return "net" + std::to_string(g + 1);
 }
 
-void NetworkFamilyGenerator::_NameNodes()
+void NetworkFamilyGenerator::nameNodes()
 {
     _names.assign(_params.networks, {});
     for (unsigned g = 0; g < _params.networks; ++g) {
@@ -278,7 +278,7 @@ void NetworkFamilyGenerator::_NameNodes()
     }
 }
 
-void NetworkFamilyGenerator::_MakeSimilarities()
+void NetworkFamilyGenerator::makeSimilarities()
 {
     const unsigned N = _params.networks;
     const unsigned ancestors = _ancestor.nodeCount();
@@ -326,17 +326,17 @@ bool NetworkFamilyGenerator::WriteFiles(const std::string& dir, std::string& err
     }
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     for (unsigned g = 0; g < _params.networks; ++g)
-        if (!_WriteEdgeList(base + EdgeListFile(g), g, error))
+        if (!writeEdgeList(base + EdgeListFile(g), g, error))
             return false;
     unsigned pair = 0;
     for (unsigned a = 0; a < _params.networks; ++a)
         for (unsigned b = a + 1; b < _params.networks; ++b, ++pair)
-            if (!_WriteSimilarities(base + SimilarityFile(a, b), a, b, pair, error))
+            if (!writeSimilarities(base + SimilarityFile(a, b), a, b, pair, error))
                 return false;
-    return _WriteTruth(base + TruthFile(), error);
+    return writeTruth(base + TruthFile(), error);
 }
 
-bool NetworkFamilyGenerator::_WriteEdgeList(const std::string& path, unsigned g, std::string& error) const
+bool NetworkFamilyGenerator::writeEdgeList(const std::string& path, unsigned g, std::string& error) const
 {
     const auto& names = _names[g];
     std::vector<std::pair<const std::string*, const std::string*>> lines;
@@ -357,7 +357,7 @@ bool NetworkFamilyGenerator::_WriteEdgeList(const std::string& path, unsigned g,
     return closeOut(f, path, error);
 }
 
-bool NetworkFamilyGenerator::_WriteSimilarities(const std::string& path, unsigned a, unsigned b, unsigned pair,
+bool NetworkFamilyGenerator::writeSimilarities(const std::string& path, unsigned a, unsigned b, unsigned pair,
                                                 std::string& error) const
 {
     std::vector<SimilarityHit> hits = _similarities[pair];
@@ -374,7 +374,7 @@ bool NetworkFamilyGenerator::_WriteSimilarities(const std::string& path, unsigne
     return closeOut(f, path, error);
 }
 
-bool NetworkFamilyGenerator::_WriteTruth(const std::string& path, std::string& error) const
+bool NetworkFamilyGenerator::writeTruth(const std::string& path, std::string& error) const
 {
     const unsigned ancestors = _ancestor.nodeCount();
     std::vector<std::vector<const std::string*>> groups(ancestors);

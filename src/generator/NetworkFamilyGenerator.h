@@ -75,19 +75,19 @@ public:
     const std::vector<std::vector<SimilarityHit>>& similarities() const { return _similarities; }
 
 private:
-    void _GrowAncestor();
-    void _Branch(FamilyGraph graph, unsigned lo, unsigned hi);
-    void _Evolve(FamilyGraph& graph);
-    void _Duplicate(FamilyGraph& graph, unsigned u, std::vector<unsigned>& live);
-    void _RemoveRandom(FamilyGraph& graph, std::vector<unsigned>& live);
-    void _ResizeTo(FamilyGraph& graph, unsigned target);
-    void _Reconnect(FamilyGraph& graph);
-    unsigned _PreferentialNode(const std::vector<std::pair<unsigned, unsigned>>& edges);
-    void _NameNodes();
-    void _MakeSimilarities();
-    bool _WriteEdgeList(const std::string& path, unsigned g, std::string& error) const;
-    bool _WriteSimilarities(const std::string& path, unsigned a, unsigned b, unsigned pair, std::string& error) const;
-    bool _WriteTruth(const std::string& path, std::string& error) const;
+    void growAncestor();
+    void branch(FamilyGraph graph, unsigned lo, unsigned hi);
+    void evolve(FamilyGraph& graph);
+    void duplicate(FamilyGraph& graph, unsigned u, std::vector<unsigned>& live);
+    void removeRandom(FamilyGraph& graph, std::vector<unsigned>& live);
+    void resizeTo(FamilyGraph& graph, unsigned target);
+    void reconnect(FamilyGraph& graph);
+    unsigned preferentialNode(const std::vector<std::pair<unsigned, unsigned>>& edges);
+    void nameNodes();
+    void makeSimilarities();
+    bool writeEdgeList(const std::string& path, unsigned g, std::string& error) const;
+    bool writeSimilarities(const std::string& path, unsigned a, unsigned b, unsigned pair, std::string& error) const;
+    bool writeTruth(const std::string& path, std::string& error) const;
 
     FamilyParams _params;
     FamilyRandom _random;

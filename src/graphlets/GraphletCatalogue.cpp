@@ -113,7 +113,7 @@ const GraphletCatalogue& GraphletCatalogue::Get()
     return catalogue;
 }
 
-unsigned GraphletCatalogue::_Code(const SmallGraph& g)
+unsigned GraphletCatalogue::edgeCode(const SmallGraph& g)
 {
     unsigned code = 0;
     for (unsigned a = 0; a < g.n; ++a)
@@ -140,16 +140,16 @@ GraphletCatalogue::GraphletCatalogue() : _patterns(ORBITS)
             _patterns[e.orbits[v]] = relabelled(g, order);
         }
     }
-    _BuildOrbitTable();
-    _BuildEmbeddings();
-    _BuildQuotients();
+    buildOrbitTable();
+    buildEmbeddings();
+    buildQuotients();
 }
 
-void GraphletCatalogue::_BuildOrbitTable()
+void GraphletCatalogue::buildOrbitTable()
 {
     std::map<uint32_t, int> orbitOfKey;
     for (unsigned k = 0; k < ORBITS; ++k)
-        orbitOfKey[rootedKey(_patterns[k], 0, _Code)] = int(k);
+        orbitOfKey[rootedKey(_patterns[k], 0, edgeCode)] = int(k);
     _orbitTable.assign((SmallGraph::MAX_NODES + 1) * 1024u * SmallGraph::MAX_NODES, int8_t(NO_ORBIT));
     for (unsigned n = 2; n <= SmallGraph::MAX_NODES; ++n) {
         unsigned usable = 0;
@@ -169,12 +169,12 @@ void GraphletCatalogue::_BuildOrbitTable()
                 continue;
             for (unsigned v = 0; v < n; ++v)
                 _orbitTable[(n * 1024u + code) * SmallGraph::MAX_NODES + v] =
-                    int8_t(orbitOfKey.at(rootedKey(g, v, _Code)));
+                    int8_t(orbitOfKey.at(rootedKey(g, v, edgeCode)));
         }
     }
 }
 
-void GraphletCatalogue::_BuildEmbeddings()
+void GraphletCatalogue::buildEmbeddings()
 {
     _embeddings.assign(ORBITS * ORBITS, 0);
     for (unsigned k = 0; k < ORBITS; ++k) {
@@ -199,7 +199,7 @@ void GraphletCatalogue::_BuildEmbeddings()
     }
 }
 
-void GraphletCatalogue::_BuildQuotients()
+void GraphletCatalogue::buildQuotients()
 {
     _quotients.assign(ORBITS, {});
     for (unsigned k = 0; k < ORBITS; ++k) {

@@ -33,7 +33,7 @@ public:
     // Orbit of vertex v of g, or NO_ORBIT when g is not connected. O(1).
     int OrbitOf(const SmallGraph& g, unsigned v) const
     {
-        return _orbitTable[(g.n * 1024u + _Code(g)) * SmallGraph::MAX_NODES + v];
+        return _orbitTable[(g.n * 1024u + edgeCode(g)) * SmallGraph::MAX_NODES + v];
     }
     // The graphlet of orbit k with a node of that orbit as vertex 0.
     const SmallGraph& Pattern(unsigned k) const { return _patterns[k]; }
@@ -48,10 +48,10 @@ public:
 
 private:
     GraphletCatalogue();
-    static unsigned _Code(const SmallGraph& g);
-    void _BuildOrbitTable();
-    void _BuildEmbeddings();
-    void _BuildQuotients();
+    static unsigned edgeCode(const SmallGraph& g);
+    void buildOrbitTable();
+    void buildEmbeddings();
+    void buildQuotients();
 
     std::vector<SmallGraph> _patterns;
     std::vector<int8_t> _orbitTable;

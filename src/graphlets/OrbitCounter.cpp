@@ -98,7 +98,7 @@ int hangingOrbit(const SmallGraph& g, unsigned block, unsigned v)
 
 } // namespace
 
-const char* const OrbitCounter::_KERNEL_GRAPHS[KERNELS] = {
+const char* const OrbitCounter::KERNEL_GRAPHS[KERNELS] = {
     "01",
     "01 02 12",
     "01 03 12 23",
@@ -155,14 +155,14 @@ OrbitCounter::OrbitCounter(unsigned n, const std::vector<std::pair<unsigned, uns
             const unsigned u = _adj[s];
             _rev[s] = uint32_t(std::lower_bound(_adj.begin() + _off[u], _adj.begin() + _off[u + 1], v) - _adj.begin());
         }
-    _Plan();
+    plan();
 }
 
-void OrbitCounter::_Plan()
+void OrbitCounter::plan()
 {
     const GraphletCatalogue& cat = GraphletCatalogue::Get();
     std::vector<SmallGraph> kernelGraphs;
-    for (const char* edges : _KERNEL_GRAPHS)
+    for (const char* edges : KERNEL_GRAPHS)
         kernelGraphs.push_back(parseGraph(edges));
 
     _terms.assign(ORBITS, {});
@@ -220,7 +220,7 @@ uint64_t OrbitCounter::ProgressTotal() const
     return uint64_t(_n) * (_termOrder.size() + 4);
 }
 
-void OrbitCounter::_ParallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
+void OrbitCounter::parallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
                                 const Progress& progress, std::vector<uint64_t>* sums) const
 {
     // Small chunks: a hub costs far more than the nodes around it.
@@ -259,7 +259,7 @@ void OrbitCounter::_ParallelFor(std::vector<Scratch>& scratch, const std::functi
     }
 }
 
-void OrbitCounter::_BuildTriangles(std::vector<Scratch>& scratch, const Progress& progress)
+void OrbitCounter::buildTriangles(std::vector<Scratch>& scratch, const Progress& progress)
 {
     const size_t slots = _adj.size();
     _tri.assign(slots, 0);
@@ -283,7 +283,7 @@ void OrbitCounter::_BuildTriangles(std::vector<Scratch>& scratch, const Progress
         }
         return found;
     };
-    _ParallelFor(
+    parallelFor(
         scratch,
         [&](unsigned u, Scratch&) {
             for (uint32_t s = _off[u]; s < _off[u + 1]; ++s)
@@ -294,7 +294,7 @@ void OrbitCounter::_BuildTriangles(std::vector<Scratch>& scratch, const Progress
     for (size_t s = 0; s < slots; ++s)
         _triOff[s + 1] = _triOff[s] + _tri[s];
     _corners.resize(_triOff[slots]);
-    _ParallelFor(
+    parallelFor(
         scratch,
         [&](unsigned u, Scratch&) {
             for (uint32_t s = _off[u]; s < _off[u + 1]; ++s)
@@ -303,16 +303,16 @@ void OrbitCounter::_BuildTriangles(std::vector<Scratch>& scratch, const Progress
         progress, nullptr);
 }
 
-void OrbitCounter::_BuildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress)
+void OrbitCounter::buildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress)
 {
     const size_t slots = _adj.size();
     _square.assign(slots, 0);
     _fan.assign(slots, 0);
     _clique.assign(slots, 0);
-    _ParallelFor(
+    parallelFor(
         scratch,
         [&](unsigned v, Scratch& s) {
-            _TwoWalks(v, s);
+            twoWalks(v, s);
             for (uint32_t sv = _off[v]; sv < _off[v + 1]; ++sv) {
                 const unsigned u = _adj[sv];
                 uint64_t sq = 0;
@@ -349,8 +349,8 @@ void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const 
     threads = std::max(1u, std::min(threads, std::max(1u, _n)));
     std::vector<Scratch> scratch(threads, Scratch(_n, _adj.size()));
     counts.assign(size_t(_n) * ORBITS, 0);
-    _BuildTriangles(scratch, progress);
-    _BuildEdgeTables(scratch, progress);
+    buildTriangles(scratch, progress);
+    buildEdgeTables(scratch, progress);
 
     const size_t n = _n;
     std::vector<uint64_t> hom(n * ORBITS);
@@ -364,13 +364,13 @@ void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const 
                 const uint64_t* w[3];
                 for (unsigned i = 0; i < 3; ++i)
                     w[i] = t.weight[i] >= 0 ? &hom[size_t(t.weight[i]) * n] : nullptr;
-                if (_Scatters(t.kernel)) {
-                    _ParallelFor(
-                        scratch, [&](unsigned x, Scratch& s) { _Scatter(t.kernel, x, s); }, progress, &table);
+                if (scatters(t.kernel)) {
+                    parallelFor(
+                        scratch, [&](unsigned x, Scratch& s) { scatter(t.kernel, x, s); }, progress, &table);
                 } else {
                     table.resize(n);
-                    _ParallelFor(
-                        scratch, [&](unsigned x, Scratch& s) { table[x] = _Gather(t, w, x, s); }, progress,
+                    parallelFor(
+                        scratch, [&](unsigned x, Scratch& s) { table[x] = gather(t, w, x, s); }, progress,
                         nullptr);
                 }
             }
@@ -380,7 +380,7 @@ void OrbitCounter::Count(unsigned threads, std::vector<uint64_t>& counts, const 
     }
 
     const GraphletCatalogue& cat = GraphletCatalogue::Get();
-    _ParallelFor(
+    parallelFor(
         scratch,
         [&](unsigned x, Scratch&) {
             uint64_t inj[ORBITS], orbit[ORBITS];

@@ -94,7 +94,7 @@ private:
         KERNELS
     };
     // The graph of every kernel with its numbering, as digit pairs ("01 02 12": a triangle).
-    static const char* const _KERNEL_GRAPHS[KERNELS];
+    static const char* const KERNEL_GRAPHS[KERNELS];
 
     // Per-thread work arrays, sized once; every array is zero again (or its stamp outdated) between
     // two nodes, so a node costs its neighbourhood, never n.
@@ -128,22 +128,22 @@ private:
 
     // Kernels counted from the far end: a pivot node (or each triangle or K4 once, from its
     // smallest node) adds to the totals of the nodes around it.
-    static bool _Scatters(int kernel)
+    static bool scatters(int kernel)
     {
         return kernel == K23_THREE || kernel == K23E_LINKED || kernel == K5E_LOW || kernel == K5E_HIGH ||
                kernel == CLIQUE5;
     }
 
-    void _BuildTriangles(std::vector<Scratch>& scratch, const Progress& progress);
-    void _BuildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress);
-    void _Plan();
-    uint64_t _Gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const;
-    void _Scatter(int kernel, unsigned pivot, Scratch& s) const;
-    void _TwoWalks(unsigned x, Scratch& s) const;
-    void _ScatterCliques(int kernel, unsigned u, Scratch& s) const;
+    void buildTriangles(std::vector<Scratch>& scratch, const Progress& progress);
+    void buildEdgeTables(std::vector<Scratch>& scratch, const Progress& progress);
+    void plan();
+    uint64_t gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const;
+    void scatter(int kernel, unsigned pivot, Scratch& s) const;
+    void twoWalks(unsigned x, Scratch& s) const;
+    void scatterCliques(int kernel, unsigned u, Scratch& s) const;
     // Runs body for every node on one thread per scratch record. With sums, every thread starts
     // from a zero scatter array, and sums receives their total.
-    void _ParallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
+    void parallelFor(std::vector<Scratch>& scratch, const std::function<void(unsigned, Scratch&)>& body,
                       const Progress& progress, std::vector<uint64_t>* sums) const;
 
     unsigned _n;

@@ -20,7 +20,7 @@ inline uint64_t cube(uint64_t v)
 
 } // namespace
 
-void OrbitCounter::_TwoWalks(unsigned x, Scratch& s) const
+void OrbitCounter::twoWalks(unsigned x, Scratch& s) const
 {
     for (uint32_t a = _off[x]; a < _off[x + 1]; ++a) {
         const unsigned y = _adj[a];
@@ -32,7 +32,7 @@ void OrbitCounter::_TwoWalks(unsigned x, Scratch& s) const
     }
 }
 
-uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const
+uint64_t OrbitCounter::gather(const Term& term, const uint64_t* const* w, unsigned x, Scratch& s) const
 {
     const uint32_t rowEnd = _off[x + 1];
     uint64_t total = 0;
@@ -140,7 +140,7 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
         }
         break;
     case CYCLE5:
-        _TwoWalks(x, s);
+        twoWalks(x, s);
         for (uint32_t z : s.touched) {
             uint64_t around = 0;
             for (uint32_t b = _off[z]; b < _off[z + 1]; ++b)
@@ -150,7 +150,7 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
         clearWalks();
         break;
     case K23_TWO:
-        _TwoWalks(x, s);
+        twoWalks(x, s);
         for (uint32_t z : s.touched)
             total += cube(s.walks[z]);
         clearWalks();
@@ -165,7 +165,7 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
             total += _tri[a] * _square[a];
         break;
     case HOUSE_FLOOR:
-        _TwoWalks(x, s);
+        twoWalks(x, s);
         for (uint32_t a = _off[x]; a < rowEnd; ++a) {
             const unsigned y = _adj[a];
             for (uint32_t b = _off[y]; b < _off[y + 1]; ++b)
@@ -200,7 +200,7 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
             total += _tri[a] * _fan[a];
         break;
     case K23E_TWO: {
-        _TwoWalks(x, s);
+        twoWalks(x, s);
         s.NewStamp();
         for (uint32_t a = _off[x]; a < rowEnd; ++a)
             for (auto c = corners(a); c.first != c.second; ++c.first)
@@ -276,13 +276,13 @@ uint64_t OrbitCounter::_Gather(const Term& term, const uint64_t* const* w, unsig
     return total;
 }
 
-void OrbitCounter::_Scatter(int kernel, unsigned pivot, Scratch& s) const
+void OrbitCounter::scatter(int kernel, unsigned pivot, Scratch& s) const
 {
     if (kernel == K5E_LOW || kernel == K5E_HIGH || kernel == CLIQUE5) {
-        _ScatterCliques(kernel, pivot, s);
+        scatterCliques(kernel, pivot, s);
         return;
     }
-    _TwoWalks(pivot, s);
+    twoWalks(pivot, s);
     for (uint32_t a = _off[pivot]; a < _off[pivot + 1]; ++a) {
         const unsigned x = _adj[a];
         uint64_t part = 0;
@@ -303,7 +303,7 @@ void OrbitCounter::_Scatter(int kernel, unsigned pivot, Scratch& s) const
     s.touched.clear();
 }
 
-void OrbitCounter::_ScatterCliques(int kernel, unsigned u, Scratch& s) const
+void OrbitCounter::scatterCliques(int kernel, unsigned u, Scratch& s) const
 {
     // The common neighbours of the corners of a triangle, of a slot's corner range and a sorted
     // list, kept with their slots from u.

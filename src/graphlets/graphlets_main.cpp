@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     const auto& byName = network.nodesByName[0];
     if (byName.empty())
         return fail(options.file + ": the network has no nodes");
-    network._SetupNodeIDs();
+    network.setupNodeIDs();
 
     const std::vector<ProteinNode*>& nodes = network.nodesById[0];
     std::vector<std::pair<unsigned, unsigned>> edges;

@@ -75,7 +75,7 @@ double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b)
 bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
 {
     hasGraphletSigs = true;
-    if (!_CheckGroup("ReadGraphletSigs", group))
+    if (!checkGroup("ReadGraphletSigs", group))
         return false;
     LineReader in("ReadGraphletSigs", file);
     if (!in.isOpen())
@@ -97,7 +97,7 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& file, unsigned group)
         fixProteinName(name);
         if (!in.CheckName(name))
             return false;
-        NodePrototype* proto = _GetProto(name, group);
+        NodePrototype* proto = getProto(name, group);
         // The first signature of a name wins; a duplicate is still parsed so that its faults show.
         const bool duplicate = proto->hasGraphletSig;
         if (duplicate)

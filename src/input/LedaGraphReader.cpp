@@ -26,7 +26,7 @@ bool label(const std::string& text, std::string& inside)
 
 } // namespace
 
-bool LedaGraphReader::_Fail(unsigned line, const std::string& what)
+bool LedaGraphReader::fail(unsigned line, const std::string& what)
 {
     _error = what;
     _errorLine = line;
@@ -53,14 +53,14 @@ bool LedaGraphReader::Read(std::istream& in)
     while (std::getline(in, raw)) {
         ++lineNo;
         if (raw.find('\0') != std::string::npos)
-            return _Fail(lineNo, "a NUL byte, which no text line holds");
+            return fail(lineNo, "a NUL byte, which no text line holds");
         text = trimmed(raw);
         if (text.empty() || text[0] == '#')
             continue;
         switch (section) {
         case HEADER:
             if (text != "LEDA.GRAPH")
-                return _Fail(lineNo, "expected the header line LEDA.GRAPH");
+                return fail(lineNo, "expected the header line LEDA.GRAPH");
             section = NODE_TYPE;
             break;
         case NODE_TYPE:
@@ -75,25 +75,25 @@ bool LedaGraphReader::Read(std::istream& in)
                 break;
             }
             if (!parseUnsigned(text.c_str(), nodeCount))
-                return _Fail(lineNo, "expected the number of nodes, not \"" + text + "\"");
+                return fail(lineNo, "expected the number of nodes, not \"" + text + "\"");
             section = nodeCount ? NODES : EDGE_COUNT;
             break;
         case NODES: {
             const unsigned k = unsigned(names.size()) + 1;
             if (!label(text, name))
-                return _Fail(lineNo, "expected node " + std::to_string(k) + " of " + std::to_string(nodeCount) +
+                return fail(lineNo, "expected node " + std::to_string(k) + " of " + std::to_string(nodeCount) +
                                          " as |{name}|, not \"" + text + "\"");
             if (name.empty())
                 name = std::to_string(k);
             fixProteinName(name);
             // Signature files, tables and cluster lists separate names by white space of any kind.
             if (!isNameWord(name))
-                return _Fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name +
+                return fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name +
                                          "\" with white space or a control character in it, which protein names "
                                          "cannot hold");
             const auto seen = numberOf.emplace(name, k);
             if (!seen.second)
-                return _Fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name + "\" of node " +
+                return fail(lineNo, "node " + std::to_string(k) + " has the name \"" + name + "\" of node " +
                                          std::to_string(seen.first->second) + " (line " +
                                          std::to_string(nodeLine[seen.first->second - 1]) + ")");
             names.push_back(name);
@@ -104,7 +104,7 @@ bool LedaGraphReader::Read(std::istream& in)
         }
         case EDGE_COUNT:
             if (!parseUnsigned(text.c_str(), edgeCount))
-                return _Fail(lineNo, "expected the number of edges, not \"" + text + "\"");
+                return fail(lineNo, "expected the number of edges, not \"" + text + "\"");
             section = edgeCount ? EDGES : AFTER;
             break;
         case EDGES: {
@@ -116,11 +116,11 @@ bool LedaGraphReader::Read(std::istream& in)
             std::string inside;
             if (bar == std::string::npos || !scan.NextUnsigned(from) || !scan.NextUnsigned(to) ||
                 !scan.NextUnsigned(reversal) || !scan.AtEnd() || !label(text.substr(bar), inside))
-                return _Fail(lineNo, "expected edge " + std::to_string(k) + " of " + std::to_string(edgeCount) +
+                return fail(lineNo, "expected edge " + std::to_string(k) + " of " + std::to_string(edgeCount) +
                                          " as \"source target reversal |{label}|\", not \"" + text + "\"");
             for (unsigned end : {from, to})
                 if (end == 0 || end > nodeCount)
-                    return _Fail(lineNo, "edge " + std::to_string(k) + " names node " + std::to_string(end) +
+                    return fail(lineNo, "edge " + std::to_string(k) + " names node " + std::to_string(end) +
                                              ", but the nodes are numbered 1 to " + std::to_string(nodeCount));
             edges.emplace_back(from - 1, to - 1);
             if (edges.size() == edgeCount)
@@ -135,18 +135,18 @@ bool LedaGraphReader::Read(std::istream& in)
     }
     switch (section) {
     case HEADER:
-        return _Fail(0, "the file is empty; expected the header line LEDA.GRAPH");
+        return fail(0, "the file is empty; expected the header line LEDA.GRAPH");
     case NODE_TYPE:
     case EDGE_TYPE:
     case NODE_COUNT:
-        return _Fail(0, "the file ends before the number of nodes");
+        return fail(0, "the file ends before the number of nodes");
     case NODES:
-        return _Fail(0, "the file ends after " + std::to_string(names.size()) + " of " + std::to_string(nodeCount) +
+        return fail(0, "the file ends after " + std::to_string(names.size()) + " of " + std::to_string(nodeCount) +
                             " nodes");
     case EDGE_COUNT:
-        return _Fail(0, "the file ends before the number of edges");
+        return fail(0, "the file ends before the number of edges");
     case EDGES:
-        return _Fail(0, "the file ends after " + std::to_string(edges.size()) + " of " + std::to_string(edgeCount) +
+        return fail(0, "the file ends after " + std::to_string(edges.size()) + " of " + std::to_string(edgeCount) +
                             " edges");
     case AFTER:
         break;

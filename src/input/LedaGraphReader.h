@@ -29,7 +29,7 @@ public:
     unsigned trailingLine = 0;
 
 private:
-    bool _Fail(unsigned line, const std::string& what);
+    bool fail(unsigned line, const std::string& what);
 
     std::string _error;
     unsigned _errorLine = 0;

@@ -10,13 +10,13 @@ static bool isBlank(char c)
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-void LineScanner::_SkipBlanks()
+void LineScanner::skipBlanks()
 {
     while (*_p != '\0' && isBlank(*_p))
         ++_p;
 }
 
-const char* LineScanner::_FieldEnd() const
+const char* LineScanner::fieldEnd() const
 {
     const char* e = _p;
     while (*e != '\0' && !isBlank(*e))
@@ -26,7 +26,7 @@ const char* LineScanner::_FieldEnd() const
 
 bool LineScanner::AtEnd()
 {
-    _SkipBlanks();
+    skipBlanks();
     return *_p == '\0';
 }
 
@@ -34,7 +34,7 @@ bool LineScanner::Next(std::string& field)
 {
     if (AtEnd())
         return false;
-    const char* e = _FieldEnd();
+    const char* e = fieldEnd();
     field.assign(_p, e);
     _p = e;
     return true;
@@ -44,7 +44,7 @@ bool LineScanner::NextUnsigned(unsigned& value)
 {
     if (AtEnd())
         return false;
-    const char* e = _FieldEnd();
+    const char* e = fieldEnd();
     const bool ok = parseUnsigned(_p, e, value);
     _p = e;
     return ok;
@@ -54,7 +54,7 @@ bool LineScanner::NextDouble(double& value)
 {
     if (AtEnd())
         return false;
-    const char* e = _FieldEnd();
+    const char* e = fieldEnd();
     const char* b = *_p == '+' ? _p + 1 : _p;
     _p = e;
     return parseFiniteReal(std::string_view(b, size_t(e - b)), value);

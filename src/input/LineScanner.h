@@ -20,8 +20,8 @@ public:
     bool AtEnd();
 
 private:
-    void _SkipBlanks();
-    const char* _FieldEnd() const;
+    void skipBlanks();
+    const char* fieldEnd() const;
 
     const char* _p;
 };

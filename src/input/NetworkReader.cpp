@@ -43,7 +43,7 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
         fixProteinName(b);
         if (!in.CheckName(a) || !in.CheckName(b))
             return false;
-        if (registry._AddPairByName(current, a, b))
+        if (registry.addPairByName(current, a, b))
             ++connections;
     }
     if (in.failed() || !in.endedCleanly())
@@ -63,7 +63,7 @@ bool NetworkReader::ReadNtw(ProteinHolder& registry, const std::string& file)
 
 bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, unsigned g)
 {
-    if (!registry._CheckGroup("ReadNetworkSIF", g))
+    if (!registry.checkGroup("ReadNetworkSIF", g))
         return false;
     LineReader in("ReadNetworkSIF", file);
     if (!in.isOpen())
@@ -87,14 +87,14 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
             return false;
         strToLower(type);
         if (type == "directededge" || type == "directed" || type == "d") {
-            if (registry._AddPairByName(g, a, b))
+            if (registry.addPairByName(g, a, b))
                 ++connections;
             continue;
         }
         if (type != "undirectededge" && type != "undirected" && type != "u")
             Console::Warning("ReadNetwork: WARNING: Unknown interaction type '%s', assuming undirected!\n",
                              type.c_str());
-        if (registry._AddPairByName(g, a, b) && registry._AddPairByName(g, b, a))
+        if (registry.addPairByName(g, a, b) && registry.addPairByName(g, b, a))
             ++connections;
     }
     if (in.failed() || !in.endedCleanly())
@@ -106,7 +106,7 @@ bool NetworkReader::ReadSif(ProteinHolder& registry, const std::string& file, un
 
 bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& file, unsigned g)
 {
-    if (!registry._CheckGroup("ReadNetworkEdgelist", g))
+    if (!registry.checkGroup("ReadNetworkEdgelist", g))
         return false;
     LineReader in("ReadNetworkEdgelist", file);
     if (!in.isOpen())
@@ -139,7 +139,7 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
             firstB = b;
             firstLine = in.lineNo();
         }
-        if (registry._AddPairByName(g, a, b))
+        if (registry.addPairByName(g, a, b))
             ++connections;
     }
     if (in.failed() || !in.endedCleanly())
@@ -159,7 +159,7 @@ bool NetworkReader::ReadEdgeList(ProteinHolder& registry, const std::string& fil
 
 bool NetworkReader::ReadGw(ProteinHolder& registry, const std::string& file, unsigned g)
 {
-    if (!registry._CheckGroup("ReadNetworkGW", g))
+    if (!registry.checkGroup("ReadNetworkGW", g))
         return false;
     LineReader in("ReadNetworkGW", file);
     if (!in.isOpen())
@@ -182,7 +182,7 @@ bool NetworkReader::ReadGw(ProteinHolder& registry, const std::string& file, uns
     for (const auto& e : leda.edges) {
         const std::string& a = leda.names[e.first];
         const std::string& b = leda.names[e.second];
-        if (registry._AddPairByName(g, a, b) && (!leda.undirected || registry._AddPairByName(g, b, a)))
+        if (registry.addPairByName(g, a, b) && (!leda.undirected || registry.addPairByName(g, b, a)))
             ++connections;
     }
     Console::Info("ReadNetworkGW: %s -> %lu nodes and %u connections (group %u)\n", file.c_str(),

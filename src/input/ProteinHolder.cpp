@@ -20,10 +20,10 @@ ProteinHolder::ProteinHolder(const UserSettings& s) : settings(s) {}
 ProteinHolder::~ProteinHolder()
 {
     for (unsigned g = 0; g < nodesByName.size(); ++g)
-        _ReleaseGroup(g);
+        releaseGroup(g);
 }
 
-void ProteinHolder::_ReleaseGroup(unsigned g)
+void ProteinHolder::releaseGroup(unsigned g)
 {
     for (auto& entry : nodesByName[g])
         delete static_cast<Node*>(entry.second);
@@ -38,7 +38,7 @@ void ProteinHolder::_ReleaseGroup(unsigned g)
 void ProteinHolder::SetupGroups(unsigned n)
 {
     for (unsigned g = n; g < nodesByName.size(); ++g)
-        _ReleaseGroup(g);
+        releaseGroup(g);
     prototypes.resize(n);
     blastEntries.resize(n);
     nodesByName.resize(n);
@@ -46,7 +46,7 @@ void ProteinHolder::SetupGroups(unsigned n)
     groupNames.assign(n, std::string());
 }
 
-bool ProteinHolder::_CheckGroup(const char* reader, unsigned group) const
+bool ProteinHolder::checkGroup(const char* reader, unsigned group) const
 {
     if (group < nodesByName.size())
         return true;
@@ -73,7 +73,7 @@ unsigned ProteinHolder::GetGroupIdx(const std::string& name) const
     return NO_GROUP;
 }
 
-NodePrototype* ProteinHolder::_GetProto(const std::string& name, unsigned group)
+NodePrototype* ProteinHolder::getProto(const std::string& name, unsigned group)
 {
     NodePrototype*& proto = prototypes[group][name];
     if (!proto) {
@@ -94,7 +94,7 @@ ProteinNode* ProteinHolder::Get(unsigned group, const std::string& name, bool cr
         return nullptr;
     ProteinNode* node = new ProteinNode;
     node->group = group;
-    node->proto = _GetProto(name, group);
+    node->proto = getProto(name, group);
     nodesByName[group].emplace(name, node);
     return node;
 }
@@ -155,7 +155,7 @@ bool ProteinHolder::Prepare()
         }
     }
 
-    _SetupNodeIDs();
+    setupNodeIDs();
 
     unsigned errors = 0;
     for (unsigned i = 0; i < N; ++i) {
@@ -208,16 +208,16 @@ bool ProteinHolder::Prepare()
     Console::Info("Prepare: Everything good!\n");
 
     if (hasGraphletSigs)
-        _PrecalcGraphletLogs();
-    _PrecalcDegreeLogs();
+        precalcGraphletLogs();
+    precalcDegreeLogs();
 
     adjacency.resize(N);
     for (unsigned g = 0; g < N; ++g)
-        _SetupAdjacency(g);
+        setupAdjacency(g);
     return true;
 }
 
-void ProteinHolder::_SetupNodeIDs()
+void ProteinHolder::setupNodeIDs()
 {
     for (unsigned g = 0; g < nodesByName.size(); ++g) {
         std::vector<ProteinNode*>& ids = nodesById[g];
@@ -232,7 +232,7 @@ void ProteinHolder::_SetupNodeIDs()
     }
 }
 
-void ProteinHolder::_PrecalcGraphletLogs()
+void ProteinHolder::precalcGraphletLogs()
 {
     Console::Info("Precalculating graphlet logs...\n");
     for (const auto& group : prototypes)
@@ -245,7 +245,7 @@ void ProteinHolder::_PrecalcGraphletLogs()
         }
 }
 
-void ProteinHolder::_PrecalcDegreeLogs()
+void ProteinHolder::precalcDegreeLogs()
 {
     Console::Info("Precalculating degree logs...\n");
     for (const auto& group : nodesById)
@@ -255,7 +255,7 @@ void ProteinHolder::_PrecalcDegreeLogs()
         }
 }
 
-void ProteinHolder::_SetupAdjacency(unsigned g)
+void ProteinHolder::setupAdjacency(unsigned g)
 {
     Console::Info("Setting up connectivity matrix for group %u ...\n", g);
     ProgressBar bar(uint32_t(nodesById[g].size()));
@@ -272,7 +272,7 @@ void ProteinHolder::Cleanup()
         std::vector<ProteinNode*>().swap(entries);
 }
 
-bool ProteinHolder::_AddPairByName(unsigned g, const std::string& a, const std::string& b)
+bool ProteinHolder::addPairByName(unsigned g, const std::string& a, const std::string& b)
 {
     if (a == b) {
         Console::Warning("ReadNetwork: Skipping %s self-loop\n", a.c_str());

@@ -24,7 +24,7 @@ public:
     void SetGroupName(const std::string& name);
     unsigned GetGroupIdx(const std::string& name) const;
     ProteinNode* Get(unsigned group, const std::string& name, bool create);
-    NodePrototype* _GetProto(const std::string& name, unsigned group);
+    NodePrototype* getProto(const std::string& name, unsigned group);
 
     // Numbers the nodes, checks them against signatures and BLAST entries, computes the
     // logarithm tables and every group's adjacency rows. Needs SetupGroups(groupCount).
@@ -34,11 +34,11 @@ public:
 
     // Every edge of the network readers goes through here: refuses self-loops and stores the
     // reverse edge too when forceUndirectedEdges is set.
-    bool _AddPairByName(unsigned group, const std::string& a, const std::string& b);
+    bool addPairByName(unsigned group, const std::string& a, const std::string& b);
     // Graphlet signatures.
     bool ReadGraphletSigs(const std::string& file, unsigned group);
     // False, with a message naming the reader, for a group index beyond the set-up groups.
-    bool _CheckGroup(const char* reader, unsigned group) const;
+    bool checkGroup(const char* reader, unsigned group) const;
 
     std::vector<Matrix<double>> blastMatrices;
     // By group, built by Prepare from the node sets: O(nodes + edges).
@@ -55,11 +55,11 @@ public:
     bool hasBLAST = false;
     const UserSettings& settings;
 
-    void _SetupNodeIDs();
-    void _PrecalcGraphletLogs();
-    void _PrecalcDegreeLogs();
-    void _SetupAdjacency(unsigned group);
+    void setupNodeIDs();
+    void precalcGraphletLogs();
+    void precalcDegreeLogs();
+    void setupAdjacency(unsigned group);
 
 private:
-    void _ReleaseGroup(unsigned group);
+    void releaseGroup(unsigned group);
 };

@@ -189,7 +189,7 @@ void IslandRing::_lost(const char* during)
 
 void IslandRing::_rank()
 {
-    _evo->_CalcScores();
+    _evo->calcScores();
     _mgr->Sort();
 }
 

@@ -102,7 +102,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
         // A suffix that is no number leaves k at 0, which names no group.
         int64_t k = 0;
         parseWholeInteger(std::string_view(name).substr(mappingCmd.size() + 1), k);
-        return _LoadMappingLine(long(k), args, line);
+        return loadMappingLine(long(k), args, line);
     }
 
     const bool life = name.compare(0, AgentCommand::LIFE.size(), AgentCommand::LIFE) == 0;
@@ -155,7 +155,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
     return true;
 }
 
-bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
+bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
 {
     const unsigned groups = _holder->groupCount();
     if (!_holder->ready) {
@@ -164,14 +164,14 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
     }
     if (_loadedMappings.size() != groups) {
         _loadedMappings.resize(groups);
-        _ResetLoadedRecord();
+        resetLoadedRecord();
     }
     if (k == 1) {
         const bool open = !_loadedFailedLines.empty() ||
                           std::find(_loadedSeen.begin(), _loadedSeen.end(), 1) != _loadedSeen.end();
         if (open)
-            _FinishLoadedAgent();
-        _ResetLoadedRecord();
+            finishLoadedAgent();
+        resetLoadedRecord();
         _loadedRejected = false;
     }
     if (k < 1 || k > long(groups)) {
@@ -239,13 +239,13 @@ bool AgentMgr::_LoadMappingLine(long k, const std::string& args, unsigned line)
     else
         _loadedFailedLines.push_back(line);
     if (g + 1 == groups)
-        _FinishLoadedAgent();
+        finishLoadedAgent();
     // A failed mapping costs its agent, not the rest of the state: the line is taken, the agent
     // is reported with all its failed lines once complete.
     return true;
 }
 
-void AgentMgr::_FinishLoadedAgent()
+void AgentMgr::finishLoadedAgent()
 {
     const unsigned groups = unsigned(_loadedSeen.size());
     unsigned missing = 0;
@@ -273,10 +273,10 @@ void AgentMgr::_FinishLoadedAgent()
         _loadedAgent = nullptr;
         _loadedRejected = true;
     }
-    _ResetLoadedRecord();
+    resetLoadedRecord();
 }
 
-void AgentMgr::_ResetLoadedRecord()
+void AgentMgr::resetLoadedRecord()
 {
     _loadedSeen.assign(_holder->groupCount(), 0);
     _loadedFailedLines.clear();

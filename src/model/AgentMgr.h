@@ -49,11 +49,11 @@ private:
     // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; when the line names no group or
     // does not hold a complete mapping of the group, records it as failed, with a message.
     // False only before the data are prepared.
-    bool _LoadMappingLine(long k, const std::string& args, unsigned line);
+    bool loadMappingLine(long k, const std::string& args, unsigned line);
     // Builds _loadedAgent from the staged mappings, or rejects the agent with one message when
     // some of its mapping lines failed or are missing.
-    void _FinishLoadedAgent();
-    void _ResetLoadedRecord();
+    void finishLoadedAgent();
+    void resetLoadedRecord();
 
     // The mapping lines of the agent being read: which groups arrived, which lines failed.
     std::vector<char> _loadedSeen;

@@ -204,7 +204,7 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
     _collectEditPositions(g, edited, 2);
     for (MatchingPair* pair : _pairs)
         if ((pair->_groupFirst == g || pair->_groupSecond == g) && !pair->_dirtyGEDInfo)
-            pair->_TakeOutCounts(_editPositions);
+            pair->takeOutCounts(_editPositions);
     std::swap(m.ids[p], m.ids[q]);
     std::swap(m.nodes[p], m.nodes[q]);
     if (m.ids[p])
@@ -215,7 +215,7 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
         if (pair->_groupFirst != g && pair->_groupSecond != g)
             continue;
         if (!pair->_dirtyGEDInfo)
-            pair->_PutBackCounts(_editPositions);
+            pair->putBackCounts(_editPositions);
         pair->markEditedPositionScores(p);
         pair->markEditedPositionScores(q);
     }
@@ -235,7 +235,7 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
     for (MatchingPair* pair : _pairs)
         if (edited(pair) && !pair->_dirtyGEDInfo) {
             _collectEditPositions(pair->_groupFirst, positions, count);
-            pair->_TakeOutCounts(_editPositions);
+            pair->takeOutCounts(_editPositions);
         }
     for (unsigned g : groups)
         _reorderMappingEntryForGroup(g, positions, order, count);
@@ -244,7 +244,7 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
             continue;
         if (!pair->_dirtyGEDInfo) {
             _collectEditPositions(pair->_groupFirst, positions, count);
-            pair->_PutBackCounts(_editPositions);
+            pair->putBackCounts(_editPositions);
         }
         for (unsigned i = 0; i < count; ++i)
             pair->markEditedPositionScores(positions[i]);

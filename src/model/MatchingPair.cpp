@@ -114,7 +114,7 @@ unsigned edgesAt(const NodeMapping& first, const NodeMapping& second, unsigned k
 
 } // namespace
 
-bool MatchingPair::_TakeOutCounts(const std::vector<unsigned>& positions)
+bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 {
     unsigned work = 0;
     for (unsigned k : positions)
@@ -133,21 +133,21 @@ bool MatchingPair::_TakeOutCounts(const std::vector<unsigned>& positions)
     return true;
 }
 
-void MatchingPair::_PutBackCounts(const std::vector<unsigned>& positions)
+void MatchingPair::putBackCounts(const std::vector<unsigned>& positions)
 {
     for (unsigned k : positions)
         getPairGED(k, _gedInfo);
 }
 
-double MatchingPair::_CalcPairScore(unsigned position) const
+double MatchingPair::calcPairScore(unsigned position) const
 {
     GEDInfo local;
     if (_settings->pairWeightGED != 0.0)
         getPairGED(position, local);
-    return _StorePairScore(position, local);
+    return storePairScore(position, local);
 }
 
-double MatchingPair::_StorePairScore(unsigned position, const GEDInfo& local) const
+double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
 {
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
@@ -181,7 +181,7 @@ double MatchingPair::getGEDScore() const
 {
     if (!_dirtyGEDScore)
         return _gedScore;
-    _UpdateMappingGED();
+    updateMappingGED();
     // A pair that admits no edit cost at all (no edges and no node cost) has nothing to edit.
     const double maxGED = _holder->pairMaxGED[_pairIndex];
     _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores) * 0.5 / maxGED : 0.0;
@@ -191,7 +191,7 @@ double MatchingPair::getGEDScore() const
 
 double MatchingPair::getEdgeCorrectness() const
 {
-    _UpdateMappingGED();
+    updateMappingGED();
     const uint32_t conserved = (_gedInfo[GEDInfo::edgeClass(EDGE_OUT, EDGE_OUT)] +
                                 _gedInfo[GEDInfo::edgeClass(EDGE_IN, EDGE_IN)] + _gedInfo[GEDInfo::CONSERVED_UNDIRECTED]) /
                                2;
@@ -242,7 +242,7 @@ void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
                        _indexSecond.data());
 }
 
-void MatchingPair::_UpdateMappingGED() const
+void MatchingPair::updateMappingGED() const
 {
     if (!_dirtyGEDInfo)
         return;
@@ -260,7 +260,7 @@ void MatchingPair::_UpdateMappingGED() const
             GEDInfo local;
             getPairGED(k, local);
             _gedInfo += local;
-            _StorePairScore(k, local);
+            storePairScore(k, local);
         }
     } else {
         calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
@@ -270,7 +270,7 @@ void MatchingPair::_UpdateMappingGED() const
     _adjustWork = 0;
 }
 
-void MatchingPair::_CalcFinalScore() const
+void MatchingPair::calcFinalScore() const
 {
     // The terms of the final score with the setting that weighs each; a term whose weight is
     // not above 0 is not computed.

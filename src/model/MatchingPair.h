@@ -31,14 +31,14 @@ public:
     double getPairScore(unsigned position) const
     {
         const double score = _positionScore[position];
-        return std::isnan(score) ? _CalcPairScore(position) : score;
+        return std::isnan(score) ? calcPairScore(position) : score;
     }
     bool positionStale(unsigned position) const { return std::isnan(_positionScore[position]); }
     // The pair's final score: the weighted mean of its score terms.
     double getFinalScore() const
     {
         if (_dirtyFinal) {
-            _CalcFinalScore();
+            calcFinalScore();
             _dirtyFinal = false;
         }
         return _finalScore;
@@ -51,10 +51,10 @@ public:
     double getSeqSimSumScore() const;
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
-    void _UpdateMappingGED() const;
+    void updateMappingGED() const;
     // Computes and caches the score of a position from its edit counts.
-    double _StorePairScore(unsigned position, const GEDInfo& local) const;
-    void _CalcFinalScore() const;
+    double storePairScore(unsigned position, const GEDInfo& local) const;
+    void calcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
     bool sanityCheck() const;
 
@@ -76,8 +76,8 @@ public:
     // an edit that changes no other position's counts. Taking them out
     // refuses (marks the counts stale instead, and returns false) once the adjustments since the
     // last recount would cost more than a recount.
-    bool _TakeOutCounts(const std::vector<unsigned>& positions);
-    void _PutBackCounts(const std::vector<unsigned>& positions);
+    bool takeOutCounts(const std::vector<unsigned>& positions);
+    void putBackCounts(const std::vector<unsigned>& positions);
 
     const DataHolder* _holder;
     const UserSettings* _settings;
@@ -103,7 +103,7 @@ public:
 
 private:
     // Computes and caches the score of a stale position.
-    double _CalcPairScore(unsigned position) const;
+    double calcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
     double _meanTableScore(const std::vector<PairScoreTable*>& tables) const;
 };

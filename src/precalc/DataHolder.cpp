@@ -82,7 +82,7 @@ unsigned DataHolder::nodeCount(unsigned g) const
     return unsigned(holder->nodesById[g].size());
 }
 
-uint32_t DataHolder::_PairNamesChecksum(unsigned i, unsigned j) const
+uint32_t DataHolder::pairNamesChecksum(unsigned i, unsigned j) const
 {
     uint32_t sum = 1;
     for (unsigned g : {i, j})
@@ -110,28 +110,28 @@ bool DataHolder::Precalc()
 
     for (unsigned i = 0; i < n; ++i)
         for (unsigned j = i + 1; j < n; ++j) {
-            if (!_SetupSEQSIMMatrixGroupPair(i, j))
+            if (!setupSEQSIMMatrixGroupPair(i, j))
                 return false;
-            _TransferBLASTScores(i, j);
+            transferBLASTScores(i, j);
         }
     for (unsigned g = 0; g < n; ++g)
-        _TransferConnectionMatrixGroup(g);
+        transferConnectionMatrixGroup(g);
     holder->Cleanup();
     for (unsigned g = 0; g < n; ++g)
-        _FillNeighborVectorGroup(g);
-    _FillGEDScoreArray();
-    _CalcMisc();
-    _GenerateDefaultMappings();
-    _SetupOtherMatrices();
+        fillNeighborVectorGroup(g);
+    fillGEDScoreArray();
+    calcMisc();
+    generateDefaultMappings();
+    setupOtherMatrices();
     ready = true;
     Console::Info("DataHolder: Done!\n");
     return true;
 }
 
-void DataHolder::_TransferConnectionMatrixGroup(unsigned g)
+void DataHolder::transferConnectionMatrixGroup(unsigned g)
 {
     // This line, the inverted-matrix line below and the first-not-prematched line of
-    // _CalcMiscGroup are fixed console texts of the preparation; they stay although no inverted
+    // calcMiscGroup are fixed console texts of the preparation; they stay although no inverted
     // table is built (the absence of an edge is read from the same rows) and no node is ever
     // prematched (so the first index is always 0).
     Console::Info("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
@@ -142,7 +142,7 @@ void DataHolder::_TransferConnectionMatrixGroup(unsigned g)
     Console::Info("DataHolder: Generating inverted matrix...\n");
 }
 
-void DataHolder::_FillNeighborVectorGroup(unsigned g)
+void DataHolder::fillNeighborVectorGroup(unsigned g)
 {
     Console::Info("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
     for (ProteinNode* node : holder->nodesById[g]) {
@@ -153,7 +153,7 @@ void DataHolder::_FillNeighborVectorGroup(unsigned g)
     }
 }
 
-void DataHolder::_FillGEDScoreArray()
+void DataHolder::fillGEDScoreArray()
 {
     const UserSettings& s = settings;
     for (unsigned first = NO_EDGE; first <= EDGE_BOTH; ++first)
@@ -177,12 +177,12 @@ void DataHolder::_FillGEDScoreArray()
     gedScores[GEDInfo::NODE_REMOVED] = s.nodeRemovedGEDScore;
 }
 
-void DataHolder::_CalcMisc()
+void DataHolder::calcMisc()
 {
     const unsigned n = groupCount();
     maxDegree = maxNodeCount = maxEdgeCount = totalNodeCount = totalEdgeCount = 0;
     for (unsigned g = 0; g < n; ++g) {
-        _CalcMiscGroup(g);
+        calcMiscGroup(g);
         totalNodeCount += nodeCount(g);
         totalEdgeCount += groupEdgeCount[g];
     }
@@ -202,7 +202,7 @@ void DataHolder::_CalcMisc()
     Console::Info("DataHolder: Total edge count: %u\n", totalEdgeCount);
 }
 
-void DataHolder::_CalcMiscGroup(unsigned g)
+void DataHolder::calcMiscGroup(unsigned g)
 {
     groupMaxNodeId[g] = groupMaxDegree[g] = groupEdgeCount[g] = 0;
     bool unreciprocated = false;
@@ -229,7 +229,7 @@ void DataHolder::_CalcMiscGroup(unsigned g)
     maxEdgeCount = std::max(maxEdgeCount, groupEdgeCount[g]);
 }
 
-void DataHolder::_GenerateDefaultMappings()
+void DataHolder::generateDefaultMappings()
 {
     Console::Info("DataHolder: Generating default mappings...\n");
     for (unsigned g = 0; g < groupCount(); ++g) {
@@ -249,7 +249,7 @@ void DataHolder::_GenerateDefaultMappings()
     defaultMappings[0].isReference = true;
 }
 
-void DataHolder::_SetupOtherMatrices()
+void DataHolder::setupOtherMatrices()
 {
     const unsigned n = groupCount();
     nodeDegrees.assign(holder->useNodeDegreeDistance ? n : 0, std::vector<NodeDegree>());
@@ -260,8 +260,8 @@ void DataHolder::_SetupOtherMatrices()
     }
     for (unsigned i = 0; i < n; ++i)
         for (unsigned j = i + 1; j < n; ++j) {
-            _SetupNodeDistanceMatrix(i, j);
-            _SetupGraphletMatrix(i, j);
+            setupNodeDistanceMatrix(i, j);
+            setupGraphletMatrix(i, j);
             const char* nameI = holder->groupNames[i].c_str();
             const char* nameJ = holder->groupNames[j].c_str();
             Console::Info("DataHolder: Max node ID in group %s: %u\n", nameI, groupMaxNodeId[i]);
@@ -270,7 +270,7 @@ void DataHolder::_SetupOtherMatrices()
             Console::Info("DataHolder: Max node degree in group %s: %u\n", nameJ, groupMaxDegree[j]);
             Console::Info("DataHolder: number of edges in group %s: %u\n", nameI, groupEdgeCount[i]);
             Console::Info("DataHolder: number of edges in group %s: %u\n", nameJ, groupEdgeCount[j]);
-            _CalcCombinedScores(i, j);
+            calcCombinedScores(i, j);
         }
 }
 

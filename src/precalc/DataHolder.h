@@ -67,30 +67,30 @@ public:
     // Node count of group g (size of the registry's identifier list).
     unsigned nodeCount(unsigned g) const;
 
-    void _TransferConnectionMatrixGroup(unsigned g);
-    void _FillNeighborVectorGroup(unsigned g);
-    void _FillGEDScoreArray();
-    void _CalcMisc();
-    void _CalcMiscGroup(unsigned g);
-    void _GenerateDefaultMappings();
-    bool _SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j);
-    void _TransferBLASTScores(unsigned i, unsigned j);
-    void _SetupOtherMatrices();
-    void _SetupNodeDistanceMatrix(unsigned i, unsigned j);
-    void _SetupGraphletMatrix(unsigned i, unsigned j);
-    void _PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m);
+    void transferConnectionMatrixGroup(unsigned g);
+    void fillNeighborVectorGroup(unsigned g);
+    void fillGEDScoreArray();
+    void calcMisc();
+    void calcMiscGroup(unsigned g);
+    void generateDefaultMappings();
+    bool setupSEQSIMMatrixGroupPair(unsigned i, unsigned j);
+    void transferBLASTScores(unsigned i, unsigned j);
+    void setupOtherMatrices();
+    void setupNodeDistanceMatrix(unsigned i, unsigned j);
+    void setupGraphletMatrix(unsigned i, unsigned j);
+    void precalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m);
     // Pairs that the listed form of a w x h graphlet table holds at most.
     static size_t graphletCandidatePairs(uint32_t w, uint32_t h);
     // The listed form of a large graphlet table: every node's best partners by signature, in
     // both directions, the farthest of them for every other pair. Time O(ni x nj), memory
     // O((ni + nj) x candidates).
-    void _PrecalcGraphletCandidates(unsigned i, unsigned j);
+    void precalcGraphletCandidates(unsigned i, unsigned j);
     // Pool job: one row of the graphlet table (row = position in group j, job = the call's record).
-    static void _CalcGraphletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
-    void _CalcCombinedScores(unsigned i, unsigned j);
+    static void calcGraphletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
+    void calcCombinedScores(unsigned i, unsigned j);
     // Adler-32 over the names of group i's nodes, then group j's, each with its zero byte
     // (the key of the sequence-similarity and graphlet work files).
-    uint32_t _PairNamesChecksum(unsigned i, unsigned j) const;
+    uint32_t pairNamesChecksum(unsigned i, unsigned j) const;
 
 private:
     unsigned _arrayGroups = 0;  // entries of the three per-group arrays

@@ -130,7 +130,7 @@ uint32_t signatureChecksum(const std::vector<ProteinNode*>& first, const std::ve
 
 } // namespace
 
-bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
+bool DataHolder::setupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
 {
     const std::vector<std::string>& files = settings.seqSimFiles;
     const unsigned p = pairIdx(i, j);
@@ -145,7 +145,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
     const char* kind = !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore";
     char name[64];
-    snprintf(name, sizeof(name), "seqsim-%u%s.list.bin", _PairNamesChecksum(i, j), kind);
+    snprintf(name, sizeof(name), "seqsim-%u%s.list.bin", pairNamesChecksum(i, j), kind);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     const double null = settings.pairNullValue;
     // A missing first-column entry is no group at all, which the reader refuses.
@@ -174,7 +174,7 @@ bool DataHolder::_SetupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
     return true;
 }
 
-void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
+void DataHolder::transferBLASTScores(unsigned i, unsigned j)
 {
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     const unsigned p = pairIdx(i, j);
@@ -226,7 +226,7 @@ void DataHolder::_TransferBLASTScores(unsigned i, unsigned j)
     Console::Info("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, 100.0 * invalid / total);
 }
 
-void DataHolder::_SetupNodeDistanceMatrix(unsigned i, unsigned j)
+void DataHolder::setupNodeDistanceMatrix(unsigned i, unsigned j)
 {
     if (!holder->useNodeDegreeDistance)
         return;
@@ -245,12 +245,12 @@ size_t DataHolder::graphletCandidatePairs(uint32_t w, uint32_t h)
     return size_t(GRAPHLET_CANDIDATES) * (size_t(w) + h);
 }
 
-void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
+void DataHolder::setupGraphletMatrix(unsigned i, unsigned j)
 {
     if (!holder->hasGraphletSigs)
         return;
     char name[32];
-    snprintf(name, sizeof(name), "grsigs-%u.bin", _PairNamesChecksum(i, j));
+    snprintf(name, sizeof(name), "grsigs-%u.bin", pairNamesChecksum(i, j));
     Console::Info("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", name);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     // The listed form keeps the candidates only, so it stands for the whole table only where that
@@ -270,9 +270,9 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
                       holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
     } else {
         if (listedForm)
-            _PrecalcGraphletCandidates(i, j);
+            precalcGraphletCandidates(i, j);
         else
-            _PrecalcGraphletScores(i, j, m);
+            precalcGraphletScores(i, j, m);
         const bool written = !settings.noWorkfiles && (listedForm ? table.writeToFile(name, record)
                                                                   : m.writeToFile(name, false, record));
         if (written)
@@ -282,7 +282,7 @@ void DataHolder::_SetupGraphletMatrix(unsigned i, unsigned j)
         table.assignDense(m);
 }
 
-void DataHolder::_PrecalcGraphletCandidates(unsigned i, unsigned j)
+void DataHolder::precalcGraphletCandidates(unsigned i, unsigned j)
 {
     const std::vector<ProteinNode*>& first = holder->nodesById[i];
     const std::vector<ProteinNode*>& second = holder->nodesById[j];
@@ -310,7 +310,7 @@ void DataHolder::_PrecalcGraphletCandidates(unsigned i, unsigned j)
                                           PairScoreTable::Form::SPARSE);
 }
 
-void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m)
+void DataHolder::precalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m)
 {
     const std::vector<ProteinNode*>& first = holder->nodesById[i];
     const std::vector<ProteinNode*>& second = holder->nodesById[j];
@@ -326,10 +326,10 @@ void DataHolder::_PrecalcGraphletScores(unsigned i, unsigned j, Matrix<double>& 
 
     std::mutex barLock;
     GraphletRows job{&m, &first, &second, &barLock, &bar};
-    runRows(pool, second.size(), _CalcGraphletMatrixRow, &job);
+    runRows(pool, second.size(), calcGraphletMatrixRow, &job);
 }
 
-void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
+void DataHolder::calcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
 {
     const GraphletRows& job = *static_cast<const GraphletRows*>(record);
     const ProteinNode* b = (*job.second)[reinterpret_cast<uintptr_t>(row)];
@@ -340,7 +340,7 @@ void DataHolder::_CalcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
     job.bar->Step();
 }
 
-void DataHolder::_CalcCombinedScores(unsigned i, unsigned j)
+void DataHolder::calcCombinedScores(unsigned i, unsigned j)
 {
     Console::Info("DataHolder: Precalculating BLAST, graphlets, node log distance to the corresponding combined score "
                   "(if needed)...\n");

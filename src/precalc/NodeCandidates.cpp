@@ -71,7 +71,7 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
         pool->waitForLock();
         pool->lock();
         for (FillJob& job : jobs)
-            pool->addJobUnsafe(_FillPair_MT, this, &job);
+            pool->addJobUnsafe(fillPairMT, this, &job);
         pool->unlock();
         pool->waitUntilEmpty();
     } else {
@@ -80,7 +80,7 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
     }
 }
 
-void NodeCandidates::_FillPair_MT(MTRand&, void* self, void* pair, void*)
+void NodeCandidates::fillPairMT(MTRand&, void* self, void* pair, void*)
 {
     const FillJob& job = *static_cast<const FillJob*>(pair);
     static_cast<NodeCandidates*>(self)->_fill(job.g, job.h, *job.bar);

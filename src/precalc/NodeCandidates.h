@@ -56,7 +56,7 @@ public:
     Range candidates(unsigned g, unsigned v, unsigned h) const;
 
     // Pool job: the candidate lists of one pair of groups, both ways.
-    static void _FillPair_MT(MTRand& rand, void* self, void* pair, void* unused);
+    static void fillPairMT(MTRand& rand, void* self, void* pair, void* unused);
 
 private:
     // By g * groups + h: the pair's combined table, or null where no term feeds it (degrees).

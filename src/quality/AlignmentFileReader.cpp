@@ -12,7 +12,7 @@ bool AlignmentFileReader::Read(const std::string& file, Alignment& out)
     return Read(in, file, out);
 }
 
-void AlignmentFileReader::_Begin(Alignment& out)
+void AlignmentFileReader::begin(Alignment& out)
 {
     const unsigned N = unsigned(_networks.groupNames.size());
     out.Reset(N);

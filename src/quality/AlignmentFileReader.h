@@ -20,7 +20,7 @@ public:
 
 protected:
     // Empties out for the networks and forgets every column and node seen.
-    void _Begin(Alignment& out);
+    void begin(Alignment& out);
 
     const ProteinHolder& _networks;
     // Network of every column; empty where the file has no columns.

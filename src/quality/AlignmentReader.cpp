@@ -50,7 +50,7 @@ std::string joined(const std::vector<std::string>& names)
 
 bool AlignmentReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
-    _Begin(out);
+    begin(out);
 
     std::string line;
     unsigned lineNo = 0;
@@ -59,7 +59,7 @@ bool AlignmentReader::Read(std::istream& in, const std::string& name, Alignment&
         chompNewline(line);
         const std::string where = name + ":" + std::to_string(lineNo) + ": ";
         if (line.compare(0, 2, "##") == 0) {
-            if (endsWith(line, HEADER_TAIL) && !_Header(line, where))
+            if (endsWith(line, HEADER_TAIL) && !header(line, where))
                 return false;
             continue;
         }
@@ -69,7 +69,7 @@ bool AlignmentReader::Read(std::istream& in, const std::string& name, Alignment&
             _error = where + "position line before the column header line (\"## name1<TAB>...<TAB> Sco...\")";
             return false;
         }
-        if (!_Position(line, where, lineNo, out))
+        if (!position(line, where, lineNo, out))
             return false;
     }
     if (_columnGroup.empty()) {
@@ -79,7 +79,7 @@ bool AlignmentReader::Read(std::istream& in, const std::string& name, Alignment&
     return true;
 }
 
-bool AlignmentReader::_Header(const std::string& text, const std::string& where)
+bool AlignmentReader::header(const std::string& text, const std::string& where)
 {
     if (!_columnGroup.empty()) {
         _error = where + "a second column header line";
@@ -107,7 +107,7 @@ bool AlignmentReader::_Header(const std::string& text, const std::string& where)
     return ok;
 }
 
-bool AlignmentReader::_Position(const std::string& line, const std::string& where, unsigned lineNo, Alignment& out)
+bool AlignmentReader::position(const std::string& line, const std::string& where, unsigned lineNo, Alignment& out)
 {
     const unsigned N = out.groups;
     std::vector<std::string> fields = splitTabs(line);

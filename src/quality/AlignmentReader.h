@@ -21,7 +21,7 @@ public:
     bool Read(std::istream& in, const std::string& name, Alignment& out) override;
 
 private:
-    bool _Header(const std::string& text, const std::string& where);
-    bool _Position(const std::string& line, const std::string& where, unsigned lineNo, Alignment& out);
+    bool header(const std::string& text, const std::string& where);
+    bool position(const std::string& line, const std::string& where, unsigned lineNo, Alignment& out);
 
 };

@@ -15,7 +15,7 @@ const char* const TUPLE_COLUMN = "tuple";
 
 bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Alignment& out)
 {
-    _Begin(out);
+    begin(out);
     _extraColumns = 0;
     _tupleColumn = false;
 
@@ -35,24 +35,24 @@ bool AlignmentTableReader::Read(std::istream& in, const std::string& name, Align
             first = false;
             // korvel's table puts the tuple number in front of the networks' columns.
             _tupleColumn = fields.size() > 1 && fields[0] == TUPLE_COLUMN &&
-                           _IsHeader(std::vector<std::string>(fields.begin() + 1, fields.end()));
+                           isHeader(std::vector<std::string>(fields.begin() + 1, fields.end()));
             if (_tupleColumn)
                 fields.erase(fields.begin());
-            if (_IsHeader(fields)) {
-                if (!_Header(fields, where))
+            if (isHeader(fields)) {
+                if (!header(fields, where))
                     return false;
                 continue;
             }
-            if (_UnknownNetworkInHeader(fields, where))
+            if (unknownNetworkInHeader(fields, where))
                 return false;
         }
-        if (!(_columnGroup.empty() ? _Cluster(fields, where, lineNo, out) : _Row(fields, where, lineNo, out)))
+        if (!(_columnGroup.empty() ? cluster(fields, where, lineNo, out) : row(fields, where, lineNo, out)))
             return false;
     }
     return true;
 }
 
-bool AlignmentTableReader::_UnknownNetworkInHeader(const std::vector<std::string>& fields, const std::string& where)
+bool AlignmentTableReader::unknownNetworkInHeader(const std::vector<std::string>& fields, const std::string& where)
 {
     bool namesNetwork = false;
     const std::string* unknown = nullptr;
@@ -79,7 +79,7 @@ bool AlignmentTableReader::_UnknownNetworkInHeader(const std::vector<std::string
     return true;
 }
 
-bool AlignmentTableReader::_IsHeader(const std::vector<std::string>& fields) const
+bool AlignmentTableReader::isHeader(const std::vector<std::string>& fields) const
 {
     size_t networks = 0;
     while (networks < fields.size() && _networks.GetGroupIdx(fields[networks]) != NO_GROUP)
@@ -100,7 +100,7 @@ bool AlignmentTableReader::_IsHeader(const std::vector<std::string>& fields) con
     return true;
 }
 
-bool AlignmentTableReader::_Header(const std::vector<std::string>& fields, const std::string& where)
+bool AlignmentTableReader::header(const std::vector<std::string>& fields, const std::string& where)
 {
     std::vector<bool> taken(_networks.groupNames.size(), false);
     for (const std::string& f : fields) {
@@ -120,7 +120,7 @@ bool AlignmentTableReader::_Header(const std::vector<std::string>& fields, const
     return true;
 }
 
-bool AlignmentTableReader::_Take(unsigned group, unsigned id, const std::string& name, const std::string& where,
+bool AlignmentTableReader::take(unsigned group, unsigned id, const std::string& name, const std::string& where,
                                  unsigned lineNo, Alignment& out)
 {
     unsigned& seen = _seenOn[group][id];
@@ -134,7 +134,7 @@ bool AlignmentTableReader::_Take(unsigned group, unsigned id, const std::string&
     return true;
 }
 
-bool AlignmentTableReader::_Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
+bool AlignmentTableReader::row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                                 Alignment& out)
 {
     if (_tupleColumn) {
@@ -176,7 +176,7 @@ bool AlignmentTableReader::_Row(std::vector<std::string>& fields, const std::str
                 _error = where + "\"" + name + "\" is no node of network \"" + _networks.groupNames[g] + "\"";
                 return false;
             }
-            if (!_Take(g, it->second->id, name, where, lineNo, out))
+            if (!take(g, it->second->id, name, where, lineNo, out))
                 return false;
         }
     }
@@ -184,7 +184,7 @@ bool AlignmentTableReader::_Row(std::vector<std::string>& fields, const std::str
     return true;
 }
 
-bool AlignmentTableReader::_Cluster(const std::vector<std::string>& fields, const std::string& where,
+bool AlignmentTableReader::cluster(const std::vector<std::string>& fields, const std::string& where,
                                     unsigned lineNo, Alignment& out)
 {
     std::string name, owners;
@@ -212,7 +212,7 @@ bool AlignmentTableReader::_Cluster(const std::vector<std::string>& fields, cons
             _error = where + "\"" + name + "\" is no node of any network";
             return false;
         }
-        if (!_Take(found->group, found->id, name, where, lineNo, out))
+        if (!take(found->group, found->id, name, where, lineNo, out))
             return false;
     }
     out.EndCluster();

@@ -27,13 +27,13 @@ public:
 private:
     // True, with the error set, for a first line that names networks and one field that is
     // neither a network nor a node: a header line with a network that is not there.
-    bool _UnknownNetworkInHeader(const std::vector<std::string>& fields, const std::string& where);
-    bool _IsHeader(const std::vector<std::string>& fields) const;
-    bool _Header(const std::vector<std::string>& fields, const std::string& where);
-    bool _Row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
-    bool _Cluster(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
+    bool unknownNetworkInHeader(const std::vector<std::string>& fields, const std::string& where);
+    bool isHeader(const std::vector<std::string>& fields) const;
+    bool header(const std::vector<std::string>& fields, const std::string& where);
+    bool row(std::vector<std::string>& fields, const std::string& where, unsigned lineNo, Alignment& out);
+    bool cluster(const std::vector<std::string>& fields, const std::string& where, unsigned lineNo,
                   Alignment& out);
-    bool _Take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
+    bool take(unsigned group, unsigned id, const std::string& name, const std::string& where, unsigned lineNo,
                Alignment& out);
 
     unsigned _extraColumns = 0;

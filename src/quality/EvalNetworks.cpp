@@ -18,7 +18,7 @@ EvalNetworks::EvalNetworks() : _holder(_settings)
 {
 }
 
-bool EvalNetworks::_Read(NetworkSource::Kind kind, unsigned group, const std::string& file, const std::string& where)
+bool EvalNetworks::read(NetworkSource::Kind kind, unsigned group, const std::string& file, const std::string& where)
 {
     bool ok = false;
     switch (kind) {
@@ -54,16 +54,16 @@ bool EvalNetworks::FromOptions(const EvalOptions& options)
                 return false;
             }
         }
-        if (!_Read(src.kind, group, src.file, ""))
+        if (!read(src.kind, group, src.file, ""))
             return false;
     }
     for (const std::vector<std::string>& list : options.pairLists)
-        if (!_AddPairList(list))
+        if (!addPairList(list))
             return false;
-    return _Finish();
+    return finish();
 }
 
-bool EvalNetworks::_AddPairList(const std::vector<std::string>& values)
+bool EvalNetworks::addPairList(const std::vector<std::string>& values)
 {
     unsigned groups[3];
     for (unsigned k = 0; k < 3; ++k) {
@@ -162,7 +162,7 @@ bool EvalNetworks::FromStateFile(const std::string& file)
                           : name == "NTWSIF" ? NetworkSource::SIF
                           : name == "NTWGW"  ? NetworkSource::GW
                                              : NetworkSource::EDGELIST;
-        if (!_Read(kind, group, networkFile, where))
+        if (!read(kind, group, networkFile, where))
             return false;
         haveNetwork = true;
     }
@@ -171,10 +171,10 @@ bool EvalNetworks::FromStateFile(const std::string& file)
                  ": no network lines (GRPNUM, GRPNAMES, NTW, NTWSIF, NTWEDGELIST, NTWGW); is it a korvel state file?";
         return false;
     }
-    return _Finish();
+    return finish();
 }
 
-bool EvalNetworks::_Finish()
+bool EvalNetworks::finish()
 {
     for (unsigned g = 0; g < groupCount(); ++g) {
         const auto& byName = _holder.nodesByName[g];
@@ -183,6 +183,6 @@ bool EvalNetworks::_Finish()
             return false;
         }
     }
-    _holder._SetupNodeIDs();
+    _holder.setupNodeIDs();
     return true;
 }

@@ -29,12 +29,12 @@ public:
     const std::string& error() const { return _error; }
 
 private:
-    bool _Read(NetworkSource::Kind kind, unsigned group, const std::string& file, const std::string& where);
+    bool read(NetworkSource::Kind kind, unsigned group, const std::string& file, const std::string& where);
     // Checks that no network is empty and numbers the nodes.
-    bool _Finish();
+    bool finish();
 
     // Resolves "G1 G2 Gf file" by group names into _pairLists.
-    bool _AddPairList(const std::vector<std::string>& values);
+    bool addPairList(const std::vector<std::string>& values);
 
     UserSettings _settings;
     std::vector<PairListSource> _pairLists;

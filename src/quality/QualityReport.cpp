@@ -39,14 +39,14 @@ std::string padLeft(const std::string& s, size_t width)
 QualityReport::QualityReport(const ProteinHolder& networks, const Alignment& alignment, const TruthGroups* truth)
     : groups(unsigned(networks.groupNames.size())), names(networks.groupNames)
 {
-    _BuildAdjacency(networks);
-    _BuildClusters(alignment);
+    buildAdjacency(networks);
+    buildClusters(alignment);
     positions = alignment.lines;
 
     double sumEC = 0, sumICS = 0, sumS3 = 0;
     for (unsigned a = 0; a < groups; ++a)
         for (unsigned b = a + 1; b < groups; ++b) {
-            pairs.push_back(_Pair(a, b, truth));
+            pairs.push_back(pair(a, b, truth));
             sumEC += pairs.back().ec;
             sumICS += pairs.back().ics;
             sumS3 += pairs.back().s3;
@@ -64,14 +64,14 @@ QualityReport::QualityReport(const ProteinHolder& networks, const Alignment& ali
             coveredNodes += size;
     }
     ncv = ratio(double(coveredNodes), totalNodes);
-    _ClusterInteractions();
+    clusterInteractions();
     ncvCiq = std::sqrt(ncv * ciq);
 
     if (truth)
-        _Truth(*truth);
+        measureTruth(*truth);
 }
 
-void QualityReport::_BuildAdjacency(const ProteinHolder& networks)
+void QualityReport::buildAdjacency(const ProteinHolder& networks)
 {
     _start.assign(groups, {});
     _adjacency.assign(groups, {});
@@ -97,7 +97,7 @@ void QualityReport::_BuildAdjacency(const ProteinHolder& networks)
     }
 }
 
-void QualityReport::_BuildClusters(const Alignment& alignment)
+void QualityReport::buildClusters(const Alignment& alignment)
 {
     _clusterOf.assign(groups, {});
     for (unsigned g = 0; g < groups; ++g)
@@ -141,7 +141,7 @@ void QualityReport::_BuildClusters(const Alignment& alignment)
     }
 }
 
-PairQuality QualityReport::_Pair(unsigned a, unsigned b, const TruthGroups* truth) const
+PairQuality QualityReport::pair(unsigned a, unsigned b, const TruthGroups* truth) const
 {
     PairQuality q;
     const bool aFirst = edges[a] != edges[b] ? edges[a] < edges[b] : nodes[a] <= nodes[b];
@@ -189,7 +189,7 @@ PairQuality QualityReport::_Pair(unsigned a, unsigned b, const TruthGroups* trut
     return q;
 }
 
-void QualityReport::_ClusterInteractions()
+void QualityReport::clusterInteractions()
 {
     // Every edge between two clusters as (cluster pair, network); after sorting, a run of one
     // cluster pair holds w edges of beta distinct networks.
@@ -222,7 +222,7 @@ void QualityReport::_ClusterInteractions()
     ciq = ratio(weighted, links.size());
 }
 
-void QualityReport::_Truth(const TruthGroups& truth)
+void QualityReport::measureTruth(const TruthGroups& truth)
 {
     hasTruth = true;
     truthGroups = truth.groupCount();

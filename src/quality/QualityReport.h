@@ -76,11 +76,11 @@ public:
     ClusterQuality complete;
 
 private:
-    void _BuildAdjacency(const ProteinHolder& networks);
-    void _BuildClusters(const Alignment& alignment);
-    PairQuality _Pair(unsigned a, unsigned b, const TruthGroups* truth) const;
-    void _ClusterInteractions();
-    void _Truth(const TruthGroups& truth);
+    void buildAdjacency(const ProteinHolder& networks);
+    void buildClusters(const Alignment& alignment);
+    PairQuality pair(unsigned a, unsigned b, const TruthGroups* truth) const;
+    void clusterInteractions();
+    void measureTruth(const TruthGroups& truth);
 
     // Per network: neighbours of node id are _adjacency[g][_start[g][id] .. _start[g][id + 1]), sorted.
     std::vector<std::vector<size_t>> _start;

@@ -64,7 +64,7 @@ double SimilarityHits::PairHits::nc() const
     return ratio(listed, annotated);
 }
 
-size_t SimilarityHits::_Pair(const ProteinHolder& networks, unsigned a, unsigned b)
+size_t SimilarityHits::pair(const ProteinHolder& networks, unsigned a, unsigned b)
 {
     size_t index = 0;
     while (index < _pairs.size() && (_pairs[index].a != a || _pairs[index].b != b))
@@ -78,19 +78,19 @@ size_t SimilarityHits::_Pair(const ProteinHolder& networks, unsigned a, unsigned
     return index;
 }
 
-void SimilarityHits::_Add(const ProteinHolder& networks, unsigned ga, uint32_t ia, unsigned gb, uint32_t ib)
+void SimilarityHits::add(const ProteinHolder& networks, unsigned ga, uint32_t ia, unsigned gb, uint32_t ib)
 {
     if (ga > gb) {
         std::swap(ga, gb);
         std::swap(ia, ib);
     }
-    const size_t k = _Pair(networks, ga, gb);
+    const size_t k = pair(networks, ga, gb);
     _listed[k].push_back(uint64_t(ia) << 32 | ib);
     _inA[k][ia] = true;
     _inB[k][ib] = true;
 }
 
-void SimilarityHits::_Finish()
+void SimilarityHits::finish()
 {
     for (std::vector<uint64_t>& listed : _listed) {
         std::sort(listed.begin(), listed.end());
@@ -100,7 +100,7 @@ void SimilarityHits::_Finish()
 
 bool SimilarityHits::Read(const ProteinHolder& networks, const PairListSource& source)
 {
-    const size_t index = _Pair(networks, std::min(source.first, source.second), std::max(source.first, source.second));
+    const size_t index = pair(networks, std::min(source.first, source.second), std::max(source.first, source.second));
     const auto& firsts = networks.nodesByName[source.first];
     const auto& seconds = networks.nodesByName[source.second];
     const bool ok = forEachPair(source.file, "similarity list", _error, [&](const std::string& p, const std::string& q) {
@@ -109,9 +109,9 @@ bool SimilarityHits::Read(const ProteinHolder& networks, const PairListSource& s
         if (x == firsts.end() || y == seconds.end())
             ++_pairs[index].unknownLines;
         else
-            _Add(networks, source.first, x->second->id, source.second, y->second->id);
+            add(networks, source.first, x->second->id, source.second, y->second->id);
     });
-    _Finish();
+    finish();
     return ok;
 }
 
@@ -137,9 +137,9 @@ bool SimilarityHits::ReadOrthologPairs(const ProteinHolder& networks, const std:
         uint32_t ip = 0, iq = 0;
         const bool hasP = locate(p, gp, ip), hasQ = locate(q, gq, iq);
         if (hasP && hasQ && gp != gq)
-            _Add(networks, gp, ip, gq, iq);
+            add(networks, gp, ip, gq, iq);
     });
-    _Finish();
+    finish();
     return ok;
 }
 

@@ -55,10 +55,10 @@ public:
 
 private:
     // The entry of the pair of networks a < b, made when missing.
-    size_t _Pair(const ProteinHolder& networks, unsigned a, unsigned b);
+    size_t pair(const ProteinHolder& networks, unsigned a, unsigned b);
     // Lists the pair (node ia of network ga, node ib of network gb), ga != gb.
-    void _Add(const ProteinHolder& networks, unsigned ga, uint32_t ia, unsigned gb, uint32_t ib);
-    void _Finish();
+    void add(const ProteinHolder& networks, unsigned ga, uint32_t ia, unsigned gb, uint32_t ib);
+    void finish();
 
     std::vector<PairHits> _pairs;
     // Per entry of _pairs: the listed pairs as (identifier in a) << 32 | (identifier in b), sorted,

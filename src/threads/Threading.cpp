@@ -9,11 +9,11 @@
 #include "threads/PlatformSpecific.h"
 #include "util/Console.h"
 
-void WorkerThread::_Start(WorkerThread* worker)
+void WorkerThread::start(WorkerThread* worker)
 {
     std::thread t;
     try {
-        t = std::thread(&WorkerThread::_Launch, worker);
+        t = std::thread(&WorkerThread::launch, worker);
     } catch (const std::system_error&) {
         Console::Error("ThreadPool ERROR: Failed to start thread!");
         fflush(stdout);
@@ -26,12 +26,12 @@ void WorkerThread::_Start(WorkerThread* worker)
     pool._changed.notify_all();
 }
 
-void WorkerThread::_Launch(WorkerThread* self)
+void WorkerThread::launch(WorkerThread* self)
 {
     ThreadPool* pool = self->_pool;
     Console::Info("Worker thread #%u started.\n", self->_number);
     if (self->_launchNext)
-        _Start(self->_launchNext);
+        start(self->_launchNext);
 
     bool stop = false;
     while (!stop) {
@@ -118,7 +118,7 @@ void ThreadPool::_spawnWorkers(uint64_t count)
     }
     // The last worker starts the one before it, and so on down to the first.
     if (prev)
-        WorkerThread::_Start(prev);
+        WorkerThread::start(prev);
 }
 
 PoolJob ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)

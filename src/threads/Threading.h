@@ -35,9 +35,9 @@ private:
     std::thread _thread;
     bool _started = false;
     WorkerThread* _launchNext = nullptr;
-    static void _Launch(WorkerThread* worker);
+    static void launch(WorkerThread* worker);
     // Creates the worker's thread and publishes the handle; exits the process with status 1 on failure.
-    static void _Start(WorkerThread* worker);
+    static void start(WorkerThread* worker);
 };
 
 // Fixed set of workers taking jobs from one FIFO queue guarded by one mutex and condition.

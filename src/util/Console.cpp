@@ -34,7 +34,7 @@ void Console::Error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    _Format(Level::Error, format, args);
+    putFormatted(Level::Error, format, args);
     va_end(args);
 }
 
@@ -42,7 +42,7 @@ void Console::Warning(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    _Format(Level::Warning, format, args);
+    putFormatted(Level::Warning, format, args);
     va_end(args);
 }
 
@@ -50,13 +50,13 @@ void Console::Info(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    _Format(Level::Info, format, args);
+    putFormatted(Level::Info, format, args);
     va_end(args);
 }
 
 void Console::Write(Level level, const std::string& text)
 {
-    _Put(level, text.data(), text.size());
+    put(level, text.data(), text.size());
 }
 
 void Console::Route(Level level, FILE* stream)
@@ -92,7 +92,7 @@ void Console::WriteFromSignal(Level level, const char* text)
     }
 }
 
-void Console::_Format(Level level, const char* format, va_list args)
+void Console::putFormatted(Level level, const char* format, va_list args)
 {
     char small[512];
     va_list again;
@@ -103,16 +103,16 @@ void Console::_Format(Level level, const char* format, va_list args)
         return;
     }
     if (size_t(n) < sizeof(small)) {
-        _Put(level, small, size_t(n));
+        put(level, small, size_t(n));
     } else {
         std::string text(size_t(n) + 1, '\0');
         vsnprintf(&text[0], text.size(), format, again);
-        _Put(level, text.data(), size_t(n));
+        put(level, text.data(), size_t(n));
     }
     va_end(again);
 }
 
-void Console::_Put(Level level, const char* text, size_t length)
+void Console::put(Level level, const char* text, size_t length)
 {
     std::lock_guard<std::mutex> guard(lock());
     if (capture) {

@@ -45,6 +45,6 @@ public:
     };
 
 private:
-    static void _Put(Level level, const char* text, size_t length);
-    static void _Format(Level level, const char* format, va_list args);
+    static void put(Level level, const char* text, size_t length);
+    static void putFormatted(Level level, const char* format, va_list args);
 };

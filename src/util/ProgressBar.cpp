@@ -18,16 +18,16 @@ void ProgressBar::Step(bool force)
 {
     std::lock_guard<std::mutex> guard(_lock);
     ++_done;
-    _Update(force);
+    update(force);
 }
 
 void ProgressBar::Update(bool force)
 {
     std::lock_guard<std::mutex> guard(_lock);
-    _Update(force);
+    update(force);
 }
 
-void ProgressBar::_Update(bool force)
+void ProgressBar::update(bool force)
 {
     if (_total == 0) {
         _percent = 0;

@@ -21,6 +21,6 @@ public:
     uint32_t _lastPercent = 0;
 
 private:
-    void _Update(bool force);
+    void update(bool force);
     std::mutex _lock;
 };

@@ -232,12 +232,12 @@ TEST(Interrupt, FirstSignalAsksToSaveAndQuit)
     FILE* route = tmpfile();
     ASSERT_NE(route, nullptr);
     Console::Route(Console::Level::Info, route);
-    ProgramState::_OnSignal(SIGTERM);  // not ours: ignored
-    ProgramState::_OnSignal(SIGINT);
+    ProgramState::onInterrupt(SIGTERM);  // not ours: ignored
+    ProgramState::onInterrupt(SIGINT);
     EXPECT_EQ(ProgramState::_mustQuit, 1);
     // During a save a further interrupt only repeats the message.
     ProgramState::_isSaving = 1;
-    ProgramState::_OnSignal(SIGINT);
+    ProgramState::onInterrupt(SIGINT);
     Console::ResetRoutes();
     rewind(route);
     char text[256] = {};
@@ -254,7 +254,7 @@ TEST(InterruptDeathTest, SecondSignalEndsTheProcess)
         {
             ProgramState::_mustQuit = 1;
             ProgramState::_isSaving = 0;
-            ProgramState::_OnSignal(SIGINT);
+            ProgramState::onInterrupt(SIGINT);
         },
         testing::KilledBySignal(SIGTERM), "");
 }

@@ -36,7 +36,7 @@ struct Exec {
 Exec exec(ProgramState& state, const std::string& line)
 {
     korvel_test::startCapture();
-    const bool ok = state._ExecOneLine(line);
+    const bool ok = state.execOneLine(line);
     return {ok, korvel_test::stopCapture()};
 }
 
@@ -221,9 +221,9 @@ TEST(StateLanguage, RecordedLines)
     EXPECT_EQ(state._preCommands, (Lines{"V a 1", "V a 1"}));
     EXPECT_EQ(state._postCommands, (Lines{"AGENT_LIFE 3"}));
 
-    state._AddToManualList("NTW a");
-    state._AddToManualList("NTW b");
-    state._AddToManualList("NTW a");
+    state.addToManualList("NTW a");
+    state.addToManualList("NTW b");
+    state.addToManualList("NTW a");
     EXPECT_EQ(state._manualList, (Lines{"NTW a", "NTW b"}));
 }
 

@@ -22,7 +22,7 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         AgentMgr mgr(*w->data);
         evo.Link(mgr);
         evo.CreateInitialPopulation(6);
-        evo._CalcScores();
+        evo.calcScores();
         // An agent without stale markers is not queued: its (deliberately false) cached
         // score survives and its invalidated hash stays invalid.
         MatchingAgent* settled = mgr._agents[0];
@@ -33,9 +33,9 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         settled->_mappings[1].hashValid = false;
         MatchingAgent* edited = mgr._agents[1];
         MTRand rand(9);
-        evo._InitMappingRandom(edited, rand, evo._AllGroups());
-        evo._MarkChanged(edited, evo._AllGroups());
-        evo._CalcScores();
+        evo.initMappingRandom(edited, rand, evo.allGroups());
+        evo.markChanged(edited, evo.allGroups());
+        evo.calcScores();
         EXPECT_EQ(settled->_globalScore, 42.0);
         EXPECT_FALSE(settled->_mappings[1].hashValid);
         EXPECT_EQ(edited->_dirtyGlobalScore, 0.0);

@@ -17,13 +17,13 @@ TEST(OctopusCrossover, IdenticalParentsGiveTheParent)
         for (unsigned seed = 1; seed <= 10; ++seed) {
             std::unique_ptr<MatchingAgent> parent = newAgent(*w);
             MTRand rand(seed);
-            evo._InitMappingRandom(parent.get(), rand, w->allGroups());
-            evo._MarkChanged(parent.get(), w->allGroups());
-            evo._UseParent(parent.get());
+            evo.initMappingRandom(parent.get(), rand, w->allGroups());
+            evo.markChanged(parent.get(), w->allGroups());
+            evo.useParent(parent.get());
             std::unique_ptr<MatchingAgent> child = newAgent(*w);
             const MatchingAgent* parents[] = {parent.get(), parent.get(), parent.get()};
-            evo._DoOctopusCrossoverMulti(child.get(), rand, parents, 2 + seed % 2);
-            evo._MarkChanged(child.get(), w->allGroups());
+            evo.doOctopusCrossoverMulti(child.get(), rand, parents, 2 + seed % 2);
+            evo.markChanged(child.get(), w->allGroups());
             ASSERT_TRUE(consistent(*w, *child));
             for (unsigned g = 1; g < w->groups(); ++g)
                 EXPECT_EQ(child->_index[g], parent->_index[g]) << w->groups() << " groups, group " << g;

@@ -104,7 +104,7 @@ TEST(EvolutionCycle, OffspringBatchTruncatesTheGreedyShareAndScoresEveryChild)
         ASSERT_NE(w, nullptr);
         Solver run(*w);
         run.populate(4);
-        run.evo._CalcScores();
+        run.evo.calcScores();
         {
             QuietStdout quiet;
             run.evo.CreateOffspring(20);
@@ -155,7 +155,7 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
             for (MatchingAgent* agent : run.mgr._agents)
                 ASSERT_TRUE(consistent(*w, *agent)) << "round " << round;
         }
-        run.evo._CalcScores();
+        run.evo.calcScores();
         for (MatchingAgent* agent : run.mgr._agents) {
             EXPECT_EQ(agent->_dirtyGlobalScore, 0.0);
             ASSERT_TRUE(cachesFresh(*w, *agent));
@@ -184,13 +184,13 @@ TEST(EvolutionCycle, OperatorChoiceFollowsItsProbabilities)
     ASSERT_NE(w, nullptr);
     Solver run(*w);
     run.populate(4);
-    run.evo._CalcScores();
-    run.evo._BeginOffspringRound();
+    run.evo.calcScores();
+    run.evo.beginOffspringRound();
     MTRand rand(12345);
     for (unsigned i = 0; i < 3000; ++i) {
         MatchingAgent* child = run.mgr.newAgent();
         const int before = child->lastOperator;
-        run.evo._InitOffspringAgent(child, rand);
+        run.evo.initOffspringAgent(child, rand);
         const int op = child->lastOperator;
         const bool fresh = op == OP_RANDOM || op == OP_CROSS2 || op == OP_CROSS2B || op == OP_CROSSMU;
         ASSERT_EQ(child->previousOperator, fresh ? 0 : before) << OperatorShortcuts[op];
@@ -243,12 +243,12 @@ TEST(EvolutionCycle, AnEmptyPopulationCanOnlyMakeRandomOffspring)
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
     Solver run(*w);
-    run.evo._CalcScores();
+    run.evo.calcScores();
     EXPECT_TRUE(run.evo.IsEmpty());
     EXPECT_EQ(run.evo.getBestAgent(), nullptr);
     MatchingAgent* child = run.mgr.newAgent();
     MTRand rand(3);
-    run.evo._InitOffspringAgent(child, rand);
+    run.evo.initOffspringAgent(child, rand);
     EXPECT_EQ(child->lastOperator, OP_RANDOM);
     EXPECT_TRUE(consistent(*w, *child));
     run.mgr.deleteAgent(child);

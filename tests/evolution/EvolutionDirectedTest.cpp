@@ -17,7 +17,7 @@ TEST(DirectedMutation, FailsWithoutChangeBelowNinePositions)
         agent->SetSpecificSubTuplesIDScores(w->allGroups());
         ASSERT_LT(agent->_maxNodeCount, 9u);
         MTRand rand(seed);
-        EXPECT_FALSE(evo._DoDirectedMutationMulti(agent.get(), rand, w->allGroups(), 8, 1 + seed % 8));
+        EXPECT_FALSE(evo.doDirectedMutationMulti(agent.get(), rand, w->allGroups(), 8, 1 + seed % 8));
         EXPECT_EQ(changedGroups(*agent, *start), 0u);
     }
 }
@@ -35,8 +35,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         SCOPED_TRACE(seed);
         std::unique_ptr<MatchingAgent> parent = newAgent(*w);
         MTRand rand(seed);
-        evo._InitMappingRandom(parent.get(), rand, w->allGroups());
-        evo._MarkChanged(parent.get(), w->allGroups());
+        evo.initMappingRandom(parent.get(), rand, w->allGroups());
+        evo.markChanged(parent.get(), w->allGroups());
         scoreFully(*parent);
         const unsigned S = seed % 2 ? w->allGroups() : 0x5;
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
@@ -55,8 +55,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         const PairInfo tuple{agent->_tupleScores[p], p};
         const double before = agent->_tupleScores[p] + agent->_tupleScores[q];
         double after = 0.0;
-        const bool improved = evo._DirectImproveTuplesMulti(S, agent.get(), tuple, partners.data(), after);
-        evo._MarkChanged(agent.get(), S, true);
+        const bool improved = evo.directImproveTuplesMulti(S, agent.get(), tuple, partners.data(), after);
+        evo.markChanged(agent.get(), S, true);
         ASSERT_TRUE(consistent(*w, *agent));
         ASSERT_TRUE(cachesFresh(*w, *agent));
         if (!improved) {

@@ -85,7 +85,7 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         QuietStdout quiet;
         evo.CreateInitialPopulation(3);
     }
-    evo._CalcScores();
+    evo.calcScores();
     unsigned successes = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
         MatchingAgent* parent = mgr._agents[seed % 3];
@@ -95,12 +95,12 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
-        evo._MutationGreedyDetermineSubset(replay, positions, k);
+        evo.mutationGreedyDetermineSubset(replay, positions, k);
         const double before = freshSum(*w, *child, S, positions, k);
         child->copyFromAgent(*parent);
-        if (evo._DoMutationGreedyMulti(child.get(), rand, S)) {
+        if (evo.doMutationGreedyMulti(child.get(), rand, S)) {
             ++successes;
-            evo._MarkChanged(child.get(), S, true);
+            evo.markChanged(child.get(), S, true);
             EXPECT_TRUE(cachesFresh(*w, *child));
             EXPECT_TRUE(consistent(*w, *child));
             EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
@@ -123,6 +123,6 @@ TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
     std::unique_ptr<MatchingAgent> start = newAgent(*w);
     MTRand rand(1);
-    EXPECT_FALSE(evo._DoMutationGreedyMulti(agent.get(), rand, w->allGroups()));
+    EXPECT_FALSE(evo.doMutationGreedyMulti(agent.get(), rand, w->allGroups()));
     EXPECT_EQ(changedGroups(*agent, *start), 0u);
 }

@@ -64,14 +64,14 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         }
         MTRand rand(run + 1);
         for (unsigned generation = 0; generation < 3; ++generation) {
-            evo._CalcScores();
+            evo.calcScores();
             mgr.Sort();
-            evo._BeginOffspringRound();
+            evo.beginOffspringRound();
             MatchingAgent* parent = mgr._agents[0];
             const double before = parent->getGlobalScore();
             MatchingAgent* child = mgr.newAgent();
-            const unsigned changed = evo._DoLocalSearch(child, rand, parent, 400);
-            evo._MarkChanged(child, changed, true);
+            const unsigned changed = evo.doLocalSearch(child, rand, parent, 400);
+            evo.markChanged(child, changed, true);
             const std::string where = "run " + std::to_string(run) + " generation " + std::to_string(generation);
             expectCachesFresh(fx, *child, where);
             EXPECT_LE(child->getGlobalScore(), before + 1e-12) << where;
@@ -117,15 +117,15 @@ TEST(EvolutionLocalSearch, OffspringTryAsManyMovesAsTheSettingSays)
         {
             korvel_test::QuietStdout quiet;
             evo.Init();
-            evo._CalcScores();
+            evo.calcScores();
             mgr.Sort();
-            evo._BeginOffspringRound();
+            evo.beginOffspringRound();
         }
         unsigned most = 0;
         for (uint32_t trial = 1; trial <= 200; ++trial) {
             MatchingAgent* child = mgr.newAgent();
             MTRand rand(trial);
-            evo._InitOffspringAgent(child, rand);
+            evo.initOffspringAgent(child, rand);
             ASSERT_EQ(child->lastOperator, OP_LOCALSEARCH);
             most = std::max(most, movedPositions(*child, mgr));
             mgr.deleteAgent(child);

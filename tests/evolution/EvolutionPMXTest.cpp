@@ -48,8 +48,8 @@ TEST(PMXMutation, SwapSetFollowsThresholdAndSubset)
         std::fill(agent->_tupleScores.begin(), agent->_tupleScores.end(), 1.0);
         std::copy(c.scores.begin(), c.scores.end(), agent->_tupleScores.begin());
         MTRand rand(5);
-        evo._DoPMXMutationMulti(agent.get(), rand, c.S, c.x, c.y);
-        evo._MarkChanged(agent.get(), c.S, true);
+        evo.doPMXMutationMulti(agent.get(), rand, c.S, c.x, c.y);
+        evo.markChanged(agent.get(), c.S, true);
         EXPECT_TRUE(consistent(*w, *agent));
         EXPECT_TRUE(cachesFresh(*w, *agent));
         for (unsigned g = 1; g < w->groups(); ++g) {
@@ -69,8 +69,8 @@ TEST(PMXMutation, BelowOneTimesTheMeanEveryPositionIsCollected)
     scoreFully(*agent);
     std::fill(agent->_tupleScores.begin(), agent->_tupleScores.end(), 0.5);
     MTRand rand(8);
-    evo._DoPMXMutationMulti(agent.get(), rand, 0x5, 0.9, 0.0);
-    evo._MarkChanged(agent.get(), 0x5, true);
+    evo.doPMXMutationMulti(agent.get(), rand, 0x5, 0.9, 0.0);
+    evo.markChanged(agent.get(), 0x5, true);
     EXPECT_TRUE(consistent(*w, *agent));
     EXPECT_TRUE(cachesFresh(*w, *agent));
     // 20 positions in 10 random pairs: group 2 (16 nodes) loses almost every position.

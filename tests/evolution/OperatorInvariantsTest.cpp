@@ -23,10 +23,10 @@ struct Population {
             QuietStdout quiet;
             evo.CreateInitialPopulation(count);
         }
-        evo._CalcScores();
+        evo.calcScores();
         for (MatchingAgent* agent : mgr._agents)
             scoreFully(*agent);
-        evo._BeginOffspringRound();
+        evo.beginOffspringRound();
     }
     ~Population() { evo.Unlink(); }
 };
@@ -43,13 +43,13 @@ typedef std::function<Outcome(Population&, MatchingAgent* child, MTRand& rand)> 
 Outcome copyParent(Population& pop, MatchingAgent* child, MTRand& rand, bool tupleScores)
 {
     MatchingAgent* parent = pop.mgr.GetRandomAgent(rand);
-    return {pop.evo._CopyParentAndDrawSubset(child, rand, parent, tupleScores), parent};
+    return {pop.evo.copyParentAndDrawSubset(child, rand, parent, tupleScores), parent};
 }
 
 Outcome pmx(Population& pop, MatchingAgent* child, MTRand& rand, double x, double y)
 {
     const Outcome o = copyParent(pop, child, rand, true);
-    pop.evo._DoPMXMutationMulti(child, rand, o.allowed, x, y);
+    pop.evo.doPMXMutationMulti(child, rand, o.allowed, x, y);
     return o;
 }
 
@@ -70,7 +70,7 @@ const Case cases[] = {
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          child->setSubMappingsScores();
          const unsigned S = child->GetNextSubMappingsIdToSwapIn(rand);
-         pop.evo._InitMappingRandom(child, rand, S);
+         pop.evo.initMappingRandom(child, rand, S);
          return Outcome{S, nullptr};
      },
      WHOLE},
@@ -85,23 +85,23 @@ const Case cases[] = {
     {"DIRECTMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, true);
-         pop.evo._DoDirectedMutationMulti(child, rand, o.allowed, 12, 6);
+         pop.evo.doDirectedMutationMulti(child, rand, o.allowed, 12, 6);
          return o;
      },
      EXACT},
     {"GRDMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, false);
-         pop.evo._DoMutationGreedyMulti(child, rand, o.allowed);
+         pop.evo.doMutationGreedyMulti(child, rand, o.allowed);
          return o;
      },
      EXACT},
     {"CROSS2",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         MatchingAgent* a = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
-         MatchingAgent* b = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
-         pop.evo._DoPMXCrossover2Multi(child, rand, a, b);
-         return Outcome{pop.evo._AllGroups(), nullptr};
+         MatchingAgent* a = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
+         MatchingAgent* b = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
+         pop.evo.doPMXCrossover2Multi(child, rand, a, b);
+         return Outcome{pop.evo.allGroups(), nullptr};
      },
      WHOLE},
     {"CROSSMU",
@@ -110,21 +110,21 @@ const Case cases[] = {
          const unsigned count = 3 + rand.randInt(5);
          const MatchingAgent* parents[8];
          for (unsigned i = 0; i < count; ++i)
-             parents[i] = pop.evo._UseParent(pop.mgr.GetRandomAgent(rand));
-         pop.evo._DoOctopusCrossoverMulti(child, rand, parents, count);
-         return Outcome{pop.evo._AllGroups(), nullptr};
+             parents[i] = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
+         pop.evo.doOctopusCrossoverMulti(child, rand, parents, count);
+         return Outcome{pop.evo.allGroups(), nullptr};
      },
      WHOLE},
     {"GRDINIT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         pop.evo._InitMappingGreedyMulti(child, rand);
-         return Outcome{pop.evo._AllGroups(), nullptr};
+         pop.evo.initMappingGreedyMulti(child, rand);
+         return Outcome{pop.evo.allGroups(), nullptr};
      },
      ITSELF},
     {"choice",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         pop.evo._InitOffspringAgent(child, rand);
-         return Outcome{pop.evo._AllGroups(), nullptr};
+         pop.evo.initOffspringAgent(child, rand);
+         return Outcome{pop.evo.allGroups(), nullptr};
      },
      ITSELF},
 };
@@ -155,7 +155,7 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
                     o = c.run(pop, child, rand);
                 }
                 if (c.marking != ITSELF)
-                    pop.evo._MarkChanged(child, o.allowed, c.marking == EXACT);
+                    pop.evo.markChanged(child, o.allowed, c.marking == EXACT);
                 ASSERT_TRUE(consistent(*w, *child));
                 EXPECT_EQ(changedGroups(*child, o.base ? *o.base : *before) & ~o.allowed, 0u);
                 ASSERT_TRUE(cachesFresh(*w, *child));

@@ -147,4 +147,37 @@ TEST(SeededConstruction, BuildsWholeAlignmentsFromTopologyAlone)
     EXPECT_GT(agent.getGlobalEdgeCorrectness(), defaults.getGlobalEdgeCorrectness() + 0.3);
 }
 
+// seededEdgeWeight sets what an edge is worth against similarity. Every node's true partner is
+// listed (0.3), and the first 14 nodes, in pairs, also list each other's partner a little higher
+// (0.35): without edge weight the construction swaps those pairs as the list says; with a heavy
+// one the edges of the other 26 nodes bring them back.
+TEST(SeededConstruction, EdgeWeightDecidesBetweenAMisleadingListAndTheEdges)
+{
+    std::mt19937 rng(11);
+    const Copies c = randomCopies(rng, 2, 40, 100);
+    for (const auto& [weight, expected] : {std::pair<double, unsigned>{0.0, 26}, {50.0, 40}}) {
+        ScoringFixture fx(c.networks, true);
+        ASSERT_TRUE(fx.prepared);
+        std::vector<ListedScore> listed;
+        for (unsigned k = 0; k < 40; ++k) {
+            const unsigned x = idOf(fx, 0, c.relabel[0][k]);
+            listed.push_back({idOf(fx, 1, c.relabel[1][k]), x, 1.0 - 0.3});
+            if (k < 14)
+                listed.push_back({idOf(fx, 1, c.relabel[1][k ^ 1]), x, 1.0 - 0.35});
+        }
+        sortListedScores(listed, true);
+        for (PairScoreTable* t : {fx.data.seqSimScores[0], fx.data.combinedScores[0]})
+            t->assign(41, 41, 1.0, 1.0, 1.0, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
+        fx.settings.pairWeightSeqSim = 1.0;
+        fx.settings.pairWeightGraphlets = 0.0;
+        fx.settings.seededEdgeWeight = weight;
+        const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
+        const SeededConstruction seeded(fx.data, candidates);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MTRand rand(2);
+        seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
+        EXPECT_EQ(trueTuples(fx, c, agent), expected) << "edge weight " << weight;
+    }
+}
+
 } // namespace

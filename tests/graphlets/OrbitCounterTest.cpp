@@ -34,15 +34,15 @@ public:
             for (unsigned u : _adj[v])
                 if (u > v)
                     extension.push_back(u);
-            _Extend(extension, v);
+            extend(extension, v);
         }
     }
 
 private:
-    void _Extend(std::vector<unsigned> extension, unsigned first)
+    void extend(std::vector<unsigned> extension, unsigned first)
     {
         if (_set.size() >= 2)
-            _Record();
+            record();
         if (_set.size() == SmallGraph::MAX_NODES)
             return;
         while (!extension.empty()) {
@@ -59,11 +59,11 @@ private:
                     next.push_back(u);
             }
             _set.push_back(w);
-            _Extend(next, first);
+            extend(next, first);
             _set.pop_back();
         }
     }
-    void _Record()
+    void record()
     {
         SmallGraph g;
         g.n = unsigned(_set.size());

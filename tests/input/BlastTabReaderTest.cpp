@@ -19,7 +19,7 @@ protected:
             registry->Get(0, a, true);
         for (const char* b : {"b1", "b2"})
             registry->Get(1, b, true);
-        registry->_SetupNodeIDs();
+        registry->setupNodeIDs();
     }
     // Reads text as the report of the pair with the given first-column group, the listed pairs
     // spread over a table of the two groups (border included) that holds 0.75 elsewhere.

@@ -26,11 +26,11 @@ TEST(GraphletSigs, ReadsBlankLinesCrlfDuplicatesAndExcessFields)
     EXPECT_TRUE(r->prototypes[0].empty());
     ASSERT_EQ(r->prototypes[1].size(), 4u);
     for (const char* name : {"A", "B", "C", "D"})
-        EXPECT_TRUE(r->_GetProto(name, 1)->hasGraphletSig) << name;
-    EXPECT_EQ(r->_GetProto("B", 1)->graphletCounts[0], 1u);
-    EXPECT_EQ(r->_GetProto("B", 1)->graphletCounts[72], 0u);
-    const NodePrototype* c = r->_GetProto("C", 1);
-    const NodePrototype* d = r->_GetProto("D", 1);
+        EXPECT_TRUE(r->getProto(name, 1)->hasGraphletSig) << name;
+    EXPECT_EQ(r->getProto("B", 1)->graphletCounts[0], 1u);
+    EXPECT_EQ(r->getProto("B", 1)->graphletCounts[72], 0u);
+    const NodePrototype* c = r->getProto("C", 1);
+    const NodePrototype* d = r->getProto("D", 1);
     for (unsigned k = 0; k < K; ++k) {
         EXPECT_EQ(c->graphletCounts[k], k); // the first signature (C|x) wins over the later C
         EXPECT_EQ(d->graphletCounts[k], k); // the excess 74th field is not a count
@@ -65,7 +65,7 @@ TEST(GraphletSigs, FailuresStopTheReadWithTheirMessage)
         EXPECT_THAT(out, HasSubstr(full));
         EXPECT_THAT(out, Not(HasSubstr("entries")));
         if (c.lastGood) {
-            EXPECT_TRUE(r->_GetProto(c.lastGood, 0)->hasGraphletSig);
+            EXPECT_TRUE(r->getProto(c.lastGood, 0)->hasGraphletSig);
         }
         if (c.unread) {
             EXPECT_EQ(r->prototypes[0].count(c.unread), 0u);
@@ -89,7 +89,7 @@ TEST(GraphletSigs, FailuresStopTheReadWithTheirMessage)
     // The failing line's own prototype keeps no signature.
     Registry r({"g1"});
     captured([&] { r->ReadGraphletSigs(fixture("graphlet/short72.sig"), 0); });
-    EXPECT_FALSE(r->_GetProto("B", 0)->hasGraphletSig);
+    EXPECT_FALSE(r->getProto("B", 0)->hasGraphletSig);
 }
 
 TEST(GraphletSigs, MissingFileStillMarksSignaturesAsLoaded)

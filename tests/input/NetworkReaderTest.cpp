@@ -305,7 +305,7 @@ TEST(Registry, GetCreatesNodeAndSharedPrototype)
 {
     Registry r({"a", "b"});
     EXPECT_EQ(r->Get(0, "P", false), nullptr);
-    NodePrototype* proto = r->_GetProto("P", 0);
+    NodePrototype* proto = r->getProto("P", 0);
     ProteinNode* n = r->Get(0, "P", true);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->proto, proto); // a prototype made first (by a signature file) is found again

@@ -17,7 +17,7 @@ std::vector<uint32_t> counts(const GEDInfo& info)
 GEDInfo wholeCounts(const MatchingPair& pair)
 {
     pair._dirtyGEDInfo = true;
-    pair._UpdateMappingGED();
+    pair.updateMappingGED();
     return pair._gedInfo;
 }
 

@@ -55,7 +55,7 @@ ScoringFixture::ScoringFixture(const std::vector<TestNetwork>& networks, bool fo
         for (unsigned k = 0; k < net.nodes; ++k)
             registry.Get(g, nodeName(k), true);
         for (const auto& e : net.edges) {
-            registry._AddPairByName(g, nodeName(e.first), nodeName(e.second));
+            registry.addPairByName(g, nodeName(e.first), nodeName(e.second));
             adjacency[g][e.first][e.second] = 1;
             if (forceUndirected)
                 adjacency[g][e.second][e.first] = 1;
