@@ -12,7 +12,7 @@ const uint32_t UNASSIGNED = 0xFFFFFFFFu;
 // Positions a parent offers: 0 .. its node-count bound (none for an all-ones bound).
 unsigned parentSpan(const MatchingAgent* parent, unsigned length)
 {
-    const unsigned T = parent->_maxNodeCount;
+    const unsigned T = parent->maxNodeCount();
     return T == 0xFFFFFFFFu ? 0 : std::min(T, length - 1) + 1;
 }
 
@@ -55,7 +55,7 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
     offspring->_initializeMappingsDummy(M, _settings->basicHealth);
     // Nothing of the object's former content may survive beside the placed nodes.
     for (unsigned g = 1; g < n; ++g) {
-        NodeMapping& m = offspring->_mappings[g];
+        NodeMapping& m = offspring->mappings()[g];
         std::fill(m.ids.begin() + M, m.ids.end(), 0u);
         std::fill(m.nodes.begin() + M, m.nodes.end(), nullptr);
     }
@@ -90,10 +90,10 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
             bool fits = true, real = false;
             for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
                 const unsigned g = groups[gi];
-                if (offspring->_mappings[g].nodes[pos]) {
+                if (offspring->mappings()[g].nodes[pos]) {
                     fits = false;
-                } else if (parent->_mappings[g].nodes[pos]) {
-                    fits = used(parent->_mappings[g].ids[pos], g) != stamp;
+                } else if (parent->mappings()[g].nodes[pos]) {
+                    fits = used(parent->mappings()[g].ids[pos], g) != stamp;
                     real = true;
                 }
             }
@@ -102,8 +102,8 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
                 offspring->_setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->_mappings[g].nodes[pos]) {
-                    used(parent->_mappings[g].ids[pos], g) = stamp;
+                if (parent->mappings()[g].nodes[pos]) {
+                    used(parent->mappings()[g].ids[pos], g) = stamp;
                     occupied[pos] |= 1u << g;
                 }
             }
@@ -131,7 +131,7 @@ unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Match
                 continue;
             bool real = false;
             for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
-                real = parent->_mappings[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
+                real = parent->mappings()[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
             if (real)
                 list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
         }
@@ -161,8 +161,8 @@ void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRan
     const unsigned n = _data.groupCount();
     std::vector<unsigned>& list = _scratch().list;
     for (unsigned g = 1; g < n; ++g) {
-        NodeMapping& m = offspring->_mappings[g];
-        std::vector<unsigned>& index = offspring->_index[g];
+        NodeMapping& m = offspring->mappings()[g];
+        std::vector<unsigned>& index = offspring->index()[g];
         const std::vector<const ProteinNode*>& nodeOf = _data.defaultMappings[g].nodes;
         const unsigned L = unsigned(m.size());
         auto place = [&](unsigned pos, unsigned id) {

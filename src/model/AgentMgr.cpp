@@ -29,8 +29,8 @@ int compareScores(double a, double b)
 
 int compareHashes(const MatchingAgent* a, const MatchingAgent* b)
 {
-    for (size_t g = 0; g < a->_mappings.size(); ++g) {
-        const int c = std::memcmp(a->_mappings[g].hash, b->_mappings[g].hash, sizeof(a->_mappings[g].hash));
+    for (size_t g = 0; g < a->mappings().size(); ++g) {
+        const int c = std::memcmp(a->mappings()[g].hash, b->mappings()[g].hash, sizeof(a->mappings()[g].hash));
         if (c != 0)
             return c;
     }

@@ -81,6 +81,13 @@ void MatchingPair::makeDirtyPair()
     std::fill(_positionScore.begin(), _positionScore.end(), kStale);
 }
 
+void MatchingPair::makeDummyPair()
+{
+    makeDirtyPair();
+    _gedScore = -999.0;
+    _pairSumScore = -999.0;
+}
+
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     _positionScore = other._positionScore;

@@ -253,7 +253,7 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
 
 double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const
 {
-    const MatchingPair& pair = *agent._pairs[pairIndex];
+    const MatchingPair& pair = *agent.pairs()[pairIndex];
     GEDInfo info;
     pair.getPairGED(position, info);
     double cost = 0.0;
@@ -264,7 +264,7 @@ double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairInd
 
 double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const
 {
-    const NodeMapping& mg = agent._mappings[g];
+    const NodeMapping& mg = agent.mappings()[g];
     const unsigned a = mg.ids[p], b = mg.ids[q];
     if (p == q || (!a && !b))
         return 0.0;
@@ -279,7 +279,7 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     // {p, k} and {q, k} of those change (elsewhere both g codes are 0 and the pairs trade costs).
     s.near.clear();
     s.near.reserve(2 * size_t(_holder.maxDegree));  // once per thread: no allocation per move
-    const unsigned* gIndex = agent._index[g].data();
+    const unsigned* gIndex = agent.index()[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
@@ -298,7 +298,7 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     for (unsigned h = 0; h < n; ++h) {
         if (h == g)
             continue;
-        const NodeMapping& mh = agent._mappings[h];
+        const NodeMapping& mh = agent.mappings()[h];
         _holder.edges[h].prefetch(mh.ids[p]);
         _holder.edges[h].prefetch(mh.ids[q]);
         for (const Table* table : _terms[_holder.pairIdx(std::min(g, h), std::max(g, h))].tables) {
@@ -316,8 +316,8 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
 double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const PairTerms& t, unsigned g,
                                  unsigned h, unsigned p, unsigned q) const
 {
-    const NodeMapping& mg = agent._mappings[g];
-    const NodeMapping& mh = agent._mappings[h];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
     const bool gFirst = g < h;
     const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
     const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays

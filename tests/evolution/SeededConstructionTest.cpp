@@ -85,10 +85,10 @@ unsigned trueTuples(ScoringFixture& fx, const Copies& c, const MatchingAgent& ag
 {
     unsigned good = 0;
     for (unsigned k = 0; k < fx.nodeCount(0); ++k) {
-        const unsigned position = agent._index[0][idOf(fx, 0, c.relabel[0][k]) - 1];
+        const unsigned position = agent.index()[0][idOf(fx, 0, c.relabel[0][k]) - 1];
         bool all = true;
         for (unsigned g = 1; g < fx.groups(); ++g)
-            all = all && agent._mappings[g].ids[position] == idOf(fx, g, c.relabel[g][k]);
+            all = all && agent.mappings()[g].ids[position] == idOf(fx, g, c.relabel[g][k]);
         good += all;
     }
     return good;
@@ -108,7 +108,7 @@ TEST(SeededConstruction, RecoversRelabelledCopiesFromASimilarityListWithWrongHit
         MTRand rand(seed);
         seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
         EXPECT_EQ(trueTuples(fx, c, agent), 40u) << "seed " << seed;
-        EXPECT_EQ(agent._mappings[0].ids, fx.data.defaultMappings[0].ids);
+        EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings[0].ids);
     }
 }
 
@@ -127,11 +127,11 @@ TEST(SeededConstruction, BuildsWholeAlignmentsFromTopologyAlone)
         MatchingAgent agent(fx.data, fx.data.defaultMappings);
         MTRand rand(run + 1);
         seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.05);
-        EXPECT_EQ(agent._mappings[0].ids, fx.data.defaultMappings[0].ids) << "run " << run;
-        MatchingAgent fresh(fx.data, agent._mappings);
+        EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings[0].ids) << "run " << run;
+        MatchingAgent fresh(fx.data, agent.mappings());
         for (unsigned g = 0; g < fx.groups(); ++g)
-            EXPECT_EQ(agent._index[g], fresh._index[g]) << "run " << run << " group " << g;
-        for (const MatchingPair* pair : fresh._pairs)
+            EXPECT_EQ(agent.index()[g], fresh.index()[g]) << "run " << run << " group " << g;
+        for (const auto& pair : fresh.pairs())
             ASSERT_TRUE(pair->sanityCheck()) << "run " << run;
     }
     // Relabelled copies of one network: topology alone conserves most edges.

@@ -5,6 +5,7 @@
 
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/ScoringFixture.h"
 
 namespace {
@@ -16,9 +17,9 @@ std::vector<uint32_t> counts(const GEDInfo& info)
 
 GEDInfo wholeCounts(const MatchingPair& pair)
 {
-    pair._dirtyGEDInfo = true;
+    AgentProbe::gedInfoDirty(pair) = true;
     pair.updateMappingGED();
-    return pair._gedInfo;
+    return pair.gedInfo();
 }
 
 // Every position's counts and the whole-pair counts of every pair against the plain count.
@@ -96,13 +97,13 @@ TEST(GEDScore, VariantsAgreeOnUndirectedNetworks)
         MatchingAgent agent(fx.data, fx.data.defaultMappings);
         for (unsigned g = 1; g < 3; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
-        for (const MatchingPair* pair : agent._pairs) {
+        for (const auto& pair : agent.pairs()) {
             for (unsigned k = 0; k < fx.length(); ++k) {
                 GEDInfo undirected, directed;
-                calcPairGEDIndexed_undirected(fx.data, pair->_mappingFirst, pair->_mappingSecond, k, undirected,
-                                              pair->_indexFirst.data(), pair->_indexSecond.data());
-                calcPairGEDIndexed_directed(fx.data, pair->_mappingFirst, pair->_mappingSecond, k, directed,
-                                            pair->_indexFirst.data(), pair->_indexSecond.data());
+                calcPairGEDIndexed_undirected(fx.data, pair->mappingFirst(), pair->mappingSecond(), k, undirected,
+                                              pair->indexFirst().data(), pair->indexSecond().data());
+                calcPairGEDIndexed_directed(fx.data, pair->mappingFirst(), pair->mappingSecond(), k, directed,
+                                            pair->indexFirst().data(), pair->indexSecond().data());
                 ASSERT_EQ(counts(undirected), counts(directed)) << "position " << k;
             }
         }

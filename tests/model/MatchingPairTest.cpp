@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/Console.h"
 #include "support/ScoringFixture.h"
 
@@ -96,7 +97,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                             kTolerance);
                 EXPECT_NEAR(pair.getSeqSimSumScore(), reference::tableMean(fx, fx.seqSim, agent, a, b),
                             kTolerance);
-                EXPECT_NEAR(pair._finalScore, reference::finalScore(fx, agent, a, b), kTolerance) << where;
+                EXPECT_NEAR(AgentProbe::finalScore(pair), reference::finalScore(fx, agent, a, b), kTolerance) << where;
                 pairSums += reference::pairSum(fx, agent, a, b);
                 geds += reference::gedScore(fx, agent, a, b);
                 graphlets += reference::tableMean(fx, fx.graphlet, agent, a, b);
@@ -108,7 +109,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                 rawConserved += (whole[5] + whole[10] + whole[15]) / 2;
             }
         }
-        const double pairs = double(agent._pairs.size());
+        const double pairs = double(agent.pairs().size());
         EXPECT_NEAR(agent.getGlobalPairSumScore(), pairSums / pairs, kTolerance);
         EXPECT_NEAR(agent.getGlobalGEDScore(), geds / pairs, kTolerance);
         EXPECT_NEAR(agent.getGlobalGraphletSumScore(), graphlets / pairs, kTolerance);
@@ -208,8 +209,8 @@ TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
     MatchingAgent copy(fx.data, fx.data.defaultMappings);
     copy.pair(0, 1)->copyFromPair(*source.pair(0, 1));
     // An unmarked change of the copy's mapping stays invisible: the caches are read as copied.
-    copy._mappings[1].ids[0] = 0;
-    copy._mappings[1].nodes[0] = nullptr;
+    copy.mappings()[1].ids[0] = 0;
+    copy.mappings()[1].nodes[0] = nullptr;
     EXPECT_EQ(copy.pair(0, 1)->getGEDScore(), ged);
     EXPECT_EQ(copy.pair(0, 1)->getPairScore(1), position);
 }
@@ -239,29 +240,29 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
         const char* what;  // the violated condition; empty: the check passes
     } cases[] = {
         {"intact", [](MatchingAgent&) {}, ""},
-        {"length", [](MatchingAgent& a) { a._mappings[1].ids.pop_back(); a._mappings[1].nodes.pop_back(); },
+        {"length", [](MatchingAgent& a) { a.mappings()[1].ids.pop_back(); a.mappings()[1].nodes.pop_back(); },
          "sz == _mappingFirst.size()"},
-        {"node without identifier", [](MatchingAgent& a) { a._mappings[1].ids[0] = 0; },
+        {"node without identifier", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 0; },
          "nodeId > 0"},
-        {"identifier of another node", [](MatchingAgent& a) { a._mappings[1].ids[0] = 2; },
+        {"identifier of another node", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 2; },
          "node->id == nodeId"},
         {"node twice",
          [](MatchingAgent& a) {
-             a._mappings[1].ids[3] = a._mappings[1].ids[1];
-             a._mappings[1].nodes[3] = a._mappings[1].nodes[1];
+             a.mappings()[1].ids[3] = a.mappings()[1].ids[1];
+             a.mappings()[1].nodes[3] = a.mappings()[1].nodes[1];
          },
          "Node 2 exists twice (k = 1)!\n"},
-        {"empty slot with identifier", [](MatchingAgent& a) { a._mappings[1].ids[3] = 7; },
+        {"empty slot with identifier", [](MatchingAgent& a) { a.mappings()[1].ids[3] = 7; },
          "nodeId == 0"},
         {"node missing",
          [](MatchingAgent& a) {
-             a._mappings[1].ids[2] = 0;
-             a._mappings[1].nodes[2] = nullptr;
+             a.mappings()[1].ids[2] = 0;
+             a.mappings()[1].nodes[2] = nullptr;
          },
          "Node 3 does not exist!\n"},
-        {"index out of range", [](MatchingAgent& a) { a._index[1][1] = 4; },
+        {"index out of range", [](MatchingAgent& a) { a.index()[1][1] = 4; },
          "Index vector out of range: Is 4 but should be < 4\n"},
-        {"index to another node", [](MatchingAgent& a) { a._index[1][1] = 0; },
+        {"index to another node", [](MatchingAgent& a) { a.index()[1][1] = 0; },
          "Index vector has wrong entry (0 at 1, should be 0)\n"},
     };
     for (const Case& c : cases) {
@@ -287,7 +288,7 @@ TEST(MatchingPair, SanityCheckIndexDuplicates)
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
     // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
     fx.setMapping(agent, 1, {1, 2, 0});
-    agent._index[1] = {2, 2};
+    agent.index()[1] = {2, 2};
     {
         Console::Capture console;
         EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
@@ -296,7 +297,7 @@ TEST(MatchingPair, SanityCheckIndexDuplicates)
 
     // Nodes 1 and 2 at positions 0 and 2; position 1 is empty.
     fx.setMapping(agent, 1, {1, 0, 2});
-    agent._index[1] = {1, 1};
+    agent.index()[1] = {1, 1};
     Console::Capture console;
     EXPECT_FALSE(agent.pair(0, 1)->sanityCheck());
     const std::string printed = console.Text(Console::Level::Error);

@@ -102,10 +102,10 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
             for (unsigned step = 0; step < 60; ++step) {
                 const unsigned g = group(rng), p = position(rng), q = position(rng);
                 const double predicted = evaluator.swapDelta(agent, g, p, q);
-                std::vector<uint32_t> ids = agent._mappings[g].ids;
+                std::vector<uint32_t> ids = agent.mappings()[g].ids;
                 std::swap(ids[p], ids[q]);
-                MatchingAgent before(fx.data, agent._mappings);
-                MatchingAgent after(fx.data, agent._mappings);
+                MatchingAgent before(fx.data, agent.mappings());
+                MatchingAgent after(fx.data, agent.mappings());
                 fx.setMapping(after, g, ids);
                 const double actual = after.getGlobalScore() - before.getGlobalScore();
                 ASSERT_NEAR(predicted, actual, 1e-12 * (1.0 + std::fabs(before.getGlobalScore())))
