@@ -21,7 +21,7 @@ const char* const kEightGroups = "napabench-v1-8way-DMR-family1";
 // leaves them.
 std::unique_ptr<MatchingAgent> shuffledAgent(const BenchNetworks& nets, uint32_t seed)
 {
-    auto agent = std::make_unique<MatchingAgent>(nets.data, nets.data.defaultMappings);
+    auto agent = std::make_unique<MatchingAgent>(nets.data, nets.data.defaultMappings());
     std::mt19937 rng(seed);
     for (unsigned g = 1; g < nets.data.groupCount(); ++g) {
         NodeMapping& m = agent->mappings()[g];
@@ -90,7 +90,7 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
         benchmark::DoNotOptimize(info);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(pair.mappingFirst().size()));
-    state.counters["directed"] = nets->data.directed;
+    state.counters["directed"] = nets->data.directed();
 }
 
 // Argument 0: the default weights (edit distance only); 1: the pair-score sum weighted too,
@@ -188,7 +188,7 @@ void BM_AgentMemory(benchmark::State& state)
         return;
     auto agent = shuffledAgent(*nets, 7);
     const unsigned groups = nets->data.groupCount();
-    const unsigned length = nets->data.maxNodeCount;
+    const unsigned length = nets->data.maxNodeCount();
     std::vector<unsigned> nodes;
     for (unsigned g = 0; g < groups; ++g)
         nodes.push_back(nets->data.nodeCount(g));

@@ -143,7 +143,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
         const unsigned n = i + 1;
         out << "## Network " << n << " name:          " << groupNames[i] << "\n";
         out << "## Network " << n << " nodes:         " << run.registry.nodesById[i].size() << "\n";
-        out << "## Network " << n << " edges:         " << run.data.groupEdgeCount[i] << "\n";
+        out << "## Network " << n << " edges:         " << run.data.groupEdgeCount()[i] << "\n";
         out << "##\n";
     }
     out << "##\n##\n";
@@ -242,7 +242,7 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
     for (unsigned g = 0; g < groups; ++g)
         out << "\t" << run.registry.groupNames[g];
     out << "\tscore\tconserved_edges\tsim_pairs\tsim_sum\n";
-    const std::vector<PairScoreTable*>& lists = run.data.seqSimScores;
+    const PairScoreTables& lists = run.data.seqSimScores();
     for (unsigned pos = 0; pos < length; ++pos) {
         bool any = false;
         for (const NodeMapping& m : a.mappings())
@@ -258,7 +258,7 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
             for (unsigned j = i + 1; j < groups; ++j, ++k) {
                 score += a.pairs()[k]->getPairScore(pos);
                 double similarity = 0;
-                if (k < lists.size() && listedSimilarity(lists[k], a.mappings()[i].ids[pos], a.mappings()[j].ids[pos],
+                if (k < lists.size() && listedSimilarity(lists[k].get(), a.mappings()[i].ids[pos], a.mappings()[j].ids[pos],
                                                          run.settings.pairNullValue, similarity)) {
                     ++simPairs;
                     simSum += similarity;
@@ -277,7 +277,7 @@ void ResultPrinter::BuildClusters(const RunResults& run, ClusterOutput& out)
     const unsigned candidates = 64;
     const auto start = std::chrono::steady_clock::now();
     // Node degrees say nothing of orthology: pairs without similarity data are left to the edges.
-    const NodeCandidates similar(run.data, candidates, run.data.pool, false);
+    const NodeCandidates similar(run.data, candidates, run.data.pool(), false);
     ClusterBuilder builder(run.data, similar);
     ClusterParams params;
     params.edgeWeight = run.settings.clusterEdgeWeight;

@@ -40,7 +40,7 @@ void AlgoBase::scoreAgent(MatchingAgent* agent)
 }
 
 AlgoBase::AlgoBase(const DataHolder& data, ThreadPool* pool)
-    : _pool(pool), _data(data), _settings(&data.settings)
+    : _pool(pool), _data(data), _settings(&data.settings())
 {
     if (!_pool)
         _rand = new MTRand(MTRand::hash(time(nullptr), clock()));

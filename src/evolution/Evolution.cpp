@@ -67,7 +67,7 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
     }
-    if (data.ready)
+    if (data.ready())
         buildTables();
 }
 

@@ -29,7 +29,7 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
                                    unsigned count)
 {
     const unsigned n = _data.groupCount();
-    const unsigned L = _data.maxNodeCount;
+    const unsigned L = _data.maxNodeCount();
     unsigned M = 0, total = 0;
     for (unsigned p = 0; p < count; ++p) {
         const unsigned span = parentSpan(parents[p], L);
@@ -125,7 +125,7 @@ unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Match
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const MatchingAgent* parent = parents[p];
-        const unsigned span = parentSpan(parent, _data.maxNodeCount);
+        const unsigned span = parentSpan(parent, _data.maxNodeCount());
         for (unsigned pos = 0; pos < span; ++pos) {
             if (occupied[pos] & placeable)
                 continue;
@@ -163,7 +163,7 @@ void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRan
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
         std::vector<unsigned>& index = offspring->index()[g];
-        const std::vector<const ProteinNode*>& nodeOf = _data.defaultMappings[g].nodes;
+        const std::vector<const ProteinNode*>& nodeOf = _data.defaultMappings()[g].nodes;
         const unsigned L = unsigned(m.size());
         auto place = [&](unsigned pos, unsigned id) {
             m.ids[pos] = id;

@@ -74,7 +74,7 @@ void Evo::initMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsign
 {
     const unsigned c = order[index];
     FastMatrix<double>& combined = _scratch().combined;
-    combined.resize(_data.maxNodeCount, _data.nodeCount(c), 0.0);
+    combined.resize(_data.maxNodeCount(), _data.nodeCount(c), 0.0);
     greedyAccumulateScoresMatrix(agent, order, index, combined);
     greedyAssignMappingGroup(agent, rand, c, combined);
 }
@@ -85,7 +85,7 @@ void Evo::greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigne
     const unsigned c = order[index];
     const unsigned n = _data.nodeCount(c);
     const double w = _settings->greedyEpsilon;
-    const double degree = double(_data.maxDegree);
+    const double degree = double(_data.maxDegree());
     const std::vector<double>& weightsC = _greedy.weights[c];
     for (unsigned i = 0; i < index; ++i) {
         const unsigned v = order[i];

@@ -16,7 +16,7 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
     agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
         for (unsigned i = 0; i < swaps; ++i)
@@ -30,7 +30,7 @@ void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
 {
     const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const ProteinNode* node = agent->mappings()[g].nodes[p];
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
@@ -55,7 +55,7 @@ unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* p
 {
     agent->copyFromAgent(*useParent(parent));
     const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     unsigned changed = 0;
     if (n < 2 || length < 2)
         return changed;

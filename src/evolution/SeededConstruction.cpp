@@ -40,7 +40,7 @@ Scratch& scratch()
 } // namespace
 
 SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandidates& candidates)
-    : _data(data), _candidates(candidates), _edgeWeight(data.settings.seededEdgeWeight)
+    : _data(data), _candidates(candidates), _edgeWeight(data.settings().seededEdgeWeight)
 {
 }
 
@@ -84,7 +84,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                                       bool topology, double noise) const
 {
     Scratch& s = scratch();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned count = _data.nodeCount(g);
     const unsigned n = _data.groupCount();
     s.profit.assign(length, 0.0);
@@ -112,7 +112,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 s.profit[p] += e.similarity;
             }
         }
-        const ProteinNode* node = _data.defaultMappings[g].nodes[v - 1];
+        const ProteinNode* node = _data.defaultMappings()[g].nodes[v - 1];
         if (topology) {
             touch(myIndex[v - 1]);
             for (unsigned y : node->neighborIds) {
@@ -191,7 +191,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
     for (unsigned v = 1; v <= count; ++v) {
         const uint32_t p = s.assigned[v];
         mine.ids[p] = v;
-        mine.nodes[p] = _data.defaultMappings[g].nodes[v - 1];
+        mine.nodes[p] = _data.defaultMappings()[g].nodes[v - 1];
         index[v - 1] = p;
     }
 }
@@ -201,7 +201,7 @@ void SeededConstruction::moveTuplesToGroupZero(MatchingAgent* agent) const
     // Group 0 keeps its order, so its node u moving to the tuple at p is the tuple at p moving
     // to u's position; the tuples no node of group 0 chose fill the positions beyond it.
     Scratch& s = scratch();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned count = _data.nodeCount(0);
     s.target.assign(length, UINT32_MAX);
     for (unsigned u = 1; u <= count; ++u)

@@ -71,10 +71,10 @@ double cachedMeanOverPairs(const std::vector<std::unique_ptr<MatchingPair>>& pai
 } // namespace
 
 MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults)
-    : _settings(&holder.settings), _holder(&holder)
+    : _settings(&holder.settings()), _holder(&holder)
 {
     const unsigned groups = holder.groupCount();
-    const unsigned length = holder.maxNodeCount;
+    const unsigned length = holder.maxNodeCount();
     health = _settings->basicHealth;
     life = 0;
     id = counterID++;
@@ -109,7 +109,7 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _subMappings.resize(subsets);
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
-    _editPositions.reserve(2 + 2 * size_t(holder.maxDegree));
+    _editPositions.reserve(2 + 2 * size_t(holder.maxDegree()));
     _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
@@ -167,7 +167,7 @@ void MatchingAgent::resetToDefaults()
     health = _settings->basicHealth;
     _maxNodeCount = 0;
     for (size_t g = 0; g < _mappings.size(); ++g) {
-        _mappings[g] = _holder->defaultMappings[g];
+        _mappings[g] = _holder->defaultMappings()[g];
         GEDPopulateIndex(_mappings[g], _index[g]);
         _nodeCounts[g] = _holder->nodeCount(unsigned(g)) - 1;
         _maxNodeCount = std::max(_maxNodeCount, _nodeCounts[g]);
@@ -184,7 +184,7 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
     const NodeMapping& m = _mappings[group];
     const std::vector<unsigned>& index = _index[group];
     // Sized for the largest degree, so that an edit of as many positions never allocates again.
-    const size_t bound = size_t(count) * (1 + size_t(_holder->maxDegree));
+    const size_t bound = size_t(count) * (1 + size_t(_holder->maxDegree()));
     if (_editPositions.capacity() < bound)
         _editPositions.reserve(bound);
     _editPositions.assign(positions, positions + count);

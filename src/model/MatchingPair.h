@@ -6,9 +6,9 @@
 
 #include "model/GEDScore.h"
 #include "precalc/NodeMapping.h"
+#include "precalc/PairScoreTable.h"
 
 class DataHolder;
-class PairScoreTable;
 class StateWriter;
 class UserSettings;
 
@@ -123,5 +123,5 @@ private:
     // Computes and caches the score of a stale position.
     double calcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
-    double _meanTableScore(const std::vector<PairScoreTable*>& tables) const;
+    double _meanTableScore(const PairScoreTables& tables) const;
 };

@@ -85,7 +85,7 @@ TEST(GreedyInitialisation, ScoresOfPlacedNodesGoToTheirPositions)
                 if (!k)
                     continue;
                 const double topo = evo._greedy.topoForward[d.pairIdx(v, 2)](k, y);
-                const double inter = std::min(evo._greedy.weights[v][k], evo._greedy.weights[2][y]) / d.maxDegree;
+                const double inter = std::min(evo._greedy.weights[v][k], evo._greedy.weights[2][y]) / d.maxDegree();
                 expected += eps * topo + (1.0 - eps) * inter;
             }
             ASSERT_DOUBLE_EQ(combined(x, y - 1), expected) << "position " << x << ", node " << y;

@@ -37,7 +37,7 @@ struct World {
     std::unique_ptr<DataHolder> data;
 
     unsigned groups() const { return settings.groupCount; }
-    unsigned length() const { return data->maxNodeCount; }
+    unsigned length() const { return data->maxNodeCount(); }
     unsigned allGroups() const { return groups() >= 32 ? 0xFFFFFFFFu : (1u << groups()) - 1; }
 
     // Null (with a test failure) when reading or preparing fails.
@@ -112,7 +112,7 @@ inline const std::vector<std::string>& directedGroups()
 
 inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
 {
-    return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings));
+    return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings()));
 }
 
 // Fills every cache of the agent: all position scores, pair sums, GED, final and global scores.
@@ -137,7 +137,7 @@ inline ::testing::AssertionResult consistent(const World& w, const MatchingAgent
     for (size_t i = 0; i < agent.pairs().size(); ++i)
         if (!agent.pairs()[i]->sanityCheck())
             return ::testing::AssertionFailure() << "sanity check of pair " << i << " failed";
-    if (agent.mappings()[0].ids != w.data->defaultMappings[0].ids)
+    if (agent.mappings()[0].ids != w.data->defaultMappings()[0].ids)
         return ::testing::AssertionFailure() << "group 0 changed";
     unsigned maxCount = 0;
     for (unsigned g = 0; g < w.groups(); ++g) {

@@ -116,7 +116,7 @@ TEST_F(Population, NewAgentRecyclesTheLastRetiredOne)
 {
     MatchingAgent* built = mgr.newAgent();
     EXPECT_EQ(built->lastOperator, 1);
-    EXPECT_EQ(built->mappings()[1].ids, fx.data.defaultMappings[1].ids);
+    EXPECT_EQ(built->mappings()[1].ids, fx.data.defaultMappings()[1].ids);
     built->life = 9;
     built->health = -3.0f;
     mgr.deleteAgent(built);

@@ -78,8 +78,8 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
         fx.randomizeTables(rng);
         fx.applyWeights(everyTerm());
         const unsigned length = fx.length();
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
-        MatchingAgent other(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        MatchingAgent other(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g) {
             fx.setMapping(agent, g, fx.randomIds(rng, g));
             fx.setMapping(other, g, fx.randomIds(rng, g));
@@ -179,7 +179,7 @@ TEST(MatchingAgentCaches, AdjustedEditCountsFollowLongEditSequences)
         ScoringFixture fx(randomNetworks(rng, groups, 40, directed), !directed);
         ASSERT_TRUE(fx.prepared);
         const unsigned length = fx.length();
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
         agent.getGlobalScore();
@@ -228,8 +228,8 @@ TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{2, {}}}, true, [](UserSettings& s) {
         s.basicHealth = 42.0f;
     });
-    MatchingAgent first(fx.data, fx.data.defaultMappings);
-    MatchingAgent second(fx.data, fx.data.defaultMappings);
+    MatchingAgent first(fx.data, fx.data.defaultMappings());
+    MatchingAgent second(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(second.id, first.id + 1);
     EXPECT_EQ(first.lastOperator, 1);
     EXPECT_EQ(first.previousOperator, 0);
@@ -253,13 +253,13 @@ TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
     ScoringFixture fx(randomNetworks(rng, 3, 6, false), true);
     fx.randomizeTables(rng);
     fx.applyWeights(everyTerm());
-    MatchingAgent source(fx.data, fx.data.defaultMappings);
+    MatchingAgent source(fx.data, fx.data.defaultMappings());
     fx.setMapping(source, 2, fx.randomIds(rng, 2));
     const double score = source.getGlobalScore();
     source.life = 7;
     source.health = 3.0f;
     source.pairFlags()[1] = true;
-    MatchingAgent copy(fx.data, fx.data.defaultMappings);
+    MatchingAgent copy(fx.data, fx.data.defaultMappings());
     copy.lastOperator = 9;
     copy.copyFromAgent(source);
     EXPECT_EQ(copy.life, 0u);
@@ -284,7 +284,7 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
     ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
     fx.randomizeTables(rng);
     fx.applyWeights(everyTerm());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     for (unsigned g = 1; g < 4; ++g)
         fx.setMapping(agent, g, fx.randomIds(rng, g));
 
@@ -327,7 +327,7 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {{1, 2}}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(agent.subTupleScore(1, 1), 0.0);
     EXPECT_EQ(agent.subTupleScore(3, 1), agent.pair(0, 1)->getPairScore(1));
     // Size 1 is the only size drawn; its one subset (group 0 alone) scores 0, so the walk
@@ -341,7 +341,7 @@ TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
 TEST(MatchingAgent, RandomSubMappingFavoursHigherScores)
 {
     ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{2, {}}, TestNetwork{2, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     agent.setSubMappingsScores();
     // Blocks: {0} 0, {0,1} 1, {0,2} 3, {0,1,2}.
     AgentProbe::subMappings(agent)[1].score = 1.0;
@@ -359,7 +359,7 @@ TEST(MatchingAgent, RandomSubMappingFavoursHigherScores)
 TEST(MatchingAgent, WorstSubTuples)
 {
     ScoringFixture fx({TestNetwork{6, {}}, TestNetwork{6, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     ASSERT_EQ(agent.maxNodeCount(), 5u);
     AgentProbe::tupleScores(agent) = {0.5, 2.0, 0.1, 2.0, 0.7, 1.5};
     const auto scoreOf = &MatchingAgent::GetSpecificSubTupleScore;
@@ -397,7 +397,7 @@ TEST(MatchingAgent, WorstSubTuples)
 TEST(MatchingAgent, MappingEditsKeepTheIndex)
 {
     ScoringFixture fx({TestNetwork{5, {}}, TestNetwork{4, {{0, 1}, {2, 3}}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     fx.setMapping(agent, 1, {2, 0, 4, 1, 3});
 
     // Node 4 (index 3) moves to position 0; node 2 that stood there takes its place.
@@ -421,11 +421,11 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
     agent._initializeMappingsDummy(3, 12.5f);
     EXPECT_EQ(agent.health, 12.5f);
     EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}));
-    EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings[0].ids);
+    EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids);
     EXPECT_TRUE(AgentProbe::gedScoreDirty(*agent.pair(0, 1)));
     EXPECT_EQ(AgentProbe::gedScore(*agent.pair(0, 1)), -999.0);
 
-    MatchingAgent parent(fx.data, fx.data.defaultMappings);
+    MatchingAgent parent(fx.data, fx.data.defaultMappings());
     agent._setMappingOneEntryForGroup(&parent, 1, 2);
     EXPECT_EQ(agent.mappings()[1].ids[2], 3u);
     EXPECT_EQ(agent.mappings()[1].nodes[2], parent.mappings()[1].nodes[2]);
@@ -437,7 +437,7 @@ TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
     korvel_test::StateLines state;
     // Groups of 3, 5 and 4 nodes, L = 5.
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{4, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     fx.setMapping(agent, 1, {5, 0, 1, 2, 3});
     fx.setMapping(agent, 2, {0, 4, 3, 2, 1});
     agent.life = 12;

@@ -70,7 +70,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
         ASSERT_TRUE(fx.prepared);
         fx.randomizeTables(rng);
         fx.applyWeights(randomWeights(rng));
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
 
@@ -128,7 +128,7 @@ TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
     std::mt19937 rng(5);
     fx.randomizeTables(rng);
     fx.applyWeights(ScoreWeights{});
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     const double empty = fx.combined[0].at(0, 0) / fx.settings.pairWeightSum;
     EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(1), empty);
     EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(2), empty);
@@ -141,7 +141,7 @@ TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
     fx.randomizeTables(rng);
     fx.applyWeights(ScoreWeights{});
     ASSERT_NE(fx.settings.pairWeightGED, 0.0);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
 }
 
@@ -149,7 +149,7 @@ TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
 TEST(MatchingPairScores, GroupWithoutEdges)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_FALSE(std::isfinite(agent.pair(0, 1)->getEdgeCorrectness()));
     EXPECT_TRUE(std::isfinite(agent.getGlobalScore()));
     EXPECT_TRUE(std::isfinite(agent.getGlobalPairSumScore()));
@@ -162,15 +162,15 @@ TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
     ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{3, {}}}, true);
     std::mt19937 rng(8);
     fx.randomizeTables(rng);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    ASSERT_EQ(fx.data.pairMaxGED[0], 0.0);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
+    ASSERT_EQ(fx.data.pairMaxGED()[0], 0.0);
     EXPECT_EQ(agent.pair(0, 1)->getGEDScore(), 0.0);
 
     ScoreWeights none;
     none.pairGED = none.pairGraphlets = 0.0;
     none.ged = 0.0;
     fx.applyWeights(none);
-    MatchingAgent unweighted(fx.data, fx.data.defaultMappings);
+    MatchingAgent unweighted(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(unweighted.getGlobalScore(), 0.0);
     EXPECT_EQ(unweighted.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1));
 }
@@ -178,8 +178,8 @@ TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
 TEST(MatchingPairScores, AbsentTablesScoreZero)
 {
     ScoringFixture fx({TestNetwork{2, {{0, 1}}}, TestNetwork{2, {{0, 1}}}}, true);
-    ASSERT_TRUE(fx.data.graphletScores[0]->empty());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    ASSERT_TRUE(fx.data.graphletScores()[0]->empty());
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(agent.pair(0, 1)->getGraphletSumScore(), 0.0);
     EXPECT_EQ(agent.pair(0, 1)->getPairGraphletScore(0), 0.0);
     EXPECT_EQ(agent.pair(0, 1)->getSeqSimSumScore(), 0.0);
@@ -188,8 +188,8 @@ TEST(MatchingPairScores, AbsentTablesScoreZero)
 TEST(MatchingPair, DistanceCountsSecondMappingsOnly)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{3, {}}, TestNetwork{3, {}}}, true);
-    MatchingAgent a(fx.data, fx.data.defaultMappings);
-    MatchingAgent b(fx.data, fx.data.defaultMappings);
+    MatchingAgent a(fx.data, fx.data.defaultMappings());
+    MatchingAgent b(fx.data, fx.data.defaultMappings());
     b.copyFromAgent(a);
     EXPECT_EQ(a.getGlobalDistanceTo(&b), 0u);
     fx.setMapping(b, 0, {3, 2, 1});
@@ -203,10 +203,10 @@ TEST(MatchingPair, DistanceCountsSecondMappingsOnly)
 TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}, {1, 2}}}, TestNetwork{3, {{0, 2}}}}, true);
-    MatchingAgent source(fx.data, fx.data.defaultMappings);
+    MatchingAgent source(fx.data, fx.data.defaultMappings());
     const double ged = source.pair(0, 1)->getGEDScore();
     const double position = source.pair(0, 1)->getPairScore(1);
-    MatchingAgent copy(fx.data, fx.data.defaultMappings);
+    MatchingAgent copy(fx.data, fx.data.defaultMappings());
     copy.pair(0, 1)->copyFromPair(*source.pair(0, 1));
     // An unmarked change of the copy's mapping stays invisible: the caches are read as copied.
     copy.mappings()[1].ids[0] = 0;
@@ -266,7 +266,7 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
          "Index vector has wrong entry (0 at 1, should be 0)\n"},
     };
     for (const Case& c : cases) {
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         c.corrupt(agent);
         Console::Capture console;
         const bool passed = agent.pair(0, 1)->sanityCheck();
@@ -285,7 +285,7 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
 TEST(MatchingPair, SanityCheckIndexDuplicates)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{2, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
     fx.setMapping(agent, 1, {1, 2, 0});
     agent.index()[1] = {2, 2};

@@ -107,10 +107,10 @@ void ScoringFixture::randomizeTables(std::mt19937& rng)
         for (unsigned b = a + 1; b < groups(); ++b) {
             const unsigned p = data.pairIdx(a, b);
             const unsigned w = nodeCount(a) + 1, h = nodeCount(b) + 1;
-            combined.push_back(randomTable(rng, w, h, *data.combinedScores[p]));
-            graphlet.push_back(randomTable(rng, w, h, *data.graphletScores[p]));
-            nodeDist.push_back(randomTable(rng, w, h, *data.nodeDistScores[p]));
-            seqSim.push_back(randomTable(rng, w, h, *data.seqSimScores[p]));
+            combined.push_back(randomTable(rng, w, h, *data.combinedScores()[p]));
+            graphlet.push_back(randomTable(rng, w, h, *data.graphletScores()[p]));
+            nodeDist.push_back(randomTable(rng, w, h, *data.nodeDistScores()[p]));
+            seqSim.push_back(randomTable(rng, w, h, *data.seqSimScores()[p]));
         }
     }
 }
