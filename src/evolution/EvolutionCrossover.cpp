@@ -52,7 +52,7 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
     }
     const uint32_t stamp = scratch.stamp;
 
-    offspring->_initializeMappingsDummy(M, _settings->basicHealth);
+    offspring->initializeMappingsDummy(M, _settings->basicHealth);
     // Nothing of the object's former content may survive beside the placed nodes.
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
@@ -101,7 +101,7 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
                 continue;
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
-                offspring->_setMappingOneEntryForGroup(parent, g, pos);
+                offspring->setMappingOneEntryForGroup(parent, g, pos);
                 if (parent->mappings()[g].nodes[pos]) {
                     used(parent->mappings()[g].ids[pos], g) = stamp;
                     occupied[pos] |= 1u << g;

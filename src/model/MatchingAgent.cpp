@@ -241,7 +241,7 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
             pair->takeOutCounts(_editPositions);
         }
     for (unsigned g : groups)
-        _reorderMappingEntryForGroup(g, positions, order, count);
+        reorderMappingEntryForGroup(g, positions, order, count);
     for (const auto& pair : _pairs) {
         if (!edited(pair.get()))
             continue;
@@ -433,7 +433,7 @@ void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,
     }
 }
 
-void MatchingAgent::_setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position)
+void MatchingAgent::setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position)
 {
     const NodeMapping& from = source->_mappings[group];
     NodeMapping& to = _mappings[group];
@@ -458,7 +458,7 @@ void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position,
         index[nodeIndex] = position;
 }
 
-void MatchingAgent::_reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+void MatchingAgent::reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                                   unsigned count)
 {
     NodeMapping& mapping = _mappings[group];
@@ -479,7 +479,7 @@ void MatchingAgent::_reorderMappingEntryForGroup(unsigned group, const unsigned*
     }
 }
 
-void MatchingAgent::_initializeMappingsDummy(unsigned count, float newHealth)
+void MatchingAgent::initializeMappingsDummy(unsigned count, float newHealth)
 {
     for (const auto& pair : _pairs)
         pair->makeDummyPair();

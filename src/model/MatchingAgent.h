@@ -64,11 +64,11 @@ public:
     void getWorstSubTuples(PairInfo* out, unsigned count,
                            double (MatchingAgent::*scoreOf)(unsigned) const) const;
 
-    void _setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
+    void setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
     void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
-    void _reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+    void reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                        unsigned count);
-    void _initializeMappingsDummy(unsigned count, float health);
+    void initializeMappingsDummy(unsigned count, float health);
 
     // Pair (a, b), a < b; one table read.
     MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }

@@ -108,7 +108,7 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 std::vector<unsigned> order(count);
                 std::iota(order.begin(), order.end(), 0u);
                 std::shuffle(order.begin(), order.end(), rng);
-                agent._reorderMappingEntryForGroup(g, all.data(), order.data(), count);
+                agent.reorderMappingEntryForGroup(g, all.data(), order.data(), count);
                 operatorFinish(agent, g);
                 break;
             }
@@ -131,10 +131,10 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 agent.copyFromAgent(other);
                 break;
             case 5: {  // crossover: every position set from a parent
-                agent._initializeMappingsDummy(length, 50.0f);
+                agent.initializeMappingsDummy(length, 50.0f);
                 for (unsigned h = 1; h < groups; ++h)
                     for (unsigned p = 0; p < length; ++p)
-                        agent._setMappingOneEntryForGroup(&other, h, p);
+                        agent.setMappingOneEntryForGroup(&other, h, p);
                 agent.nodeCounts() = other.nodeCounts();
                 AgentProbe::maxNodeCount(agent) = other.maxNodeCount();
                 break;
@@ -413,12 +413,12 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
 
     const unsigned positions[3] = {0, 3, 4};
     const unsigned order[3] = {2, 0, 1};
-    agent._reorderMappingEntryForGroup(1, positions, order, 3);
+    agent.reorderMappingEntryForGroup(1, positions, order, 3);
     EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{3, 1, 2, 4, 0}));
     EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
 
     agent.pair(0, 1)->getGEDScore();
-    agent._initializeMappingsDummy(3, 12.5f);
+    agent.initializeMappingsDummy(3, 12.5f);
     EXPECT_EQ(agent.health, 12.5f);
     EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}));
     EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids);
@@ -426,7 +426,7 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
     EXPECT_EQ(AgentProbe::gedScore(*agent.pair(0, 1)), -999.0);
 
     MatchingAgent parent(fx.data, fx.data.defaultMappings());
-    agent._setMappingOneEntryForGroup(&parent, 1, 2);
+    agent.setMappingOneEntryForGroup(&parent, 1, 2);
     EXPECT_EQ(agent.mappings()[1].ids[2], 3u);
     EXPECT_EQ(agent.mappings()[1].nodes[2], parent.mappings()[1].nodes[2]);
     EXPECT_EQ(agent.index()[1][2], 2u);
