@@ -10,11 +10,6 @@
 
 namespace {
 
-void calcAgentScoreMT(MTRand&, void* agentPtr, void*, void*)
-{
-    AlgoBase::scoreAgent(static_cast<MatchingAgent*>(agentPtr));
-}
-
 // Whether a scoring job for the agent would change anything: only agents with a stale marker
 // are scored, and of those most were scored in an earlier round and only keep the pair-sum or
 // edit-score markers, which scoring leaves alone. A job apiece for them costs more than this check.
@@ -86,7 +81,7 @@ void AlgoBase::calcScores()
         _pool->lock();
         for (MatchingAgent* agent : _mgr->_agents)
             if (agent && needsScoring(agent))
-                _pool->addJobUnsafe(calcAgentScoreMT, agent);
+                _pool->addJobUnsafe([agent](MTRand&) { scoreAgent(agent); });
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {

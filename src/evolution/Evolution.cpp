@@ -19,46 +19,6 @@ const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT", 
 
 namespace {
 
-void initRandomMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
-{
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    Evo* evo = static_cast<Evo*>(evoPtr);
-    evo->initMappingRandom(agent, rand, 0xFFFFFFFFu);
-    agent->lastOperator = OP_RANDOM;
-    agent->previousOperator = 0;
-    // A recycled object still carries the caches of its former content.
-    evo->markChanged(agent, evo->allGroups());
-}
-
-void initGreedyMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
-{
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    static_cast<Evo*>(evoPtr)->initMappingGreedyMulti(agent, rand);
-    AlgoBase::scoreAgent(agent);
-}
-
-void initSeededMT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
-{
-    static_cast<Evo*>(evoPtr)->initMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand,
-                                                  static_cast<ProgressBar*>(barPtr));
-}
-
-void initSeedCopyMT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
-{
-    static_cast<Evo*>(evoPtr)->initMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
-    if (barPtr)
-        static_cast<ProgressBar*>(barPtr)->Step();
-}
-
-void mutateMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
-{
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    static_cast<Evo*>(evoPtr)->initOffspringAgent(agent, rand);
-    // Offspring are scored while their mappings are still in this core's cache, and without a
-    // batch of their own: the next round's re-scoring then finds nothing left to count.
-    AlgoBase::scoreAgent(agent);
-}
-
 } // namespace
 
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
@@ -126,7 +86,13 @@ void Evo::CreateInitialPopulation(unsigned count)
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    makeAgents(_mgr->_agents, count, greedy ? count : 0, initRandomMT, STREAM_INITIAL);
+    makeAgents(_mgr->_agents, count, greedy ? count : 0, [this](MatchingAgent* agent, MTRand& rand) {
+        initMappingRandom(agent, rand, 0xFFFFFFFFu);
+        agent->lastOperator = OP_RANDOM;
+        agent->previousOperator = 0;
+        // A recycled object still carries the caches of its former content.
+        markChanged(agent, allGroups());
+    }, STREAM_INITIAL);
 }
 
 void Evo::createSeededPopulation(unsigned count)
@@ -139,10 +105,15 @@ void Evo::createSeededPopulation(unsigned count)
     const size_t first = _mgr->_agents.size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
-    makeAgents(_mgr->_agents, built, 0, initSeededMT, STREAM_SEEDED, &bar);
+    makeAgents(_mgr->_agents, built, 0,
+               [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
+               STREAM_SEEDED);
     _seedCount = built;
     _seedFirst = unsigned(first);
-    makeAgents(_mgr->_agents, count - built, 0, initSeedCopyMT, STREAM_SEED_COPY, &bar);
+    makeAgents(_mgr->_agents, count - built, 0, [this, &bar](MatchingAgent* agent, MTRand& rand) {
+        initMappingSeedCopy(agent, rand);
+        bar.Step();
+    }, STREAM_SEED_COPY);
 }
 
 void Evo::Select()
@@ -206,12 +177,21 @@ void Evo::CreateOffspring(unsigned count)
     _mgr->AssertCompacted();
     beginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    makeAgents(_offspring, count, unsigned(double(count) * share), mutateMT, STREAM_OFFSPRING);
+    makeAgents(_offspring, count, unsigned(double(count) * share), [this](MatchingAgent* agent, MTRand& rand) {
+        initOffspringAgent(agent, rand);
+        // Offspring are scored while their mappings are still in this core's cache, and without a
+        // batch of their own: the next round's re-scoring then finds nothing left to count.
+        scoreAgent(agent);
+    }, STREAM_OFFSPRING);
 }
 
-void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
-                      RandomStream stream, void* jobArg)
+void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
+                      RandomStream stream)
 {
+    const AgentJob greedyJob = [this](MatchingAgent* agent, MTRand& rand) {
+        initMappingGreedyMulti(agent, rand);
+        scoreAgent(agent);
+    };
     const uint32_t seed = _settings->randomSeed;
     if (seed) {
         if (_jobRands.size() < count)
@@ -229,13 +209,14 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
-        const JobFunc job = i < greedyCount ? initGreedyMT : otherJob;
+        const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
-            _pool->addJobUnsafe(job, into[first + i], this, jobArg, rand);
+            MatchingAgent* agent = into[first + i];
+            _pool->addJobUnsafe([&job, agent](MTRand& r) { job(agent, r); }, rand);
         } else {
             into.push_back(_mgr->newAgent());
-            job(rand ? *rand : *_rand, into.back(), this, jobArg);
+            job(into.back(), rand ? *rand : *_rand);
         }
     }
     if (_pool) {

@@ -28,7 +28,6 @@ double tieBreak(uint32_t v, uint32_t w)
 
 struct FillJob {
     unsigned g, h;
-    ProgressBar* bar;
 };
 
 } // namespace
@@ -59,31 +58,13 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
                 source.inverseWeightSum = 1.0 / sum;
             }
             _sources[size_t(i) * _groups + j] = _sources[size_t(j) * _groups + i] = source;
-            jobs.push_back({i, j, nullptr});
+            jobs.push_back({i, j});
             rows += holder.nodeCount(j);
         }
     }
     // Collecting takes tens of seconds on large networks.
     ProgressBar bar(uint32_t(std::min<uint64_t>(rows, 0xFFFFFFFFu)));
-    for (FillJob& job : jobs)
-        job.bar = &bar;
-    if (pool) {
-        pool->waitForLock();
-        pool->lock();
-        for (FillJob& job : jobs)
-            pool->addJobUnsafe(fillPairMT, this, &job);
-        pool->unlock();
-        pool->waitUntilEmpty();
-    } else {
-        for (const FillJob& job : jobs)
-            _fill(job.g, job.h, bar);
-    }
-}
-
-void NodeCandidates::fillPairMT(MTRand&, void* self, void* pair, void*)
-{
-    const FillJob& job = *static_cast<const FillJob*>(pair);
-    static_cast<NodeCandidates*>(self)->_fill(job.g, job.h, *job.bar);
+    runIndexed(pool, jobs.size(), [this, &jobs, &bar](size_t k) { _fill(jobs[k].g, jobs[k].h, bar); });
 }
 
 double NodeCandidates::_degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const
