@@ -59,12 +59,12 @@ bool AlgoBase::unserialize(const std::string& key, const std::string& value, uns
 
 MatchingAgent* AlgoBase::getBestAgent() const
 {
-    return IsEmpty() ? nullptr : _mgr->_agents[0];
+    return IsEmpty() ? nullptr : _mgr->agents()[0];
 }
 
 bool AlgoBase::IsEmpty() const
 {
-    return !_mgr || _mgr->_agents.empty();
+    return !_mgr || _mgr->agents().empty();
 }
 
 void AlgoBase::Unlink()
@@ -79,13 +79,13 @@ void AlgoBase::calcScores()
     _mgr->AssertCompacted();
     if (_pool) {
         _pool->lock();
-        for (MatchingAgent* agent : _mgr->_agents)
+        for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
                 _pool->addJobUnsafe([agent](MTRand&) { scoreAgent(agent); });
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {
-        for (MatchingAgent* agent : _mgr->_agents)
+        for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
                 scoreAgent(agent);
     }

@@ -65,7 +65,7 @@ void Evo::Init()
         _moveEvaluator.reset(new MoveEvaluator(_data));
         _seeded.reset(new SeededConstruction(_data, *_candidates));
     }
-    const unsigned n = unsigned(_mgr->_agents.size());
+    const unsigned n = unsigned(_mgr->agents().size());
     const unsigned target = _settings->maxAgents;
     if (n >= target)
         return;
@@ -86,7 +86,7 @@ void Evo::CreateInitialPopulation(unsigned count)
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    makeAgents(_mgr->_agents, count, greedy ? count : 0, [this](MatchingAgent* agent, MTRand& rand) {
+    makeAgents(_mgr->agents(), count, greedy ? count : 0, [this](MatchingAgent* agent, MTRand& rand) {
         initMappingRandom(agent, rand, 0xFFFFFFFFu);
         agent->lastOperator = OP_RANDOM;
         agent->previousOperator = 0;
@@ -102,15 +102,15 @@ void Evo::createSeededPopulation(unsigned count)
     // A reproducible run builds as many as eight workers would, whatever the thread count.
     const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
     const unsigned built = std::min(count, 2 * workers);
-    const size_t first = _mgr->_agents.size();
+    const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
-    makeAgents(_mgr->_agents, built, 0,
+    makeAgents(_mgr->agents(), built, 0,
                [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
                STREAM_SEEDED);
     _seedCount = built;
     _seedFirst = unsigned(first);
-    makeAgents(_mgr->_agents, count - built, 0, [this, &bar](MatchingAgent* agent, MTRand& rand) {
+    makeAgents(_mgr->agents(), count - built, 0, [this, &bar](MatchingAgent* agent, MTRand& rand) {
         initMappingSeedCopy(agent, rand);
         bar.Step();
     }, STREAM_SEED_COPY);
@@ -119,7 +119,7 @@ void Evo::createSeededPopulation(unsigned count)
 void Evo::Select()
 {
     calcScores();
-    for (MatchingAgent* agent : _mgr->_agents)
+    for (MatchingAgent* agent : _mgr->agents())
         ++agent->life;
 }
 
@@ -143,7 +143,7 @@ void Evo::Update()
 
 void Evo::beginOffspringRound()
 {
-    const std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    const std::vector<MatchingAgent*>& agents = _mgr->agents();
     const size_t n = agents.size();
     _parentSlots.assign(agents.begin(), agents.end());
     std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
@@ -227,7 +227,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
 
 float Evo::CalcDamageForPos(unsigned pos) const
 {
-    const size_t n = _mgr->_agents.size();
+    const size_t n = _mgr->agents().size();
     if (n <= 1)
         return 0.0f;
     const float r = float(pos) / float(n - 1);
@@ -238,7 +238,7 @@ float Evo::CalcDamageForPos(unsigned pos) const
 
 void Evo::DealDamage()
 {
-    std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    std::vector<MatchingAgent*>& agents = _mgr->agents();
     for (size_t i = 0; i < agents.size(); ++i) {
         MatchingAgent* agent = agents[i];
         agent->health -= CalcDamageForPos(unsigned(i));
@@ -252,7 +252,7 @@ void Evo::DealDamage()
 
 void Evo::MergeOffspring()
 {
-    std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    std::vector<MatchingAgent*>& agents = _mgr->agents();
     agents.reserve(agents.size() + _offspring.size());
     agents.insert(agents.end(), _offspring.begin(), _offspring.end());
     _offspring.clear();
@@ -315,7 +315,7 @@ unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, Matchi
 void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
 {
     // RANDOM needs no parent, so it is the only choice while the population is empty.
-    const bool noParents = _mgr->_agents.empty();
+    const bool noParents = _mgr->agents().empty();
     const double lambda = noParents ? 0.0 : _mgr->GetLambda(0.2, 0.75);
     const int before = agent->lastOperator;
     int op = OP_UNDEF;
