@@ -10,11 +10,6 @@
 
 namespace {
 
-bool present(const PairScoreTables& tables, unsigned pair)
-{
-    return pair < tables.size() && tables[pair] && !tables[pair]->empty();
-}
-
 // A fixed scramble of (v, w), below 2^-32: breaks exact ties between equally similar nodes
 // without favouring low identifiers, whose order follows the protein names.
 double tieBreak(uint32_t v, uint32_t w)
@@ -46,14 +41,14 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
             const unsigned p = holder.pairIdx(i, j);
             // The terms that the combined score of the pair was built from.
             double sum = 0.0;
-            if (s.pairWeightNodeDist > 0 && present(holder.nodeDistScores(), p))
+            if (s.pairWeightNodeDist > 0 && presentTable(holder.nodeDistScores(), p))
                 sum += s.pairWeightNodeDist;
-            if (s.pairWeightGraphlets > 0 && present(holder.graphletScores(), p))
+            if (s.pairWeightGraphlets > 0 && presentTable(holder.graphletScores(), p))
                 sum += s.pairWeightGraphlets;
-            if (s.pairWeightSeqSim > 0 && present(holder.seqSimScores(), p))
+            if (s.pairWeightSeqSim > 0 && presentTable(holder.seqSimScores(), p))
                 sum += s.pairWeightSeqSim;
             PairSource source;
-            if (sum > 0 && present(holder.combinedScores(), p)) {
+            if (sum > 0 && presentTable(holder.combinedScores(), p)) {
                 source.table = holder.combinedScores()[p].get();
                 source.inverseWeightSum = 1.0 / sum;
             }
