@@ -77,6 +77,8 @@ int main(int argc, char** argv)
 
     const QualityReport report(networks.holder(), alignment, withTruth ? &truth : nullptr);
     hits.Count(alignment);
+    if (options.hitBound)
+        hits.Bound(networks.holder());
     orthologs.Count(alignment);
     if (options.tsv) {
         report.PrintTSV(std::cout);
