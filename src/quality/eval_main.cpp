@@ -51,6 +51,8 @@ int main(int argc, char** argv)
         options.resumeFile.empty() ? networks.FromOptions(options) : networks.FromStateFile(options.resumeFile);
     if (!loaded)
         return fail(networks.error());
+    if (options.hitBound && networks.pairLists().empty())
+        return fail("--hit-bound needs similarity lists: --seqsim or --blast-tab, or a state file that names them");
     SimilarityHits hits;
     for (const PairListSource& list : networks.pairLists())
         if (!hits.Read(networks.holder(), list))

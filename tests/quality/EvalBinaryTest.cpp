@@ -366,6 +366,11 @@ TEST(EvalBinary, HitBoundOfAOneToOneAlignment)
                                     dir);
     EXPECT_NE(table.out.find("  P,Q  0.5000  (2 of 4); at most 0.6000 in a one-to-one alignment\n"), std::string::npos)
         << table.out;
+    const RunResult noLists = runTool(
+        KORVEL_EVAL_BINARY, pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"), "--hit-bound"},
+        dir);
+    EXPECT_EQ(noLists.status, 1);
+    EXPECT_NE(noLists.err.find("korvel-eval: --hit-bound needs similarity lists"), std::string::npos) << noLists.err;
 }
 
 TEST(EvalBinary, NcOnListedOrthologPairs)
