@@ -50,7 +50,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
             break;
     }
     _peel(length, params);
-    _collect(clusters, out);
+    _collect(length, clusters, out);
     return sweeps;
 }
 
@@ -296,11 +296,13 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
     }
 }
 
-void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
+void ClusterBuilder::_collect(uint32_t positions, uint32_t length, ClusterSet& out)
 {
     out.clear();
     std::vector<uint32_t> start, nodes;
     _membersByCluster(length, start, nodes);
+    // Where each cluster went in out: the fringes come after all cores and refer to them.
+    std::vector<unsigned> placed(length, ClusterSet::NONE);
     // Node indices grow by group, then identifier: the order the clusters list their members in.
     std::vector<ClusterSet::Member> members(nodes.size());
     for (size_t k = 0; k < nodes.size(); ++k) {
@@ -333,6 +335,8 @@ void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
                     pairs += perGroup[h];
             supported += _share(_standing(m->group, m->id, c, range.first, range.second, 0.0, 0.0));
         }
-        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first));
+        placed[c] = out.size();
+        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first),
+                c >= positions ? placed[c - positions] : ClusterSet::NONE);
     }
 }

@@ -103,7 +103,8 @@ private:
     // Leaves out the members that do not agree with their cluster, the least similar first, until
     // all that remain agree. O(peels x members x candidates) per cluster.
     void _peel(uint32_t length, const ClusterParams& params);
-    void _collect(uint32_t length, ClusterSet& out);
+    // Clusters [0, length) into out; those from positions on are the fringes of those before.
+    void _collect(uint32_t positions, uint32_t length, ClusterSet& out);
 
     const DataHolder& _data;
     const NodeCandidates& _similar;

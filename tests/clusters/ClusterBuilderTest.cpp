@@ -51,7 +51,8 @@ protected:
 
     static std::string name(unsigned g, unsigned i) { return std::string(1, NETWORKS[g]) + std::to_string(i); }
 
-    // Every cluster as its members' names joined by spaces, then its confidence.
+    // Every cluster as its members' names joined by spaces, then its confidence and for a fringe
+    // the index of its cluster.
     std::vector<std::string> clusters(bool fringe)
     {
         const NodeCandidates similar(data, 64, nullptr, false);
@@ -65,7 +66,10 @@ protected:
             std::string row;
             for (const ClusterSet::Member* m = out.begin(c); m != out.end(c); ++m)
                 row += byId(m->group, m->id)->proto->name + " ";
-            rows.push_back(row + std::to_string(out.confidence(c)).substr(0, 4));
+            row += std::to_string(out.confidence(c)).substr(0, 4);
+            if (out.fringeOf(c) != ClusterSet::NONE)
+                row += " beside " + std::to_string(out.fringeOf(c));
+            rows.push_back(row);
         }
         return rows;
     }
@@ -75,7 +79,7 @@ protected:
 
 TEST_F(ClusterBuilderTest, MembersPeeledOffTheirClusterFormItsFringe)
 {
-    EXPECT_EQ(clusters(true), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00"}));
+    EXPECT_EQ(clusters(true), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
     EXPECT_EQ(clusters(false), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00"}));
 }
 

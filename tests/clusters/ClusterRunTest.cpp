@@ -86,14 +86,14 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     EXPECT_NE(r.out.find("Writing ortholog clusters to 'run.state.clusters.tsv' ...\n"), std::string::npos);
     EXPECT_NE(r.out.find("Clusters: 6 clusters of 20 nodes after "), std::string::npos) << r.out;
     const std::string table = readFile(dir.file("run.state.clusters.tsv"));
-    EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tcluster\tconfidence\tnetworks\tnodes\n");
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tcluster\tconfidence\tnetworks\tnodes\tfringeOf\n");
     EXPECT_EQ(clusterRows(table), (std::vector<std::string>{
-                                     "a1\tb1,b1d\tc1,c1d\t0.875\t3\t5",
-                                     "a2\tb2\tc2\t1.000\t3\t3",
-                                     "a3\tb3\tc3\t1.000\t3\t3",
-                                     "a4\tb4\tc4\t1.000\t3\t3",
-                                     "a5\tb5\tc5\t1.000\t3\t3",
-                                     "a6\tb6\tc6\t1.000\t3\t3",
+                                     "a1\tb1,b1d\tc1,c1d\t0.875\t3\t5\t-",
+                                     "a2\tb2\tc2\t1.000\t3\t3\t-",
+                                     "a3\tb3\tc3\t1.000\t3\t3\t-",
+                                     "a4\tb4\tc4\t1.000\t3\t3\t-",
+                                     "a5\tb5\tc5\t1.000\t3\t3\t-",
+                                     "a6\tb6\tc6\t1.000\t3\t3\t-",
                                  }));
     // The one-to-one table cannot hold the duplicate with its original.
     EXPECT_EQ(readFile(dir.file("run.state.tsv")).find("b1,"), std::string::npos);
@@ -114,7 +114,7 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     ASSERT_EQ(strict.status, 0) << strict.out;
     const std::vector<std::string> rows = clusterRows(readFile(dir.file("strict.state.clusters.tsv")));
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3");
+    EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3\t-");
 }
 
 // The rows of a cluster network with every cluster id replaced by the cluster's member of A (each
