@@ -40,8 +40,8 @@ void ClusterTableWriter::write(const ClusterSet& clusters, const std::vector<uns
             out << '\t';
         }
         snprintf(number, sizeof(number), "%.3f", clusters.confidence(c));
-        out << k + 1 << '\t' << number << '\t' << clusters.groupCount(c) << '\t' << (clusters.end(c) - clusters.begin(c))
-            << '\t';
+        out << k + 1 << '\t' << number << '\t' << clusters.groupCount(c) << '\t'
+            << (clusters.end(c) - clusters.begin(c)) << '\t';
         const unsigned core = clusters.fringeOf(c);
         if (core != ClusterSet::NONE && id[core])
             out << id[core];

@@ -79,7 +79,8 @@ protected:
 
 TEST_F(ClusterBuilderTest, MembersPeeledOffTheirClusterFormItsFringe)
 {
-    EXPECT_EQ(clusters(true), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
+    EXPECT_EQ(clusters(true),
+              (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
     EXPECT_EQ(clusters(false), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00"}));
 }
 

@@ -216,6 +216,59 @@ TEST(ClusterRun, WithoutTheOptionNoClusterFileAndTheSameAlignment)
             << ending;
 }
 
+// Five networks A..E of two nodes x0 - x1 each; all x0 are similar, and of the x1 a1, b1 and c1
+// are similar to each other and d1 and e1 only to each other. The x1 form one tuple whose edges
+// are all conserved, and d1 and e1, similar to a quarter of its members in the other networks,
+// are peeled off it: beside it as its fringe, or left out with clusterFringe=0.
+std::vector<std::string> fringeRun(const ScratchDir& dir, const std::vector<std::string>& more)
+{
+    const std::string names = "abcde";
+    std::vector<std::string> args = {"--grnum", "5", "--groups", "A", "B", "C", "D", "E"};
+    for (size_t g = 0; g < names.size(); ++g) {
+        const std::string x(1, names[g]);
+        args.insert(args.end(), {"--edgelist", std::string(1, char('A' + g)),
+                                 dir.write(x + ".el", x + "0 " + x + "1\n")});
+        for (size_t h = g + 1; h < names.size(); ++h) {
+            const std::string y(1, names[h]);
+            std::string list = x + "0 " + y + "0 0.9\n";
+            if (h < 3 || g >= 3)
+                list += x + "1 " + y + "1 0.9\n";
+            args.insert(args.end(), {"--seqsim", std::string(1, char('A' + g)), std::string(1, char('A' + h)),
+                                     std::string(1, char('A' + g)), dir.write(x + y + ".sim", list)});
+        }
+    }
+    args.insert(args.end(), {"-c", "weightGED=0.5", "-c", "weightSeqSim=0.5", "--seeded", "--seed", "3", "--pop",
+                             "10", "--threads", "1", "--no-workfiles", "--maxiter", "2", "--clusters"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(ClusterRun, MembersPeeledOffAClusterAreItsFringe)
+{
+    ScratchDir dir;
+    const RunResult r = run(fringeRun(dir, {"--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string table = readFile(dir.file("run.state.clusters.tsv"));
+    EXPECT_EQ(splitLines(table), (std::vector<std::string>{
+                                     "A\tB\tC\tD\tE\tcluster\tconfidence\tnetworks\tnodes\tfringeOf",
+                                     "a0\tb0\tc0\td0\te0\t1\t1.000\t5\t5\t-",
+                                     "a1\tb1\tc1\t-\t-\t2\t1.000\t3\t3\t-",
+                                     "-\t-\t-\td1\te1\t3\t1.000\t2\t2\t2",
+                                 }));
+    const RunResult eval =
+        runTool(KORVEL_EVAL_BINARY, {"--resume", "run.state", "--alignment", "run.state.clusters.tsv", "--tsv"}, dir);
+    ASSERT_EQ(eval.status, 0) << eval.err;
+    EXPECT_NE(eval.out.find("tuples\tk=2\t1\n"), std::string::npos) << eval.out;
+
+    const RunResult without = run(fringeRun(dir, {"-c", "clusterFringe=0", "--save", "without.state"}), dir.path());
+    ASSERT_EQ(without.status, 0) << without.out;
+    EXPECT_NE(readFile(dir.file("without.state")).find("V clusterFringe 0\n"), std::string::npos);
+    const std::vector<std::string> lines = splitLines(readFile(dir.file("without.state.clusters.tsv")));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{"a0\tb0\tc0\td0\te0\t1\t1.000\t5\t5\t-",
+                                        "a1\tb1\tc1\t-\t-\t2\t1.000\t3\t3\t-"}));
+}
+
 // The setting is kept in the state file: the resumed run writes the clusters of the run that
 // was never interrupted.
 TEST(ClusterRun, AResumedRunWritesTheClustersOfTheWholeRun)
