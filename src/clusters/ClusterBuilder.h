@@ -100,8 +100,9 @@ private:
     // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
     void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;
     unsigned _groupOf(uint32_t node) const;
-    // Leaves out the members that do not agree with their cluster, the least similar first, until
-    // all that remain agree. O(peels x members x candidates) per cluster.
+    // Takes the members that do not agree with their cluster c off it, the least similar first,
+    // until all that remain agree: into its fringe, cluster length + c, or out of all clusters.
+    // O(peels x members x candidates) per cluster.
     void _peel(uint32_t length, const ClusterParams& params);
     // Clusters [0, length) into out; those from positions on are the fringes of those before.
     void _collect(uint32_t positions, uint32_t length, ClusterSet& out);
