@@ -3,14 +3,33 @@
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
+#include "util/ProgressBar.h"
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
     _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
     recomputeNodeCounts(agent);
+    markChanged(agent, allGroups());
+    // The matchings leave many single nodes that a move would improve; moves on the agent
+    // itself find them far sooner than the search, whose offspring spread theirs over the
+    // population.
+    if (_settings->seededPolishMoves) {
+        const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount * (_data.groupCount() - 1);
+        const unsigned chunks = polishSteps();
+        for (unsigned c = 0; c < chunks; ++c) {
+            localSearchMoves(agent, rand, unsigned(moves * (c + 1) / chunks - moves * c / chunks));
+            if (bar)
+                bar->Step();
+        }
+        markChanged(agent, allGroups());
+    }
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
-    markChanged(agent, allGroups());
+}
+
+unsigned Evo::polishSteps() const
+{
+    return _settings->seededPolishMoves ? _data.groupCount() : 0;
 }
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
@@ -54,6 +73,11 @@ unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsign
 unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
 {
     agent->copyFromAgent(*useParent(parent));
+    return localSearchMoves(agent, rand, moves);
+}
+
+unsigned Evo::localSearchMoves(MatchingAgent* agent, MTRand& rand, unsigned moves)
+{
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount;
     unsigned changed = 0;
