@@ -86,6 +86,8 @@ const SettingRow rows[] = {
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},
+    {"seededPolishRounds", &S::seededPolishRounds, 1, 1, 100, Use::WhenChanged,
+     "Rounds of those moves; each after the first follows a sweep of the construction (--recommended sets 3)."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,

@@ -12,16 +12,38 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
     markChanged(agent, allGroups());
     // The matchings leave many single nodes that a move would improve; moves on the agent
     // itself find them far sooner than the search, whose offspring spread theirs over the
-    // population.
+    // population. A sweep after them finds what no single move reaches, and the moves then
+    // find more again; a round that ends worse (the matchings' profits are not the score) is
+    // taken back.
     if (_settings->seededPolishMoves) {
-        const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount * (_data.groupCount() - 1);
-        const unsigned chunks = polishSteps();
-        for (unsigned c = 0; c < chunks; ++c) {
-            localSearchMoves(agent, rand, unsigned(moves * (c + 1) / chunks - moves * c / chunks));
-            if (bar)
-                bar->Step();
+        const unsigned n = _data.groupCount();
+        const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount * (n - 1);
+        std::vector<NodeMapping> kept;
+        std::vector<std::vector<unsigned>> keptIndex;
+        double keptScore = 0.0;
+        for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
+            if (round > 0) {
+                keptScore = agent->getGlobalScore();
+                kept = agent->_mappings;
+                keptIndex = agent->_index;
+                _seeded->Sweep(agent, rand, 1, 0.0, bar);
+                recomputeNodeCounts(agent);
+                markChanged(agent, allGroups());
+            }
+            for (unsigned c = 0; c < n; ++c) {
+                localSearchMoves(agent, rand, unsigned(moves * (c + 1) / n - moves * c / n));
+                if (bar)
+                    bar->Step();
+            }
+            markChanged(agent, allGroups());
+            if (round > 0 && agent->getGlobalScore() > keptScore) {
+                agent->_mappings = kept;
+                agent->_index = keptIndex;
+                recomputeNodeCounts(agent);
+                markChanged(agent, allGroups());
+                break;
+            }
         }
-        markChanged(agent, allGroups());
     }
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
@@ -29,7 +51,9 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 
 unsigned Evo::polishSteps() const
 {
-    return _settings->seededPolishMoves ? _data.groupCount() : 0;
+    // Each round steps once per group for its moves, and once per group for its sweep.
+    const unsigned rounds = _settings->seededPolishMoves ? _settings->seededPolishRounds : 0;
+    return rounds ? (2 * rounds - 1) * _data.groupCount() : 0;
 }
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)

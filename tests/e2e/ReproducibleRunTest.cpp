@@ -46,7 +46,7 @@ protected:
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
         std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "-c", "seededPolishMoves=20",
-                                         "-c", "weightGED=0.5",
+                                         "-c", "seededPolishRounds=2", "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());

@@ -72,7 +72,8 @@ TEST_F(SeededRunE2E, RecommendedPolishesTheConstructedAgents)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(" (Seeded) ..."), std::string::npos) << r.out;
     const std::string state = readFile(dir.file("run.state"));
-    for (const char* line : {"V seededInit 1\n", "V localSearchShare 0.5\n", "V seededPolishMoves 100\n"})
+    for (const char* line : {"V seededInit 1\n", "V localSearchShare 0.5\n", "V seededPolishMoves 100\n",
+                             "V seededPolishRounds 3\n"})
         EXPECT_NE(state.find(line), std::string::npos) << line;
 }
 
@@ -85,7 +86,8 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
     EXPECT_EQ(r.out.find("LOCALSRCH"), std::string::npos);
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
     const std::string state = readFile(dir.file("run.state"));
-    for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "randomSeed"})
+    for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "seededPolishRounds",
+                            "randomSeed"})
         EXPECT_EQ(state.find(key), std::string::npos) << key;
 }
 

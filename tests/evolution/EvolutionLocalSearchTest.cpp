@@ -86,8 +86,9 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
 }
 
 // seededPolishMoves: the constructed agents are the same constructions (each job draws from its
-// own generator) followed by moves that only improve, so each scores at most what it scores
-// unpolished, with every cache exact, and some score better.
+// own generator) followed by moves that only improve, and by sweeps kept only where the moves
+// after them end better; so each scores at most what it scores unpolished, with every cache
+// exact, and some score better.
 TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
 {
     std::mt19937 rng(5);
@@ -102,6 +103,7 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
         std::vector<double> scores[2];
         for (unsigned polish : {0u, 20u}) {
             fx.settings.seededPolishMoves = polish;
+            fx.settings.seededPolishRounds = 1 + run % 3;
             Evo evo(fx.data, nullptr);
             AgentMgr mgr(fx.data);
             evo.Link(mgr);
