@@ -10,11 +10,6 @@
 
 namespace {
 
-void calcAgentScoreMT(MTRand&, void* agentPtr, void*, void*)
-{
-    AlgoBase::scoreAgent(static_cast<MatchingAgent*>(agentPtr));
-}
-
 // Whether a scoring job for the agent would change anything: only agents with a stale marker
 // are scored, and of those most were scored in an earlier round and only keep the pair-sum or
 // edit-score markers, which scoring leaves alone. A job apiece for them costs more than this check.
@@ -22,10 +17,10 @@ bool needsScoring(const MatchingAgent* agent)
 {
     if (!agent->anyGlobalDirty())
         return false;
-    if (agent->_dirtyGlobalScore != 0.0)
+    if (agent->globalScoreStale())
         return true;
-    for (const MatchingPair* pair : agent->_pairs)
-        if (!pair->_mappingSecond.hashValid)
+    for (const auto& pair : agent->pairs())
+        if (!pair->mappingSecond().hashValid)
             return true;
     return false;
 }
@@ -35,12 +30,12 @@ bool needsScoring(const MatchingAgent* agent)
 void AlgoBase::scoreAgent(MatchingAgent* agent)
 {
     agent->getGlobalScore();
-    for (MatchingPair* pair : agent->_pairs)
-        pair->_mappingSecond.hashIfInvalid();
+    for (const auto& pair : agent->pairs())
+        pair->mappingSecond().hashIfInvalid();
 }
 
 AlgoBase::AlgoBase(const DataHolder& data, ThreadPool* pool)
-    : _pool(pool), _data(data), _settings(&data.settings)
+    : _pool(pool), _data(data), _settings(&data.settings())
 {
     if (!_pool)
         _rand = new MTRand(MTRand::hash(time(nullptr), clock()));
@@ -64,12 +59,12 @@ bool AlgoBase::unserialize(const std::string& key, const std::string& value, uns
 
 MatchingAgent* AlgoBase::getBestAgent() const
 {
-    return IsEmpty() ? nullptr : _mgr->_agents[0];
+    return IsEmpty() ? nullptr : _mgr->agents()[0];
 }
 
 bool AlgoBase::IsEmpty() const
 {
-    return !_mgr || _mgr->_agents.empty();
+    return !_mgr || _mgr->agents().empty();
 }
 
 void AlgoBase::Unlink()
@@ -84,13 +79,13 @@ void AlgoBase::calcScores()
     _mgr->AssertCompacted();
     if (_pool) {
         _pool->lock();
-        for (MatchingAgent* agent : _mgr->_agents)
+        for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
-                _pool->addJobUnsafe(calcAgentScoreMT, agent);
+                _pool->addJobUnsafe([agent](MTRand&) { scoreAgent(agent); });
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {
-        for (MatchingAgent* agent : _mgr->_agents)
+        for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
                 scoreAgent(agent);
     }

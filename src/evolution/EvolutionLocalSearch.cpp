@@ -17,15 +17,15 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
     // taken back.
     if (_settings->seededPolishMoves) {
         const unsigned n = _data.groupCount();
-        const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount * (n - 1);
+        const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
         std::vector<NodeMapping> kept;
         std::vector<std::vector<unsigned>> keptIndex;
         double keptScore = 0.0;
         for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
             if (round > 0) {
                 keptScore = agent->getGlobalScore();
-                kept = agent->_mappings;
-                keptIndex = agent->_index;
+                kept = agent->mappings();
+                keptIndex = agent->index();
                 _seeded->Sweep(agent, rand, 1, 0.0, bar);
                 recomputeNodeCounts(agent);
                 markChanged(agent, allGroups());
@@ -37,8 +37,8 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
             }
             markChanged(agent, allGroups());
             if (round > 0 && agent->getGlobalScore() > keptScore) {
-                agent->_mappings = kept;
-                agent->_index = keptIndex;
+                agent->mappings() = kept;
+                agent->index() = keptIndex;
                 recomputeNodeCounts(agent);
                 markChanged(agent, allGroups());
                 break;
@@ -58,8 +58,8 @@ unsigned Evo::polishSteps() const
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
-    agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
-    const unsigned length = _data.maxNodeCount;
+    agent->copyFromAgent(*_mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)]);
+    const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
         for (unsigned i = 0; i < swaps; ++i)
@@ -73,23 +73,23 @@ void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
 {
     const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
-    const ProteinNode* node = agent->_mappings[g].nodes[p];
+    const unsigned length = _data.maxNodeCount();
+    const ProteinNode* node = agent->mappings()[g].nodes[p];
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
     const unsigned kind = rand.randInt(3);
     if (node && kind <= 1 && !node->neighborIds.empty()) {
         // Next to where a neighbour's partner has a neighbour: the move may conserve that edge.
         const unsigned y = node->neighborIds[rand.randInt(unsigned(node->neighborIds.size() - 1))];
-        const ProteinNode* partner = agent->_mappings[h].nodes[agent->_index[g][y - 1]];
+        const ProteinNode* partner = agent->mappings()[h].nodes[agent->index()[g][y - 1]];
         if (partner && !partner->neighborIds.empty()) {
             const unsigned z = partner->neighborIds[rand.randInt(unsigned(partner->neighborIds.size() - 1))];
-            return agent->_index[h][z - 1];
+            return agent->index()[h][z - 1];
         }
     } else if (node && kind == 2) {
         const NodeCandidates::Range similar = _candidates->candidates(g, node->id, h);
         if (similar.size())
-            return agent->_index[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
+            return agent->index()[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
     }
     return rand.randInt(length - 1);
 }
@@ -103,7 +103,7 @@ unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* p
 unsigned Evo::localSearchMoves(MatchingAgent* agent, MTRand& rand, unsigned moves)
 {
     const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     unsigned changed = 0;
     if (n < 2 || length < 2)
         return changed;

@@ -29,8 +29,8 @@ int compareScores(double a, double b)
 
 int compareHashes(const MatchingAgent* a, const MatchingAgent* b)
 {
-    for (size_t g = 0; g < a->_mappings.size(); ++g) {
-        const int c = std::memcmp(a->_mappings[g].hash, b->_mappings[g].hash, sizeof(a->_mappings[g].hash));
+    for (size_t g = 0; g < a->mappings().size(); ++g) {
+        const int c = std::memcmp(a->mappings()[g].hash, b->mappings()[g].hash, sizeof(a->mappings()[g].hash));
         if (c != 0)
             return c;
     }
@@ -81,9 +81,6 @@ AgentMgr::~AgentMgr()
 {
     for (MatchingAgent* agent : _agents)
         delete agent;
-    for (MatchingAgent* agent : _freeList)
-        delete agent;
-    delete _loadedAgent;
 }
 
 void AgentMgr::serialize(StateWriter& out)
@@ -147,10 +144,9 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
         }
         // A reproducible run keeps the operator, so that its next state file reads as if it had
         // never stopped.
-        _loadedAgent->lastOperator = _holder->settings.randomSeed ? int(op) : 0;
+        _loadedAgent->lastOperator = _holder->settings().randomSeed ? int(op) : 0;
         _loadedAgent->previousOperator = 0;
-        _agents.push_back(_loadedAgent);
-        _loadedAgent = nullptr;
+        _agents.push_back(_loadedAgent.release());
     }
     return true;
 }
@@ -158,7 +154,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
 bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
 {
     const unsigned groups = _holder->groupCount();
-    if (!_holder->ready) {
+    if (!_holder->ready()) {
         Console::Error("AgentMgr: AGENT_MAPPING_%ld comes before the data are prepared\n", k);
         return false;
     }
@@ -181,9 +177,9 @@ bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
     }
 
     const unsigned g = unsigned(k - 1);
-    const unsigned length = _holder->maxNodeCount;
+    const unsigned length = _holder->maxNodeCount();
     const unsigned nodes = _holder->nodeCount(g);
-    const NodeMapping& defaults = _holder->defaultMappings[g];
+    const NodeMapping& defaults = _holder->defaultMappings()[g];
     NodeMapping& mapping = _loadedMappings[g];
     mapping.ids.clear();
     mapping.nodes.clear();
@@ -254,8 +250,7 @@ void AgentMgr::finishLoadedAgent()
 
     if (_loadedFailedLines.empty() && missing == groups) {
         _loadedMappings[0].isReference = true;
-        delete _loadedAgent;
-        _loadedAgent = new MatchingAgent(*_holder, _loadedMappings);
+        _loadedAgent = std::make_unique<MatchingAgent>(*_holder, _loadedMappings);
         _loadedRejected = false;
     } else {
         if (!_loadedFailedLines.empty()) {
@@ -269,8 +264,7 @@ void AgentMgr::finishLoadedAgent()
                            missing + 1);
         }
         // A pending agent still waiting for its attribute lines would take the rejected one's.
-        delete _loadedAgent;
-        _loadedAgent = nullptr;
+        _loadedAgent.reset();
         _loadedRejected = true;
     }
     resetLoadedRecord();
@@ -285,8 +279,8 @@ void AgentMgr::resetLoadedRecord()
 MatchingAgent* AgentMgr::newAgent()
 {
     if (_freeList.empty())
-        return new MatchingAgent(*_holder, _holder->defaultMappings);
-    MatchingAgent* agent = _freeList.back();
+        return new MatchingAgent(*_holder, _holder->defaultMappings());
+    MatchingAgent* agent = _freeList.back().release();
     _freeList.pop_back();
     agent->life = 0;
     return agent;
@@ -294,16 +288,14 @@ MatchingAgent* AgentMgr::newAgent()
 
 void AgentMgr::deleteAgent(MatchingAgent* agent)
 {
-    _freeList.push_back(agent);
+    _freeList.emplace_back(agent);
 }
 
 void AgentMgr::Compact()
 {
     _agents.erase(std::remove(_agents.begin(), _agents.end(), nullptr), _agents.end());
-    if (!_freeList.empty()) {
-        delete _freeList.back();
+    if (!_freeList.empty())
         _freeList.pop_back();
-    }
 }
 
 void AgentMgr::Sort()
@@ -329,7 +321,7 @@ void AgentMgr::DropDuplicates()
             continue;
         }
         if (compareHashes(agent, base) == 0) {
-            _freeList.push_back(agent);
+            _freeList.emplace_back(agent);
             _agents[i] = nullptr;
             dropped = true;
         }

@@ -67,7 +67,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             evo.calcScores();
             mgr.Sort();
             evo.beginOffspringRound();
-            MatchingAgent* parent = mgr._agents[0];
+            MatchingAgent* parent = mgr.agents()[0];
             const double before = parent->getGlobalScore();
             MatchingAgent* child = mgr.newAgent();
             const unsigned changed = evo.doLocalSearch(child, rand, parent, 400);
@@ -76,9 +76,9 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             expectCachesFresh(fx, *child, where);
             EXPECT_LE(child->getGlobalScore(), before + 1e-12) << where;
             improved += changed != 0;
-            for (const MatchingPair* pair : child->_pairs)
+            for (const auto& pair : child->pairs())
                 ASSERT_TRUE(pair->sanityCheck()) << where;
-            mgr._agents.push_back(child);
+            mgr.agents().push_back(child);
         }
         evo.Unlink();
     }
@@ -112,7 +112,7 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
                 evo.Init();
             }
             evo.calcScores();
-            for (const MatchingAgent* agent : mgr._agents) {
+            for (const MatchingAgent* agent : mgr.agents()) {
                 scores[polish != 0].push_back(agent->getGlobalScore());
                 if (polish)
                     expectCachesFresh(fx, *agent, "run " + std::to_string(run));
@@ -132,11 +132,11 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
 unsigned movedPositions(const MatchingAgent& agent, const AgentMgr& mgr)
 {
     unsigned nearest = ~0u;
-    for (const MatchingAgent* other : mgr._agents) {
+    for (const MatchingAgent* other : mgr.agents()) {
         unsigned differ = 0;
-        for (size_t g = 0; g < agent._mappings.size(); ++g)
-            for (size_t k = 0; k < agent._mappings[g].size(); ++k)
-                differ += agent._mappings[g].ids[k] != other->_mappings[g].ids[k];
+        for (size_t g = 0; g < agent.mappings().size(); ++g)
+            for (size_t k = 0; k < agent.mappings()[g].size(); ++k)
+                differ += agent.mappings()[g].ids[k] != other->mappings()[g].ids[k];
         nearest = std::min(nearest, differ);
     }
     return nearest;

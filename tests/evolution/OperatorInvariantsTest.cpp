@@ -24,7 +24,7 @@ struct Population {
             evo.CreateInitialPopulation(count);
         }
         evo.calcScores();
-        for (MatchingAgent* agent : mgr._agents)
+        for (MatchingAgent* agent : mgr.agents())
             scoreFully(*agent);
         evo.beginOffspringRound();
     }
@@ -136,8 +136,8 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
     for (const auto* files : {&twoGroups(), &threeGroups(), &fourGroups(), &directedGroups()}) {
         const World* w = sharedWorld(*files);
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->data->directed, files == &directedGroups());
-        SCOPED_TRACE(std::to_string(w->groups()) + (w->data->directed ? " directed groups" : " groups"));
+        ASSERT_EQ(w->data->directed(), files == &directedGroups());
+        SCOPED_TRACE(std::to_string(w->groups()) + (w->data->directed() ? " directed groups" : " groups"));
         Population pop(*w, 5);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
                 MTRand rand(seed);
                 // A recycled object still holds the content and caches of its former life.
                 MatchingAgent* child = pop.mgr.newAgent();
-                child->copyFromAgent(*pop.mgr._agents[seed % pop.mgr._agents.size()]);
+                child->copyFromAgent(*pop.mgr.agents()[seed % pop.mgr.agents().size()]);
                 std::unique_ptr<MatchingAgent> before = newAgent(*w);
                 before->copyFromAgent(*child);
                 Outcome o{};
