@@ -30,12 +30,25 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
                 recomputeNodeCounts(agent);
                 markChanged(agent, allGroups());
             }
+            // The gains fall fast: a round ends at the first of its n parts that gains less
+            // than an eighth of what its first part gained.
+            double firstGain = 0.0;
             for (unsigned c = 0; c < n; ++c) {
+                const double before = agent->getGlobalScore();
                 localSearchMoves(agent, rand, unsigned(moves * (c + 1) / n - moves * c / n));
+                markChanged(agent, allGroups());
+                const double gain = before - agent->getGlobalScore();
                 if (bar)
                     bar->Step();
+                if (c == 0)
+                    firstGain = gain;
+                else if (gain <= firstGain / 8) {
+                    if (bar)
+                        for (unsigned rest = c + 1; rest < n; ++rest)
+                            bar->Step();
+                    break;
+                }
             }
-            markChanged(agent, allGroups());
             if (round > 0 && agent->getGlobalScore() > keptScore) {
                 agent->mappings() = kept;
                 agent->index() = keptIndex;
