@@ -11,9 +11,9 @@
 
 namespace {
 
-const PairScoreTable* presentTable(const std::vector<PairScoreTable*>& tables, unsigned pair)
+const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
 {
-    return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair] : nullptr;
+    return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair].get() : nullptr;
 }
 
 } // namespace
@@ -175,9 +175,9 @@ void MoveEvaluator::Kind::prefetch(unsigned g, unsigned id) const
 
 MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
 {
-    const UserSettings& s = holder.settings;
+    const UserSettings& s = holder.settings();
     const unsigned n = holder.groupCount();
-    const double length = double(holder.maxNodeCount);
+    const double length = double(holder.maxNodeCount());
     double weights = 0.0;
     for (double w : {s.weightPairsum, s.weightGED, s.weightGraphlets, s.weightNodeDist, s.weightSeqSim})
         if (w > 0)
@@ -187,7 +187,7 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
                               ? 1.0 / (weights * double(holder.pairCount()))
                               : 0.0;
     _terms.resize(holder.pairCount());
-    auto addKind = [&](const std::vector<PairScoreTable*>& tables, double factor) {
+    auto addKind = [&](const PairScoreTables& tables, double factor) {
         std::vector<const PairScoreTable*> present(holder.pairCount(), nullptr);
         bool any = false;
         for (unsigned p = 0; p < holder.pairCount(); ++p)
@@ -203,13 +203,13 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
         s.weightPairsum > 0 ? global * s.weightPairsum / (length * (s.pairWeightSum != 0.0 ? s.pairWeightSum : 1.0))
                             : 0.0;
     if (s.weightPairsum > 0)
-        addKind(holder.combinedScores, pairsumFactor);
+        addKind(holder.combinedScores(), pairsumFactor);
     if (s.weightGraphlets > 0)
-        addKind(holder.graphletScores, global * s.weightGraphlets / length);
+        addKind(holder.graphletScores(), global * s.weightGraphlets / length);
     if (s.weightNodeDist > 0)
-        addKind(holder.nodeDistScores, global * s.weightNodeDist / length);
+        addKind(holder.nodeDistScores(), global * s.weightNodeDist / length);
     if (s.weightSeqSim > 0)
-        addKind(holder.seqSimScores, global * s.weightSeqSim / length);
+        addKind(holder.seqSimScores(), global * s.weightSeqSim / length);
     for (unsigned i = 0; i < n; ++i) {
         for (unsigned j = i + 1; j < n; ++j) {
             const unsigned p = holder.pairIdx(i, j);
@@ -218,26 +218,26 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
                 t.pairsumFactor = pairsumFactor;
                 t.pairsumEdit = s.pairWeightGED;
             }
-            const double maxGED = holder.pairMaxGED[p];
+            const double maxGED = holder.pairMaxGED()[p];
             if (s.weightGED > 0 && maxGED != 0.0)
                 t.gedFactor = global * s.weightGED * 0.5 / maxGED;
             for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c)
-                t.cost[c] = holder.gedScores[c];
-            t.nodeAdded = holder.gedScores[GEDInfo::NODE_ADDED];
-            t.nodeRemoved = holder.gedScores[GEDInfo::NODE_REMOVED];
+                t.cost[c] = holder.gedScores()[c];
+            t.nodeAdded = holder.gedScores()[GEDInfo::NODE_ADDED];
+            t.nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
         }
     }
     // Undirected networks have edges of code EDGE_BOTH only.
     _wholeCosts = true;
     for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c) {
-        const double cost = holder.gedScores[c];
-        const bool occurs = holder.directed || ((GEDInfo::firstCode(c) == NO_EDGE || GEDInfo::firstCode(c) == EDGE_BOTH) &&
+        const double cost = holder.gedScores()[c];
+        const bool occurs = holder.directed() || ((GEDInfo::firstCode(c) == NO_EDGE || GEDInfo::firstCode(c) == EDGE_BOTH) &&
                                                 (GEDInfo::secondCode(c) == NO_EDGE || GEDInfo::secondCode(c) == EDGE_BOTH));
         _wholeCosts &= !occurs || (std::fabs(cost) < 1e9 && std::floor(cost) == cost);
     }
     for (unsigned gFirst = 0; gFirst < 2; ++gFirst) {
         auto cost = [&](unsigned gc, unsigned hc) {
-            return holder.gedScores[gFirst ? gc | (hc << 2) : hc | (gc << 2)];
+            return holder.gedScores()[gFirst ? gc | (hc << 2) : hc | (gc << 2)];
         };
         for (unsigned codes = 0; codes < 16; ++codes) {
             const unsigned codeA = codes >> 2, codeB = codes & 3u;
@@ -249,24 +249,24 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
 
 double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const
 {
-    const MatchingPair& pair = *agent._pairs[pairIndex];
+    const MatchingPair& pair = *agent.pairs()[pairIndex];
     GEDInfo info;
     pair.getPairGED(position, info);
     double cost = 0.0;
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        cost += double(info[c]) * _holder.gedScores[c];
+        cost += double(info[c]) * _holder.gedScores()[c];
     return cost;
 }
 
 double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const
 {
-    const NodeMapping& mg = agent._mappings[g];
+    const NodeMapping& mg = agent.mappings()[g];
     const unsigned a = mg.ids[p], b = mg.ids[q];
     if (p == q || (!a && !b))
         return 0.0;
     Scratch& s = Scratch::get();
-    const size_t marks = size_t(_holder.maxNodeCount) + 1;
-    const Adjacency& adj = _holder.edges[g];
+    const size_t marks = size_t(_holder.maxNodeCount()) + 1;
+    const Adjacency& adj = _holder.edges()[g];
     s.a.mark(adj.begin(a), adj.end(a), marks);
     s.b.mark(adj.begin(b), adj.end(b), marks);
     s.codeAB = s.a.code(b);
@@ -274,8 +274,8 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     // The positions whose g node is a neighbour of a or b, each once: only the position pairs
     // {p, k} and {q, k} of those change (elsewhere both g codes are 0 and the pairs trade costs).
     s.near.clear();
-    s.near.reserve(2 * size_t(_holder.maxDegree));  // once per thread: no allocation per move
-    const unsigned* gIndex = agent._index[g].data();
+    s.near.reserve(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
+    const unsigned* gIndex = agent.index()[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
@@ -289,13 +289,13 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
             s.near.push_back({k, adj.degree(y), 0, uint8_t(Adjacency::codeOf(*e))});
     }
     if (_wholeCosts) {
-        if (s.nearAt.size() < _holder.maxNodeCount)
-            s.nearAt.assign(_holder.maxNodeCount, 0);
+        if (s.nearAt.size() < _holder.maxNodeCount())
+            s.nearAt.assign(_holder.maxNodeCount(), 0);
         if (++s.stamp == (1u << 28)) {
             std::fill(s.nearAt.begin(), s.nearAt.end(), 0u);
             s.stamp = 1;
         }
-        const double* cost = _holder.gedScores;
+        const double* cost = _holder.gedScores();
         s.noEdge[0] = s.noEdge[1] = 0.0;
         for (const Scratch::Near& near : s.near) {
             s.nearAt[near.position] = s.stamp << 4 | unsigned(near.codeA) << 2 | near.codeB;
@@ -309,9 +309,9 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     for (unsigned h = 0; h < n; ++h) {
         if (h == g)
             continue;
-        const NodeMapping& mh = agent._mappings[h];
-        _holder.edges[h].prefetch(mh.ids[p]);
-        _holder.edges[h].prefetch(mh.ids[q]);
+        const NodeMapping& mh = agent.mappings()[h];
+        _holder.edges()[h].prefetch(mh.ids[p]);
+        _holder.edges()[h].prefetch(mh.ids[q]);
     }
     for (const Kind& kind : _kinds) {
         kind.prefetch(g, a);
@@ -328,8 +328,8 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
                                  unsigned p, unsigned q) const
 {
     const PairTerms& t = _terms[pairIndex];
-    const NodeMapping& mg = agent._mappings[g];
-    const NodeMapping& mh = agent._mappings[h];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
     const bool gFirst = g < h;
     const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
     const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
@@ -352,14 +352,14 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
         const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
         return !first && second ? t.nodeAdded : (first && !second ? t.nodeRemoved : 0.0);
     };
-    const Adjacency& adj = _holder.edges[h];
+    const Adjacency& adj = _holder.edges()[h];
     double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
     unsigned hpq = 0, hqp = 0;
     if (!pairsumEdit && _wholeCosts) {
         // A near position whose h node is no neighbour of vp adds cost(codeB, 0) - cost(codeA, 0)
         // to dP, summed once per move; only vp's neighbours that stand at near positions differ.
         // Sums of whole costs are exact in any order, so this equals the position-by-position sum.
-        const unsigned* hIndex = agent._index[h].data();
+        const unsigned* hIndex = agent.index()[h].data();
         const uint32_t* nearAt = s.nearAt.data();
         const uint32_t stamp = s.stamp;
         const double(*change)[4] = _nearChange[gFirst];
@@ -377,7 +377,7 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
         dP = s.noEdge[gFirst] + sum(vp, vq, hpq);
         dQ = -s.noEdge[gFirst] - sum(vq, vp, hqp);
     } else {
-        const size_t marks = size_t(_holder.maxNodeCount) + 1;
+        const size_t marks = size_t(_holder.maxNodeCount()) + 1;
         s.p.mark(adj.begin(vp), adj.end(vp), marks);
         s.q.mark(adj.begin(vq), adj.end(vq), marks);
         const uint32_t* hIds = mh.ids.data();
@@ -405,7 +405,7 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
     if (pairsumEdit) {
         // A position score carries its edit cost divided by the degrees there (none at degree 0).
         auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
-        const Adjacency& gAdj = _holder.edges[g];
+        const Adjacency& gAdj = _holder.edges()[g];
         const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
         const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
         const double costP = _positionCost(agent, pairIndex, p);
