@@ -1,7 +1,6 @@
 #include "model/MoveEvaluator.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/EdgeMarks.h"
 #include "model/GEDScore.h"
@@ -29,13 +28,6 @@ struct MoveEvaluator::Scratch {
     };
     std::vector<Near> near;
     uint32_t codeAB = 0, codeBA = 0;
-    // By position: the stamp of the move whose near list holds it (bits 4 and up), codeA (bits
-    // 2-3) and codeB (bits 0-1).
-    std::vector<uint32_t> nearAt;
-    uint32_t stamp = 0;
-    // Sum over the near positions of cost(codeB, no edge) - cost(codeA, no edge), with g as the
-    // pair's first group [1] or its second [0].
-    double noEdge[2] = {};
 
     static Scratch& get()
     {
@@ -227,24 +219,6 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
             t.nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
         }
     }
-    // Undirected networks have edges of code EDGE_BOTH only.
-    _wholeCosts = true;
-    for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c) {
-        const double cost = holder.gedScores()[c];
-        const bool occurs = holder.directed() || ((GEDInfo::firstCode(c) == NO_EDGE || GEDInfo::firstCode(c) == EDGE_BOTH) &&
-                                                (GEDInfo::secondCode(c) == NO_EDGE || GEDInfo::secondCode(c) == EDGE_BOTH));
-        _wholeCosts &= !occurs || (std::fabs(cost) < 1e9 && std::floor(cost) == cost);
-    }
-    for (unsigned gFirst = 0; gFirst < 2; ++gFirst) {
-        auto cost = [&](unsigned gc, unsigned hc) {
-            return holder.gedScores()[gFirst ? gc | (hc << 2) : hc | (gc << 2)];
-        };
-        for (unsigned codes = 0; codes < 16; ++codes) {
-            const unsigned codeA = codes >> 2, codeB = codes & 3u;
-            for (unsigned hc = 0; hc < 4; ++hc)
-                _nearChange[gFirst][codes][hc] = cost(codeB, hc) - cost(codeA, hc) - cost(codeB, 0) + cost(codeA, 0);
-        }
-    }
 }
 
 double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const
@@ -287,21 +261,6 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         const unsigned k = gIndex[y - 1];
         if (k != p && s.a.code(y) == 0)
             s.near.push_back({k, adj.degree(y), 0, uint8_t(Adjacency::codeOf(*e))});
-    }
-    if (_wholeCosts) {
-        if (s.nearAt.size() < _holder.maxNodeCount())
-            s.nearAt.assign(_holder.maxNodeCount(), 0);
-        if (++s.stamp == (1u << 28)) {
-            std::fill(s.nearAt.begin(), s.nearAt.end(), 0u);
-            s.stamp = 1;
-        }
-        const double* cost = _holder.gedScores();
-        s.noEdge[0] = s.noEdge[1] = 0.0;
-        for (const Scratch::Near& near : s.near) {
-            s.nearAt[near.position] = s.stamp << 4 | unsigned(near.codeA) << 2 | near.codeB;
-            s.noEdge[1] += cost[near.codeB] - cost[near.codeA];
-            s.noEdge[0] += cost[unsigned(near.codeB) << 2] - cost[unsigned(near.codeA) << 2];
-        }
     }
     const unsigned n = _holder.groupCount();
     // Every pair reads the edges of the two partners and the table rows of the two moved nodes,
@@ -352,50 +311,26 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
         const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
         return !first && second ? t.nodeAdded : (first && !second ? t.nodeRemoved : 0.0);
     };
+    const size_t marks = size_t(_holder.maxNodeCount()) + 1;
     const Adjacency& adj = _holder.edges()[h];
+    s.p.mark(adj.begin(vp), adj.end(vp), marks);
+    s.q.mark(adj.begin(vq), adj.end(vq), marks);
+    const uint32_t* hIds = mh.ids.data();
+
     double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
-    unsigned hpq = 0, hqp = 0;
-    if (!pairsumEdit && _wholeCosts) {
-        // A near position whose h node is no neighbour of vp adds cost(codeB, 0) - cost(codeA, 0)
-        // to dP, summed once per move; only vp's neighbours that stand at near positions differ.
-        // Sums of whole costs are exact in any order, so this equals the position-by-position sum.
-        const unsigned* hIndex = agent.index()[h].data();
-        const uint32_t* nearAt = s.nearAt.data();
-        const uint32_t stamp = s.stamp;
-        const double(*change)[4] = _nearChange[gFirst];
-        auto sum = [&](unsigned v, unsigned other, unsigned& otherCode) {
-            double d = 0.0;
-            for (const uint32_t *e = adj.begin(v), *end = adj.end(v); e != end; ++e) {
-                const unsigned z = Adjacency::idOf(*e);
-                otherCode = z == other ? Adjacency::codeOf(*e) : otherCode;
-                const uint32_t at = nearAt[hIndex[z - 1]];
-                if (at >> 4 == stamp)
-                    d += change[at & 15u][Adjacency::codeOf(*e)];
-            }
-            return d;
-        };
-        dP = s.noEdge[gFirst] + sum(vp, vq, hpq);
-        dQ = -s.noEdge[gFirst] - sum(vq, vp, hqp);
-    } else {
-        const size_t marks = size_t(_holder.maxNodeCount()) + 1;
-        s.p.mark(adj.begin(vp), adj.end(vp), marks);
-        s.q.mark(adj.begin(vq), adj.end(vq), marks);
-        const uint32_t* hIds = mh.ids.data();
-        for (const Scratch::Near& near : s.near) {
-            const unsigned z = hIds[near.position];
-            const unsigned hp = s.p.code(z), hq = s.q.code(z);
-            const double beforeP = cost(near.codeA, hp), afterP = cost(near.codeB, hp);
-            const double beforeQ = cost(near.codeB, hq), afterQ = cost(near.codeA, hq);
-            dP += afterP - beforeP;
-            dQ += afterQ - beforeQ;
-            if (pairsumEdit)
-                dNeighbours +=
-                    (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
-        }
-        hpq = s.p.code(vq);
-        hqp = s.q.code(vp);
+    for (const Scratch::Near& near : s.near) {
+        const unsigned z = hIds[near.position];
+        const unsigned hp = s.p.code(z), hq = s.q.code(z);
+        const double beforeP = cost(near.codeA, hp), afterP = cost(near.codeB, hp);
+        const double beforeQ = cost(near.codeB, hq), afterQ = cost(near.codeA, hq);
+        dP += afterP - beforeP;
+        dQ += afterQ - beforeQ;
+        if (pairsumEdit)
+            dNeighbours +=
+                (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
     }
     // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
+    const unsigned hpq = s.p.code(vq), hqp = s.q.code(vp);
     const double dPQatP = cost(s.codeBA, hpq) - cost(s.codeAB, hpq);
     const double dPQatQ = cost(s.codeAB, hqp) - cost(s.codeBA, hqp);
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);

@@ -88,12 +88,6 @@ private:
     double _positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const;
 
     const DataHolder& _holder;
-    // Every edge class that the networks can have costs a whole number (as by default on
-    // undirected networks): the edit part of a move may then be summed in any order and stay exact.
-    bool _wholeCosts = false;
-    // What a near position adds to dP beyond its no-edge share when its h node is a neighbour
-    // of vp by code hc: [g is the pair's first group][codeA << 2 | codeB][hc].
-    double _nearChange[2][16][4] = {};
     std::vector<PairTerms> _terms;
     std::vector<Kind> _kinds;  // the node tables read at single positions
 };

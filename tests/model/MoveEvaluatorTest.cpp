@@ -83,18 +83,11 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
         for (unsigned run = 0; run < 16; ++run) {
             const bool directed = run % 2 == 1;
             const unsigned groups = 2 + run % 4;
-            // Whole costs take the evaluator's other way of summing the edit part.
-            const bool whole = run % 4 >= 2;
-            ScoringFixture fx(randomNetworks(rng, groups, 10, directed), !directed, [whole](UserSettings& s) {
+            ScoringFixture fx(randomNetworks(rng, groups, 10, directed), !directed, [](UserSettings& s) {
                 // Distinct costs for every edit class, so that a wrong class shows.
-                s.edgeAddedGEDScore = whole ? 3 : 1.3;
-                s.edgeRemovedGEDScore = whole ? 2 : 0.9;
-                s.edgeSubstitutedGEDScore = whole ? 1 : 0.1;
-                if (whole) {
-                    s.edgeFlippedGEDScore = 4;
-                    s.edgeDirectedToUndirectedGEDScore = 5;
-                    s.edgeUndirectedToDirectedGEDScore = 6;
-                }
+                s.edgeAddedGEDScore = 1.3;
+                s.edgeRemovedGEDScore = 0.9;
+                s.edgeSubstitutedGEDScore = 0.1;
                 s.nodeAddedGEDScore = 0.4;
                 s.nodeRemovedGEDScore = 0.6;
             });
