@@ -28,10 +28,8 @@ const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
     return tables[pair].get();
 }
 
-unsigned degreeOf(const ProteinNode* node)
-{
-    return node ? unsigned(node->neighborIds.size()) : 0u;
-}
+// How many positions ahead a pass over the positions starts loading their table elements.
+const unsigned kPrefetchAhead = 8;
 
 // The file is shown from the source tree's src/ on, wherever the tree was built.
 bool sanityFailed(const char* what, const char* file, unsigned line)
@@ -159,7 +157,8 @@ double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) con
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
-        const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
+        const unsigned degrees = _holder->edges()[_groupSecond].degree(_mappingSecond.ids[position]) +
+                                 _holder->edges()[_groupFirst].degree(_mappingFirst.ids[position]);
         if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
     }
@@ -216,8 +215,11 @@ double MatchingPair::_meanTableScore(const PairScoreTables& tables) const
     const uint32_t* first = _mappingFirst.ids.data();
     const uint32_t* second = _mappingSecond.ids.data();
     double sum = 0.0;
-    for (size_t p = 0; p < length; ++p)
+    for (size_t p = 0; p < length; ++p) {
+        if (p + kPrefetchAhead < length)
+            table->prefetch(first[p + kPrefetchAhead], second[p + kPrefetchAhead]);
         sum += (*table)(first[p], second[p]);
+    }
     const size_t divisor = std::max(_mappingFirst.size(), _mappingSecond.size());
     return divisor ? sum / double(divisor) : 0.0;
 }
@@ -245,8 +247,8 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
-    calcPairGEDIndexed(*_holder, _mappingFirst, _mappingSecond, position, out, _indexFirst.data(),
-                       _indexSecond.data());
+    calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
+                       _indexFirst.data(), _indexSecond.data());
 }
 
 void MatchingPair::updateMappingGED() const
@@ -254,12 +256,15 @@ void MatchingPair::updateMappingGED() const
     if (!_dirtyGEDInfo)
         return;
     _gedInfo.zero();
+    const PairScoreTable* combined = _holder->combinedScores()[_pairIndex].get();
     if (_settings->pairWeightGED != 0.0) {
         // The whole count is the sum of the positions' counts: the stale position scores are
         // taken from the same counts, so that reading them later (a crossover ranking this
         // agent's tuples) costs no second pass over the edges.
         const unsigned length = unsigned(_positionScore.size());
         for (unsigned k = 0; k < length; ++k) {
+            if (k + kPrefetchAhead < length && positionStale(k + kPrefetchAhead))
+                combined->prefetch(_mappingFirst.ids[k + kPrefetchAhead], _mappingSecond.ids[k + kPrefetchAhead]);
             if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);
                 continue;
@@ -270,8 +275,8 @@ void MatchingPair::updateMappingGED() const
             storePairScore(k, local);
         }
     } else {
-        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
-                            _indexSecond.data());
+        calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
+                            _indexFirst.data(), _indexSecond.data());
     }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
