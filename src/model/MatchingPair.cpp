@@ -28,8 +28,6 @@ const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
     return tables[pair].get();
 }
 
-// How many positions ahead a pass over the positions starts loading their table elements.
-const unsigned kPrefetchAhead = 8;
 
 // The file is shown from the source tree's src/ on, wherever the tree was built.
 bool sanityFailed(const char* what, const char* file, unsigned line)
@@ -215,11 +213,8 @@ double MatchingPair::_meanTableScore(const PairScoreTables& tables) const
     const uint32_t* first = _mappingFirst.ids.data();
     const uint32_t* second = _mappingSecond.ids.data();
     double sum = 0.0;
-    for (size_t p = 0; p < length; ++p) {
-        if (p + kPrefetchAhead < length)
-            table->prefetch(first[p + kPrefetchAhead], second[p + kPrefetchAhead]);
+    for (size_t p = 0; p < length; ++p)
         sum += (*table)(first[p], second[p]);
-    }
     const size_t divisor = std::max(_mappingFirst.size(), _mappingSecond.size());
     return divisor ? sum / double(divisor) : 0.0;
 }
@@ -256,15 +251,12 @@ void MatchingPair::updateMappingGED() const
     if (!_dirtyGEDInfo)
         return;
     _gedInfo.zero();
-    const PairScoreTable* combined = _holder->combinedScores()[_pairIndex].get();
     if (_settings->pairWeightGED != 0.0) {
         // The whole count is the sum of the positions' counts: the stale position scores are
         // taken from the same counts, so that reading them later (a crossover ranking this
         // agent's tuples) costs no second pass over the edges.
         const unsigned length = unsigned(_positionScore.size());
         for (unsigned k = 0; k < length; ++k) {
-            if (k + kPrefetchAhead < length && positionStale(k + kPrefetchAhead))
-                combined->prefetch(_mappingFirst.ids[k + kPrefetchAhead], _mappingSecond.ids[k + kPrefetchAhead]);
             if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);
                 continue;

@@ -28,6 +28,7 @@ struct MoveEvaluator::Scratch {
     };
     std::vector<Near> near;
     uint32_t codeAB = 0, codeBA = 0;
+    std::vector<EditPart> edits;  // by other group
 
     static Scratch& get()
     {
@@ -276,15 +277,47 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         kind.prefetch(g, a);
         kind.prefetch(g, b);
     }
-    double delta = 0.0;
+    // The edit parts first: the table rows asked for above arrive meanwhile.
+    if (s.edits.size() < n)
+        s.edits.resize(n);
     for (unsigned h = 0; h < n; ++h)
         if (h != g)
-            delta += _pairDelta(agent, s, _holder.pairIdx(std::min(g, h), std::max(g, h)), g, h, p, q);
+            _editDelta(agent, s, _holder.pairIdx(std::min(g, h), std::max(g, h)), g, h, p, q, s.edits[h]);
+    double delta = 0.0;
+    for (unsigned h = 0; h < n; ++h) {
+        if (h == g)
+            continue;
+        const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
+        double pair = _tableDelta(agent, pairIndex, g, h, p, q);
+        const EditPart& edit = s.edits[h];
+        if (edit.ged)
+            pair += edit.gedDelta;
+        if (edit.pairsum)
+            pair += edit.pairsumDelta;
+        delta += pair;
+    }
     return delta;
 }
 
-double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h,
-                                 unsigned p, unsigned q) const
+double MoveEvaluator::_tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
+                                  unsigned q) const
+{
+    const PairTerms& t = _terms[pairIndex];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
+    double delta = 0.0;
+    for (size_t k = 0; k < _kinds.size(); ++k) {
+        if (t.kindFactor[k] == 0.0)
+            continue;
+        double avp, avq, bvp, bvq;
+        _kinds[k].four(g, h, pairIndex, mg.ids[p], mg.ids[q], mh.ids[p], mh.ids[q], avp, avq, bvp, bvq);
+        delta += t.kindFactor[k] * (bvp + avq - avp - bvq);
+    }
+    return delta;
+}
+
+void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h,
+                               unsigned p, unsigned q, EditPart& out) const
 {
     const PairTerms& t = _terms[pairIndex];
     const NodeMapping& mg = agent.mappings()[g];
@@ -293,17 +326,11 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
     const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
     const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
 
-    double delta = 0.0;
-    for (size_t k = 0; k < _kinds.size(); ++k) {
-        if (t.kindFactor[k] == 0.0)
-            continue;
-        double avp, avq, bvp, bvq;
-        _kinds[k].four(g, h, pairIndex, a, b, vp, vq, avp, avq, bvp, bvq);
-        delta += t.kindFactor[k] * (bvp + avq - avp - bvq);
-    }
     const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
-    if (t.gedFactor == 0.0 && !pairsumEdit)
-        return delta;
+    out.ged = t.gedFactor != 0.0 || pairsumEdit;
+    out.pairsum = pairsumEdit;
+    if (!out.ged)
+        return;
 
     // Edit cost of an edge position pair from the codes of its g and h edges.
     auto cost = [&t, gFirst](unsigned gc, unsigned hc) { return t.cost[gFirst ? gc | (hc << 2) : hc | (gc << 2)]; };
@@ -336,7 +363,7 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
     const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
 
-    delta += t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
+    out.gedDelta = t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
     if (pairsumEdit) {
         // A position score carries its edit cost divided by the degrees there (none at degree 0).
         auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
@@ -347,7 +374,6 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, unsigne
         const double costQ = _positionCost(agent, pairIndex, q);
         const double own = perDegree(costP + dP + dPQatP + dNodeP, degB + degVp) - perDegree(costP, degA + degVp) +
                            perDegree(costQ + dQ + dPQatQ + dNodeQ, degA + degVq) - perDegree(costQ, degB + degVq);
-        delta += t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
+        out.pairsumDelta = t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
     }
-    return delta;
 }

@@ -81,9 +81,17 @@ private:
         double pairsumEdit = 0.0;     // pairWeightGED, 0 when position scores carry no edit part
     };
 
+    // A pair's edit part of a move, found before its table part is read and added after it.
+    struct EditPart {
+        bool ged = false, pairsum = false;  // whether each term is added
+        double gedDelta = 0.0, pairsumDelta = 0.0;
+    };
     struct Scratch;
-    double _pairDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
-                      unsigned q) const;
+    // A pair's share of a move: its node tables' part, and its edit part (kept in the scratch).
+    double _tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
+                       unsigned q) const;
+    void _editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
+                    unsigned q, EditPart& out) const;
     // Weighted edit cost of one position as the whole-pair count sees it.
     double _positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const;
 

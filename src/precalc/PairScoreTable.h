@@ -59,19 +59,6 @@ public:
         return unlisted(x, y);
     }
 
-    // Starts loading what operator()(x, y) will read, for loops that know their next elements
-    // ahead: a read of a large table is mostly a cache miss.
-    void prefetch(uint32_t x, uint32_t y) const
-    {
-        if (_denseData) {
-            __builtin_prefetch(_denseData + (size_t(x) | (size_t(y) << _shift)));
-        } else if (x && y) {
-            const char* row = reinterpret_cast<const char*>(_entries.data() + _offsets[y]);
-            __builtin_prefetch(row);
-            __builtin_prefetch(row + 64);
-        }
-    }
-
     // Sparse form: the listed pairs of row y (y >= 1), by ascending column.
     const Entry* row(uint32_t y) const { return _entries.data() + _offsets[y]; }
     uint32_t rowSize(uint32_t y) const { return _offsets[y + 1] - _offsets[y]; }
