@@ -12,11 +12,14 @@
 
 namespace {
 
+// Most classes count nothing (undirected networks have three edge classes): skipping them adds
+// only zeros less, and spares the chain of additions that every class would wait on.
 double editCost(const GEDInfo& info, const double* costs)
 {
     double cost = 0.0;
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        cost += double(info[c]) * costs[c];
+        if (info[c])
+            cost += double(info[c]) * costs[c];
     return cost;
 }
 
