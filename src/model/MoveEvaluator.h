@@ -42,7 +42,6 @@ private:
                   double& avp, double& avq, double& bvp, double& bvq) const;
         // Starts loading the rows of node id of group g.
         void prefetch(unsigned g, unsigned id) const;
-        bool has(unsigned pair) const { return _pairs[pair].table != nullptr; }
 
     private:
         struct __attribute__((packed)) Entry {
