@@ -178,7 +178,9 @@ public:
     // tenth) of every group's nodes exchanged at random.
     void initMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
     void createSeededPopulation(unsigned count);
-    // Progress steps of the local search that polishes a constructed agent (seededPolishMoves).
+    // Local search moves and further sweeps on a constructed agent (seededPolishMoves and
+    // seededPolishRounds); never leaves it worse. polishSteps is what it steps the bar.
+    void polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
     unsigned polishSteps() const;
     // Copies the parent and applies `moves` node moves, each in one group and kept when it
     // lowers the global score; returns the mask of the groups changed. The caches stay exact.

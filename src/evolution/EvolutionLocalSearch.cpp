@@ -10,56 +10,66 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
     _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
     recomputeNodeCounts(agent);
     markChanged(agent, allGroups());
+    if (_settings->seededPolishMoves)
+        polishSeeded(agent, rand, bar);
+    agent->lastOperator = OP_SEEDED;
+    agent->previousOperator = 0;
+}
+
+void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+{
     // The matchings leave many single nodes that a move would improve; moves on the agent
     // itself find them far sooner than the search, whose offspring spread theirs over the
     // population. A sweep after them finds what no single move reaches, and the moves then
     // find more again; a round that ends worse (the matchings' profits are not the score) is
-    // taken back.
-    if (_settings->seededPolishMoves) {
-        const unsigned n = _data.groupCount();
-        const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
-        std::vector<NodeMapping> kept;
-        std::vector<std::vector<unsigned>> keptIndex;
+    // taken back and ends the polish.
+    const unsigned n = _data.groupCount();
+    const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
+    std::vector<NodeMapping> kept;
+    std::vector<std::vector<unsigned>> keptIndex;
+    unsigned steps = 0;
+    auto step = [&] {
+        ++steps;
+        if (bar)
+            bar->Step();
+    };
+    for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
         double keptScore = 0.0;
-        for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
-            if (round > 0) {
-                keptScore = agent->getGlobalScore();
-                kept = agent->mappings();
-                keptIndex = agent->index();
-                _seeded->Sweep(agent, rand, 1, 0.0, bar);
-                recomputeNodeCounts(agent);
-                markChanged(agent, allGroups());
-            }
-            // The gains fall fast: a round ends at the first of its n parts that gains less
-            // than an eighth of what its first part gained.
-            double firstGain = 0.0;
-            for (unsigned c = 0; c < n; ++c) {
-                const double before = agent->getGlobalScore();
-                localSearchMoves(agent, rand, unsigned(moves * (c + 1) / n - moves * c / n));
-                markChanged(agent, allGroups());
-                const double gain = before - agent->getGlobalScore();
-                if (bar)
-                    bar->Step();
-                if (c == 0)
-                    firstGain = gain;
-                else if (gain <= firstGain / 8) {
-                    if (bar)
-                        for (unsigned rest = c + 1; rest < n; ++rest)
-                            bar->Step();
-                    break;
-                }
-            }
-            if (round > 0 && agent->getGlobalScore() > keptScore) {
-                agent->mappings() = kept;
-                agent->index() = keptIndex;
-                recomputeNodeCounts(agent);
-                markChanged(agent, allGroups());
-                break;
-            }
+        if (round > 0) {
+            keptScore = agent->getGlobalScore();
+            kept = agent->mappings();
+            keptIndex = agent->index();
+            _seeded->Sweep(agent, rand, 1, 0.0, bar);
+            steps += n;
+            recomputeNodeCounts(agent);
+            markChanged(agent, allGroups());
         }
+        // The gains fall fast: a round ends at the first of its n parts that gains at most an
+        // eighth of what its first part gained.
+        double firstGain = 0.0;
+        for (unsigned c = 0; c < n; ++c) {
+            const double before = agent->getGlobalScore();
+            localSearchMoves(agent, rand, unsigned(moves * (c + 1) / n - moves * c / n));
+            markChanged(agent, allGroups());
+            const double gain = before - agent->getGlobalScore();
+            step();
+            if (c == 0)
+                firstGain = gain;
+            else if (gain <= firstGain / 8)
+                break;
+        }
+        if (round > 0 && agent->getGlobalScore() > keptScore) {
+            agent->mappings() = kept;
+            agent->index() = keptIndex;
+            recomputeNodeCounts(agent);
+            markChanged(agent, allGroups());
+            break;
+        }
+        while (steps < (2 * round + 1) * n)
+            step();
     }
-    agent->lastOperator = OP_SEEDED;
-    agent->previousOperator = 0;
+    while (steps < polishSteps())
+        step();
 }
 
 unsigned Evo::polishSteps() const
