@@ -57,7 +57,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
     return sweeps;
 }
 
-void ClusterBuilder::_collectLinks()
+void ClusterBuilder::_collectLinks(const std::vector<uint32_t>* peeledOff)
 {
     _links.clear();
     for (unsigned g = 0; g < _groups; ++g) {
@@ -67,7 +67,9 @@ void ClusterBuilder::_collectLinks()
             if (cu == NONE)
                 continue;
             for (const uint32_t* e = adj.begin(u); e != adj.end(u); ++e) {
-                const uint32_t cw = _clusterOf(g, Adjacency::idOf(*e));
+                uint32_t cw = _clusterOf(g, Adjacency::idOf(*e));
+                if (cw != NONE && peeledOff && (*peeledOff)[cw] != NONE)
+                    cw = (*peeledOff)[cw];
                 if (cw != NONE)
                     _links.push_back({uint64_t(cu) << 32 | cw, 1u << g});
             }
@@ -303,7 +305,8 @@ uint32_t ClusterBuilder::_split(uint32_t length, std::vector<uint32_t>& peeledOf
 {
     std::vector<uint32_t> start, members;
     _membersByCluster(length, start, members);
-    _collectLinks();
+    // A fringe sits beside its cluster: edges to either tie the groups together.
+    _collectLinks(&peeledOff);
     uint32_t clusters = length;
     std::vector<unsigned> root(_groups), block(_groups), score;
     std::vector<size_t> size;

@@ -84,7 +84,8 @@ private:
     };
 
     uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }
-    void _collectLinks();
+    // With peeledOff, an edge to a fringe counts as one to the cluster it was peeled off.
+    void _collectLinks(const std::vector<uint32_t>* peeledOff = nullptr);
     uint32_t _linkGroups(uint32_t a, uint32_t b) const;
     // Gathers the similar nodes' clusters of node id of group g into _hits, sorted by cluster.
     void _gatherHits(unsigned g, unsigned id);
