@@ -12,17 +12,15 @@
 
 namespace {
 
+// Most classes count nothing (undirected networks have three edge classes): skipping them adds
+// only zeros less, and spares the chain of additions that every class would wait on.
 double editCost(const GEDInfo& info, const double* costs)
 {
     double cost = 0.0;
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        cost += double(info[c]) * costs[c];
+        if (info[c])
+            cost += double(info[c]) * costs[c];
     return cost;
-}
-
-unsigned degreeOf(const ProteinNode* node)
-{
-    return node ? unsigned(node->neighborIds.size()) : 0u;
 }
 
 // The file is shown from the source tree's src/ on, wherever the tree was built.
@@ -151,7 +149,8 @@ double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) con
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
-        const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
+        const unsigned degrees = _holder->edges()[_groupSecond].degree(_mappingSecond.ids[position]) +
+                                 _holder->edges()[_groupFirst].degree(_mappingFirst.ids[position]);
         if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
     }
@@ -237,8 +236,8 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
-    calcPairGEDIndexed(*_holder, _mappingFirst, _mappingSecond, position, out, _indexFirst.data(),
-                       _indexSecond.data());
+    calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
+                       _indexFirst.data(), _indexSecond.data());
 }
 
 void MatchingPair::updateMappingGED() const
@@ -262,8 +261,8 @@ void MatchingPair::updateMappingGED() const
             storePairScore(k, local);
         }
     } else {
-        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
-                            _indexSecond.data());
+        calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
+                            _indexFirst.data(), _indexSecond.data());
     }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
