@@ -362,7 +362,8 @@ uint32_t ClusterBuilder::_split(uint32_t length, std::vector<uint32_t>& peeledOf
         const unsigned kept = unsigned(std::max_element(size.begin(), size.end()) - size.begin());
         // Block b other than the kept one becomes cluster clusters + (b < kept ? b : b - 1).
         _count.resize(size_t(clusters + blocks - 1) * _groups, 0);
-        peeledOff.resize(clusters + blocks - 1, peeledOff[c]);
+        const uint32_t fringeOf = peeledOff[c];
+        peeledOff.resize(clusters + blocks - 1, fringeOf);
         for (unsigned g = 0; g < _groups; ++g) {
             if (block[g] == NONE || block[g] == kept)
                 continue;
