@@ -190,7 +190,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
             out << nodeName(m.nodes[pos]) << "\t";
         double sum = 0.0;
         for (const MatchingPair* p : a._pairs)
-            sum += p->getPairScore(pos);
+            sum += p->exactPairScore(pos);
         out << sum / double(pairs) << "\t" << "\n";
     }
 }
@@ -256,7 +256,7 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
         unsigned simPairs = 0;
         for (unsigned i = 0, k = 0; i < groups; ++i) {
             for (unsigned j = i + 1; j < groups; ++j, ++k) {
-                score += a._pairs[k]->getPairScore(pos);
+                score += a._pairs[k]->exactPairScore(pos);
                 double similarity = 0;
                 if (k < lists.size() && listedSimilarity(lists[k], a._mappings[i].ids[pos], a._mappings[j].ids[pos],
                                                          run.settings.pairNullValue, similarity)) {

@@ -54,8 +54,12 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     : _holder(&holder), _settings(&holder.settings), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _positionScore(holder.maxNodeCount, kStale)
+      _wideScores(holder.settings.weightPairsum > 0), _positionCount(holder.maxNodeCount)
 {
+    if (_wideScores)
+        _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
+    else
+        _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
     _gedInfo.zero();
 }
 
@@ -78,12 +82,14 @@ void MatchingPair::serialize(StateWriter& out, int index)
 void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
-    std::fill(_positionScore.begin(), _positionScore.end(), kStale);
+    std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(_narrowScore.begin(), _narrowScore.end(), std::numeric_limits<float>::quiet_NaN());
 }
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
-    _positionScore = other._positionScore;
+    _wideScore = other._wideScore;
+    _narrowScore = other._narrowScore;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -97,11 +103,11 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    _positionScore[position] = kStale;
+    markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     if (const ProteinNode* u = _mappingFirst.nodes[position])
         for (unsigned y : u->neighborIds)
-            _positionScore[_indexFirst[y - 1]] = kStale;
+            markStale(_indexFirst[y - 1]);
 }
 
 namespace {
@@ -147,7 +153,26 @@ double MatchingPair::calcPairScore(unsigned position) const
     return storePairScore(position, local);
 }
 
+double MatchingPair::exactPairScore(unsigned position) const
+{
+    GEDInfo local;
+    if (_settings->pairWeightGED != 0.0)
+        getPairGED(position, local);
+    return scoreFromCounts(position, local);
+}
+
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
+{
+    const double score = scoreFromCounts(position, local);
+    if (_wideScores)
+        return _wideScore[position] = score;
+    // What is read later from the cache is what the caller gets now, so that no ranking depends
+    // on whether a score was cached.
+    _narrowScore[position] = float(score);
+    return double(_narrowScore[position]);
+}
+
+double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
 {
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
@@ -159,8 +184,6 @@ double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) con
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
         score /= settings.pairWeightSum;
-
-    _positionScore[position] = score;
     return score;
 }
 
@@ -168,10 +191,12 @@ double MatchingPair::getPairSumScore() const
 {
     if (!_dirtyPairSum)
         return _pairSumScore;
-    const unsigned length = unsigned(_positionScore.size());
+    // Rounded cached scores would make the sum drift from the exact one: with a float cache the
+    // sum, which is then only reported, is computed afresh.
+    const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += getPairScore(p);
+        sum += _wideScores ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
@@ -251,7 +276,7 @@ void MatchingPair::updateMappingGED() const
         // The whole count is the sum of the positions' counts: the stale position scores are
         // taken from the same counts, so that reading them later (a crossover ranking this
         // agent's tuples) costs no second pass over the edges.
-        const unsigned length = unsigned(_positionScore.size());
+        const unsigned length = _positionCount;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);

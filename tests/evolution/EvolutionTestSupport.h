@@ -118,7 +118,7 @@ inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
 inline void scoreFully(MatchingAgent& agent)
 {
     for (MatchingPair* pair : agent._pairs) {
-        for (unsigned p = 0; p < pair->_positionScore.size(); ++p)
+        for (unsigned p = 0; p < pair->positionCount(); ++p)
             pair->getPairScore(p);
         pair->getPairSumScore();
         pair->getGEDScore();

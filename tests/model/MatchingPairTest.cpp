@@ -83,9 +83,14 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                 const MatchingPair& pair = *agent.pair(a, b);
                 const std::string where = "run " + std::to_string(run) + " pair (" + std::to_string(a) + "," +
                                           std::to_string(b) + ")";
-                for (unsigned k = 0; k < fx.length(); ++k)
-                    ASSERT_NEAR(pair.getPairScore(k), reference::pairScore(fx, agent, a, b, k), kTolerance)
+                // The cache keeps a float unless the pair sums weigh into the final score.
+                const bool wide = fx.settings.weightPairsum > 0;
+                for (unsigned k = 0; k < fx.length(); ++k) {
+                    const double exact = pair.exactPairScore(k);
+                    ASSERT_NEAR(exact, reference::pairScore(fx, agent, a, b, k), kTolerance)
                         << where << " position " << k;
+                    ASSERT_EQ(pair.getPairScore(k), wide ? exact : double(float(exact))) << where << " position " << k;
+                }
                 EXPECT_NEAR(pair.getPairSumScore(), reference::pairSum(fx, agent, a, b), kTolerance) << where;
                 EXPECT_NEAR(pair.getGEDScore(), reference::gedScore(fx, agent, a, b), kTolerance) << where;
                 expectSameOrBothNonFinite(pair.getEdgeCorrectness(), reference::edgeCorrectness(fx, agent, a, b),
@@ -129,8 +134,8 @@ TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
     fx.applyWeights(ScoreWeights{});
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
     const double empty = fx.combined[0].at(0, 0) / fx.settings.pairWeightSum;
-    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(1), empty);
-    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(2), empty);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->exactPairScore(1), empty);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->exactPairScore(2), empty);
 }
 
 TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
@@ -141,7 +146,7 @@ TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
     fx.applyWeights(ScoreWeights{});
     ASSERT_NE(fx.settings.pairWeightGED, 0.0);
     MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->exactPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
 }
 
 // A group without edges: the edge correctness divides by 0 and is not finite, every score is.
@@ -171,7 +176,7 @@ TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
     fx.applyWeights(none);
     MatchingAgent unweighted(fx.data, fx.data.defaultMappings);
     EXPECT_EQ(unweighted.getGlobalScore(), 0.0);
-    EXPECT_EQ(unweighted.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1));
+    EXPECT_EQ(unweighted.pair(0, 1)->exactPairScore(0), fx.combined[0].at(1, 1));
 }
 
 TEST(MatchingPairScores, AbsentTablesScoreZero)
