@@ -110,7 +110,7 @@ unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& ra
         MatchingAgent* parent = mgr.GetRandomAgentExp(rand, lambda);
         const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, parent, true);
         unsigned a, b;
-        Evo::drawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
+        Evo::drawDirectedMutationSizes(rand, parent->maxNodeCount(), a, b);
         evo.doDirectedMutationMulti(agent, rand, changed, a, b);
         return changed;
     }

@@ -47,7 +47,7 @@ void BM_MoveEvaluation(benchmark::State& state)
     if (!s)
         s = std::make_unique<Seeded>(nets->data);
     const unsigned groups = nets->data.groupCount();
-    const unsigned length = nets->data.maxNodeCount;
+    const unsigned length = nets->data.maxNodeCount();
     MTRand rand(11);
     double sum = 0.0;
     for (auto _ : state) {

@@ -67,7 +67,7 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
     }
-    if (data.ready)
+    if (data.ready())
         buildTables();
 }
 
@@ -183,8 +183,8 @@ void Evo::prepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
     parent->setSubMappingsScores();
-    for (const MatchingPair* pair : parent->_pairs)
-        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
+    for (const auto& pair : parent->pairs())
+        for (unsigned p = 0; p <= parent->maxNodeCount(); ++p)
             pair->getPairScore(p);
 }
 
@@ -298,23 +298,23 @@ void Evo::markChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) c
 {
     const unsigned n = _data.groupCount();
     agent->markGlobalDirty();
-    std::fill(agent->_pairFlags.begin(), agent->_pairFlags.end(), true);
+    std::fill(agent->pairFlags().begin(), agent->pairFlags().end(), true);
     for (unsigned k = 1; k < n; ++k) {
         if (!((groups >> (k & 31)) & 1))
             continue;
-        MatchingPair* first = agent->_pairs[k - 1];
+        MatchingPair* first = agent->pairs()[k - 1].get();
         if (!cachesExact)
             first->makeDirtyPair();
-        GEDPopulateIndex(agent->_mappings[k], first->_indexSecond);
-        agent->_mappings[k].hashValid = false;
+        GEDPopulateIndex(agent->mappings()[k], first->indexSecond());
+        agent->mappings()[k].hashValid = false;
         for (unsigned l = 1; l < n; ++l) {
             if (l == k)
                 continue;
             const unsigned idx = _data.pairIdx(std::min(k, l), std::max(k, l));
-            if (agent->_pairFlags[idx]) {
+            if (agent->pairFlags()[idx]) {
                 if (!cachesExact)
-                    agent->_pairs[idx]->makeDirtyPair();
-                agent->_pairFlags[idx] = false;
+                    agent->pairs()[idx]->makeDirtyPair();
+                agent->pairFlags()[idx] = false;
             }
         }
     }
@@ -388,7 +388,7 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
             MatchingAgent* parent = _mgr->GetRandomAgentExp(rand, lambda);
             changed = copyParentAndDrawSubset(agent, rand, parent, true);
             unsigned a, b;
-            drawDirectedMutationSizes(rand, parent->_maxNodeCount, a, b);
+            drawDirectedMutationSizes(rand, parent->maxNodeCount(), a, b);
             _opAttemptCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
             if (doDirectedMutationMulti(agent, rand, changed, a, b)) {
                 _opSuccessCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
@@ -428,19 +428,16 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
 
 void Evo::recomputeMaxNodeCount(MatchingAgent* agent)
 {
-    unsigned m = 0;
-    for (unsigned c : agent->_nodeCounts)
-        m = std::max(m, c);
-    agent->_maxNodeCount = m;
+    agent->recomputeMaxNodeCount();
 }
 
 void Evo::recomputeNodeCounts(MatchingAgent* agent)
 {
-    for (size_t g = 1; g < agent->_mappings.size(); ++g) {
-        const std::vector<const ProteinNode*>& nodes = agent->_mappings[g].nodes;
+    for (size_t g = 1; g < agent->mappings().size(); ++g) {
+        const std::vector<const ProteinNode*>& nodes = agent->mappings()[g].nodes;
         for (size_t q = nodes.size(); q-- > 1;) {
             if (nodes[q]) {
-                agent->_nodeCounts[g] = unsigned(q);
+                agent->nodeCounts()[g] = unsigned(q);
                 break;
             }
         }
@@ -468,7 +465,7 @@ double Evo::sumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, uns
 {
     double sum = 0.0;
     for (unsigned idx : sp.all)
-        sum += agent->_pairs[idx]->getPairScore(pos);
+        sum += agent->pairs()[idx]->getPairScore(pos);
     return sum;
 }
 

@@ -9,7 +9,7 @@
 bool Evo::doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)
 {
     Scratch& scratch = _scratch();
-    const unsigned T = agent->_maxNodeCount;
+    const unsigned T = agent->maxNodeCount();
     std::vector<unsigned>& partners = scratch.partners;
     partners.resize(size_t(T) + 1);
     std::iota(partners.begin(), partners.end(), 0u);
@@ -36,13 +36,13 @@ bool Evo::doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S
 bool Evo::directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
                                     double& newScore)
 {
-    const unsigned c = (agent->_maxNodeCount + 1) / 10;
+    const unsigned c = (agent->maxNodeCount() + 1) / 10;
     if (c == 0)
         return false;
     SubsetPairs& sp = _scratch().subset;
     collectSubsetPairs(S, sp);
     const unsigned p = tuple.index;
-    const double scoreP = agent->_tupleScores[p];
+    const double scoreP = agent->tupleScores()[p];
     bool found = false;
     unsigned partner = 0;
     double partnerScore = 0.0;
@@ -50,7 +50,7 @@ bool Evo::directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairI
         const unsigned q = partners[i];
         if (q == p)
             continue;
-        const double scoreQ = agent->_tupleScores[q];
+        const double scoreQ = agent->tupleScores()[q];
         swapTuples(agent, sp, p, q);
         const double trial = sumPairScores(agent, sp, p) + sumPairScores(agent, sp, q);
         swapTuples(agent, sp, p, q);

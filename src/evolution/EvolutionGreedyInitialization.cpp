@@ -9,18 +9,18 @@
 
 void Evo::swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
-    NodeMapping& m = agent->_mappings[g];
+    NodeMapping& m = agent->mappings()[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
         return;
     // Never lowered: the count must stay at or above every occupied position.
-    unsigned& count = agent->_nodeCounts[g];
+    unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
     std::swap(m.ids[j], m.ids[r]);
     std::swap(m.nodes[j], m.nodes[r]);
-    MatchingPair* pair = agent->_pairs[g - 1];
+    MatchingPair* pair = agent->pairs()[g - 1].get();
     pair->markPositionDirty(j);
     pair->markPositionDirty(r);
-    std::vector<unsigned>& index = agent->_index[g];
+    std::vector<unsigned>& index = agent->index()[g];
     if (m.ids[j])
         index[m.ids[j] - 1] = j;
     if (m.ids[r])
@@ -29,17 +29,17 @@ void Evo::swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r
 
 void Evo::swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
-    const NodeMapping& m = agent->_mappings[g];
+    const NodeMapping& m = agent->mappings()[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
         return;
-    unsigned& count = agent->_nodeCounts[g];
+    unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
     agent->swapEntries(g, j, r);
 }
 
 void Evo::initMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups)
 {
-    const unsigned T = agent->_maxNodeCount;
+    const unsigned T = agent->maxNodeCount();
     const unsigned n = _data.groupCount();
     if (T > 0) {
         for (unsigned g = 1; g < n; ++g) {
@@ -74,7 +74,7 @@ void Evo::initMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsign
 {
     const unsigned c = order[index];
     FastMatrix<double>& combined = _scratch().combined;
-    combined.resize(_data.maxNodeCount, _data.nodeCount(c), 0.0);
+    combined.resize(_data.maxNodeCount(), _data.nodeCount(c), 0.0);
     greedyAccumulateScoresMatrix(agent, order, index, combined);
     greedyAssignMappingGroup(agent, rand, c, combined);
 }
@@ -85,7 +85,7 @@ void Evo::greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigne
     const unsigned c = order[index];
     const unsigned n = _data.nodeCount(c);
     const double w = _settings->greedyEpsilon;
-    const double degree = double(_data.maxDegree);
+    const double degree = double(_data.maxDegree());
     const std::vector<double>& weightsC = _greedy.weights[c];
     for (unsigned i = 0; i < index; ++i) {
         const unsigned v = order[i];
@@ -98,7 +98,7 @@ void Evo::greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigne
         const bool interaction = degree > 0.0 && weightsV.size() > nv && weightsC.size() > n;
         // The interaction term is the reset interaction matrix of the placed group:
         // min(weight of its node, weight of the current node) / largest degree.
-        const unsigned* position = agent->_index[v].data();
+        const unsigned* position = agent->index()[v].data();
         for (unsigned y = 1; y <= n; ++y) {
             double* out = combined.row(y - 1);
             const double* topoRow = topo ? topo->row(y) : nullptr;

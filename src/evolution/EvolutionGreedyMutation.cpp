@@ -35,7 +35,7 @@ bool SJTPermutation::next(unsigned& x, unsigned& y)
 
 void Evo::mutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
 {
-    const unsigned L = _data.maxNodeCount;
+    const unsigned L = _data.maxNodeCount();
     for (unsigned i = 0; i < k; ++i) {
         unsigned pos;
         do
@@ -47,7 +47,7 @@ void Evo::mutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
 
 bool Evo::doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
 {
-    const unsigned L = _data.maxNodeCount;
+    const unsigned L = _data.maxNodeCount();
     // Fewer than four positions leave nothing to rearrange.
     if (L < 4)
         return false;

@@ -16,7 +16,7 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
     agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
         for (unsigned i = 0; i < swaps; ++i)
@@ -30,23 +30,23 @@ void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
 {
     const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
-    const ProteinNode* node = agent->_mappings[g].nodes[p];
+    const unsigned length = _data.maxNodeCount();
+    const ProteinNode* node = agent->mappings()[g].nodes[p];
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
     const unsigned kind = rand.randInt(3);
     if (node && kind <= 1 && !node->neighborIds.empty()) {
         // Next to where a neighbour's partner has a neighbour: the move may conserve that edge.
         const unsigned y = node->neighborIds[rand.randInt(unsigned(node->neighborIds.size() - 1))];
-        const ProteinNode* partner = agent->_mappings[h].nodes[agent->_index[g][y - 1]];
+        const ProteinNode* partner = agent->mappings()[h].nodes[agent->index()[g][y - 1]];
         if (partner && !partner->neighborIds.empty()) {
             const unsigned z = partner->neighborIds[rand.randInt(unsigned(partner->neighborIds.size() - 1))];
-            return agent->_index[h][z - 1];
+            return agent->index()[h][z - 1];
         }
     } else if (node && kind == 2) {
         const NodeCandidates::Range similar = _candidates->candidates(g, node->id, h);
         if (similar.size())
-            return agent->_index[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
+            return agent->index()[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
     }
     return rand.randInt(length - 1);
 }
@@ -55,7 +55,7 @@ unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* p
 {
     agent->copyFromAgent(*useParent(parent));
     const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     unsigned changed = 0;
     if (n < 2 || length < 2)
         return changed;
