@@ -75,8 +75,8 @@ inline void undirectedPosition(const DataHolder& holder, const NodeMapping& firs
                                unsigned k, GEDInfo& info, const unsigned* indexFirst,
                                const unsigned* indexSecond, EdgeMarks& marks)
 {
-    const ProteinNode* u = first.nodes[k];
-    const ProteinNode* v = second.nodes[k];
+    const ProteinNode* u = first.node(k);
+    const ProteinNode* v = second.node(k);
     if (!u && !v)
         return;
     if (countNodeEdit(u, v, info))
@@ -98,8 +98,8 @@ inline void directedPosition(const DataHolder& holder, const NodeMapping& first,
                              unsigned k, GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond,
                              EdgeMarks& marks)
 {
-    const ProteinNode* u = first.nodes[k];
-    const ProteinNode* v = second.nodes[k];
+    const ProteinNode* u = first.node(k);
+    const ProteinNode* v = second.node(k);
     if (!u && !v)
         return;
     if (countNodeEdit(u, v, info))

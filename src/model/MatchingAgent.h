@@ -68,6 +68,8 @@ public:
     void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
     void reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                        unsigned count);
+    // Groups 1.. hold the marker 0xFFFFFFFF (no node, not empty either: node() must not read
+    // it) below count and empty slots from there on, for a caller that places every node.
     void initializeMappingsDummy(unsigned count, float health);
 
     // Pair (a, b), a < b; one table read.
@@ -147,5 +149,4 @@ private:
     std::vector<const MatchingPair*> _maskPairs;
     std::vector<uint32_t> _reorderIds;
     std::vector<unsigned> _editPositions;
-    std::vector<const ProteinNode*> _reorderNodes;
 };

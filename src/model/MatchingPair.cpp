@@ -112,7 +112,7 @@ void MatchingPair::markEditedPositionScores(unsigned position)
 {
     markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
-    if (const ProteinNode* u = _mappingFirst.nodes[position])
+    if (const ProteinNode* u = _mappingFirst.node(position))
         for (unsigned y : u->neighborIds)
             markStale(_indexFirst[y - 1]);
 }
@@ -121,8 +121,7 @@ namespace {
 
 unsigned edgesAt(const NodeMapping& first, const NodeMapping& second, unsigned k)
 {
-    return (first.nodes[k] ? unsigned(first.nodes[k]->neighborIds.size()) : 0u) +
-           (second.nodes[k] ? unsigned(second.nodes[k]->neighborIds.size()) : 0u);
+    return degreeOf(first.node(k)) + degreeOf(second.node(k));
 }
 
 } // namespace
@@ -184,7 +183,7 @@ double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) co
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
-        const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
+        const unsigned degrees = degreeOf(_mappingSecond.node(position)) + degreeOf(_mappingFirst.node(position));
         if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
     }
@@ -352,18 +351,13 @@ bool MatchingPair::sanityCheck() const
     std::vector<char> seen(size_t(nodeCount) + 1, 0);
     for (unsigned k = 0; k < sz; ++k) {
         const uint32_t nodeId = _mappingSecond.ids[k];
-        const ProteinNode* node = _mappingSecond.nodes[k];
-        if (!node) {
-            if (nodeId != 0)
-                return SANITY_FAILED("nodeId == 0");
-            continue;
-        }
         if (nodeId == 0)
-            return SANITY_FAILED("nodeId > 0");
-        if (node->id != nodeId)
-            return SANITY_FAILED("node->id == nodeId");
-        if (nodeId >= seen.size())
-            seen.resize(size_t(nodeId) + 1, 0);
+            continue;
+        // The node table has an entry for every identifier of the group and no other.
+        if (nodeId > nodeCount)
+            return SANITY_FAILED("nodeId <= nodeCount");
+        if (_mappingSecond.node(k)->id != nodeId)
+            return SANITY_FAILED("node(k)->id == nodeId");
         if (seen[nodeId]) {
             std::snprintf(message, sizeof(message), "Node %u exists twice (k = %u)!\n", unsigned(nodeId),
                           unsigned(nodeId - 1));
@@ -387,8 +381,7 @@ bool MatchingPair::sanityCheck() const
             std::snprintf(message, sizeof(message), "Index vector out of range: Is %u but should be < %u\n", v, sz);
             return SANITY_FAILED(message);
         }
-        const ProteinNode* node = _mappingSecond.nodes[v];
-        if (node && _mappingSecond.ids[v] != j + 1) {
+        if (_mappingSecond.ids[v] && _mappingSecond.ids[v] != j + 1) {
             std::snprintf(message, sizeof(message), "Index vector has wrong entry (%u at %u, should be %u)\n", v, j,
                           unsigned(_mappingSecond.ids[v] - 1));
             return SANITY_FAILED(message);

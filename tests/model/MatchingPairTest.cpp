@@ -215,7 +215,6 @@ TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
     copy.pair(0, 1)->copyFromPair(*source.pair(0, 1));
     // An unmarked change of the copy's mapping stays invisible: the caches are read as copied.
     copy.mappings()[1].ids[0] = 0;
-    copy.mappings()[1].nodes[0] = nullptr;
     EXPECT_EQ(copy.pair(0, 1)->getGEDScore(), ged);
     EXPECT_EQ(copy.pair(0, 1)->getPairScore(1), position);
 }
@@ -245,26 +244,11 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
         const char* what;  // the violated condition; empty: the check passes
     } cases[] = {
         {"intact", [](MatchingAgent&) {}, ""},
-        {"length", [](MatchingAgent& a) { a.mappings()[1].ids.pop_back(); a.mappings()[1].nodes.pop_back(); },
-         "sz == _mappingFirst.size()"},
-        {"node without identifier", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 0; },
-         "nodeId > 0"},
-        {"identifier of another node", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 2; },
-         "node->id == nodeId"},
-        {"node twice",
-         [](MatchingAgent& a) {
-             a.mappings()[1].ids[3] = a.mappings()[1].ids[1];
-             a.mappings()[1].nodes[3] = a.mappings()[1].nodes[1];
-         },
+        {"length", [](MatchingAgent& a) { a.mappings()[1].ids.pop_back(); }, "sz == _mappingFirst.size()"},
+        {"node twice", [](MatchingAgent& a) { a.mappings()[1].ids[3] = a.mappings()[1].ids[1]; },
          "Node 2 exists twice (k = 1)!\n"},
-        {"empty slot with identifier", [](MatchingAgent& a) { a.mappings()[1].ids[3] = 7; },
-         "nodeId == 0"},
-        {"node missing",
-         [](MatchingAgent& a) {
-             a.mappings()[1].ids[2] = 0;
-             a.mappings()[1].nodes[2] = nullptr;
-         },
-         "Node 3 does not exist!\n"},
+        {"identifier of no node", [](MatchingAgent& a) { a.mappings()[1].ids[3] = 7; }, "nodeId <= nodeCount"},
+        {"node missing", [](MatchingAgent& a) { a.mappings()[1].ids[2] = 0; }, "Node 3 does not exist!\n"},
         {"index out of range", [](MatchingAgent& a) { a.index()[1][1] = 4; },
          "Index vector out of range: Is 4 but should be < 4\n"},
         {"index to another node", [](MatchingAgent& a) { a.index()[1][1] = 0; },

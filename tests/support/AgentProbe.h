@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "model/MatchingAgent.h"
@@ -25,6 +26,10 @@ struct AgentProbe {
     static void markWholePairDirty(const MatchingPair& pair)
     {
         pair._dirtyFinal = pair._dirtyGEDScore = pair._dirtyPairSum = pair._dirtyGEDInfo = true;
+    }
+    static size_t positionScoreBytes(const MatchingPair& pair)
+    {
+        return pair._narrowScore.capacity() * sizeof(float) + pair._wideScore.capacity() * sizeof(double);
     }
     static NodeMapping& mappingFirst(MatchingPair& pair) { return pair._mappingFirst; }
     static std::vector<unsigned>& indexFirst(MatchingPair& pair) { return pair._indexFirst; }
