@@ -156,7 +156,6 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
     }
     bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * sizeof(float) + 1.0 / 8);
     bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
-    bytes += length * sizeof(double);
     return bytes;
 }
 
@@ -174,7 +173,6 @@ double measuredBytes(const MatchingAgent& a)
     for (const auto& p : a.pairs())
         bytes += sizeof(MatchingPair) + AgentProbe::positionScoreBytes(*p);
     bytes += AgentProbe::subMappings(a).capacity() * sizeof(SubMappingScore);
-    bytes += a.tupleScores().capacity() * sizeof(double);
     return bytes;
 }
 

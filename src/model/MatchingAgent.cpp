@@ -105,7 +105,9 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     const unsigned subsets = 1u << (groups - 1);
-    _tupleScores.assign(length, 0.0);
+    // Sized here as well, so that the thread that makes the agents never allocates for them later.
+    if (tupleScratch().size() < length)
+        tupleScratch().resize(length);
     _subMappings.resize(subsets);
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
@@ -113,6 +115,12 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
+}
+
+std::vector<double>& MatchingAgent::tupleScratch()
+{
+    static thread_local std::vector<double> scores;
+    return scores;
 }
 
 MatchingAgent::~MatchingAgent() = default;
@@ -386,10 +394,13 @@ void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
 
     // Pair by pair keeps each pair's scores contiguous; every position still sums its pairs
     // in pair order.
-    std::fill(_tupleScores.begin(), _tupleScores.begin() + _maxNodeCount + 1, 0.0);
+    std::vector<double>& scores = tupleScratch();
+    if (scores.size() < _holder->maxNodeCount())
+        scores.resize(_holder->maxNodeCount());
+    std::fill(scores.begin(), scores.begin() + _maxNodeCount + 1, 0.0);
     for (const MatchingPair* pair : _maskPairs)
         for (unsigned p = 0; p <= _maxNodeCount; ++p)
-            _tupleScores[p] += pair->getPairScore(p);
+            scores[p] += pair->getPairScore(p);
 }
 
 void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,

@@ -4,6 +4,7 @@
 
 #include "model/MatchingAgent.h"
 #include "model/MatchingPair.h"
+#include "precalc/DataHolder.h"
 
 // The tests' way into the caches and stale markers that the agent and its pairs keep private:
 // to set up a state directly, or to check one that no accessor shows.
@@ -14,7 +15,14 @@ struct AgentProbe {
     static std::vector<SubMappingScore>& subMappings(MatchingAgent& agent) { return agent._subMappings; }
     static const std::vector<SubMappingScore>& subMappings(const MatchingAgent& agent) { return agent._subMappings; }
     static unsigned subMappingCount(const MatchingAgent& agent) { return agent._subMappingCount; }
-    static std::vector<double>& tupleScores(MatchingAgent& agent) { return agent._tupleScores; }
+    // The calling thread's tuple scores, at least as long as the agent's mappings.
+    static std::vector<double>& tupleScores(MatchingAgent& agent)
+    {
+        std::vector<double>& scores = MatchingAgent::tupleScratch();
+        if (scores.size() < agent._holder->maxNodeCount())
+            scores.resize(agent._holder->maxNodeCount());
+        return scores;
+    }
     static unsigned& maxNodeCount(MatchingAgent& agent) { return agent._maxNodeCount; }
 
     static GEDInfo& gedInfo(const MatchingPair& pair) { return pair._gedInfo; }
