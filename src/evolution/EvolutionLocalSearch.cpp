@@ -15,7 +15,7 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
-    agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
+    agent->copyFromAgent(*_mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)]);
     const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)

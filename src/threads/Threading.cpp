@@ -121,13 +121,6 @@ void ThreadPool::_spawnWorkers(uint64_t count)
         WorkerThread::start(prev);
 }
 
-PoolJob ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)
-{
-    if (!fn)
-        return PoolJob();
-    return [fn, a, b, c](MTRand& rand) { fn(rand, a, b, c); };
-}
-
 bool ThreadPool::_queue(PoolJob&& job, MTRand* rand, const void* shown)
 {
     if (_quitting || !job) {
@@ -147,23 +140,10 @@ bool ThreadPool::addJob(PoolJob job)
     return ok;
 }
 
-bool ThreadPool::addJob(JobFunc fn, void* a, void* b, void* c)
-{
-    std::lock_guard<std::mutex> hold(_mutex);
-    bool ok = _queue(_bind(fn, a, b, c), nullptr, reinterpret_cast<void*>(fn));
-    _work.notify_one();
-    return ok;
-}
-
 bool ThreadPool::addJobUnsafe(PoolJob job, MTRand* rand)
 {
     const void* shown = job ? &job : nullptr;
     return _queue(std::move(job), rand, shown);
-}
-
-bool ThreadPool::addJobUnsafe(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
-{
-    return _queue(_bind(fn, a, b, c), rand, reinterpret_cast<void*>(fn));
 }
 
 void ThreadPool::waitUntilEmpty()
@@ -182,11 +162,6 @@ bool ThreadPool::isIdle()
 {
     std::lock_guard<std::mutex> hold(_mutex);
     return _jobs.empty() && !_busy;
-}
-
-void ThreadPool::waitForLock()
-{
-    std::lock_guard<std::mutex> hold(_mutex);
 }
 
 void ThreadPool::quit(bool join)
@@ -220,4 +195,22 @@ void ThreadPool::_joinWorker(WorkerThread* worker)
     hold.unlock();
     worker->_thread.join();
     delete worker;
+}
+
+void runIndexed(ThreadPool* pool, size_t count, const std::function<void(size_t index)>& job)
+{
+    if (!pool || pool->workerCount() == 0) {
+        for (size_t i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
+    std::vector<size_t> refused;
+    pool->lock();
+    for (size_t i = 0; i < count; ++i)
+        if (!pool->addJobUnsafe([&job, i](MTRand&) { job(i); }))
+            refused.push_back(i);
+    pool->unlock();
+    pool->waitUntilEmpty();
+    for (size_t i : refused)
+        job(i);
 }
