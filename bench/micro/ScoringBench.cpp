@@ -65,7 +65,7 @@ void BM_PositionScore(benchmark::State& state)
         return;
     auto agent = shuffledAgent(*nets, 1);
     MatchingPair& pair = *agent->pairs()[size_t(state.range(0))];
-    const unsigned length = unsigned(AgentProbe::positionScores(pair).size());
+    const unsigned length = pair.positionCount();
     unsigned k = 0;
     for (auto _ : state) {
         pair.markPositionDirty(k);
