@@ -20,11 +20,6 @@ double editCost(const GEDInfo& info, const double* costs)
     return cost;
 }
 
-unsigned degreeOf(const ProteinNode* node)
-{
-    return node ? unsigned(node->neighborIds.size()) : 0u;
-}
-
 // The file is shown from the source tree's src/ on, wherever the tree was built.
 bool sanityFailed(const char* what, const char* file, unsigned line)
 {
@@ -109,20 +104,11 @@ void MatchingPair::markEditedPositionScores(unsigned position)
             markStale(_indexFirst[y - 1]);
 }
 
-namespace {
-
-unsigned edgesAt(const NodeMapping& first, const NodeMapping& second, unsigned k)
-{
-    return degreeOf(first.node(k)) + degreeOf(second.node(k));
-}
-
-} // namespace
-
 bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 {
     unsigned work = 0;
     for (unsigned k : positions)
-        work += edgesAt(_mappingFirst, _mappingSecond, k);
+        work += degreesAt(k);
     // A recount visits every edge of both groups from both ends; out and back in visit twice.
     if (_adjustWork + 4 * work > 2 * _holder->pairEdgeCount()[_pairIndex]) {
         _dirtyGEDInfo = true;
@@ -151,6 +137,13 @@ double MatchingPair::calcPairScore(unsigned position) const
     return storePairScore(position, local);
 }
 
+unsigned MatchingPair::degreesAt(unsigned position) const
+{
+    const std::vector<Adjacency>& edges = _holder->edges();
+    return edges[_groupFirst].degree(_mappingFirst.ids[position]) +
+           edges[_groupSecond].degree(_mappingSecond.ids[position]);
+}
+
 double MatchingPair::exactPairScore(unsigned position) const
 {
     GEDInfo local;
@@ -175,7 +168,7 @@ double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) co
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
-        const unsigned degrees = degreeOf(_mappingSecond.node(position)) + degreeOf(_mappingFirst.node(position));
+        const unsigned degrees = degreesAt(position);
         if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
     }

@@ -138,6 +138,9 @@ private:
         else
             _narrowScore[position] = std::numeric_limits<float>::quiet_NaN();
     }
+    // Degree of the first group's node at a position plus that of the second's, from the
+    // adjacency rows (contiguous by identifier) rather than the node objects.
+    unsigned degreesAt(unsigned position) const;
     // The exact score of a position from its edit counts.
     double scoreFromCounts(unsigned position, const GEDInfo& local) const;
     // Computes and caches the score of a stale position.
