@@ -82,6 +82,8 @@ void MatchingPair::makeDummyPair()
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
+    // With the form of the cache, which follows the settings at the time each pair was made.
+    _wideScores = other._wideScores;
     _wideScore = other._wideScore;
     _narrowScore = other._narrowScore;
     _gedScore = other._gedScore;
