@@ -126,6 +126,37 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
     }
 }
 
+// Where the pair sums do not weigh into the final score the position scores are cached as
+// floats; the pair sums that logs and results report stay those of the exact scores, to the bit.
+TEST(MatchingPairScores, PairSumsAreExactWithFloatCache)
+{
+    std::mt19937 rng(17);
+    ScoringFixture fx(randomNetworks(rng, 4, 12, false), true, randomCosts(rng));
+    ASSERT_TRUE(fx.prepared);
+    fx.randomizeTables(rng);
+    ScoreWeights weights;
+    fx.applyWeights(weights);
+    MatchingAgent narrow(fx.data, fx.data.defaultMappings());
+    weights.pairsum = 1.0;
+    fx.applyWeights(weights);
+    MatchingAgent wide(fx.data, fx.data.defaultMappings());
+    for (unsigned g = 1; g < 4; ++g) {
+        const std::vector<uint32_t> ids = fx.randomIds(rng, g);
+        fx.setMapping(narrow, g, ids);
+        fx.setMapping(wide, g, ids);
+    }
+    unsigned rounded = 0;
+    for (unsigned a = 0; a < 4; ++a) {
+        for (unsigned b = a + 1; b < 4; ++b) {
+            for (unsigned k = 0; k < fx.length(); ++k)
+                rounded += narrow.pair(a, b)->getPairScore(k) != wide.pair(a, b)->getPairScore(k);
+            EXPECT_EQ(narrow.pair(a, b)->getPairSumScore(), wide.pair(a, b)->getPairSumScore()) << a << "," << b;
+        }
+    }
+    EXPECT_GT(rounded, 0u);
+    EXPECT_EQ(narrow.getGlobalPairSumScore(), wide.getGlobalPairSumScore());
+}
+
 // Groups of 1, 1 and 3 nodes: positions 1 and 2 are empty in groups 0 and 1.
 TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
 {
