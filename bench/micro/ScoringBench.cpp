@@ -84,8 +84,8 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
     MatchingPair& pair = *agent->pairs()[size_t(state.range(0))];
     for (auto _ : state) {
         GEDInfo info;
-        calcWholeGEDIndexed(nets->data, pair.mappingFirst(), pair.mappingSecond(), info, pair.indexFirst().data(),
-                            pair.indexSecond().data());
+        calcWholeGEDIndexed(nets->data, pair.groupFirst(), pair.groupSecond(), pair.mappingFirst(), pair.mappingSecond(),
+                            info, pair.indexFirst().data(), pair.indexSecond().data());
         benchmark::DoNotOptimize(info);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(pair.mappingFirst().size()));

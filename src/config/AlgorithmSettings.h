@@ -63,13 +63,15 @@ struct AlgorithmSettings {
     // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
     // similarity of 1, and a member needs the support of that share of its cluster's other groups
     // (by similarity or a conserved edge), of the similarity share by similarity, and be similar
-    // to the member share of its members there.
+    // to the member share of its members there; with the fringe, the members peeled off a cluster
+    // for want of it form a cluster of their own.
     unsigned clusterOutput;
     double clusterMinConfidence;
     double clusterEdgeWeight;
     double clusterSupport;
     double clusterSimilaritySupport;
     double clusterMemberSupport;
+    unsigned clusterFringe;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

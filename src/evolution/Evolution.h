@@ -166,7 +166,7 @@ public:
     void doPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
                                          unsigned* last);
     // Directed mutation.
-    // Candidate and tried tuple counts of one directed mutation for a parent with T = _maxNodeCount.
+    // Candidate and tried tuple counts of one directed mutation for a parent with T = maxNodeCount().
     static void drawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b);
     bool doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b);
     bool directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,

@@ -9,7 +9,7 @@ void Evo::doPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, dou
 {
     std::vector<unsigned>& swaps = _scratch().positions;
     swaps.clear();
-    // Only the tuple scores of positions 0 .. _maxNodeCount are refreshed by the caller;
+    // Only the tuple scores of positions 0 .. maxNodeCount() are refreshed by the caller;
     // the entries above are left over from earlier computations and are not read.
     const unsigned L = _data.maxNodeCount();
     const unsigned n = L == 0 ? 0 : std::min(agent->maxNodeCount(), L - 1) + 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ private:
     std::vector<MatchingAgent*> _agents;
     const DataHolder* _holder;
     std::vector<NodeMapping> _loadedMappings;
-    MatchingAgent* _loadedAgent = nullptr;
-    std::vector<MatchingAgent*> _freeList;
+    std::unique_ptr<MatchingAgent> _loadedAgent;
+    // Agents given back, kept for reuse.
+    std::vector<std::unique_ptr<MatchingAgent>> _freeList;
 
     // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; when the line names no group or
     // does not hold a complete mapping of the group, records it as failed, with a message.

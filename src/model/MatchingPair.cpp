@@ -12,11 +12,14 @@
 
 namespace {
 
+// Most classes count nothing (undirected networks have three edge classes): skipping them adds
+// only zeros less, and spares the chain of additions that every class would wait on.
 double editCost(const GEDInfo& info, const double* costs)
 {
     double cost = 0.0;
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        cost += double(info[c]) * costs[c];
+        if (info[c])
+            cost += double(info[c]) * costs[c];
     return cost;
 }
 
@@ -256,8 +259,8 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
-    calcPairGEDIndexed(*_holder, _mappingFirst, _mappingSecond, position, out, _indexFirst.data(),
-                       _indexSecond.data());
+    calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
+                       _indexFirst.data(), _indexSecond.data());
 }
 
 void MatchingPair::updateMappingGED() const
@@ -281,8 +284,8 @@ void MatchingPair::updateMappingGED() const
             storePairScore(k, local);
         }
     } else {
-        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
-                            _indexSecond.data());
+        calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
+                            _indexFirst.data(), _indexSecond.data());
     }
     _dirtyGEDInfo = false;
     _adjustWork = 0;

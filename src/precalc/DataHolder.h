@@ -54,7 +54,7 @@ public:
     // Cost of one edit of each class (GEDInfo).
     const double* gedScores() const { return _gedScores; }
     // The node registry the tables are built from (not owned).
-    ProteinHolder* holder() const { return _holder; }
+    const ProteinHolder* holder() const { return _holder; }
     void setHolder(ProteinHolder* registry) { _holder = registry; }
     const std::vector<NodeMapping>& defaultMappings() const { return _defaultMappings; }
     // By pair.

@@ -70,8 +70,8 @@ ThreadPool::ThreadPool() {}
 ThreadPool::~ThreadPool()
 {
     quit(true);
-    for (WorkerThread* w : _detached)
-        _joinWorker(w);
+    for (const auto& w : _detached)
+        _joinWorker(*w);
 }
 
 void ThreadPool::start(uint64_t count)
@@ -108,13 +108,13 @@ void ThreadPool::_spawnWorkers(uint64_t count)
     // Each call starts its own chain, so a worker of an earlier call is never started twice.
     WorkerThread* prev = nullptr;
     for (uint64_t k = 0; k < count; ++k) {
-        WorkerThread* w = new WorkerThread;
+        auto w = std::make_unique<WorkerThread>();
         w->_number = unsigned(_workers.size());
         w->_rand.seed(master.randInt());
         w->_pool = this;
         w->_launchNext = prev;
-        _workers.push_back(w);
-        prev = w;
+        prev = w.get();
+        _workers.push_back(std::move(w));
     }
     // The last worker starts the one before it, and so on down to the first.
     if (prev)
@@ -179,22 +179,22 @@ void ThreadPool::quit(bool join)
     if (join) {
         for (size_t j = 0; j < _workers.size(); ++j) {
             Console::Info("ThreadPool: Join thread #%u\n", unsigned(j));
-            _joinWorker(_workers[j]);
+            _joinWorker(*_workers[j]);
         }
     } else {
-        _detached.insert(_detached.end(), _workers.begin(), _workers.end());
+        for (auto& w : _workers)
+            _detached.push_back(std::move(w));
     }
     _workers.clear();
 }
 
-void ThreadPool::_joinWorker(WorkerThread* worker)
+void ThreadPool::_joinWorker(WorkerThread& worker)
 {
     // A quit right after start can come before the chain has created this worker's thread.
     std::unique_lock<std::mutex> hold(_mutex);
-    _changed.wait(hold, [worker] { return worker->_started; });
+    _changed.wait(hold, [&worker] { return worker._started; });
     hold.unlock();
-    worker->_thread.join();
-    delete worker;
+    worker._thread.join();
 }
 
 void runIndexed(ThreadPool* pool, size_t count, const std::function<void(size_t index)>& job)

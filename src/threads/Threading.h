@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,7 +75,8 @@ private:
     void _spawnWorkers(uint64_t count);
     // shown: what the refusal message prints for the job.
     bool _queue(PoolJob&& job, MTRand* rand, const void* shown);
-    void _joinWorker(WorkerThread* worker);
+    // Waits until the worker's thread exists, then joins it.
+    void _joinWorker(WorkerThread& worker);
 
     // _mutex guards every member below. _work announces queued jobs (and stop jobs) to the
     // workers; _changed announces the end of a batch and a started worker to the waiters.
@@ -86,9 +88,9 @@ private:
     bool _quitting = false;
     uint32_t _busy = 0;
     std::exception_ptr _failure;  // the first exception of the current batch
-    std::vector<WorkerThread*> _workers;
+    std::vector<std::unique_ptr<WorkerThread>> _workers;
     // Workers let go by quit(false); still running until they take their stop job.
-    std::vector<WorkerThread*> _detached;
+    std::vector<std::unique_ptr<WorkerThread>> _detached;
 };
 
 // Runs job(i) for i = 0 .. count-1 as one batch on the pool, or on the calling thread where the

@@ -11,8 +11,14 @@
 // and into the population's free list: to set up a state directly, or to check one that no
 // accessor shows.
 struct AgentProbe {
-    static const std::vector<MatchingAgent*>& freeList(const AgentMgr& mgr) { return mgr._freeList; }
-    static const MatchingAgent* loadedAgent(const AgentMgr& mgr) { return mgr._loadedAgent; }
+    static std::vector<MatchingAgent*> freeList(const AgentMgr& mgr)
+    {
+        std::vector<MatchingAgent*> out;
+        for (const auto& agent : mgr._freeList)
+            out.push_back(agent.get());
+        return out;
+    }
+    static const MatchingAgent* loadedAgent(const AgentMgr& mgr) { return mgr._loadedAgent.get(); }
 
     static double& globalScore(MatchingAgent& agent) { return agent._globalScore; }
     static double globalScore(const MatchingAgent& agent) { return agent._globalScore; }
