@@ -77,6 +77,7 @@ struct AlgorithmSettings {
     double clusterSimilaritySupport;
     double clusterMemberSupport;
     unsigned clusterFringe;
+    unsigned clusterSplit;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.
