@@ -104,7 +104,7 @@ void Evo::createSeededPopulation(unsigned count)
     const unsigned built = std::min(count, 2 * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
-    ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
+    ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
     makeAgents(_mgr->agents(), built, 0,
                [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
                STREAM_SEEDED);
@@ -415,9 +415,9 @@ void Evo::recomputeMaxNodeCount(MatchingAgent* agent)
 void Evo::recomputeNodeCounts(MatchingAgent* agent)
 {
     for (size_t g = 1; g < agent->mappings().size(); ++g) {
-        const std::vector<const ProteinNode*>& nodes = agent->mappings()[g].nodes;
-        for (size_t q = nodes.size(); q-- > 1;) {
-            if (nodes[q]) {
+        const std::vector<uint32_t>& ids = agent->mappings()[g].ids;
+        for (size_t q = ids.size(); q-- > 1;) {
+            if (ids[q]) {
                 agent->nodeCounts()[g] = unsigned(q);
                 break;
             }

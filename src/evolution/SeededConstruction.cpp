@@ -28,7 +28,6 @@ struct Scratch {
     std::vector<uint32_t> waiting;
     std::vector<uint32_t> target;   // by position: where its tuple goes when group 0 moves
     std::vector<uint32_t> ids;
-    std::vector<const ProteinNode*> nodes;
 };
 
 Scratch& scratch()
@@ -57,11 +56,7 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     std::vector<unsigned> order;
     for (unsigned g = 1; g < n; ++g)
         order.push_back(g);
-    auto shuffle = [&] {
-        for (size_t i = order.size(); i > 1; --i)
-            std::swap(order[i - 1], order[rand.randInt(unsigned(i - 1))]);
-    };
-    shuffle();
+    shuffle(order, rand);
     uint32_t placed = 1;
     for (unsigned g : order) {
         assignGroup(agent, rand, g, placed, false, noise);
@@ -70,10 +65,33 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
             bar->Step();
     }
     order.push_back(0);
+    sweepGroups(agent, rand, order, sweeps, noise, bar);
+}
+
+void SeededConstruction::Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
+                               ProgressBar* bar) const
+{
+    std::vector<unsigned> order;
+    for (unsigned g = 0; g < _data.groupCount(); ++g)
+        order.push_back(g);
+    sweepGroups(agent, rand, order, sweeps, noise, bar);
+}
+
+void SeededConstruction::shuffle(std::vector<unsigned>& order, MTRand& rand)
+{
+    for (size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[rand.randInt(unsigned(i - 1))]);
+}
+
+void SeededConstruction::sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order,
+                                     unsigned sweeps, double noise, ProgressBar* bar) const
+{
+    const unsigned n = _data.groupCount();
+    const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
     for (unsigned s = 0; s < sweeps; ++s) {
-        shuffle();
+        shuffle(order, rand);
         for (unsigned g : order) {
-            assignGroup(agent, rand, g, placed & ~(1u << g), true, noise);
+            assignGroup(agent, rand, g, all & ~(1u << g), true, noise);
             if (bar)
                 bar->Step();
         }
@@ -112,7 +130,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 s.profit[p] += e.similarity;
             }
         }
-        const ProteinNode* node = _data.defaultMappings()[g].nodes[v - 1];
+        const ProteinNode* node = _data.defaultMappings()[g].nodeById[v];
         if (topology) {
             touch(myIndex[v - 1]);
             for (unsigned y : node->neighborIds) {
@@ -120,7 +138,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 for (unsigned h = 0; h < n; ++h) {
                     if (!((others >> h) & 1))
                         continue;
-                    const ProteinNode* partner = agent->mappings()[h].nodes[q];
+                    const ProteinNode* partner = agent->mappings()[h].node(q);
                     if (!partner)
                         continue;
                     const std::vector<unsigned>& index = agent->index()[h];
@@ -186,12 +204,10 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
         return;
     }
     std::fill(mine.ids.begin(), mine.ids.end(), 0u);
-    std::fill(mine.nodes.begin(), mine.nodes.end(), nullptr);
     std::vector<unsigned>& index = agent->index()[g];
     for (unsigned v = 1; v <= count; ++v) {
         const uint32_t p = s.assigned[v];
         mine.ids[p] = v;
-        mine.nodes[p] = _data.defaultMappings()[g].nodes[v - 1];
         index[v - 1] = p;
     }
 }
@@ -213,12 +229,10 @@ void SeededConstruction::moveTuplesToGroupZero(MatchingAgent* agent) const
     for (unsigned h = 1; h < _data.groupCount(); ++h) {
         NodeMapping& m = agent->mappings()[h];
         s.ids.assign(m.ids.begin(), m.ids.end());
-        s.nodes.assign(m.nodes.begin(), m.nodes.end());
         std::vector<unsigned>& index = agent->index()[h];
         for (unsigned p = 0; p < length; ++p) {
             const uint32_t t = s.target[p];
             m.ids[t] = s.ids[p];
-            m.nodes[t] = s.nodes[p];
             if (s.ids[p])
                 index[s.ids[p] - 1] = t;
         }
