@@ -1,36 +1,17 @@
-#include "evolution/Evolution.h"
-#include "model/AgentMgr.h"
+#include "evolution/EvolutionLocalSearch.h"
+
+#include "evolution/AgentEdits.h"
 #include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
 #include "precalc/DataHolder.h"
+#include "precalc/NodeCandidates.h"
 #include "threads/MTRand.h"
 
-void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p)
 {
-    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
-    recomputeNodeCounts(agent);
-    agent->lastOperator = OP_SEEDED;
-    agent->previousOperator = 0;
-    markChanged(agent, allGroups());
-}
-
-void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
-{
-    agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
-    const unsigned length = _data.maxNodeCount;
-    const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
-    for (unsigned g = 1; g < _data.groupCount(); ++g)
-        for (unsigned i = 0; i < swaps; ++i)
-            swapPositions(agent, g, rand.randInt(length - 1), rand.randInt(length - 1));
-    recomputeMaxNodeCount(agent);
-    agent->lastOperator = OP_SEEDED;
-    agent->previousOperator = 0;
-    markChanged(agent, allGroups());
-}
-
-unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const
-{
-    const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
+    MTRand& rand = ctx.rand;
+    const unsigned n = ctx.data.groupCount();
+    const unsigned length = ctx.data.maxNodeCount;
     const ProteinNode* node = agent->_mappings[g].nodes[p];
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
@@ -44,34 +25,35 @@ unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsign
             return agent->_index[h][z - 1];
         }
     } else if (node && kind == 2) {
-        const NodeCandidates::Range similar = _candidates->candidates(g, node->id, h);
+        const NodeCandidates::Range similar = ctx.candidates->candidates(g, node->id, h);
         if (similar.size())
             return agent->_index[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
     }
     return rand.randInt(length - 1);
 }
 
-unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
+unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves)
 {
-    agent->copyFromAgent(*useParent(parent));
-    const unsigned n = _data.groupCount();
-    const unsigned length = _data.maxNodeCount;
+    MTRand& rand = ctx.rand;
+    agent->copyFromAgent(*parent);
+    const unsigned n = ctx.data.groupCount();
+    const unsigned length = ctx.data.maxNodeCount;
     unsigned changed = 0;
     if (n < 2 || length < 2)
         return changed;
     for (unsigned m = 0; m < moves; ++m) {
         const unsigned g = 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);
-        const unsigned q = localSearchTarget(agent, rand, g, p);
+        const unsigned q = localSearchTarget(ctx, agent, g, p);
         if (p == q)
             continue;
         // Only improving moves: annealing (worse moves taken with a probability falling over the
         // offspring's moves) ended with worse scores on the eight-network set.
-        if (_moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
-            swapPositionsExact(agent, g, p, q);
+        if (ctx.moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
+            AgentEdits::swapPositionsExact(agent, g, p, q);
             changed |= 1u << g;
         }
     }
-    recomputeMaxNodeCount(agent);
+    AgentEdits::recomputeMaxNodeCount(agent);
     return changed;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionGreedyInitialization.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
@@ -33,8 +35,8 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         settled->_mappings[1].hashValid = false;
         MatchingAgent* edited = mgr._agents[1];
         MTRand rand(9);
-        evo.initMappingRandom(edited, rand, evo.allGroups());
-        evo.markChanged(edited, evo.allGroups());
+        initMappingRandom(evo.context(rand), edited, AgentEdits::allGroups(evo._data));
+        AgentEdits::markChanged(evo._data, edited, AgentEdits::allGroups(evo._data));
         evo.calcScores();
         EXPECT_EQ(settled->_globalScore, 42.0);
         EXPECT_FALSE(settled->_mappings[1].hashValid);

@@ -1,0 +1,12 @@
+#pragma once
+#include "evolution/OperatorContext.h"
+
+class MatchingAgent;
+
+// Copies the parent (its caches current) and applies `moves` node moves, each in one group and
+// kept when it lowers the global score; returns the mask of the groups changed. The caches
+// stay exact. Needs the context's move evaluator and node candidates.
+unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves);
+// A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
+// where a similar node stands, or anywhere.
+unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p);
