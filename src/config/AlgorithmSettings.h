@@ -70,6 +70,9 @@ struct AlgorithmSettings {
     double clusterSupport;
     double clusterSimilaritySupport;
     double clusterMemberSupport;
+    // 1 adds the offspring each operator made and the new best agents it gave to the console's
+    // operator statistics.
+    unsigned operatorReport;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

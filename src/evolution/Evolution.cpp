@@ -73,6 +73,7 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
     for (unsigned op = 0; op < OP_MAX; ++op) {
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
+        _opMadeCount[op].store(0);
     }
     if (data.ready)
         buildTables();
@@ -230,7 +231,9 @@ void Evo::CreateOffspring(unsigned count)
     _mgr->AssertCompacted();
     beginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    makeAgents(_offspring, count, unsigned(double(count) * share), mutateMT, STREAM_OFFSPRING);
+    const unsigned greedy = unsigned(double(count) * share);
+    _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
+    makeAgents(_offspring, count, greedy, mutateMT, STREAM_OFFSPRING);
 }
 
 void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
@@ -481,6 +484,7 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
             _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
         }
     }
+    _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);
     agent->previousOperator = mutation ? before : 0;
     agent->lastOperator = op;

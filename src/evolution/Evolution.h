@@ -53,6 +53,8 @@ public:
     // Operator counters, exact under concurrent jobs.
     unsigned opSuccessCount(unsigned op) const { return _opSuccessCount[op].load(); }
     unsigned opAttemptCount(unsigned op) const { return _opAttemptCount[op].load(); }
+    // Offspring made by the operator (the greedy initialisation's share of a round included).
+    unsigned opMadeCount(unsigned op) const { return _opMadeCount[op].load(); }
 
     // Makes the parent once-flags for the current population; run on the main thread before
     // offspring are made (CreateOffspring does it).
@@ -104,6 +106,7 @@ public:
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
+    std::atomic<unsigned> _opMadeCount[OP_MAX];
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
