@@ -68,7 +68,7 @@ std::unique_ptr<BenchNetworks> load(const std::string& dataset, bool directed, b
         s.weightSeqSim = 0.5;
     }
     s.CheckAndApply();
-    nets->data.holder = &nets->registry;
+    nets->data.setHolder(&nets->registry);
     if (!nets->registry.Prepare() || !nets->data.Precalc())
         return nullptr;
     return nets;

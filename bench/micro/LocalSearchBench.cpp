@@ -48,7 +48,7 @@ void BM_MoveEvaluation(benchmark::State& state)
     if (!s)
         s = std::make_unique<Seeded>(nets->data);
     const unsigned groups = nets->data.groupCount();
-    const unsigned length = nets->data.maxNodeCount;
+    const unsigned length = nets->data.maxNodeCount();
     MTRand rand(11);
     const OperatorContext ctx = s->evo.context(rand);
     double sum = 0.0;

@@ -10,6 +10,7 @@
 #include "BenchNetworks.h"
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 
 namespace {
 
@@ -20,24 +21,24 @@ const char* const kEightGroups = "napabench-v1-8way-DMR-family1";
 // leaves them.
 std::unique_ptr<MatchingAgent> shuffledAgent(const BenchNetworks& nets, uint32_t seed)
 {
-    auto agent = std::make_unique<MatchingAgent>(nets.data, nets.data.defaultMappings);
+    auto agent = std::make_unique<MatchingAgent>(nets.data, nets.data.defaultMappings());
     std::mt19937 rng(seed);
     for (unsigned g = 1; g < nets.data.groupCount(); ++g) {
-        NodeMapping& m = agent->_mappings[g];
+        NodeMapping& m = agent->mappings()[g];
         for (size_t k = m.size() - 1; k > 0; --k) {
             const size_t r = std::uniform_int_distribution<size_t>(0, k)(rng);
             std::swap(m.ids[k], m.ids[r]);
             std::swap(m.nodes[k], m.nodes[r]);
         }
-        GEDPopulateIndex(m, agent->_index[g]);
+        GEDPopulateIndex(m, agent->index()[g]);
         unsigned last = 0;
         for (unsigned k = 0; k < m.size(); ++k)
             if (m.ids[k])
                 last = k;
-        agent->_nodeCounts[g] = last;
+        agent->nodeCounts()[g] = last;
     }
-    agent->_maxNodeCount = *std::max_element(agent->_nodeCounts.begin(), agent->_nodeCounts.end());
-    for (MatchingPair* pair : agent->_pairs)
+    agent->recomputeMaxNodeCount();
+    for (const auto& pair : agent->pairs())
         pair->makeDirtyPair();
     agent->markGlobalDirty();
     return agent;
@@ -53,7 +54,7 @@ BenchNetworks* networksOrSkip(benchmark::State& state, const char* dataset, bool
 
 void makeStale(MatchingAgent& agent)
 {
-    for (MatchingPair* pair : agent._pairs)
+    for (const auto& pair : agent.pairs())
         pair->makeDirtyPair();
     agent.markGlobalDirty();
 }
@@ -64,8 +65,8 @@ void BM_PositionScore(benchmark::State& state)
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 1);
-    MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
-    const unsigned length = unsigned(pair._positionScore.size());
+    MatchingPair& pair = *agent->pairs()[size_t(state.range(0))];
+    const unsigned length = unsigned(AgentProbe::positionScores(pair).size());
     unsigned k = 0;
     for (auto _ : state) {
         pair.markPositionDirty(k);
@@ -81,15 +82,15 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
     if (!nets)
         return;
     auto agent = shuffledAgent(*nets, 2);
-    MatchingPair& pair = *agent->_pairs[size_t(state.range(0))];
+    MatchingPair& pair = *agent->pairs()[size_t(state.range(0))];
     for (auto _ : state) {
         GEDInfo info;
-        calcWholeGEDIndexed(nets->data, pair._mappingFirst, pair._mappingSecond, info, pair._indexFirst.data(),
-                            pair._indexSecond.data());
+        calcWholeGEDIndexed(nets->data, pair.mappingFirst(), pair.mappingSecond(), info, pair.indexFirst().data(),
+                            pair.indexSecond().data());
         benchmark::DoNotOptimize(info);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(pair._mappingFirst.size()));
-    state.counters["directed"] = nets->data.directed;
+    state.SetItemsProcessed(state.iterations() * int64_t(pair.mappingFirst().size()));
+    state.counters["directed"] = nets->data.directed();
 }
 
 // Argument 0: the default weights (edit distance only); 1: the pair-score sum weighted too,
@@ -137,11 +138,11 @@ void BM_SubTupleScores(benchmark::State& state, const char* dataset)
     const unsigned all = (1u << nets->data.groupCount()) - 1;
     for (auto _ : state) {
         double sum = 0.0;
-        for (unsigned p = 0; p <= agent->_maxNodeCount; ++p)
+        for (unsigned p = 0; p <= agent->maxNodeCount(); ++p)
             sum += agent->subTupleScore(all, p);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(agent->_maxNodeCount + 1));
+    state.SetItemsProcessed(state.iterations() * int64_t(agent->maxNodeCount() + 1));
 }
 
 // Heap bytes of one agent from the sizes of its members.
@@ -163,18 +164,18 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
 double measuredBytes(const MatchingAgent& a)
 {
     double bytes = sizeof(MatchingAgent);
-    for (size_t g = 0; g < a._mappings.size(); ++g) {
-        const NodeMapping& m = a._mappings[g];
+    for (size_t g = 0; g < a.mappings().size(); ++g) {
+        const NodeMapping& m = a.mappings()[g];
         bytes += sizeof(NodeMapping) + m.ids.capacity() * sizeof(uint32_t) + m.nodes.capacity() * sizeof(void*);
-        bytes += sizeof(std::vector<unsigned>) + a._index[g].capacity() * sizeof(unsigned);
+        bytes += sizeof(std::vector<unsigned>) + a.index()[g].capacity() * sizeof(unsigned);
     }
-    bytes += a._nodeCounts.capacity() * sizeof(unsigned);
+    bytes += a.nodeCounts().capacity() * sizeof(unsigned);
     // The pair list and the equally long scratch list of the subset scores.
-    bytes += 2 * a._pairs.capacity() * sizeof(void*) + a._pairFlags.capacity() / 8.0;
-    for (const MatchingPair* p : a._pairs)
-        bytes += sizeof(MatchingPair) + p->_positionScore.capacity() * sizeof(double);
-    bytes += a._subMappings.capacity() * sizeof(SubMappingScore);
-    bytes += a._tupleScores.capacity() * sizeof(double);
+    bytes += 2 * a.pairs().capacity() * sizeof(void*) + a.pairFlags().capacity() / 8.0;
+    for (const auto& p : a.pairs())
+        bytes += sizeof(MatchingPair) + AgentProbe::positionScores(*p).capacity() * sizeof(double);
+    bytes += AgentProbe::subMappings(a).capacity() * sizeof(SubMappingScore);
+    bytes += a.tupleScores().capacity() * sizeof(double);
     return bytes;
 }
 
@@ -187,7 +188,7 @@ void BM_AgentMemory(benchmark::State& state)
         return;
     auto agent = shuffledAgent(*nets, 7);
     const unsigned groups = nets->data.groupCount();
-    const unsigned length = nets->data.maxNodeCount;
+    const unsigned length = nets->data.maxNodeCount();
     std::vector<unsigned> nodes;
     for (unsigned g = 0; g < groups; ++g)
         nodes.push_back(nets->data.nodeCount(g));

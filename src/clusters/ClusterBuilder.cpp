@@ -21,7 +21,7 @@ ClusterBuilder::ClusterBuilder(const DataHolder& data, const NodeCandidates& sim
     uint32_t total = 0;
     for (unsigned g = 0; g < _groups; ++g) {
         _base.push_back(total);
-        total += _data.edges[g].nodeCount();
+        total += _data.edges()[g].nodeCount();
     }
     _cluster.assign(total, NONE);
 }
@@ -35,7 +35,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
     for (unsigned g = 0; g < _groups && g < alignment.size(); ++g) {
         for (uint32_t p = 0; p < length && p < alignment[g].ids.size(); ++p) {
             const uint32_t id = alignment[g].ids[p];
-            if (id && id <= _data.edges[g].nodeCount()) {
+            if (id && id <= _data.edges()[g].nodeCount()) {
                 _clusterOf(g, id) = p;
                 ++_count[size_t(p) * _groups + g];
             }
@@ -56,7 +56,7 @@ void ClusterBuilder::_collectLinks()
 {
     _links.clear();
     for (unsigned g = 0; g < _groups; ++g) {
-        const Adjacency& adj = _data.edges[g];
+        const Adjacency& adj = _data.edges()[g];
         for (unsigned u = 1; u <= adj.nodeCount(); ++u) {
             const uint32_t cu = _clusterOf(g, u);
             if (cu == NONE)
@@ -145,7 +145,7 @@ ClusterBuilder::Standing ClusterBuilder::_standing(unsigned g, unsigned id, uint
     const uint32_t others = ~(1u << g);
     unsigned conserved = 0;
     uint32_t linked = 0;
-    const Adjacency& adj = _data.edges[g];
+    const Adjacency& adj = _data.edges()[g];
     for (const uint32_t* e = adj.begin(id); e != adj.end(id); ++e) {
         const uint32_t cw = _cluster[_base[g] + Adjacency::idOf(*e) - 1];
         if (cw == NONE)
@@ -164,7 +164,7 @@ unsigned ClusterBuilder::_sweep(const ClusterParams& params)
     _collectLinks();
     unsigned moved = 0;
     for (unsigned g = 0; g < _groups; ++g) {
-        for (unsigned id = 1; id <= _data.edges[g].nodeCount(); ++id) {
+        for (unsigned id = 1; id <= _data.edges()[g].nodeCount(); ++id) {
             uint32_t& mine = _clusterOf(g, id);
             const uint32_t current = mine;
             _gatherHits(g, id);

@@ -127,7 +127,6 @@ namespace {
 // A similarity file of one pair: "G1 G2 Gf file", Gf being the group of its first column.
 int registerPairList(ProgramState& state, char** params, const char* option, unsigned format)
 {
-    state._dataHolder.seqSimScores.resize(settings(state).pairCount, nullptr);
     unsigned lo, hi;
     if (!lookupPair(state, params, option, lo, hi))
         return -1;

@@ -36,10 +36,10 @@ void Logger::log(uint32_t t, uint32_t secs, const MatchingAgent& a)
     const unsigned full = a.getGlobalGEDRawFull();
     const unsigned partial = a.getGlobalGEDRawPartial();
     bool failed = fprintf(_file, "%u\t%lf\t%u\t%lf\t%lf\t%u\t%u", t, score, secs, ec, ps, full, partial) < 0;
-    for (const MatchingPair* p : a._pairs)
+    for (const auto& p : a.pairs())
         if (fprintf(_file, "\t%lf", p->getGEDScore()) < 0)
             failed = true;
-    for (const MatchingPair* p : a._pairs) {
+    for (const auto& p : a.pairs()) {
         if (fprintf(_file, "\t%lf", p->getEdgeCorrectness()) < 0) {
             failed = true;
             break;

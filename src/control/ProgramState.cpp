@@ -23,7 +23,7 @@ volatile sig_atomic_t ProgramState::_isSaving = 0;
 ProgramState::ProgramState(ThreadPool* pool)
     : _userSettings(), _registry(_userSettings), _dataHolder(_userSettings), _pool(pool)
 {
-    _dataHolder.pool = pool;
+    _dataHolder.setPool(pool);
 }
 
 bool ProgramState::Init(IProblemSolver& solver)
@@ -58,7 +58,7 @@ bool ProgramState::Init(IProblemSolver& solver)
         }
     }
 
-    if (!_dataHolder.ready) {
+    if (!_dataHolder.ready()) {
         if (!Prepare()) {
             Console::Error("ERROR: ProgramState::Prepare() failed!\n");
             return false;
@@ -88,7 +88,7 @@ bool ProgramState::Init(IProblemSolver& solver)
 bool ProgramState::Prepare()
 {
     // A state file may carry a second PREPARE line; the tables are built only once.
-    if (_dataHolder.ready)
+    if (_dataHolder.ready())
         return true;
     // A failed attempt may leave the registry half-numbered; it is never repeated.
     if (_prepareTried)
@@ -121,7 +121,7 @@ bool ProgramState::Prepare()
             "list)\n");
         return false;
     }
-    _dataHolder.holder = &_registry;
+    _dataHolder.setHolder(&_registry);
     // Only said when it matters, so that the console of every other run reads as before.
     const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);
     const double available = GetAvailableMemoryBytes();

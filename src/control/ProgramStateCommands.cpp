@@ -132,7 +132,7 @@ bool ProgramState::SetupGroupCount(unsigned n, const std::string& what)
 bool ProgramState::inputStillOpen(const char* what) const
 {
     // The tables are built from the input once; later changes would leave them inconsistent.
-    if (!_dataHolder.ready)
+    if (!_dataHolder.ready())
         return true;
     Console::Error("ProgramState: %s comes after the preparation; the data are already prepared\n", what);
     return false;
@@ -343,7 +343,7 @@ bool ProgramState::cmdBlastmtx(const std::string& args)
 
 bool ProgramState::cmdPrepare(const std::string&)
 {
-    if (_prepareTried && !_dataHolder.ready) {
+    if (_prepareTried && !_dataHolder.ready()) {
         Console::Error("ProgramState: PREPARE: the preparation failed before and is not repeated\n");
         return false;
     }

@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, EdgeCorrectness ec)
 
 unsigned mappingLength(const MatchingAgent& agent)
 {
-    return agent._mappings.empty() ? 0 : unsigned(agent._mappings[0].nodes.size());
+    return agent.mappings().empty() ? 0 : unsigned(agent.mappings()[0].nodes.size());
 }
 
 const std::string& nodeName(const ProteinNode* node)
@@ -51,11 +51,11 @@ template <typename Visit>
 void forEachConservedPair(const MatchingAgent& agent, Visit visit)
 {
     const unsigned length = mappingLength(agent);
-    const size_t groups = agent._mappings.size();
+    const size_t groups = agent.mappings().size();
     const unsigned NOWHERE = 0xFFFFFFFFu;
     std::vector<std::vector<unsigned>> positionOf(groups);
     for (size_t g = 0; g < groups; ++g) {
-        const NodeMapping& m = agent._mappings[g];
+        const NodeMapping& m = agent.mappings()[g];
         for (unsigned p = 0; p < length; ++p) {
             const ProteinNode* node = m.nodes[p];
             if (!node)
@@ -70,7 +70,7 @@ void forEachConservedPair(const MatchingAgent& agent, Visit visit)
     for (unsigned x = 0; x < length; ++x) {
         touched.clear();
         for (size_t g = 0; g < groups; ++g) {
-            const ProteinNode* u = agent._mappings[g].nodes[x];
+            const ProteinNode* u = agent.mappings()[g].nodes[x];
             if (!u)
                 continue;
             for (const Node* n : u->neighbors) {
@@ -143,7 +143,7 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
         const unsigned n = i + 1;
         out << "## Network " << n << " name:          " << groupNames[i] << "\n";
         out << "## Network " << n << " nodes:         " << run.registry.nodesById[i].size() << "\n";
-        out << "## Network " << n << " edges:         " << run.data.groupEdgeCount[i] << "\n";
+        out << "## Network " << n << " edges:         " << run.data.groupEdgeCount()[i] << "\n";
         out << "##\n";
     }
     out << "##\n##\n";
@@ -160,8 +160,8 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
     unsigned k = 0;
     for (unsigned i = 0; i < groups; ++i) {
         for (unsigned j = i + 1; j < groups; ++j, ++k) {
-            const MatchingPair& p = *a._pairs[k];
-            const GEDInfo& g = p._gedInfo;
+            const MatchingPair& p = *a.pairs()[k];
+            const GEDInfo& g = p.gedInfo();
             const unsigned ged = (g[1] + g[2] + g[3] + g[4] + g[8] + g[12]) / 2;
             out << "## " << groupNames[i] << " vs. " << groupNames[j] << "\tscore: " << p.getFinalScore()
                 << "\tGED: " << ged;
@@ -184,12 +184,12 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
         out << groupNames[g] << "\t";
     out << " Sco\tGed\tAdd\tRem\tFlp\n";
 
-    const size_t pairs = a._pairs.size();
+    const size_t pairs = a.pairs().size();
     for (unsigned pos = 0; pos < length; ++pos) {
-        for (const NodeMapping& m : a._mappings)
+        for (const NodeMapping& m : a.mappings())
             out << nodeName(m.nodes[pos]) << "\t";
         double sum = 0.0;
-        for (const MatchingPair* p : a._pairs)
+        for (const auto& p : a.pairs())
             sum += p->getPairScore(pos);
         out << sum / double(pairs) << "\t" << "\n";
     }
@@ -203,9 +203,9 @@ void ResultPrinter::AlignedEdges(const RunResults& run, std::ostream& out)
         if (h < 2)
             return;
         out << h;
-        for (size_t g = 0; g < a._mappings.size(); ++g)
+        for (size_t g = 0; g < a.mappings().size(); ++g)
             if (mask & (1u << g))
-                out << "\t" << a._mappings[g].nodes[x]->proto->name << " " << a._mappings[g].nodes[y]->proto->name;
+                out << "\t" << a.mappings()[g].nodes[x]->proto->name << " " << a.mappings()[g].nodes[y]->proto->name;
         out << "\n";
     });
 }
@@ -217,7 +217,7 @@ void ResultPrinter::EdgeTable(const RunResults& run, std::ostream& out)
     forEachConservedPair(a, [&](unsigned x, unsigned y, uint32_t mask) {
         out << x + 1 << "\t" << y + 1 << "\t" << popCount(mask) << "\t";
         const char* separator = "";
-        for (size_t g = 0; g < a._mappings.size(); ++g)
+        for (size_t g = 0; g < a.mappings().size(); ++g)
             if (mask & (1u << g)) {
                 out << separator << run.registry.groupNames[g];
                 separator = ",";
@@ -242,30 +242,30 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
     for (unsigned g = 0; g < groups; ++g)
         out << "\t" << run.registry.groupNames[g];
     out << "\tscore\tconserved_edges\tsim_pairs\tsim_sum\n";
-    const std::vector<PairScoreTable*>& lists = run.data.seqSimScores;
+    const PairScoreTables& lists = run.data.seqSimScores();
     for (unsigned pos = 0; pos < length; ++pos) {
         bool any = false;
-        for (const NodeMapping& m : a._mappings)
+        for (const NodeMapping& m : a.mappings())
             any = any || m.nodes[pos];
         if (!any)
             continue;
         out << pos + 1;
-        for (size_t g = 0; g < a._mappings.size(); ++g)
-            out << "\t" << nodeName(a._mappings[g].nodes[pos]);
+        for (size_t g = 0; g < a.mappings().size(); ++g)
+            out << "\t" << nodeName(a.mappings()[g].nodes[pos]);
         double score = 0.0, simSum = 0.0;
         unsigned simPairs = 0;
         for (unsigned i = 0, k = 0; i < groups; ++i) {
             for (unsigned j = i + 1; j < groups; ++j, ++k) {
-                score += a._pairs[k]->getPairScore(pos);
+                score += a.pairs()[k]->getPairScore(pos);
                 double similarity = 0;
-                if (k < lists.size() && listedSimilarity(lists[k], a._mappings[i].ids[pos], a._mappings[j].ids[pos],
+                if (k < lists.size() && listedSimilarity(lists[k].get(), a.mappings()[i].ids[pos], a.mappings()[j].ids[pos],
                                                          run.settings.pairNullValue, similarity)) {
                     ++simPairs;
                     simSum += similarity;
                 }
             }
         }
-        out << "\t" << score / double(a._pairs.size()) << "\t" << conserved[pos] << "\t" << simPairs << "\t" << simSum
+        out << "\t" << score / double(a.pairs().size()) << "\t" << conserved[pos] << "\t" << simPairs << "\t" << simSum
             << "\n";
     }
 }
@@ -277,7 +277,7 @@ void ResultPrinter::BuildClusters(const RunResults& run, ClusterOutput& out)
     const unsigned candidates = 64;
     const auto start = std::chrono::steady_clock::now();
     // Node degrees say nothing of orthology: pairs without similarity data are left to the edges.
-    const NodeCandidates similar(run.data, candidates, run.data.pool, false);
+    const NodeCandidates similar(run.data, candidates, run.data.pool(), false);
     ClusterBuilder builder(run.data, similar);
     ClusterParams params;
     params.edgeWeight = run.settings.clusterEdgeWeight;
@@ -285,7 +285,7 @@ void ResultPrinter::BuildClusters(const RunResults& run, ClusterOutput& out)
     params.similaritySupport = run.settings.clusterSimilaritySupport;
     params.memberSupport = run.settings.clusterMemberSupport;
     ClusterSet& clusters = out.clusters;
-    const unsigned sweeps = builder.build(run.best._mappings, params, clusters);
+    const unsigned sweeps = builder.build(run.best.mappings(), params, clusters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t nodes = 0;
     for (unsigned c = 0; c < clusters.size(); ++c)

@@ -124,7 +124,7 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
         ReleaseEmergencyAddressSpace();
         // Nothing is saved now: a save needs memory too, and the files of the last save stay.
         const char* what = rounds                      ? "making a round"
-                           : !state._dataHolder.ready ? "preparing the tables"
+                           : !state._dataHolder.ready() ? "preparing the tables"
                                                       : "building the initial population";
         const MemoryEstimate need = MemoryEstimate::Of(state._registry, state._userSettings);
         Console::Error("KORVEL: ERROR: out of memory while %s. This run needs about %.1f GiB (tables %.1f GiB, "

@@ -15,18 +15,18 @@ unsigned allGroups(const DataHolder& data)
 
 void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
-    NodeMapping& m = agent->_mappings[g];
+    NodeMapping& m = agent->mappings()[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
         return;
     // Never lowered: the count must stay at or above every occupied position.
-    unsigned& count = agent->_nodeCounts[g];
+    unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
     std::swap(m.ids[j], m.ids[r]);
     std::swap(m.nodes[j], m.nodes[r]);
-    MatchingPair* pair = agent->_pairs[g - 1];
+    MatchingPair* pair = agent->pairs()[g - 1].get();
     pair->markPositionDirty(j);
     pair->markPositionDirty(r);
-    std::vector<unsigned>& index = agent->_index[g];
+    std::vector<unsigned>& index = agent->index()[g];
     if (m.ids[j])
         index[m.ids[j] - 1] = j;
     if (m.ids[r])
@@ -35,29 +35,26 @@ void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 
 void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
-    const NodeMapping& m = agent->_mappings[g];
+    const NodeMapping& m = agent->mappings()[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
         return;
-    unsigned& count = agent->_nodeCounts[g];
+    unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
     agent->swapEntries(g, j, r);
 }
 
 void recomputeMaxNodeCount(MatchingAgent* agent)
 {
-    unsigned m = 0;
-    for (unsigned c : agent->_nodeCounts)
-        m = std::max(m, c);
-    agent->_maxNodeCount = m;
+    agent->recomputeMaxNodeCount();
 }
 
 void recomputeNodeCounts(MatchingAgent* agent)
 {
-    for (size_t g = 1; g < agent->_mappings.size(); ++g) {
-        const std::vector<const ProteinNode*>& nodes = agent->_mappings[g].nodes;
+    for (size_t g = 1; g < agent->mappings().size(); ++g) {
+        const std::vector<const ProteinNode*>& nodes = agent->mappings()[g].nodes;
         for (size_t q = nodes.size(); q-- > 1;) {
             if (nodes[q]) {
-                agent->_nodeCounts[g] = unsigned(q);
+                agent->nodeCounts()[g] = unsigned(q);
                 break;
             }
         }
@@ -69,23 +66,23 @@ void markChanged(const DataHolder& data, MatchingAgent* agent, unsigned groups, 
 {
     const unsigned n = data.groupCount();
     agent->markGlobalDirty();
-    std::fill(agent->_pairFlags.begin(), agent->_pairFlags.end(), true);
+    std::fill(agent->pairFlags().begin(), agent->pairFlags().end(), true);
     for (unsigned k = 1; k < n; ++k) {
         if (!((groups >> (k & 31)) & 1))
             continue;
-        MatchingPair* first = agent->_pairs[k - 1];
+        MatchingPair* first = agent->pairs()[k - 1].get();
         if (!cachesExact)
             first->makeDirtyPair();
-        GEDPopulateIndex(agent->_mappings[k], first->_indexSecond);
-        agent->_mappings[k].hashValid = false;
+        GEDPopulateIndex(agent->mappings()[k], first->indexSecond());
+        agent->mappings()[k].hashValid = false;
         for (unsigned l = 1; l < n; ++l) {
             if (l == k)
                 continue;
             const unsigned idx = data.pairIdx(std::min(k, l), std::max(k, l));
-            if (agent->_pairFlags[idx]) {
+            if (agent->pairFlags()[idx]) {
                 if (!cachesExact)
-                    agent->_pairs[idx]->makeDirtyPair();
-                agent->_pairFlags[idx] = false;
+                    agent->pairs()[idx]->makeDirtyPair();
+                agent->pairFlags()[idx] = false;
             }
         }
     }
@@ -111,7 +108,7 @@ double sumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned
 {
     double sum = 0.0;
     for (unsigned idx : sp.all)
-        sum += agent->_pairs[idx]->getPairScore(pos);
+        sum += agent->pairs()[idx]->getPairScore(pos);
     return sum;
 }
 

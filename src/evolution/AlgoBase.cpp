@@ -22,10 +22,10 @@ bool needsScoring(const MatchingAgent* agent)
 {
     if (!agent->anyGlobalDirty())
         return false;
-    if (agent->_dirtyGlobalScore != 0.0)
+    if (agent->globalScoreStale())
         return true;
-    for (const MatchingPair* pair : agent->_pairs)
-        if (!pair->_mappingSecond.hashValid)
+    for (const auto& pair : agent->pairs())
+        if (!pair->mappingSecond().hashValid)
             return true;
     return false;
 }
@@ -35,12 +35,12 @@ bool needsScoring(const MatchingAgent* agent)
 void AlgoBase::scoreAgent(MatchingAgent* agent)
 {
     agent->getGlobalScore();
-    for (MatchingPair* pair : agent->_pairs)
-        pair->_mappingSecond.hashIfInvalid();
+    for (const auto& pair : agent->pairs())
+        pair->mappingSecond().hashIfInvalid();
 }
 
 AlgoBase::AlgoBase(const DataHolder& data, ThreadPool* pool)
-    : _pool(pool), _data(data), _settings(&data.settings)
+    : _pool(pool), _data(data), _settings(&data.settings())
 {
     if (!_pool)
         _rand = new MTRand(MTRand::hash(time(nullptr), clock()));

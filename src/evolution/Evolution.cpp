@@ -75,7 +75,7 @@ Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
         _opAttemptCount[op].store(0);
         _opMadeCount[op].store(0);
     }
-    if (data.ready)
+    if (data.ready())
         buildTables();
 }
 
@@ -159,7 +159,7 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
     agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
         for (unsigned i = 0; i < swaps; ++i)
@@ -208,8 +208,8 @@ void Evo::prepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
     parent->setSubMappingsScores();
-    for (const MatchingPair* pair : parent->_pairs)
-        for (unsigned p = 0; p <= parent->_maxNodeCount; ++p)
+    for (const auto& pair : parent->pairs())
+        for (unsigned p = 0; p <= parent->maxNodeCount(); ++p)
             pair->getPairScore(p);
 }
 
@@ -386,7 +386,7 @@ int makeDirected(Breeding& b, MatchingAgent* agent, unsigned& changed)
     MatchingAgent* parent = b.rankedParent();
     changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, parent, true);
     unsigned tuples, tried;
-    drawDirectedMutationSizes(b.ctx.rand, parent->_maxNodeCount, tuples, tried);
+    drawDirectedMutationSizes(b.ctx.rand, parent->maxNodeCount(), tuples, tried);
     return doDirectedMutationMulti(b.ctx, agent, changed, tuples, tried) ? OP_DIRECTMUT : OP_UNDEF;
 }
 

@@ -15,7 +15,7 @@ const uint32_t UNASSIGNED = 0xFFFFFFFFu;
 // Positions a parent offers: 0 .. its node-count bound (none for an all-ones bound).
 unsigned parentSpan(const MatchingAgent* parent, unsigned length)
 {
-    const unsigned T = parent->_maxNodeCount;
+    const unsigned T = parent->maxNodeCount();
     return T == 0xFFFFFFFFu ? 0 : std::min(T, length - 1) + 1;
 }
 
@@ -33,13 +33,13 @@ unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, co
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const MatchingAgent* parent = parents[p];
-        const unsigned span = parentSpan(parent, ctx.data.maxNodeCount);
+        const unsigned span = parentSpan(parent, ctx.data.maxNodeCount());
         for (unsigned pos = 0; pos < span; ++pos) {
             if (occupied[pos] & placeable)
                 continue;
             bool real = false;
             for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
-                real = parent->_mappings[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
+                real = parent->mappings()[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
             if (real)
                 list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
         }
@@ -71,9 +71,9 @@ void doOctopusCrossoverMultiAssignLeftovers(const OperatorContext& ctx, Matching
     const unsigned n = ctx.data.groupCount();
     std::vector<unsigned>& list = ctx.scratch.list;
     for (unsigned g = 1; g < n; ++g) {
-        NodeMapping& m = offspring->_mappings[g];
-        std::vector<unsigned>& index = offspring->_index[g];
-        const std::vector<const ProteinNode*>& nodeOf = ctx.data.defaultMappings[g].nodes;
+        NodeMapping& m = offspring->mappings()[g];
+        std::vector<unsigned>& index = offspring->index()[g];
+        const std::vector<const ProteinNode*>& nodeOf = ctx.data.defaultMappings()[g].nodes;
         const unsigned L = unsigned(m.size());
         auto place = [&](unsigned pos, unsigned id) {
             m.ids[pos] = id;
@@ -135,7 +135,7 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
 {
     MTRand& rand = ctx.rand;
     const unsigned n = ctx.data.groupCount();
-    const unsigned L = ctx.data.maxNodeCount;
+    const unsigned L = ctx.data.maxNodeCount();
     unsigned M = 0, total = 0;
     for (unsigned p = 0; p < count; ++p) {
         const unsigned span = parentSpan(parents[p], L);
@@ -158,10 +158,10 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
     }
     const uint32_t stamp = scratch.stamp;
 
-    offspring->_initializeMappingsDummy(M, ctx.settings.basicHealth);
+    offspring->initializeMappingsDummy(M, ctx.settings.basicHealth);
     // Nothing of the object's former content may survive beside the placed nodes.
     for (unsigned g = 1; g < n; ++g) {
-        NodeMapping& m = offspring->_mappings[g];
+        NodeMapping& m = offspring->mappings()[g];
         std::fill(m.ids.begin() + M, m.ids.end(), 0u);
         std::fill(m.nodes.begin() + M, m.nodes.end(), nullptr);
     }
@@ -196,10 +196,10 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
             bool fits = true, real = false;
             for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
                 const unsigned g = groups[gi];
-                if (offspring->_mappings[g].nodes[pos]) {
+                if (offspring->mappings()[g].nodes[pos]) {
                     fits = false;
-                } else if (parent->_mappings[g].nodes[pos]) {
-                    fits = used(parent->_mappings[g].ids[pos], g) != stamp;
+                } else if (parent->mappings()[g].nodes[pos]) {
+                    fits = used(parent->mappings()[g].ids[pos], g) != stamp;
                     real = true;
                 }
             }
@@ -207,9 +207,9 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
                 continue;
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
-                offspring->_setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->_mappings[g].nodes[pos]) {
-                    used(parent->_mappings[g].ids[pos], g) = stamp;
+                offspring->setMappingOneEntryForGroup(parent, g, pos);
+                if (parent->mappings()[g].nodes[pos]) {
+                    used(parent->mappings()[g].ids[pos], g) = stamp;
                     occupied[pos] |= 1u << g;
                 }
             }

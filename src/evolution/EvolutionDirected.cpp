@@ -24,7 +24,7 @@ bool doDirectedMutationMulti(const OperatorContext& ctx, MatchingAgent* agent, u
 {
     MTRand& rand = ctx.rand;
     OperatorScratch& scratch = ctx.scratch;
-    const unsigned T = agent->_maxNodeCount;
+    const unsigned T = agent->maxNodeCount();
     std::vector<unsigned>& partners = scratch.partners;
     partners.resize(size_t(T) + 1);
     std::iota(partners.begin(), partners.end(), 0u);
@@ -51,13 +51,13 @@ bool doDirectedMutationMulti(const OperatorContext& ctx, MatchingAgent* agent, u
 bool directImproveTuplesMulti(const OperatorContext& ctx, unsigned S, MatchingAgent* agent, const PairInfo& tuple,
                               unsigned* partners, double& newScore)
 {
-    const unsigned c = (agent->_maxNodeCount + 1) / 10;
+    const unsigned c = (agent->maxNodeCount() + 1) / 10;
     if (c == 0)
         return false;
     SubsetPairs& sp = ctx.scratch.subset;
     AgentEdits::collectSubsetPairs(ctx.data, S, sp);
     const unsigned p = tuple.index;
-    const double scoreP = agent->_tupleScores[p];
+    const double scoreP = agent->tupleScores()[p];
     bool found = false;
     unsigned partner = 0;
     double partnerScore = 0.0;
@@ -65,7 +65,7 @@ bool directImproveTuplesMulti(const OperatorContext& ctx, unsigned S, MatchingAg
         const unsigned q = partners[i];
         if (q == p)
             continue;
-        const double scoreQ = agent->_tupleScores[q];
+        const double scoreQ = agent->tupleScores()[q];
         AgentEdits::swapTuples(agent, sp, p, q);
         const double trial = AgentEdits::sumPairScores(agent, sp, p) + AgentEdits::sumPairScores(agent, sp, q);
         AgentEdits::swapTuples(agent, sp, p, q);

@@ -14,7 +14,7 @@
 void initMappingRandom(const OperatorContext& ctx, MatchingAgent* agent, unsigned groups)
 {
     MTRand& rand = ctx.rand;
-    const unsigned T = agent->_maxNodeCount;
+    const unsigned T = agent->maxNodeCount();
     const unsigned n = ctx.data.groupCount();
     if (T > 0) {
         for (unsigned g = 1; g < n; ++g) {
@@ -50,7 +50,7 @@ void initMappingGreedyMultiGroup(const OperatorContext& ctx, MatchingAgent* agen
 {
     const unsigned c = order[index];
     FastMatrix<double>& combined = ctx.scratch.combined;
-    combined.resize(ctx.data.maxNodeCount, ctx.data.nodeCount(c), 0.0);
+    combined.resize(ctx.data.maxNodeCount(), ctx.data.nodeCount(c), 0.0);
     greedyAccumulateScoresMatrix(ctx, agent, order, index, combined);
     greedyAssignMappingGroup(ctx, agent, c, combined);
 }
@@ -61,7 +61,7 @@ void greedyAccumulateScoresMatrix(const OperatorContext& ctx, const MatchingAgen
     const unsigned c = order[index];
     const unsigned n = ctx.data.nodeCount(c);
     const double w = ctx.settings.greedyEpsilon;
-    const double degree = double(ctx.data.maxDegree);
+    const double degree = double(ctx.data.maxDegree());
     const std::vector<double>& weightsC = ctx.greedy.weights[c];
     for (unsigned i = 0; i < index; ++i) {
         const unsigned v = order[i];
@@ -74,7 +74,7 @@ void greedyAccumulateScoresMatrix(const OperatorContext& ctx, const MatchingAgen
         const bool interaction = degree > 0.0 && weightsV.size() > nv && weightsC.size() > n;
         // The interaction term is the reset interaction matrix of the placed group:
         // min(weight of its node, weight of the current node) / largest degree.
-        const unsigned* position = agent->_index[v].data();
+        const unsigned* position = agent->index()[v].data();
         for (unsigned y = 1; y <= n; ++y) {
             double* out = combined.row(y - 1);
             const double* topoRow = topo ? topo->row(y) : nullptr;

@@ -38,7 +38,7 @@ bool SJTPermutation::next(unsigned& x, unsigned& y)
 void mutationGreedyDetermineSubset(const OperatorContext& ctx, unsigned* out, unsigned k)
 {
     MTRand& rand = ctx.rand;
-    const unsigned L = ctx.data.maxNodeCount;
+    const unsigned L = ctx.data.maxNodeCount();
     for (unsigned i = 0; i < k; ++i) {
         unsigned pos;
         do
@@ -51,7 +51,7 @@ void mutationGreedyDetermineSubset(const OperatorContext& ctx, unsigned* out, un
 bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, unsigned S)
 {
     MTRand& rand = ctx.rand;
-    const unsigned L = ctx.data.maxNodeCount;
+    const unsigned L = ctx.data.maxNodeCount();
     // Fewer than four positions leave nothing to rearrange.
     if (L < 4)
         return false;

@@ -11,23 +11,23 @@ unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agen
 {
     MTRand& rand = ctx.rand;
     const unsigned n = ctx.data.groupCount();
-    const unsigned length = ctx.data.maxNodeCount;
-    const ProteinNode* node = agent->_mappings[g].nodes[p];
+    const unsigned length = ctx.data.maxNodeCount();
+    const ProteinNode* node = agent->mappings()[g].nodes[p];
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
     const unsigned kind = rand.randInt(3);
     if (node && kind <= 1 && !node->neighborIds.empty()) {
         // Next to where a neighbour's partner has a neighbour: the move may conserve that edge.
         const unsigned y = node->neighborIds[rand.randInt(unsigned(node->neighborIds.size() - 1))];
-        const ProteinNode* partner = agent->_mappings[h].nodes[agent->_index[g][y - 1]];
+        const ProteinNode* partner = agent->mappings()[h].nodes[agent->index()[g][y - 1]];
         if (partner && !partner->neighborIds.empty()) {
             const unsigned z = partner->neighborIds[rand.randInt(unsigned(partner->neighborIds.size() - 1))];
-            return agent->_index[h][z - 1];
+            return agent->index()[h][z - 1];
         }
     } else if (node && kind == 2) {
         const NodeCandidates::Range similar = ctx.candidates->candidates(g, node->id, h);
         if (similar.size())
-            return agent->_index[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
+            return agent->index()[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
     }
     return rand.randInt(length - 1);
 }
@@ -37,7 +37,7 @@ unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const M
     MTRand& rand = ctx.rand;
     agent->copyFromAgent(*parent);
     const unsigned n = ctx.data.groupCount();
-    const unsigned length = ctx.data.maxNodeCount;
+    const unsigned length = ctx.data.maxNodeCount();
     unsigned changed = 0;
     if (n < 2 || length < 2)
         return changed;

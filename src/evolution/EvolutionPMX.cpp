@@ -38,10 +38,10 @@ void doPMXMutationMulti(const OperatorContext& ctx, MatchingAgent* agent, unsign
     swaps.clear();
     // Only the tuple scores of positions 0 .. _maxNodeCount are refreshed by the caller;
     // the entries above are left over from earlier computations and are not read.
-    const unsigned L = ctx.data.maxNodeCount;
-    const unsigned n = L == 0 ? 0 : std::min(agent->_maxNodeCount, L - 1) + 1;
+    const unsigned L = ctx.data.maxNodeCount();
+    const unsigned n = L == 0 ? 0 : std::min(agent->maxNodeCount(), L - 1) + 1;
     if (n > 0) {
-        const double* scores = agent->_tupleScores.data();
+        const double* scores = agent->tupleScores().data();
         double sum = 0.0;
         for (unsigned i = 0; i < n; ++i)
             sum += scores[i];

@@ -9,7 +9,7 @@
 GreedyTables::GreedyTables(const DataHolder& data)
 {
     const unsigned n = data.groupCount();
-    const UserSettings& settings = data.settings;
+    const UserSettings& settings = data.settings();
     topoForward.assign(data.pairCount(), FastMatrix<double>());
     topoBackward.assign(data.pairCount(), FastMatrix<double>());
     weights.assign(n, std::vector<double>());
@@ -29,7 +29,7 @@ GreedyTables::GreedyTables(const DataHolder& data)
     for (unsigned g = 0; g < n; ++g) {
         std::vector<double>& w = weights[g];
         w.assign(data.nodeCount(g) + 1, 0.0);
-        for (const ProteinNode* node : data.holder->nodesById[g]) {
+        for (const ProteinNode* node : data.holder()->nodesById[g]) {
             double sum = 0;
             for (const Node* m : node->neighbors)
                 sum += 1.0 / double(m->neighbors.size());
@@ -41,12 +41,12 @@ GreedyTables::GreedyTables(const DataHolder& data)
 
 void GreedyTables::fillTopologicalScores(const DataHolder& data, unsigned a, unsigned b, FastMatrix<double>& table)
 {
-    const std::vector<ProteinNode*>& across = data.holder->nodesById[a];
-    const std::vector<ProteinNode*>& down = data.holder->nodesById[b];
+    const std::vector<ProteinNode*>& across = data.holder()->nodesById[a];
+    const std::vector<ProteinNode*>& down = data.holder()->nodesById[b];
     table.resize(uint32_t(across.size()) + 1, uint32_t(down.size()) + 1, 0.0);
-    if (data.maxDegree == 0)
+    if (data.maxDegree() == 0)
         return;
-    const double scale = 1.0 / double(data.maxDegree);
+    const double scale = 1.0 / double(data.maxDegree());
     for (const ProteinNode* y : down) {
         double* row = table.row(y->id);
         for (const ProteinNode* x : across)

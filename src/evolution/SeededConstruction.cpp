@@ -40,7 +40,7 @@ Scratch& scratch()
 } // namespace
 
 SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandidates& candidates)
-    : _data(data), _candidates(candidates), _edgeWeight(data.settings.seededEdgeWeight)
+    : _data(data), _candidates(candidates), _edgeWeight(data.settings().seededEdgeWeight)
 {
 }
 
@@ -84,14 +84,14 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                                       bool topology, double noise) const
 {
     Scratch& s = scratch();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned count = _data.nodeCount(g);
     const unsigned n = _data.groupCount();
     s.profit.assign(length, 0.0);
     s.touched.assign(length, 0);
     s.all.clear();
-    NodeMapping& mine = agent->_mappings[g];
-    const std::vector<unsigned>& myIndex = agent->_index[g];
+    NodeMapping& mine = agent->mappings()[g];
+    const std::vector<unsigned>& myIndex = agent->index()[g];
     auto touch = [&s](uint32_t p) {
         if (!s.touched[p]) {
             s.touched[p] = 1;
@@ -105,14 +105,14 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
         for (unsigned h = 0; h < n; ++h) {
             if (!((others >> h) & 1))
                 continue;
-            const std::vector<unsigned>& index = agent->_index[h];
+            const std::vector<unsigned>& index = agent->index()[h];
             for (const NodeCandidates::Entry& e : _candidates.candidates(g, v, h)) {
                 const unsigned p = index[e.node - 1];
                 touch(p);
                 s.profit[p] += e.similarity;
             }
         }
-        const ProteinNode* node = _data.defaultMappings[g].nodes[v - 1];
+        const ProteinNode* node = _data.defaultMappings()[g].nodes[v - 1];
         if (topology) {
             touch(myIndex[v - 1]);
             for (unsigned y : node->neighborIds) {
@@ -120,10 +120,10 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 for (unsigned h = 0; h < n; ++h) {
                     if (!((others >> h) & 1))
                         continue;
-                    const ProteinNode* partner = agent->_mappings[h].nodes[q];
+                    const ProteinNode* partner = agent->mappings()[h].nodes[q];
                     if (!partner)
                         continue;
-                    const std::vector<unsigned>& index = agent->_index[h];
+                    const std::vector<unsigned>& index = agent->index()[h];
                     for (unsigned z : partner->neighborIds) {
                         const unsigned p = index[z - 1];
                         touch(p);
@@ -187,11 +187,11 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
     }
     std::fill(mine.ids.begin(), mine.ids.end(), 0u);
     std::fill(mine.nodes.begin(), mine.nodes.end(), nullptr);
-    std::vector<unsigned>& index = agent->_index[g];
+    std::vector<unsigned>& index = agent->index()[g];
     for (unsigned v = 1; v <= count; ++v) {
         const uint32_t p = s.assigned[v];
         mine.ids[p] = v;
-        mine.nodes[p] = _data.defaultMappings[g].nodes[v - 1];
+        mine.nodes[p] = _data.defaultMappings()[g].nodes[v - 1];
         index[v - 1] = p;
     }
 }
@@ -201,20 +201,20 @@ void SeededConstruction::moveTuplesToGroupZero(MatchingAgent* agent) const
     // Group 0 keeps its order, so its node u moving to the tuple at p is the tuple at p moving
     // to u's position; the tuples no node of group 0 chose fill the positions beyond it.
     Scratch& s = scratch();
-    const unsigned length = _data.maxNodeCount;
+    const unsigned length = _data.maxNodeCount();
     const unsigned count = _data.nodeCount(0);
     s.target.assign(length, UINT32_MAX);
     for (unsigned u = 1; u <= count; ++u)
-        s.target[s.assigned[u]] = agent->_index[0][u - 1];
+        s.target[s.assigned[u]] = agent->index()[0][u - 1];
     unsigned next = count;
     for (unsigned p = 0; p < length; ++p)
         if (s.target[p] == UINT32_MAX)
             s.target[p] = next++;
     for (unsigned h = 1; h < _data.groupCount(); ++h) {
-        NodeMapping& m = agent->_mappings[h];
+        NodeMapping& m = agent->mappings()[h];
         s.ids.assign(m.ids.begin(), m.ids.end());
         s.nodes.assign(m.nodes.begin(), m.nodes.end());
-        std::vector<unsigned>& index = agent->_index[h];
+        std::vector<unsigned>& index = agent->index()[h];
         for (unsigned p = 0; p < length; ++p) {
             const uint32_t t = s.target[p];
             m.ids[t] = s.ids[p];

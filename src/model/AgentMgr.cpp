@@ -29,8 +29,8 @@ int compareScores(double a, double b)
 
 int compareHashes(const MatchingAgent* a, const MatchingAgent* b)
 {
-    for (size_t g = 0; g < a->_mappings.size(); ++g) {
-        const int c = std::memcmp(a->_mappings[g].hash, b->_mappings[g].hash, sizeof(a->_mappings[g].hash));
+    for (size_t g = 0; g < a->mappings().size(); ++g) {
+        const int c = std::memcmp(a->mappings()[g].hash, b->mappings()[g].hash, sizeof(a->mappings()[g].hash));
         if (c != 0)
             return c;
     }
@@ -147,7 +147,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
         }
         // A reproducible run keeps the operator, so that its next state file reads as if it had
         // never stopped.
-        _loadedAgent->lastOperator = _holder->settings.randomSeed ? int(op) : 0;
+        _loadedAgent->lastOperator = _holder->settings().randomSeed ? int(op) : 0;
         _loadedAgent->previousOperator = 0;
         _agents.push_back(_loadedAgent);
         _loadedAgent = nullptr;
@@ -158,7 +158,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
 bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
 {
     const unsigned groups = _holder->groupCount();
-    if (!_holder->ready) {
+    if (!_holder->ready()) {
         Console::Error("AgentMgr: AGENT_MAPPING_%ld comes before the data are prepared\n", k);
         return false;
     }
@@ -181,9 +181,9 @@ bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
     }
 
     const unsigned g = unsigned(k - 1);
-    const unsigned length = _holder->maxNodeCount;
+    const unsigned length = _holder->maxNodeCount();
     const unsigned nodes = _holder->nodeCount(g);
-    const NodeMapping& defaults = _holder->defaultMappings[g];
+    const NodeMapping& defaults = _holder->defaultMappings()[g];
     NodeMapping& mapping = _loadedMappings[g];
     mapping.ids.clear();
     mapping.nodes.clear();
@@ -285,7 +285,7 @@ void AgentMgr::resetLoadedRecord()
 MatchingAgent* AgentMgr::newAgent()
 {
     if (_freeList.empty())
-        return new MatchingAgent(*_holder, _holder->defaultMappings);
+        return new MatchingAgent(*_holder, _holder->defaultMappings());
     MatchingAgent* agent = _freeList.back();
     _freeList.pop_back();
     agent->life = 0;

@@ -51,8 +51,8 @@ struct PositionSides {
                   const ProteinNode* u, const ProteinNode* v, const unsigned* indexFirst,
                   const unsigned* indexSecond, EdgeMarks& marks)
     {
-        const Adjacency& edgesU = holder.edges[u->group];
-        const Adjacency& edgesV = holder.edges[v->group];
+        const Adjacency& edgesU = holder.edges()[u->group];
+        const Adjacency& edgesV = holder.edges()[v->group];
         markFirst = edgesU.degree(u->id) >= edgesV.degree(v->id);
         marked = markFirst ? &edgesU : &edgesV;
         scanned = markFirst ? &edgesV : &edgesU;
@@ -60,7 +60,7 @@ struct PositionSides {
         scannedId = markFirst ? v->id : u->id;
         partnerIds = markFirst ? first.ids.data() : second.ids.data();
         scannedIndex = markFirst ? indexSecond : indexFirst;
-        marks.mark(marked->begin(markedId), marked->end(markedId), size_t(holder.maxNodeCount) + 1);
+        marks.mark(marked->begin(markedId), marked->end(markedId), size_t(holder.maxNodeCount()) + 1);
     }
     // Code of the marked node's edge to the partner of the scanned edge's other end (0: none).
     unsigned partnerCode(const EdgeMarks& marks, uint32_t scannedEdge) const
@@ -87,8 +87,8 @@ inline void undirectedPosition(const DataHolder& holder, const NodeMapping& firs
     for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e)
         both += sides.partnerCode(marks, *e) != 0;
     info[GEDInfo::CONSERVED_UNDIRECTED] += both;
-    info[GEDInfo::REMOVED_UNDIRECTED] += holder.edges[u->group].degree(u->id) - both;
-    info[GEDInfo::ADDED_UNDIRECTED] += holder.edges[v->group].degree(v->id) - both;
+    info[GEDInfo::REMOVED_UNDIRECTED] += holder.edges()[u->group].degree(u->id) - both;
+    info[GEDInfo::ADDED_UNDIRECTED] += holder.edges()[v->group].degree(v->id) - both;
 }
 
 // Directed networks: each scanned edge is classified by its own code and the code of the
@@ -147,7 +147,7 @@ void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& first, cons
                         const unsigned* indexSecond)
 {
     EdgeMarks& marks = threadMarks();
-    if (holder.directed)
+    if (holder.directed())
         directedPosition(holder, first, second, position, info, indexFirst, indexSecond, marks);
     else
         undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond, marks);
@@ -158,7 +158,7 @@ void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& first, con
 {
     const unsigned length = unsigned(first.size());
     EdgeMarks& marks = threadMarks();
-    if (holder.directed) {
+    if (holder.directed()) {
         for (unsigned k = 0; k < length; ++k)
             directedPosition(holder, first, second, k, info, indexFirst, indexSecond, marks);
     } else {

@@ -49,32 +49,32 @@ void fillSubsetTable(Entry* table, unsigned groups, Term term, Decorate decorate
 
 // Mean of a score over the pairs.
 template <double (MatchingPair::*Score)() const>
-double meanOverPairs(const std::vector<MatchingPair*>& pairs)
+double meanOverPairs(const std::vector<std::unique_ptr<MatchingPair>>& pairs)
 {
     double sum = 0.0;
-    for (const MatchingPair* pair : pairs)
-        sum += (pair->*Score)();
+    for (const auto& pair : pairs)
+        sum += (pair.get()->*Score)();
     return sum / double(pairs.size());
 }
 
 // The same, kept in value until dirty is set again.
 template <double (MatchingPair::*Score)() const>
-double cachedMeanOverPairs(const std::vector<MatchingPair*>& pairs, double& dirty, double& value)
+double cachedMeanOverPairs(const std::vector<std::unique_ptr<MatchingPair>>& pairs, bool& dirty, double& value)
 {
-    if (dirty == 0.0)
+    if (!dirty)
         return value;
     value = meanOverPairs<Score>(pairs);
-    dirty = 0.0;
+    dirty = false;
     return value;
 }
 
 } // namespace
 
 MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults)
-    : _settings(&holder.settings), _holder(&holder)
+    : _settings(&holder.settings()), _holder(&holder)
 {
     const unsigned groups = holder.groupCount();
-    const unsigned length = holder.maxNodeCount;
+    const unsigned length = holder.maxNodeCount();
     health = _settings->basicHealth;
     life = 0;
     id = counterID++;
@@ -98,9 +98,9 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _pairGrid.assign(size_t(groups) * groups, nullptr);
     for (unsigned a = 0; a < groups; ++a) {
         for (unsigned b = a + 1; b < groups; ++b) {
-            _pairs.push_back(new MatchingPair(a, b, holder, _mappings[a], _mappings[b], _index[a], _index[b],
-                                              _nodeCounts));
-            _pairGrid[a * groups + b] = _pairs.back();
+            _pairs.push_back(std::make_unique<MatchingPair>(a, b, holder, _mappings[a], _mappings[b], _index[a],
+                                                            _index[b], _nodeCounts));
+            _pairGrid[a * groups + b] = _pairs.back().get();
         }
     }
 
@@ -109,17 +109,13 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _subMappings.resize(subsets);
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
-    _editPositions.reserve(2 + 2 * size_t(holder.maxDegree));
+    _editPositions.reserve(2 + 2 * size_t(holder.maxDegree()));
     _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
 }
 
-MatchingAgent::~MatchingAgent()
-{
-    for (MatchingPair* pair : _pairs)
-        delete pair;
-}
+MatchingAgent::~MatchingAgent() = default;
 
 void MatchingAgent::serialize(StateWriter& out)
 {
@@ -158,18 +154,25 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
     _mappings[0].hashIfInvalid();
 }
 
+void MatchingAgent::recomputeMaxNodeCount()
+{
+    _maxNodeCount = 0;
+    for (unsigned c : _nodeCounts)
+        _maxNodeCount = std::max(_maxNodeCount, c);
+}
+
 void MatchingAgent::resetToDefaults()
 {
     life = 0;
     health = _settings->basicHealth;
     _maxNodeCount = 0;
     for (size_t g = 0; g < _mappings.size(); ++g) {
-        _mappings[g] = _holder->defaultMappings[g];
+        _mappings[g] = _holder->defaultMappings()[g];
         GEDPopulateIndex(_mappings[g], _index[g]);
         _nodeCounts[g] = _holder->nodeCount(unsigned(g)) - 1;
         _maxNodeCount = std::max(_maxNodeCount, _nodeCounts[g]);
     }
-    for (MatchingPair* pair : _pairs)
+    for (const auto& pair : _pairs)
         pair->makeDirtyPair();
     std::fill(_pairFlags.begin(), _pairFlags.end(), false);
     markGlobalDirty();
@@ -181,7 +184,7 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
     const NodeMapping& m = _mappings[group];
     const std::vector<unsigned>& index = _index[group];
     // Sized for the largest degree, so that an edit of as many positions never allocates again.
-    const size_t bound = size_t(count) * (1 + size_t(_holder->maxDegree));
+    const size_t bound = size_t(count) * (1 + size_t(_holder->maxDegree()));
     if (_editPositions.capacity() < bound)
         _editPositions.reserve(bound);
     _editPositions.assign(positions, positions + count);
@@ -202,8 +205,8 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
     std::vector<unsigned>& index = _index[g];
     const unsigned edited[2] = {p, q};
     _collectEditPositions(g, edited, 2);
-    for (MatchingPair* pair : _pairs)
-        if ((pair->_groupFirst == g || pair->_groupSecond == g) && !pair->_dirtyGEDInfo)
+    for (const auto& pair : _pairs)
+        if ((pair->groupFirst() == g || pair->groupSecond() == g) && !pair->gedInfoStale())
             pair->takeOutCounts(_editPositions);
     std::swap(m.ids[p], m.ids[q]);
     std::swap(m.nodes[p], m.nodes[q]);
@@ -211,10 +214,10 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
         index[m.ids[p] - 1] = p;
     if (m.ids[q])
         index[m.ids[q] - 1] = q;
-    for (MatchingPair* pair : _pairs) {
-        if (pair->_groupFirst != g && pair->_groupSecond != g)
+    for (const auto& pair : _pairs) {
+        if (pair->groupFirst() != g && pair->groupSecond() != g)
             continue;
-        if (!pair->_dirtyGEDInfo)
+        if (!pair->gedInfoStale())
             pair->putBackCounts(_editPositions);
         pair->markEditedPositionScores(p);
         pair->markEditedPositionScores(q);
@@ -226,24 +229,24 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
                                    const unsigned* order, unsigned count)
 {
     auto edited = [&groups](const MatchingPair* pair) {
-        return std::find(groups.begin(), groups.end(), pair->_groupFirst) != groups.end() ||
-               std::find(groups.begin(), groups.end(), pair->_groupSecond) != groups.end();
+        return std::find(groups.begin(), groups.end(), pair->groupFirst()) != groups.end() ||
+               std::find(groups.begin(), groups.end(), pair->groupSecond()) != groups.end();
     };
     // The positions whose counts can change in a pair are the edited ones and those of the
     // first group's neighbours of the first group's nodes there: a set that the reordering
     // leaves as it is, so it is collected again afterwards instead of being kept per pair.
-    for (MatchingPair* pair : _pairs)
-        if (edited(pair) && !pair->_dirtyGEDInfo) {
-            _collectEditPositions(pair->_groupFirst, positions, count);
+    for (const auto& pair : _pairs)
+        if (edited(pair.get()) && !pair->gedInfoStale()) {
+            _collectEditPositions(pair->groupFirst(), positions, count);
             pair->takeOutCounts(_editPositions);
         }
     for (unsigned g : groups)
-        _reorderMappingEntryForGroup(g, positions, order, count);
-    for (MatchingPair* pair : _pairs) {
-        if (!edited(pair))
+        reorderMappingEntryForGroup(g, positions, order, count);
+    for (const auto& pair : _pairs) {
+        if (!edited(pair.get()))
             continue;
-        if (!pair->_dirtyGEDInfo) {
-            _collectEditPositions(pair->_groupFirst, positions, count);
+        if (!pair->gedInfoStale()) {
+            _collectEditPositions(pair->groupFirst(), positions, count);
             pair->putBackCounts(_editPositions);
         }
         for (unsigned i = 0; i < count; ++i)
@@ -290,10 +293,10 @@ double MatchingAgent::getGlobalEdgeCorrectness() const
 unsigned MatchingAgent::_rawEdgeCount(const unsigned* classes, unsigned count) const
 {
     unsigned total = 0;
-    for (const MatchingPair* pair : _pairs) {
+    for (const auto& pair : _pairs) {
         uint32_t edges = 0;
         for (unsigned i = 0; i < count; ++i)
-            edges += pair->_gedInfo[classes[i]];
+            edges += pair->gedInfo()[classes[i]];
         total += edges / 2;
     }
     return total;
@@ -327,7 +330,7 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
 {
     unsigned distance = 0;
     for (size_t p = 0; p < _pairs.size(); ++p)
-        distance += _pairs[p]->getDistanceTo(other->_pairs[p]);
+        distance += _pairs[p]->getDistanceTo(other->_pairs[p].get());
     return distance;
 }
 
@@ -378,9 +381,9 @@ unsigned MatchingAgent::GetNextSubMappingsIdToSwapIn(MTRand& rand)
 void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
 {
     _maskPairs.clear();
-    for (const MatchingPair* pair : _pairs)
-        if ((groupMask >> pair->_groupFirst & 1u) && (groupMask >> pair->_groupSecond & 1u))
-            _maskPairs.push_back(pair);
+    for (const auto& pair : _pairs)
+        if ((groupMask >> pair->groupFirst() & 1u) && (groupMask >> pair->groupSecond() & 1u))
+            _maskPairs.push_back(pair.get());
 
     // Pair by pair keeps each pair's scores contiguous; every position still sums its pairs
     // in pair order.
@@ -430,7 +433,7 @@ void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,
     }
 }
 
-void MatchingAgent::_setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position)
+void MatchingAgent::setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position)
 {
     const NodeMapping& from = source->_mappings[group];
     NodeMapping& to = _mappings[group];
@@ -455,7 +458,7 @@ void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position,
         index[nodeIndex] = position;
 }
 
-void MatchingAgent::_reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+void MatchingAgent::reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                                   unsigned count)
 {
     NodeMapping& mapping = _mappings[group];
@@ -476,13 +479,10 @@ void MatchingAgent::_reorderMappingEntryForGroup(unsigned group, const unsigned*
     }
 }
 
-void MatchingAgent::_initializeMappingsDummy(unsigned count, float newHealth)
+void MatchingAgent::initializeMappingsDummy(unsigned count, float newHealth)
 {
-    for (MatchingPair* pair : _pairs) {
-        pair->makeDirtyPair();
-        pair->_gedScore = -999.0;
-        pair->_pairSumScore = -999.0;
-    }
+    for (const auto& pair : _pairs)
+        pair->makeDummyPair();
     markGlobalDirty();
     health = newHealth;
     // Positions from count on are emptied as well, so that no node of the object's earlier

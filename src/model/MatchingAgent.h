@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/MatchingPair.h"
@@ -63,11 +64,11 @@ public:
     void getWorstSubTuples(PairInfo* out, unsigned count,
                            double (MatchingAgent::*scoreOf)(unsigned) const) const;
 
-    void _setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
+    void setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position);
     void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
-    void _reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
+    void reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                        unsigned count);
-    void _initializeMappingsDummy(unsigned count, float health);
+    void initializeMappingsDummy(unsigned count, float health);
 
     // Pair (a, b), a < b; one table read.
     MatchingPair* pair(unsigned a, unsigned b) const { return _pairGrid[a * _groupCount + b]; }
@@ -82,14 +83,41 @@ public:
     void reorderEntries(const std::vector<unsigned>& groups, const unsigned* positions, const unsigned* order,
                         unsigned count);
     // Sets the three agent-level stale markers.
-    void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = 1.0; }
-    bool anyGlobalDirty() const
-    {
-        return _dirtyGlobalScore != 0.0 || _dirtyGlobalPairSum != 0.0 || _dirtyGlobalGED != 0.0;
-    }
+    void markGlobalDirty() { _dirtyGlobalGED = _dirtyGlobalPairSum = _dirtyGlobalScore = true; }
+    bool anyGlobalDirty() const { return _dirtyGlobalScore || _dirtyGlobalPairSum || _dirtyGlobalGED; }
+    bool globalScoreStale() const { return _dirtyGlobalScore; }
 
     // The id of the next agent made; atomic, so that agents may also be made inside jobs.
     static std::atomic<int> counterID;
+
+    const UserSettings& settings() const { return *_settings; }
+    // By group: the mapping (position -> node), its inverse index (node id - 1 -> position) and
+    // the last position that holds a node.
+    const std::vector<NodeMapping>& mappings() const { return _mappings; }
+    std::vector<NodeMapping>& mappings() { return _mappings; }
+    const std::vector<std::vector<unsigned>>& index() const { return _index; }
+    std::vector<std::vector<unsigned>>& index() { return _index; }
+    const std::vector<unsigned>& nodeCounts() const { return _nodeCounts; }
+    std::vector<unsigned>& nodeCounts() { return _nodeCounts; }
+    unsigned maxNodeCount() const { return _maxNodeCount; }
+    // Sets maxNodeCount() from nodeCounts() after they changed.
+    void recomputeMaxNodeCount();
+    const std::vector<std::unique_ptr<MatchingPair>>& pairs() const { return _pairs; }
+    // By pair: scratch of the evolution's change marking.
+    const std::vector<bool>& pairFlags() const { return _pairFlags; }
+    std::vector<bool>& pairFlags() { return _pairFlags; }
+    // By position: the sum of the position scores of every pair (setSubMappingsScores).
+    const std::vector<double>& tupleScores() const { return _tupleScores; }
+
+    // Search bookkeeping that the evolution sets freely.
+    float health = 0.0f;
+    uint32_t life = 0;
+    int id = 0;
+    int lastOperator = 1;
+    int previousOperator = 0;
+
+private:
+    friend struct AgentProbe;
 
     const UserSettings* _settings;
     const DataHolder* _holder;
@@ -97,21 +125,14 @@ public:
     std::vector<std::vector<unsigned>> _index;
     std::vector<unsigned> _nodeCounts;
     unsigned _maxNodeCount = 0;
-    std::vector<MatchingPair*> _pairs;
+    std::vector<std::unique_ptr<MatchingPair>> _pairs;
     std::vector<bool> _pairFlags;
-    float health = 0.0f;
-    uint32_t life = 0;
-    int id = 0;
-    int lastOperator = 1;
-    int previousOperator = 0;
     std::vector<SubMappingScore> _subMappings;
     unsigned _subMappingCount = 0;
     std::vector<double> _tupleScores;
-    mutable double _dirtyGlobalGED = 1.0, _globalGED = 0.0;
-    mutable double _dirtyGlobalPairSum = 1.0, _globalPairSum = 0.0;
-    mutable double _dirtyGlobalScore = 1.0, _globalScore = 0.0;
+    mutable bool _dirtyGlobalGED = true, _dirtyGlobalPairSum = true, _dirtyGlobalScore = true;
+    mutable double _globalGED = 0.0, _globalPairSum = 0.0, _globalScore = 0.0;
 
-private:
     // _editPositions = the given positions and those of group's neighbours of the group's nodes
     // there, each once.
     void _collectEditPositions(unsigned group, const unsigned* positions, unsigned count);

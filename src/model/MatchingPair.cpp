@@ -21,11 +21,11 @@ double editCost(const GEDInfo& info, const double* costs)
 }
 
 // A table that was never built (no input for it) has width 0 and gives nothing to read.
-const PairScoreTable* presentTable(const std::vector<PairScoreTable*>& tables, unsigned pair)
+const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
 {
     if (pair >= tables.size() || !tables[pair] || tables[pair]->empty())
         return nullptr;
-    return tables[pair];
+    return tables[pair].get();
 }
 
 unsigned degreeOf(const ProteinNode* node)
@@ -51,10 +51,10 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
                            NodeMapping& second, std::vector<unsigned>& indexFirst,
                            std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts)
-    : _holder(&holder), _settings(&holder.settings), _groupFirst(groupFirst), _groupSecond(groupSecond),
+    : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _positionScore(holder.maxNodeCount, kStale)
+      _positionScore(holder.maxNodeCount(), kStale)
 {
     _gedInfo.zero();
 }
@@ -79,6 +79,13 @@ void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     std::fill(_positionScore.begin(), _positionScore.end(), kStale);
+}
+
+void MatchingPair::makeDummyPair()
+{
+    makeDirtyPair();
+    _gedScore = -999.0;
+    _pairSumScore = -999.0;
 }
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
@@ -120,7 +127,7 @@ bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
     for (unsigned k : positions)
         work += edgesAt(_mappingFirst, _mappingSecond, k);
     // A recount visits every edge of both groups from both ends; out and back in visit twice.
-    if (_adjustWork + 4 * work > 2 * _holder->pairEdgeCount[_pairIndex]) {
+    if (_adjustWork + 4 * work > 2 * _holder->pairEdgeCount()[_pairIndex]) {
         _dirtyGEDInfo = true;
         return false;
     }
@@ -150,11 +157,11 @@ double MatchingPair::calcPairScore(unsigned position) const
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
 {
     const UserSettings& settings = *_settings;
-    double score = (*_holder->combinedScores[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
+    double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
         const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
         if (degrees > 0)
-            score += settings.pairWeightGED * editCost(local, _holder->gedScores) / double(degrees);
+            score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
     }
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
@@ -183,8 +190,8 @@ double MatchingPair::getGEDScore() const
         return _gedScore;
     updateMappingGED();
     // A pair that admits no edit cost at all (no edges and no node cost) has nothing to edit.
-    const double maxGED = _holder->pairMaxGED[_pairIndex];
-    _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores) * 0.5 / maxGED : 0.0;
+    const double maxGED = _holder->pairMaxGED()[_pairIndex];
+    _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores()) * 0.5 / maxGED : 0.0;
     _dirtyGEDScore = false;
     return _gedScore;
 }
@@ -196,11 +203,11 @@ double MatchingPair::getEdgeCorrectness() const
                                 _gedInfo[GEDInfo::edgeClass(EDGE_IN, EDGE_IN)] + _gedInfo[GEDInfo::CONSERVED_UNDIRECTED]) /
                                2;
     const unsigned edges =
-        std::min(_holder->groupEdgeCount[_groupFirst], _holder->groupEdgeCount[_groupSecond]);
+        std::min(_holder->groupEdgeCount()[_groupFirst], _holder->groupEdgeCount()[_groupSecond]);
     return double(conserved) / double(edges);
 }
 
-double MatchingPair::_meanTableScore(const std::vector<PairScoreTable*>& tables) const
+double MatchingPair::_meanTableScore(const PairScoreTables& tables) const
 {
     const PairScoreTable* table = presentTable(tables, _pairIndex);
     if (!table)
@@ -217,22 +224,22 @@ double MatchingPair::_meanTableScore(const std::vector<PairScoreTable*>& tables)
 
 double MatchingPair::getGraphletSumScore() const
 {
-    return _meanTableScore(_holder->graphletScores);
+    return _meanTableScore(_holder->graphletScores());
 }
 
 double MatchingPair::getNodeDistSumScore() const
 {
-    return _meanTableScore(_holder->nodeDistScores);
+    return _meanTableScore(_holder->nodeDistScores());
 }
 
 double MatchingPair::getSeqSimSumScore() const
 {
-    return _meanTableScore(_holder->seqSimScores);
+    return _meanTableScore(_holder->seqSimScores());
 }
 
 double MatchingPair::getPairGraphletScore(unsigned position) const
 {
-    const PairScoreTable* table = presentTable(_holder->graphletScores, _pairIndex);
+    const PairScoreTable* table = presentTable(_holder->graphletScores(), _pairIndex);
     return table ? (*table)(_mappingFirst.ids[position], _mappingSecond.ids[position]) : 0.0;
 }
 

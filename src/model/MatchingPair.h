@@ -6,9 +6,9 @@
 
 #include "model/GEDScore.h"
 #include "precalc/NodeMapping.h"
+#include "precalc/PairScoreTable.h"
 
 class DataHolder;
-class PairScoreTable;
 class StateWriter;
 class UserSettings;
 
@@ -79,6 +79,25 @@ public:
     bool takeOutCounts(const std::vector<unsigned>& positions);
     void putBackCounts(const std::vector<unsigned>& positions);
 
+    unsigned groupFirst() const { return _groupFirst; }
+    unsigned groupSecond() const { return _groupSecond; }
+    // The agent's mappings and inverse indexes of the two groups, which the pair reads.
+    const NodeMapping& mappingFirst() const { return _mappingFirst; }
+    const NodeMapping& mappingSecond() const { return _mappingSecond; }
+    NodeMapping& mappingSecond() { return _mappingSecond; }
+    const std::vector<unsigned>& indexFirst() const { return _indexFirst; }
+    const std::vector<unsigned>& indexSecond() const { return _indexSecond; }
+    std::vector<unsigned>& indexSecond() { return _indexSecond; }
+    // The whole-pair edit counts, current unless gedInfoStale().
+    const GEDInfo& gedInfo() const { return _gedInfo; }
+    bool gedInfoStale() const { return _dirtyGEDInfo; }
+    // makeDirtyPair, with edit and pair-sum scores that no alignment reaches, for an agent
+    // whose mappings are about to be placed by hand.
+    void makeDummyPair();
+
+private:
+    friend struct AgentProbe;
+
     const DataHolder* _holder;
     const UserSettings* _settings;
     unsigned _groupFirst, _groupSecond;
@@ -101,9 +120,8 @@ public:
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
 
-private:
     // Computes and caches the score of a stale position.
     double calcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
-    double _meanTableScore(const std::vector<PairScoreTable*>& tables) const;
+    double _meanTableScore(const PairScoreTables& tables) const;
 };

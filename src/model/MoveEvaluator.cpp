@@ -10,9 +10,9 @@
 
 namespace {
 
-const PairScoreTable* presentTable(const std::vector<PairScoreTable*>& tables, unsigned pair)
+const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
 {
-    return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair] : nullptr;
+    return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair].get() : nullptr;
 }
 
 } // namespace
@@ -201,9 +201,9 @@ double MoveEvaluator::Table::at(unsigned x, unsigned y, bool byFirst) const
 
 MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
 {
-    const UserSettings& s = holder.settings;
+    const UserSettings& s = holder.settings();
     const unsigned n = holder.groupCount();
-    const double length = double(holder.maxNodeCount);
+    const double length = double(holder.maxNodeCount());
     double weights = 0.0;
     for (double w : {s.weightPairsum, s.weightGED, s.weightGraphlets, s.weightNodeDist, s.weightSeqSim})
         if (w > 0)
@@ -219,7 +219,7 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
         for (unsigned j = i + 1; j < n; ++j) {
             const unsigned p = holder.pairIdx(i, j);
             PairTerms& t = _terms[p];
-            auto addTable = [&](const std::vector<PairScoreTable*>& tables, double factor) {
+            auto addTable = [&](const PairScoreTables& tables, double factor) {
                 const PairScoreTable* table = presentTable(tables, p);
                 if (table && factor != 0.0) {
                     _tables.emplace_back(*table);
@@ -232,45 +232,45 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
                 const double divisor = s.pairWeightSum != 0.0 ? s.pairWeightSum : 1.0;
                 t.pairsumFactor = global * s.weightPairsum / (length * divisor);
                 t.pairsumEdit = s.pairWeightGED;
-                addTable(holder.combinedScores, t.pairsumFactor);
+                addTable(holder.combinedScores(), t.pairsumFactor);
             }
             if (s.weightGraphlets > 0)
-                addTable(holder.graphletScores, global * s.weightGraphlets / length);
+                addTable(holder.graphletScores(), global * s.weightGraphlets / length);
             if (s.weightNodeDist > 0)
-                addTable(holder.nodeDistScores, global * s.weightNodeDist / length);
+                addTable(holder.nodeDistScores(), global * s.weightNodeDist / length);
             if (s.weightSeqSim > 0)
-                addTable(holder.seqSimScores, global * s.weightSeqSim / length);
-            const double maxGED = holder.pairMaxGED[p];
+                addTable(holder.seqSimScores(), global * s.weightSeqSim / length);
+            const double maxGED = holder.pairMaxGED()[p];
             if (s.weightGED > 0 && maxGED != 0.0)
                 t.gedFactor = global * s.weightGED * 0.5 / maxGED;
             for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c)
-                t.cost[c] = holder.gedScores[c];
-            t.nodeAdded = holder.gedScores[GEDInfo::NODE_ADDED];
-            t.nodeRemoved = holder.gedScores[GEDInfo::NODE_REMOVED];
+                t.cost[c] = holder.gedScores()[c];
+            t.nodeAdded = holder.gedScores()[GEDInfo::NODE_ADDED];
+            t.nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
         }
     }
 }
 
 double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const
 {
-    const MatchingPair& pair = *agent._pairs[pairIndex];
+    const MatchingPair& pair = *agent.pairs()[pairIndex];
     GEDInfo info;
     pair.getPairGED(position, info);
     double cost = 0.0;
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        cost += double(info[c]) * _holder.gedScores[c];
+        cost += double(info[c]) * _holder.gedScores()[c];
     return cost;
 }
 
 double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const
 {
-    const NodeMapping& mg = agent._mappings[g];
+    const NodeMapping& mg = agent.mappings()[g];
     const unsigned a = mg.ids[p], b = mg.ids[q];
     if (p == q || (!a && !b))
         return 0.0;
     Scratch& s = Scratch::get();
-    const size_t marks = size_t(_holder.maxNodeCount) + 1;
-    const Adjacency& adj = _holder.edges[g];
+    const size_t marks = size_t(_holder.maxNodeCount()) + 1;
+    const Adjacency& adj = _holder.edges()[g];
     s.a.mark(adj.begin(a), adj.end(a), marks);
     s.b.mark(adj.begin(b), adj.end(b), marks);
     s.codeAB = s.a.code(b);
@@ -278,8 +278,8 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     // The positions whose g node is a neighbour of a or b, each once: only the position pairs
     // {p, k} and {q, k} of those change (elsewhere both g codes are 0 and the pairs trade costs).
     s.near.clear();
-    s.near.reserve(2 * size_t(_holder.maxDegree));  // once per thread: no allocation per move
-    const unsigned* gIndex = agent._index[g].data();
+    s.near.reserve(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
+    const unsigned* gIndex = agent.index()[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
@@ -298,9 +298,9 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     for (unsigned h = 0; h < n; ++h) {
         if (h == g)
             continue;
-        const NodeMapping& mh = agent._mappings[h];
-        _holder.edges[h].prefetch(mh.ids[p]);
-        _holder.edges[h].prefetch(mh.ids[q]);
+        const NodeMapping& mh = agent.mappings()[h];
+        _holder.edges()[h].prefetch(mh.ids[p]);
+        _holder.edges()[h].prefetch(mh.ids[q]);
         for (const Table* table : _terms[_holder.pairIdx(std::min(g, h), std::max(g, h))].tables) {
             table->prefetch(a, g < h);
             table->prefetch(b, g < h);
@@ -316,8 +316,8 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
 double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const PairTerms& t, unsigned g,
                                  unsigned h, unsigned p, unsigned q) const
 {
-    const NodeMapping& mg = agent._mappings[g];
-    const NodeMapping& mh = agent._mappings[h];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
     const bool gFirst = g < h;
     const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
     const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
@@ -340,8 +340,8 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
         const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
         return !first && second ? t.nodeAdded : (first && !second ? t.nodeRemoved : 0.0);
     };
-    const size_t marks = size_t(_holder.maxNodeCount) + 1;
-    const Adjacency& adj = _holder.edges[h];
+    const size_t marks = size_t(_holder.maxNodeCount()) + 1;
+    const Adjacency& adj = _holder.edges()[h];
     s.p.mark(adj.begin(vp), adj.end(vp), marks);
     s.q.mark(adj.begin(vq), adj.end(vq), marks);
     const uint32_t* hIds = mh.ids.data();
@@ -370,7 +370,7 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
         const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
         // A position score carries its edit cost divided by the degrees there (none at degree 0).
         auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
-        const Adjacency& gAdj = _holder.edges[g];
+        const Adjacency& gAdj = _holder.edges()[g];
         const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
         const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
         const double costP = _positionCost(agent, pairIndex, p);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "input/BlastTabReader.h"
@@ -18,32 +19,12 @@
 namespace {
 
 // Grows or shrinks a list of owned tables to n entries; every entry ends up allocated.
-template <typename M>
-void resizeOwned(std::vector<M*>& tables, size_t n)
+void resizeOwned(PairScoreTables& tables, size_t n)
 {
-    for (size_t k = n; k < tables.size(); ++k)
-        delete tables[k];
-    tables.resize(n, nullptr);
-    for (M*& t : tables)
+    tables.resize(n);
+    for (auto& t : tables)
         if (!t)
-            t = new M();
-}
-
-template <typename M>
-void deleteOwned(std::vector<M*>& tables)
-{
-    for (M* t : tables)
-        delete t;
-    tables.clear();
-}
-
-void resizeArray(unsigned*& array, size_t oldSize, size_t newSize)
-{
-    unsigned* fresh = new unsigned[newSize]();
-    if (array)
-        std::copy(array, array + std::min(oldSize, newSize), fresh);
-    delete[] array;
-    array = fresh;
+            t = std::make_unique<PairScoreTable>();
 }
 
 unsigned pairsOf(unsigned groups)
@@ -53,59 +34,51 @@ unsigned pairsOf(unsigned groups)
 
 } // namespace
 
-DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
+DataHolder::DataHolder(const UserSettings& s) : _settings(s) {}
 
-DataHolder::~DataHolder()
-{
-    for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores})
-        deleteOwned(*list);
-    delete[] groupMaxNodeId;
-    delete[] groupMaxDegree;
-    delete[] groupEdgeCount;
-}
+DataHolder::~DataHolder() = default;
 
 void DataHolder::SetupGroups(unsigned n)
 {
-    defaultMappings.resize(n);
-    resizeArray(groupMaxNodeId, _arrayGroups, n);
-    resizeArray(groupMaxDegree, _arrayGroups, n);
-    resizeArray(groupEdgeCount, _arrayGroups, n);
-    _arrayGroups = n;
-    edges.resize(n);
+    _defaultMappings.resize(n);
+    _groupMaxNodeId.resize(n);
+    _groupMaxDegree.resize(n);
+    _groupEdgeCount.resize(n);
+    _edges.resize(n);
     const unsigned pairs = pairsOf(n);
-    for (auto* list : {&combinedScores, &graphletScores, &nodeDistScores, &blastScores, &seqSimScores})
+    for (auto* list : {&_combinedScores, &_graphletScores, &_nodeDistScores, &_blastScores, &_seqSimScores})
         resizeOwned(*list, pairs);
 }
 
 unsigned DataHolder::nodeCount(unsigned g) const
 {
-    return unsigned(holder->nodesById[g].size());
+    return unsigned(_holder->nodesById[g].size());
 }
 
 uint32_t DataHolder::pairNamesChecksum(unsigned i, unsigned j) const
 {
     uint32_t sum = 1;
     for (unsigned g : {i, j})
-        for (const ProteinNode* node : holder->nodesById[g])
+        for (const ProteinNode* node : _holder->nodesById[g])
             sum = adler32Update(sum, node->proto->name.c_str(), node->proto->name.size() + 1);
     return sum;
 }
 
 bool DataHolder::Precalc()
 {
-    if (!settings.applied) {
+    if (!_settings.applied) {
         Console::Error("DataHolder: ERROR: UserSetting::CheckAndApply() not called!");
         return false;
     }
-    if (ready)
+    if (_ready)
         return true;
     const unsigned n = groupCount();
-    if (n == 0 || !holder || holder->nodesById.size() < n || holder->groupNames.size() < n) {
+    if (n == 0 || !_holder || _holder->nodesById.size() < n || _holder->groupNames.size() < n) {
         Console::Error("DataHolder: ERROR: No groups to prepare (group count %u)\n", n);
         return false;
     }
     // Every list gets exactly one allocated table per group or pair: sizing commands may
-    // have run for another count, and the seqsim option grows its list with null entries.
+    // have run for another count.
     SetupGroups(n);
 
     for (unsigned i = 0; i < n; ++i)
@@ -116,14 +89,14 @@ bool DataHolder::Precalc()
         }
     for (unsigned g = 0; g < n; ++g)
         transferConnectionMatrixGroup(g);
-    holder->Cleanup();
+    _holder->Cleanup();
     for (unsigned g = 0; g < n; ++g)
         fillNeighborVectorGroup(g);
     fillGEDScoreArray();
     calcMisc();
     generateDefaultMappings();
     setupOtherMatrices();
-    ready = true;
+    _ready = true;
     Console::Info("DataHolder: Done!\n");
     return true;
 }
@@ -135,17 +108,17 @@ void DataHolder::transferConnectionMatrixGroup(unsigned g)
     // table is built (the absence of an edge is read from the same rows) and no node is ever
     // prematched (so the first index is always 0).
     Console::Info("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
-    if (g < holder->adjacency.size())
-        edges[g] = std::move(holder->adjacency[g]);
+    if (g < _holder->adjacency.size())
+        _edges[g] = std::move(_holder->adjacency[g]);
     else
-        edges[g].clear();
+        _edges[g].clear();
     Console::Info("DataHolder: Generating inverted matrix...\n");
 }
 
 void DataHolder::fillNeighborVectorGroup(unsigned g)
 {
     Console::Info("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
-    for (ProteinNode* node : holder->nodesById[g]) {
+    for (ProteinNode* node : _holder->nodesById[g]) {
         node->neighborIds.clear();
         node->neighborIds.reserve(node->degree());
         for (const Node* n : node->neighbors)
@@ -155,7 +128,7 @@ void DataHolder::fillNeighborVectorGroup(unsigned g)
 
 void DataHolder::fillGEDScoreArray()
 {
-    const UserSettings& s = settings;
+    const UserSettings& s = _settings;
     for (unsigned first = NO_EDGE; first <= EDGE_BOTH; ++first)
         for (unsigned second = NO_EDGE; second <= EDGE_BOTH; ++second) {
             double cost;
@@ -171,47 +144,47 @@ void DataHolder::fillGEDScoreArray()
                 cost = s.edgeDirectedToUndirectedGEDScore;
             else
                 cost = s.edgeFlippedGEDScore;
-            gedScores[GEDInfo::edgeClass(first, second)] = cost;
+            _gedScores[GEDInfo::edgeClass(first, second)] = cost;
         }
-    gedScores[GEDInfo::NODE_ADDED] = s.nodeAddedGEDScore;
-    gedScores[GEDInfo::NODE_REMOVED] = s.nodeRemovedGEDScore;
+    _gedScores[GEDInfo::NODE_ADDED] = s.nodeAddedGEDScore;
+    _gedScores[GEDInfo::NODE_REMOVED] = s.nodeRemovedGEDScore;
 }
 
 void DataHolder::calcMisc()
 {
     const unsigned n = groupCount();
-    maxDegree = maxNodeCount = maxEdgeCount = totalNodeCount = totalEdgeCount = 0;
+    _maxDegree = _maxNodeCount = _maxEdgeCount = _totalNodeCount = _totalEdgeCount = 0;
     for (unsigned g = 0; g < n; ++g) {
         calcMiscGroup(g);
-        totalNodeCount += nodeCount(g);
-        totalEdgeCount += groupEdgeCount[g];
+        _totalNodeCount += nodeCount(g);
+        _totalEdgeCount += _groupEdgeCount[g];
     }
 
     double edgeCost = -1, nodeCost = -1;
     for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
-        edgeCost = std::max(edgeCost, gedScores[c]);
-    nodeCost = std::max(nodeCost, std::max(gedScores[GEDInfo::NODE_ADDED], gedScores[GEDInfo::NODE_REMOVED]));
-    pairEdgeCount.assign(pairsOf(n), 0);
-    pairMaxGED.assign(pairsOf(n), 0.0);
+        edgeCost = std::max(edgeCost, _gedScores[c]);
+    nodeCost = std::max(nodeCost, std::max(_gedScores[GEDInfo::NODE_ADDED], _gedScores[GEDInfo::NODE_REMOVED]));
+    _pairEdgeCount.assign(pairsOf(n), 0);
+    _pairMaxGED.assign(pairsOf(n), 0.0);
     for (unsigned i = 0; i < n; ++i)
         for (unsigned j = i + 1; j < n; ++j) {
             const unsigned p = pairIdx(i, j);
-            pairEdgeCount[p] = groupEdgeCount[i] + groupEdgeCount[j];
-            pairMaxGED[p] = double(nodeCount(i) + nodeCount(j)) * nodeCost + double(pairEdgeCount[p]) * edgeCost;
+            _pairEdgeCount[p] = _groupEdgeCount[i] + _groupEdgeCount[j];
+            _pairMaxGED[p] = double(nodeCount(i) + nodeCount(j)) * nodeCost + double(_pairEdgeCount[p]) * edgeCost;
         }
-    Console::Info("DataHolder: Total edge count: %u\n", totalEdgeCount);
+    Console::Info("DataHolder: Total edge count: %u\n", _totalEdgeCount);
 }
 
 void DataHolder::calcMiscGroup(unsigned g)
 {
-    groupMaxNodeId[g] = groupMaxDegree[g] = groupEdgeCount[g] = 0;
+    _groupMaxNodeId[g] = _groupMaxDegree[g] = _groupEdgeCount[g] = 0;
     bool unreciprocated = false;
-    const std::vector<ProteinNode*>& nodes = holder->nodesById[g];
+    const std::vector<ProteinNode*>& nodes = _holder->nodesById[g];
     for (unsigned k = 0; k < nodes.size(); ++k) {
         ProteinNode* node = nodes[k];
-        groupMaxNodeId[g] = std::max(groupMaxNodeId[g], node->id);
-        groupMaxDegree[g] = std::max(groupMaxDegree[g], node->degree());
-        groupEdgeCount[g] += node->degree();
+        _groupMaxNodeId[g] = std::max(_groupMaxNodeId[g], node->id);
+        _groupMaxDegree[g] = std::max(_groupMaxDegree[g], node->degree());
+        _groupEdgeCount[g] += node->degree();
         for (auto s = node->successors.begin(); !unreciprocated && s != node->successors.end(); ++s)
             unreciprocated = (*s)->successors.count(node) == 0;
     }
@@ -221,55 +194,55 @@ void DataHolder::calcMiscGroup(unsigned g)
         Console::Info("DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n");
     } else {
         Console::Info("DataHolder: Graphs have directed edges, using slower GED calculation.\n");
-        directed = true;
+        _directed = true;
     }
-    groupEdgeCount[g] /= 2;
-    maxDegree = std::max(maxDegree, groupMaxDegree[g]);
-    maxNodeCount = std::max(maxNodeCount, nodeCount(g));
-    maxEdgeCount = std::max(maxEdgeCount, groupEdgeCount[g]);
+    _groupEdgeCount[g] /= 2;
+    _maxDegree = std::max(_maxDegree, _groupMaxDegree[g]);
+    _maxNodeCount = std::max(_maxNodeCount, nodeCount(g));
+    _maxEdgeCount = std::max(_maxEdgeCount, _groupEdgeCount[g]);
 }
 
 void DataHolder::generateDefaultMappings()
 {
     Console::Info("DataHolder: Generating default mappings...\n");
     for (unsigned g = 0; g < groupCount(); ++g) {
-        NodeMapping& mapping = defaultMappings[g];
+        NodeMapping& mapping = _defaultMappings[g];
         mapping.ids.clear();
         mapping.nodes.clear();
-        mapping.ids.reserve(maxNodeCount);
-        mapping.nodes.reserve(maxNodeCount);
-        for (const ProteinNode* node : holder->nodesById[g]) {
+        mapping.ids.reserve(_maxNodeCount);
+        mapping.nodes.reserve(_maxNodeCount);
+        for (const ProteinNode* node : _holder->nodesById[g]) {
             mapping.ids.push_back(node->id);
             mapping.nodes.push_back(node);
         }
-        mapping.ids.resize(maxNodeCount, 0);
-        mapping.nodes.resize(maxNodeCount, nullptr);
+        mapping.ids.resize(_maxNodeCount, 0);
+        mapping.nodes.resize(_maxNodeCount, nullptr);
         mapping.hashIfInvalid();
     }
-    defaultMappings[0].isReference = true;
+    _defaultMappings[0].isReference = true;
 }
 
 void DataHolder::setupOtherMatrices()
 {
     const unsigned n = groupCount();
-    nodeDegrees.assign(holder->useNodeDegreeDistance ? n : 0, std::vector<NodeDegree>());
-    for (unsigned g = 0; g < nodeDegrees.size(); ++g) {
-        nodeDegrees[g].assign(size_t(nodeCount(g)) + 1, NodeDegree());
-        for (const ProteinNode* node : holder->nodesById[g])
-            nodeDegrees[g][node->id] = nodeDegreeOf(node);
+    _nodeDegrees.assign(_holder->useNodeDegreeDistance ? n : 0, std::vector<NodeDegree>());
+    for (unsigned g = 0; g < _nodeDegrees.size(); ++g) {
+        _nodeDegrees[g].assign(size_t(nodeCount(g)) + 1, NodeDegree());
+        for (const ProteinNode* node : _holder->nodesById[g])
+            _nodeDegrees[g][node->id] = nodeDegreeOf(node);
     }
     for (unsigned i = 0; i < n; ++i)
         for (unsigned j = i + 1; j < n; ++j) {
             setupNodeDistanceMatrix(i, j);
             setupGraphletMatrix(i, j);
-            const char* nameI = holder->groupNames[i].c_str();
-            const char* nameJ = holder->groupNames[j].c_str();
-            Console::Info("DataHolder: Max node ID in group %s: %u\n", nameI, groupMaxNodeId[i]);
-            Console::Info("DataHolder: Max node ID in group %s: %u\n", nameJ, groupMaxNodeId[j]);
-            Console::Info("DataHolder: Max node degree in group %s: %u\n", nameI, groupMaxDegree[i]);
-            Console::Info("DataHolder: Max node degree in group %s: %u\n", nameJ, groupMaxDegree[j]);
-            Console::Info("DataHolder: number of edges in group %s: %u\n", nameI, groupEdgeCount[i]);
-            Console::Info("DataHolder: number of edges in group %s: %u\n", nameJ, groupEdgeCount[j]);
+            const char* nameI = _holder->groupNames[i].c_str();
+            const char* nameJ = _holder->groupNames[j].c_str();
+            Console::Info("DataHolder: Max node ID in group %s: %u\n", nameI, _groupMaxNodeId[i]);
+            Console::Info("DataHolder: Max node ID in group %s: %u\n", nameJ, _groupMaxNodeId[j]);
+            Console::Info("DataHolder: Max node degree in group %s: %u\n", nameI, _groupMaxDegree[i]);
+            Console::Info("DataHolder: Max node degree in group %s: %u\n", nameJ, _groupMaxDegree[j]);
+            Console::Info("DataHolder: number of edges in group %s: %u\n", nameI, _groupEdgeCount[i]);
+            Console::Info("DataHolder: number of edges in group %s: %u\n", nameJ, _groupEdgeCount[j]);
             calcCombinedScores(i, j);
         }
 }

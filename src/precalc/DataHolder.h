@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,43 +30,55 @@ public:
     void SetupGroups(unsigned n);
     bool Precalc();
 
-    bool directed = false;
+    bool directed() const { return _directed; }
     // By pair: element (node of the first group, node of the second).
-    std::vector<PairScoreTable*> combinedScores;
-    std::vector<PairScoreTable*> graphletScores;
-    std::vector<PairScoreTable*> nodeDistScores;
-    std::vector<PairScoreTable*> blastScores;
-    std::vector<PairScoreTable*> seqSimScores;
-    // Dense or sparse pair tables; the automatic choice goes by size, the others are for tests.
-    PairScoreTable::Form tableForm = PairScoreTable::Form::AUTOMATIC;
+    const PairScoreTables& combinedScores() const { return _combinedScores; }
+    const PairScoreTables& graphletScores() const { return _graphletScores; }
+    const PairScoreTables& nodeDistScores() const { return _nodeDistScores; }
+    const PairScoreTables& blastScores() const { return _blastScores; }
+    const PairScoreTables& seqSimScores() const { return _seqSimScores; }
+    PairScoreTable::Form tableForm() const { return _tableForm; }
     // By group, by identifier: what the node-degree distance reads (with the node-degree tables).
-    std::vector<std::vector<NodeDegree>> nodeDegrees;
+    const std::vector<std::vector<NodeDegree>>& nodeDegrees() const { return _nodeDegrees; }
     // Every group's edges by node identifier (taken over from the registry): what the edit
     // counts and the move evaluation test edges with.
-    std::vector<Adjacency> edges;
-    unsigned maxDegree = 0;
-    unsigned maxNodeCount = 0;
-    unsigned maxEdgeCount = 0;
-    unsigned totalNodeCount = 0;
-    unsigned totalEdgeCount = 0;
-    unsigned* groupMaxNodeId = nullptr;
-    unsigned* groupMaxDegree = nullptr;
-    unsigned* groupEdgeCount = nullptr;
+    const std::vector<Adjacency>& edges() const { return _edges; }
+    unsigned maxDegree() const { return _maxDegree; }
+    unsigned maxNodeCount() const { return _maxNodeCount; }
+    unsigned maxEdgeCount() const { return _maxEdgeCount; }
+    unsigned totalNodeCount() const { return _totalNodeCount; }
+    unsigned totalEdgeCount() const { return _totalEdgeCount; }
+    // By group.
+    const std::vector<unsigned>& groupMaxNodeId() const { return _groupMaxNodeId; }
+    const std::vector<unsigned>& groupMaxDegree() const { return _groupMaxDegree; }
+    const std::vector<unsigned>& groupEdgeCount() const { return _groupEdgeCount; }
     // Cost of one edit of each class (GEDInfo).
-    double gedScores[GEDInfo::CLASSES] = {};
-    ProteinHolder* holder = nullptr;
-    std::vector<NodeMapping> defaultMappings;
-    std::vector<unsigned> pairEdgeCount;
-    std::vector<double> pairMaxGED;
-    const UserSettings& settings;
-    ThreadPool* pool = nullptr;
-    bool ready = false;
+    const double* gedScores() const { return _gedScores; }
+    // The node registry the tables are built from (not owned).
+    ProteinHolder* holder() const { return _holder; }
+    void setHolder(ProteinHolder* registry) { _holder = registry; }
+    const std::vector<NodeMapping>& defaultMappings() const { return _defaultMappings; }
+    // By pair.
+    const std::vector<unsigned>& pairEdgeCount() const { return _pairEdgeCount; }
+    const std::vector<double>& pairMaxGED() const { return _pairMaxGED; }
+    const UserSettings& settings() const { return _settings; }
+    // The workers of the preparation (not owned; none: all on the calling thread).
+    ThreadPool* pool() const { return _pool; }
+    void setPool(ThreadPool* workers) { _pool = workers; }
+    // Set once Precalc() succeeded.
+    bool ready() const { return _ready; }
 
-    unsigned groupCount() const { return settings.groupCount; }
-    unsigned pairCount() const { return settings.pairCount; }
-    unsigned pairIdx(unsigned i, unsigned j) const { return pairIndex(i, j, settings.groupCount); }
+    unsigned groupCount() const { return _settings.groupCount; }
+    unsigned pairCount() const { return _settings.pairCount; }
+    unsigned pairIdx(unsigned i, unsigned j) const { return pairIndex(i, j, _settings.groupCount); }
     // Node count of group g (size of the registry's identifier list).
     unsigned nodeCount(unsigned g) const;
+
+    // Pairs that the listed form of a w x h graphlet table holds at most.
+    static size_t graphletCandidatePairs(uint32_t w, uint32_t h);
+
+private:
+    friend struct DataHolderProbe;
 
     void transferConnectionMatrixGroup(unsigned g);
     void fillNeighborVectorGroup(unsigned g);
@@ -79,8 +92,6 @@ public:
     void setupNodeDistanceMatrix(unsigned i, unsigned j);
     void setupGraphletMatrix(unsigned i, unsigned j);
     void precalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m);
-    // Pairs that the listed form of a w x h graphlet table holds at most.
-    static size_t graphletCandidatePairs(uint32_t w, uint32_t h);
     // The listed form of a large graphlet table: every node's best partners by signature, in
     // both directions, the farthest of them for every other pair. Time O(ni x nj), memory
     // O((ni + nj) x candidates).
@@ -92,6 +103,30 @@ public:
     // (the key of the sequence-similarity and graphlet work files).
     uint32_t pairNamesChecksum(unsigned i, unsigned j) const;
 
-private:
-    unsigned _arrayGroups = 0;  // entries of the three per-group arrays
+    bool _directed = false;
+    PairScoreTables _combinedScores;
+    PairScoreTables _graphletScores;
+    PairScoreTables _nodeDistScores;
+    PairScoreTables _blastScores;
+    PairScoreTables _seqSimScores;
+    // Dense or sparse pair tables; the automatic choice goes by size, the others are for tests.
+    PairScoreTable::Form _tableForm = PairScoreTable::Form::AUTOMATIC;
+    std::vector<std::vector<NodeDegree>> _nodeDegrees;
+    std::vector<Adjacency> _edges;
+    unsigned _maxDegree = 0;
+    unsigned _maxNodeCount = 0;
+    unsigned _maxEdgeCount = 0;
+    unsigned _totalNodeCount = 0;
+    unsigned _totalEdgeCount = 0;
+    std::vector<unsigned> _groupMaxNodeId;
+    std::vector<unsigned> _groupMaxDegree;
+    std::vector<unsigned> _groupEdgeCount;
+    double _gedScores[GEDInfo::CLASSES] = {};
+    ProteinHolder* _holder = nullptr;
+    std::vector<NodeMapping> _defaultMappings;
+    std::vector<unsigned> _pairEdgeCount;
+    std::vector<double> _pairMaxGED;
+    const UserSettings& _settings;
+    ThreadPool* _pool = nullptr;
+    bool _ready = false;
 };

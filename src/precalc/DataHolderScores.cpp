@@ -132,45 +132,45 @@ uint32_t signatureChecksum(const std::vector<ProteinNode*>& first, const std::ve
 
 bool DataHolder::setupSEQSIMMatrixGroupPair(unsigned i, unsigned j)
 {
-    const std::vector<std::string>& files = settings.seqSimFiles;
+    const std::vector<std::string>& files = _settings.seqSimFiles;
     const unsigned p = pairIdx(i, j);
     if (files.empty() || p >= files.size())
         return true;
     const std::string& file = files[p];
-    if (file.empty() || (!settings.usePairSeqSim && !settings.useSeqSim))
+    if (file.empty() || (!_settings.usePairSeqSim && !_settings.useSeqSim))
         return true;
     Console::Info("DataHolder: Loading sequence similarity matrix (%s)\n", file.c_str());
 
     // A BLAST report gives another table than a list of the same networks, and each score another one.
-    const bool blastTable = p < settings.seqSimFormats.size() && settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
-    const char* kind = !blastTable ? "" : settings.blastTabEValue ? "-evalue" : "-bitscore";
+    const bool blastTable = p < _settings.seqSimFormats.size() && _settings.seqSimFormats[p] == UserSettings::BLAST_TABLE;
+    const char* kind = !blastTable ? "" : _settings.blastTabEValue ? "-evalue" : "-bitscore";
     char name[64];
     snprintf(name, sizeof(name), "seqsim-%u%s.list.bin", pairNamesChecksum(i, j), kind);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
-    const double null = settings.pairNullValue;
+    const double null = _settings.pairNullValue;
     // A missing first-column entry is no group at all, which the reader refuses.
-    const unsigned first = p < settings.seqSimFirstGroups.size() ? settings.seqSimFirstGroups[p]
+    const unsigned first = p < _settings.seqSimFirstGroups.size() ? _settings.seqSimFirstGroups[p]
                                                                  : std::numeric_limits<unsigned>::max();
     const std::string record = "similarity of " + sourceFingerprint(file) + (blastTable ? " blast-tab" : " list") +
                                " first " + std::to_string(first) + " null " + exactText(null) +
-                               (blastTable ? " evalue " + std::to_string(settings.blastTabEValue) : "") +
-                               " transform " + std::to_string(settings.seqSimTransform);
-    PairScoreTable& table = *seqSimScores[p];
-    if (table.readFromFile(name, record, w, h, tableForm)) {
+                               (blastTable ? " evalue " + std::to_string(_settings.blastTabEValue) : "") +
+                               " transform " + std::to_string(_settings.seqSimTransform);
+    PairScoreTable& table = *_seqSimScores[p];
+    if (table.readFromFile(name, record, w, h, _tableForm)) {
         Console::Info("DataHolder: Read work file %s for %s\n", name, file.c_str());
         return true;
     }
     Console::Info("DataHolder: Loading sequence similarity from text file (may take a while...)\n");
     std::vector<ListedScore> listed;
-    if (!(blastTable ? BlastTabReader::Read(*holder, i, j, first, file, settings.blastTabEValue != 0,
-                                            settings.seqSimTransform, listed)
-                     : readSimilarityList(*holder, i, j, file, first, null, settings.seqSimTransform,
-                                          settings.seqSimSkipUnknown != 0, listed)))
+    if (!(blastTable ? BlastTabReader::Read(*_holder, i, j, first, file, _settings.blastTabEValue != 0,
+                                            _settings.seqSimTransform, listed)
+                     : readSimilarityList(*_holder, i, j, file, first, null, _settings.seqSimTransform,
+                                          _settings.seqSimSkipUnknown != 0, listed)))
         return false;
     table.assign(w, h, null, null, null, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
-    if (!settings.noWorkfiles && table.writeToFile(name, record))
+    if (!_settings.noWorkfiles && table.writeToFile(name, record))
         Console::Info("DataHolder: Wrote work file %s for %s\n", name, file.c_str());
-    table.applyForm(tableForm);
+    table.applyForm(_tableForm);
     return true;
 }
 
@@ -178,27 +178,27 @@ void DataHolder::transferBLASTScores(unsigned i, unsigned j)
 {
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     const unsigned p = pairIdx(i, j);
-    PairScoreTable& t = *blastScores[p];
-    if (!holder->hasBLAST) {
+    PairScoreTable& t = *_blastScores[p];
+    if (!_holder->hasBLAST) {
         // The dummy table would hold -1 everywhere, which is what the combined scores read
         // for an absent table, so it is never allocated: one table less per pair at peak.
         Console::Info("DataHolder: No BLAST data present, using dummy entries for groups %s and %s...\n",
-                             holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+                             _holder->groupNames[i].c_str(), _holder->groupNames[j].c_str());
         t.clear();
         return;
     }
     Console::Info("DataHolder: Transferring BLAST lookup matrix...\n");
     static const Matrix<double> none;
-    const Matrix<double>& raw = p < holder->blastMatrices.size() ? holder->blastMatrices[p] : none;
+    const Matrix<double>& raw = p < _holder->blastMatrices.size() ? _holder->blastMatrices[p] : none;
     double sum = 0, lowest = -1, highest = -1;
     unsigned used = 0, invalid = 0;
     // Negative entries are no hit: the table's -1 everywhere else covers them and the borders.
     std::vector<ListedScore> listed;
     {
         ProgressBar bar(nj);
-        for (const ProteinNode* b : holder->nodesById[j]) {
+        for (const ProteinNode* b : _holder->nodesById[j]) {
             const bool column = b->blastIndex >= 0 && uint32_t(b->blastIndex) < raw.width;
-            for (const ProteinNode* a : holder->nodesById[i]) {
+            for (const ProteinNode* a : _holder->nodesById[i]) {
                 const bool row = a->blastIndex >= 0 && uint32_t(a->blastIndex) < raw.height;
                 const double v = row && column ? raw.at(a->blastIndex, b->blastIndex) : -1.0;
                 if (v < 0) {
@@ -217,7 +217,7 @@ void DataHolder::transferBLASTScores(unsigned i, unsigned j)
         }
     }
     sortListedScores(listed, true);
-    t.assign(ni + 1, nj + 1, -1.0, 0.0, -1.0, listed, PairScoreTable::DegreeTerm(), tableForm);
+    t.assign(ni + 1, nj + 1, -1.0, 0.0, -1.0, listed, PairScoreTable::DegreeTerm(), _tableForm);
     const double total = double(ni) * double(nj);
     Console::Info("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, 100.0 * used / total);
     Console::Info("BLAST: Score Avg: %f\n", sum / (total - invalid));
@@ -228,14 +228,14 @@ void DataHolder::transferBLASTScores(unsigned i, unsigned j)
 
 void DataHolder::setupNodeDistanceMatrix(unsigned i, unsigned j)
 {
-    if (!holder->useNodeDegreeDistance)
+    if (!_holder->useNodeDegreeDistance)
         return;
     Console::Info("DataHolder: Precalculating node distance scores...\n");
     const unsigned ni = nodeCount(i), nj = nodeCount(j);
     ProgressBar bar(nj + 1);
     // A function of the two degrees: a large table computes it on every read instead.
-    const PairScoreTable::DegreeTerm degree{nodeDegrees[i].data(), nodeDegrees[j].data(), 1.0};
-    nodeDistScores[pairIdx(i, j)]->assign(ni + 1, nj + 1, settings.pairNullValue, 0.0, 0.0, {}, degree, tableForm);
+    const PairScoreTable::DegreeTerm degree{_nodeDegrees[i].data(), _nodeDegrees[j].data(), 1.0};
+    _nodeDistScores[pairIdx(i, j)]->assign(ni + 1, nj + 1, _settings.pairNullValue, 0.0, 0.0, {}, degree, _tableForm);
     for (unsigned y = 0; y <= nj; ++y)
         bar.Step();
 }
@@ -247,7 +247,7 @@ size_t DataHolder::graphletCandidatePairs(uint32_t w, uint32_t h)
 
 void DataHolder::setupGraphletMatrix(unsigned i, unsigned j)
 {
-    if (!holder->hasGraphletSigs)
+    if (!_holder->hasGraphletSigs)
         return;
     char name[32];
     snprintf(name, sizeof(name), "grsigs-%u.bin", pairNamesChecksum(i, j));
@@ -255,25 +255,25 @@ void DataHolder::setupGraphletMatrix(unsigned i, unsigned j)
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
     // The listed form keeps the candidates only, so it stands for the whole table only where that
     // would not fit a cache; the forms chosen by hand (tests) keep every exact distance.
-    const bool listedForm = tableForm == PairScoreTable::Form::AUTOMATIC &&
+    const bool listedForm = _tableForm == PairScoreTable::Form::AUTOMATIC &&
                             !PairScoreTable::prefersDense(w, h, graphletCandidatePairs(w, h));
     const std::string record = "graphlets of signatures adler32 " +
-                               std::to_string(signatureChecksum(holder->nodesById[i], holder->nodesById[j])) +
-                               " null " + exactText(settings.pairNullValue) +
+                               std::to_string(signatureChecksum(_holder->nodesById[i], _holder->nodesById[j])) +
+                               " null " + exactText(_settings.pairNullValue) +
                                (listedForm ? " candidates " + std::to_string(GRAPHLET_CANDIDATES) : "");
-    PairScoreTable& table = *graphletScores[pairIdx(i, j)];
+    PairScoreTable& table = *_graphletScores[pairIdx(i, j)];
     Matrix<double> m;
     const bool read = listedForm ? table.readFromFile(name, record, w, h, PairScoreTable::Form::SPARSE)
                                  : readPairWorkFile(name, record, w, h, m);
     if (read) {
         Console::Info("DataHolder: Read work file %s for the signatures of %s and %s\n", name,
-                      holder->groupNames[i].c_str(), holder->groupNames[j].c_str());
+                      _holder->groupNames[i].c_str(), _holder->groupNames[j].c_str());
     } else {
         if (listedForm)
             precalcGraphletCandidates(i, j);
         else
             precalcGraphletScores(i, j, m);
-        const bool written = !settings.noWorkfiles && (listedForm ? table.writeToFile(name, record)
+        const bool written = !_settings.noWorkfiles && (listedForm ? table.writeToFile(name, record)
                                                                   : m.writeToFile(name, false, record));
         if (written)
             Console::Info("DataHolder: Dumped graphlet score lookup matrix to file %s\n", name);
@@ -284,8 +284,8 @@ void DataHolder::setupGraphletMatrix(unsigned i, unsigned j)
 
 void DataHolder::precalcGraphletCandidates(unsigned i, unsigned j)
 {
-    const std::vector<ProteinNode*>& first = holder->nodesById[i];
-    const std::vector<ProteinNode*>& second = holder->nodesById[j];
+    const std::vector<ProteinNode*>& first = _holder->nodesById[i];
+    const std::vector<ProteinNode*>& second = _holder->nodesById[j];
     Console::Info("DataHolder: Precalculating graphlet scores (the %u best partners of every node)...\n",
                   GRAPHLET_CANDIDATES);
     // Both directions, so that a node of either group keeps its best partners.
@@ -294,9 +294,9 @@ void DataHolder::precalcGraphletCandidates(unsigned i, unsigned j)
         ProgressBar bar(uint32_t(first.size() + second.size()));
         std::mutex barLock;
         GraphletBest bySecond{&second, &first, true, best.data(), &barLock, &bar};
-        runRows(pool, second.size(), collectGraphletCandidates, &bySecond);
+        runRows(_pool, second.size(), collectGraphletCandidates, &bySecond);
         GraphletBest byFirst{&first, &second, false, best.data() + GRAPHLET_CANDIDATES * second.size(), &barLock, &bar};
-        runRows(pool, first.size(), collectGraphletCandidates, &byFirst);
+        runRows(_pool, first.size(), collectGraphletCandidates, &byFirst);
     }
     best.erase(std::remove_if(best.begin(), best.end(), [](const ListedScore& e) { return e.x == 0; }), best.end());
     sortListedScores(best, false);
@@ -304,29 +304,29 @@ void DataHolder::precalcGraphletCandidates(unsigned i, unsigned j)
     double background = 0.0;
     for (const ListedScore& e : best)
         background = std::max(background, e.value);
-    const double null = settings.pairNullValue;
-    graphletScores[pairIdx(i, j)]->assign(nodeCount(i) + 1, nodeCount(j) + 1, null, 0.0,
+    const double null = _settings.pairNullValue;
+    _graphletScores[pairIdx(i, j)]->assign(nodeCount(i) + 1, nodeCount(j) + 1, null, 0.0,
                                           best.empty() ? null : background, best, PairScoreTable::DegreeTerm(),
                                           PairScoreTable::Form::SPARSE);
 }
 
 void DataHolder::precalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m)
 {
-    const std::vector<ProteinNode*>& first = holder->nodesById[i];
-    const std::vector<ProteinNode*>& second = holder->nodesById[j];
+    const std::vector<ProteinNode*>& first = _holder->nodesById[i];
+    const std::vector<ProteinNode*>& second = _holder->nodesById[j];
     m.resize(uint32_t(first.size()) + 1, uint32_t(second.size()) + 1);
     Console::Info("DataHolder: Precalculating graphlet scores...\n");
     ProgressBar bar(uint32_t(second.size()) + 1);
     m.at(0, 0) = 0;
     for (const ProteinNode* a : first)
-        m.at(0, a->id) = settings.pairNullValue;
+        m.at(0, a->id) = _settings.pairNullValue;
     for (const ProteinNode* b : second)
-        m.at(b->id, 0) = settings.pairNullValue;
+        m.at(b->id, 0) = _settings.pairNullValue;
     bar.Step();
 
     std::mutex barLock;
     GraphletRows job{&m, &first, &second, &barLock, &bar};
-    runRows(pool, second.size(), calcGraphletMatrixRow, &job);
+    runRows(_pool, second.size(), calcGraphletMatrixRow, &job);
 }
 
 void DataHolder::calcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
@@ -346,20 +346,20 @@ void DataHolder::calcCombinedScores(unsigned i, unsigned j)
                   "(if needed)...\n");
     const unsigned p = pairIdx(i, j);
     const uint32_t w = nodeCount(i) + 1, h = nodeCount(j) + 1;
-    PairScoreTable& combined = *combinedScores[p];
-    PairScoreTable& blast = *blastScores[p];
-    const PairScoreTable& nodeDist = *nodeDistScores[p];
-    const PairScoreTable& graphlets = *graphletScores[p];
-    const PairScoreTable& seqSim = *seqSimScores[p];
-    const double wNodeDist = settings.pairWeightNodeDist;
-    const double wGraphlets = settings.pairWeightGraphlets;
-    const double wSeqSim = settings.pairWeightSeqSim;
+    PairScoreTable& combined = *_combinedScores[p];
+    PairScoreTable& blast = *_blastScores[p];
+    const PairScoreTable& nodeDist = *_nodeDistScores[p];
+    const PairScoreTable& graphlets = *_graphletScores[p];
+    const PairScoreTable& seqSim = *_seqSimScores[p];
+    const double wNodeDist = _settings.pairWeightNodeDist;
+    const double wGraphlets = _settings.pairWeightGraphlets;
+    const double wSeqSim = _settings.pairWeightSeqSim;
     // An absent BLAST table (no BLAST input) reads as -1 everywhere: never a hit.
     const bool useBlast = hasShape(blast, w, h);
     const bool useNodeDist = wNodeDist > 0 && hasShape(nodeDist, w, h);
     const bool useGraphlets = wGraphlets > 0 && hasShape(graphlets, w, h);
     const bool useSeqSim = wSeqSim > 0 && hasShape(seqSim, w, h);
-    const double threshold = settings.thresholdBLAST;
+    const double threshold = _settings.thresholdBLAST;
     // Every form of the table evaluates an element by this one expression, in this order.
     auto combine = [&](double b, double nd, double gr, double sq) {
         if (b >= 0 && b <= threshold)
@@ -382,7 +382,7 @@ void DataHolder::calcCombinedScores(unsigned i, unsigned j)
     // graphlet tables, the node-degree term goes on being computed on every read. With both the
     // degree and the graphlet term, an unlisted element would add them in another order than the
     // sum above (another last bit), so that table stays dense.
-    bool dense = tableForm == PairScoreTable::Form::DENSE || (useBlast && blast.isDense()) ||
+    bool dense = _tableForm == PairScoreTable::Form::DENSE || (useBlast && blast.isDense()) ||
                  (useNodeDist && (nodeDist.isDense() || nodeDist.listedCount() > 0 || useGraphlets)) ||
                  (useGraphlets && graphlets.isDense()) || (useSeqSim && seqSim.isDense());
     std::vector<ListedScore> listed;
@@ -401,7 +401,7 @@ void DataHolder::calcCombinedScores(unsigned i, unsigned j)
             for (uint32_t x : columns)
                 listed.push_back(ListedScore{y, x, at(x, y)});
         }
-        dense = tableForm == PairScoreTable::Form::AUTOMATIC && PairScoreTable::prefersDense(w, h, listed.size());
+        dense = _tableForm == PairScoreTable::Form::AUTOMATIC && PairScoreTable::prefersDense(w, h, listed.size());
     }
     if (dense) {
         listed = std::vector<ListedScore>();
@@ -437,7 +437,7 @@ void DataHolder::calcCombinedScores(unsigned i, unsigned j)
             background = combine(-1.0, 0.0, useGraphlets ? graphlets.background() : 0.0,
                                  useSeqSim ? seqSim.background() : 0.0);
             if (useNodeDist)
-                degree = PairScoreTable::DegreeTerm{nodeDegrees[i].data(), nodeDegrees[j].data(), wNodeDist};
+                degree = PairScoreTable::DegreeTerm{_nodeDegrees[i].data(), _nodeDegrees[j].data(), wNodeDist};
         }
         combined.assign(w, h, std::move(rowZero), std::move(columnZero), background, listed, degree,
                         PairScoreTable::Form::SPARSE);

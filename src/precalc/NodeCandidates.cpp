@@ -10,7 +10,7 @@
 
 namespace {
 
-bool present(const std::vector<PairScoreTable*>& tables, unsigned pair)
+bool present(const PairScoreTables& tables, unsigned pair)
 {
     return pair < tables.size() && tables[pair] && !tables[pair]->empty();
 }
@@ -36,7 +36,7 @@ struct FillJob {
 NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, ThreadPool* pool, bool degreeFallback)
     : _holder(holder), _perNode(perNode), _groups(holder.groupCount()), _degreeFallback(degreeFallback)
 {
-    const UserSettings& s = holder.settings;
+    const UserSettings& s = holder.settings();
     _sources.resize(size_t(_groups) * _groups);
     _offsets.resize(size_t(_groups) * _groups);
     _entries.resize(size_t(_groups) * _groups);
@@ -47,15 +47,15 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
             const unsigned p = holder.pairIdx(i, j);
             // The terms that the combined score of the pair was built from.
             double sum = 0.0;
-            if (s.pairWeightNodeDist > 0 && present(holder.nodeDistScores, p))
+            if (s.pairWeightNodeDist > 0 && present(holder.nodeDistScores(), p))
                 sum += s.pairWeightNodeDist;
-            if (s.pairWeightGraphlets > 0 && present(holder.graphletScores, p))
+            if (s.pairWeightGraphlets > 0 && present(holder.graphletScores(), p))
                 sum += s.pairWeightGraphlets;
-            if (s.pairWeightSeqSim > 0 && present(holder.seqSimScores, p))
+            if (s.pairWeightSeqSim > 0 && present(holder.seqSimScores(), p))
                 sum += s.pairWeightSeqSim;
             PairSource source;
-            if (sum > 0 && present(holder.combinedScores, p)) {
-                source.table = holder.combinedScores[p];
+            if (sum > 0 && present(holder.combinedScores(), p)) {
+                source.table = holder.combinedScores()[p].get();
                 source.inverseWeightSum = 1.0 / sum;
             }
             _sources[size_t(i) * _groups + j] = _sources[size_t(j) * _groups + i] = source;
@@ -88,7 +88,7 @@ void NodeCandidates::fillPairMT(MTRand&, void* self, void* pair, void*)
 
 double NodeCandidates::_degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const
 {
-    return 1.0 - calcNodeDegreeDistance(_holder.defaultMappings[g].nodes[v - 1], _holder.defaultMappings[h].nodes[w - 1]);
+    return 1.0 - calcNodeDegreeDistance(_holder.defaultMappings()[g].nodes[v - 1], _holder.defaultMappings()[h].nodes[w - 1]);
 }
 
 NodeCandidates::Range NodeCandidates::candidates(unsigned g, unsigned v, unsigned h) const

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,3 +120,6 @@ private:
     double _background = 0.0;
     DegreeTerm _degree;
 };
+
+// Owned tables by pair; every entry exists once the groups are set up.
+using PairScoreTables = std::vector<std::unique_ptr<PairScoreTable>>;

@@ -279,7 +279,7 @@ TEST(StateLanguage, PreparationRefusesUnusableSettings)
         const Exec e = exec(state, "PREPARE");
         EXPECT_FALSE(e.ok) << c.out;
         EXPECT_EQ(e.out, c.out);
-        EXPECT_FALSE(state._dataHolder.ready);
+        EXPECT_FALSE(state._dataHolder.ready());
         EXPECT_EQ(std::count(state._manualList.begin(), state._manualList.end(), "PREPARE"), 0);
     }
 }

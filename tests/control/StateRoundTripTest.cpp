@@ -64,7 +64,7 @@ TEST(StateRoundTrip, ThreeGroupsSaveLoadSave)
         if (line.rfind("AGENT_MAPPING_", 0) == 0) {
             ASSERT_LT(agent, mgr._agents.size());
             std::ostringstream ids;
-            for (uint32_t id : mgr._agents[agent]->_mappings[group].ids)
+            for (uint32_t id : mgr._agents[agent]->mappings()[group].ids)
                 ids << id << ' ';
             EXPECT_EQ(line, "AGENT_MAPPING_" + std::to_string(group + 1) + "   " + ids.str());
             ++group;

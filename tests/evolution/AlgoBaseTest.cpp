@@ -4,6 +4,7 @@
 #include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
 #include "evolution/EvolutionGreedyInitialization.h"
+#include "support/AgentProbe.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
 
@@ -31,25 +32,25 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         settled->getGlobalPairSumScore();
         settled->getGlobalGEDScore();
         ASSERT_FALSE(settled->anyGlobalDirty());
-        settled->_globalScore = 42.0;
-        settled->_mappings[1].hashValid = false;
+        AgentProbe::globalScore(*settled) = 42.0;
+        settled->mappings()[1].hashValid = false;
         MatchingAgent* edited = mgr._agents[1];
         MTRand rand(9);
         initMappingRandom(evo.context(rand), edited, AgentEdits::allGroups(evo._data));
         AgentEdits::markChanged(evo._data, edited, AgentEdits::allGroups(evo._data));
         evo.calcScores();
-        EXPECT_EQ(settled->_globalScore, 42.0);
-        EXPECT_FALSE(settled->_mappings[1].hashValid);
-        EXPECT_EQ(edited->_dirtyGlobalScore, 0.0);
+        EXPECT_EQ(AgentProbe::globalScore(*settled), 42.0);
+        EXPECT_FALSE(settled->mappings()[1].hashValid);
+        EXPECT_FALSE(edited->globalScoreStale());
         for (MatchingAgent* agent : mgr._agents) {
             if (agent == settled)
                 continue;
             for (unsigned g = 1; g < w->groups(); ++g) {
-                NodeMapping copy = agent->_mappings[g];
+                NodeMapping copy = agent->mappings()[g];
                 copy.computeHash();
-                ASSERT_TRUE(agent->_mappings[g].hashValid);
-                EXPECT_EQ(agent->_mappings[g].hash[0], copy.hash[0]);
-                EXPECT_EQ(agent->_mappings[g].hash[1], copy.hash[1]);
+                ASSERT_TRUE(agent->mappings()[g].hashValid);
+                EXPECT_EQ(agent->mappings()[g].hash[0], copy.hash[0]);
+                EXPECT_EQ(agent->mappings()[g].hash[1], copy.hash[1]);
             }
             EXPECT_TRUE(cachesFresh(*w, *agent));
         }

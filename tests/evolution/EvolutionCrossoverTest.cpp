@@ -29,7 +29,7 @@ TEST(OctopusCrossover, IdenticalParentsGiveTheParent)
             AgentEdits::markChanged(evo._data, child.get(), w->allGroups());
             ASSERT_TRUE(consistent(*w, *child));
             for (unsigned g = 1; g < w->groups(); ++g)
-                EXPECT_EQ(child->_index[g], parent->_index[g]) << w->groups() << " groups, group " << g;
+                EXPECT_EQ(child->index()[g], parent->index()[g]) << w->groups() << " groups, group " << g;
             EXPECT_FLOAT_EQ(child->health, w->settings.basicHealth);
         }
     }

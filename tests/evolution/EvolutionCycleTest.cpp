@@ -114,9 +114,9 @@ TEST(EvolutionCycle, OffspringBatchTruncatesTheGreedyShareAndScoresEveryChild)
             MatchingAgent* child = run.evo._offspring[i];
             EXPECT_EQ(child->lastOperator == OP_GRDINIT, i < c.greedy) << "offspring " << i;
             // Greedy or not, an offspring leaves its job scored and hashed, as a fresh count scores it.
-            EXPECT_EQ(child->_dirtyGlobalScore, 0.0) << "offspring " << i;
+            EXPECT_FALSE(child->globalScoreStale()) << "offspring " << i;
             for (unsigned g = 1; g < w->groups(); ++g)
-                EXPECT_TRUE(child->_mappings[g].hashValid) << "offspring " << i << " group " << g;
+                EXPECT_TRUE(child->mappings()[g].hashValid) << "offspring " << i << " group " << g;
             EXPECT_TRUE(cachesFresh(*w, *child)) << "offspring " << i;
         }
         run.evo.MergeOffspring();
@@ -157,7 +157,7 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
         }
         run.evo.calcScores();
         for (MatchingAgent* agent : run.mgr._agents) {
-            EXPECT_EQ(agent->_dirtyGlobalScore, 0.0);
+            EXPECT_FALSE(agent->globalScoreStale());
             ASSERT_TRUE(cachesFresh(*w, *agent));
         }
         unsigned made = run.evo.opSuccessCount(OP_DIRECTMUT) + run.evo.opSuccessCount(OP_GRDMUT);

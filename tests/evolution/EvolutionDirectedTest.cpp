@@ -18,7 +18,7 @@ TEST(DirectedMutation, FailsWithoutChangeBelowNinePositions)
     for (unsigned seed = 1; seed <= 10; ++seed) {
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
         agent->SetSpecificSubTuplesIDScores(w->allGroups());
-        ASSERT_LT(agent->_maxNodeCount, 9u);
+        ASSERT_LT(agent->maxNodeCount(), 9u);
         MTRand rand(seed);
         EXPECT_FALSE(doDirectedMutationMulti(evo.context(rand), agent.get(), w->allGroups(), 8, 1 + seed % 8));
         EXPECT_EQ(changedGroups(*agent, *start), 0u);
@@ -45,7 +45,7 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
         agent->copyFromAgent(*parent);
         agent->SetSpecificSubTuplesIDScores(S);
-        const unsigned T = agent->_maxNodeCount;
+        const unsigned T = agent->maxNodeCount();
         ASSERT_EQ((T + 1) / 10, 2u); // two partners are tried
         const unsigned p = rand.randInt(T);
         unsigned q = rand.randInt(T);
@@ -55,8 +55,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         for (unsigned i = 0; i <= T; ++i)
             if (i != p && i != q)
                 partners.push_back(i);
-        const PairInfo tuple{agent->_tupleScores[p], p};
-        const double before = agent->_tupleScores[p] + agent->_tupleScores[q];
+        const PairInfo tuple{agent->tupleScores()[p], p};
+        const double before = agent->tupleScores()[p] + agent->tupleScores()[q];
         double after = 0.0;
         const bool improved = directImproveTuplesMulti(evo.context(rand), S, agent.get(), tuple, partners.data(), after);
         AgentEdits::markChanged(evo._data, agent.get(), S, true);
@@ -69,13 +69,13 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         ++successes;
         EXPECT_LT(after, before);
         agent->SetSpecificSubTuplesIDScores(S);
-        EXPECT_DOUBLE_EQ(agent->_tupleScores[p] + agent->_tupleScores[q], after);
+        EXPECT_DOUBLE_EQ(agent->tupleScores()[p] + agent->tupleScores()[q], after);
         for (unsigned g = 1; g < w->groups(); ++g) {
             std::vector<unsigned> moved;
             for (unsigned pos = 0; pos <= T; ++pos)
-                if (agent->_mappings[g].ids[pos] != parent->_mappings[g].ids[pos])
+                if (agent->mappings()[g].ids[pos] != parent->mappings()[g].ids[pos])
                     moved.push_back(pos);
-            const bool bothEmpty = !parent->_mappings[g].nodes[p] && !parent->_mappings[g].nodes[q];
+            const bool bothEmpty = !parent->mappings()[g].nodes[p] && !parent->mappings()[g].nodes[q];
             if ((S >> g & 1) && !bothEmpty)
                 EXPECT_EQ(moved, (std::vector<unsigned>{std::min(p, q), std::max(p, q)})) << "group " << g;
             else

@@ -4,6 +4,7 @@
 #include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
 #include "evolution/EvolutionGreedyInitialization.h"
+#include "support/AgentProbe.h"
 #include "threads/MTRand.h"
 
 using namespace korvel_test;
@@ -25,23 +26,23 @@ TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)
         {19, 3, true, 19},  // and back down: the count is kept
         {18, 19, false, 19}, {4, 4, false, 19},
     };
-    MatchingPair* pair = agent->_pairs[0];
+    MatchingPair* pair = agent->pairs()[0].get();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.j) + " <-> " + std::to_string(c.r));
-        const NodeMapping before = agent->_mappings[1];
+        const NodeMapping before = agent->mappings()[1];
         for (unsigned p = 0; p < w->length(); ++p)
             pair->getPairScore(p);
-        pair->_dirtyGEDInfo = false;
+        AgentProbe::gedInfoDirty(*pair) = false;
         AgentEdits::swapPositions(agent.get(), 1, c.j, c.r);
-        const NodeMapping& m = agent->_mappings[1];
+        const NodeMapping& m = agent->mappings()[1];
         EXPECT_EQ(m.ids[c.j], before.ids[c.r]);
         EXPECT_EQ(m.ids[c.r], before.ids[c.j]);
         EXPECT_EQ(m.nodes[c.j], before.nodes[c.r]);
         EXPECT_EQ(pair->positionStale(c.j), c.moves);
         EXPECT_EQ(pair->positionStale(c.r), c.moves);
-        EXPECT_EQ(pair->_dirtyGEDInfo, c.moves);
-        EXPECT_EQ(agent->_nodeCounts[1], c.count);
-        EXPECT_TRUE(agent->_pairs[0]->sanityCheck());
+        EXPECT_EQ(pair->gedInfoStale(), c.moves);
+        EXPECT_EQ(agent->nodeCounts()[1], c.count);
+        EXPECT_TRUE(agent->pairs()[0]->sanityCheck());
     }
 }
 
@@ -82,11 +83,11 @@ TEST(GreedyInitialisation, ScoresOfPlacedNodesGoToTheirPositions)
         for (unsigned y = 1; y <= d.nodeCount(2); ++y) {
             double expected = 0.0;
             for (unsigned v : {0u, 1u}) {
-                const unsigned k = agent->_mappings[v].ids[x];
+                const unsigned k = agent->mappings()[v].ids[x];
                 if (!k)
                     continue;
                 const double topo = evo._greedy.topoForward[d.pairIdx(v, 2)](k, y);
-                const double inter = std::min(evo._greedy.weights[v][k], evo._greedy.weights[2][y]) / d.maxDegree;
+                const double inter = std::min(evo._greedy.weights[v][k], evo._greedy.weights[2][y]) / d.maxDegree();
                 expected += eps * topo + (1.0 - eps) * inter;
             }
             ASSERT_DOUBLE_EQ(combined(x, y - 1), expected) << "position " << x << ", node " << y;

@@ -25,14 +25,14 @@ std::vector<std::vector<unsigned>> sjtOrder(unsigned k)
 // Sum of the pair scores inside S at the given positions, from a fresh computation.
 double freshSum(const World& w, MatchingAgent& agent, unsigned S, const unsigned* positions, unsigned k)
 {
-    for (MatchingPair* pair : agent._pairs)
+    for (const auto& pair : agent.pairs())
         pair->makeDirtyPair();
     double sum = 0;
     for (unsigned i = 0; i < k; ++i)
         for (unsigned g = 0; g < w.groups(); ++g)
             for (unsigned h = g + 1; h < w.groups(); ++h)
                 if ((S >> g & 1) && (S >> h & 1))
-                    sum += agent._pairs[w.data->pairIdx(g, h)]->getPairScore(positions[i]);
+                    sum += agent.pairs()[w.data->pairIdx(g, h)]->getPairScore(positions[i]);
     return sum;
 }
 

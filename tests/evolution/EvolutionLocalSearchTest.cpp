@@ -78,7 +78,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             expectCachesFresh(fx, *child, where);
             EXPECT_LE(child->getGlobalScore(), before + 1e-12) << where;
             improved += changed != 0;
-            for (const MatchingPair* pair : child->_pairs)
+            for (const auto& pair : child->pairs())
                 ASSERT_TRUE(pair->sanityCheck()) << where;
             mgr._agents.push_back(child);
         }
@@ -93,9 +93,9 @@ unsigned movedPositions(const MatchingAgent& agent, const AgentMgr& mgr)
     unsigned nearest = ~0u;
     for (const MatchingAgent* other : mgr._agents) {
         unsigned differ = 0;
-        for (size_t g = 0; g < agent._mappings.size(); ++g)
-            for (size_t k = 0; k < agent._mappings[g].size(); ++k)
-                differ += agent._mappings[g].ids[k] != other->_mappings[g].ids[k];
+        for (size_t g = 0; g < agent.mappings().size(); ++g)
+            for (size_t k = 0; k < agent.mappings()[g].size(); ++k)
+                differ += agent.mappings()[g].ids[k] != other->mappings()[g].ids[k];
         nearest = std::min(nearest, differ);
     }
     return nearest;

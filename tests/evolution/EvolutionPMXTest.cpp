@@ -4,6 +4,7 @@
 #include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
 #include "evolution/EvolutionPMX.h"
+#include "support/AgentProbe.h"
 #include "threads/MTRand.h"
 
 using namespace korvel_test;
@@ -14,8 +15,8 @@ namespace {
 std::vector<unsigned> differing(const MatchingAgent& a, const MatchingAgent& b, unsigned g)
 {
     std::vector<unsigned> out;
-    for (unsigned p = 0; p < a._mappings[g].size(); ++p)
-        if (a._mappings[g].ids[p] != b._mappings[g].ids[p])
+    for (unsigned p = 0; p < a.mappings()[g].size(); ++p)
+        if (a.mappings()[g].ids[p] != b.mappings()[g].ids[p])
             out.push_back(p);
     return out;
 }
@@ -47,8 +48,8 @@ TEST(PMXMutation, SwapSetFollowsThresholdAndSubset)
         std::unique_ptr<MatchingAgent> start = newAgent(*w);
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
         scoreFully(*agent);
-        std::fill(agent->_tupleScores.begin(), agent->_tupleScores.end(), 1.0);
-        std::copy(c.scores.begin(), c.scores.end(), agent->_tupleScores.begin());
+        std::fill(AgentProbe::tupleScores(*agent).begin(), AgentProbe::tupleScores(*agent).end(), 1.0);
+        std::copy(c.scores.begin(), c.scores.end(), AgentProbe::tupleScores(*agent).begin());
         MTRand rand(5);
         doPMXMutationMulti(evo.context(rand), agent.get(), c.S, c.x, c.y);
         AgentEdits::markChanged(evo._data, agent.get(), c.S, true);
@@ -69,7 +70,7 @@ TEST(PMXMutation, BelowOneTimesTheMeanEveryPositionIsCollected)
     std::unique_ptr<MatchingAgent> start = newAgent(*w);
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
     scoreFully(*agent);
-    std::fill(agent->_tupleScores.begin(), agent->_tupleScores.end(), 0.5);
+    std::fill(AgentProbe::tupleScores(*agent).begin(), AgentProbe::tupleScores(*agent).end(), 0.5);
     MTRand rand(8);
     doPMXMutationMulti(evo.context(rand), agent.get(), 0x5, 0.9, 0.0);
     AgentEdits::markChanged(evo._data, agent.get(), 0x5, true);

@@ -18,6 +18,7 @@
 #include "model/MatchingAgent.h"
 #include "model/MatchingPair.h"
 #include "precalc/DataHolder.h"
+#include "support/AgentProbe.h"
 #include "support/Console.h"
 #include "support/Files.h"
 #include "support/Groups.h"
@@ -36,7 +37,7 @@ struct World {
     std::unique_ptr<DataHolder> data;
 
     unsigned groups() const { return settings.groupCount; }
-    unsigned length() const { return data->maxNodeCount; }
+    unsigned length() const { return data->maxNodeCount(); }
     unsigned allGroups() const { return groups() >= 32 ? 0xFFFFFFFFu : (1u << groups()) - 1; }
 
     // Null (with a test failure) when reading or preparing fails.
@@ -111,14 +112,14 @@ inline const std::vector<std::string>& directedGroups()
 
 inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
 {
-    return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings));
+    return std::unique_ptr<MatchingAgent>(new MatchingAgent(*w.data, w.data->defaultMappings()));
 }
 
 // Fills every cache of the agent: all position scores, pair sums, GED, final and global scores.
 inline void scoreFully(MatchingAgent& agent)
 {
-    for (MatchingPair* pair : agent._pairs) {
-        for (unsigned p = 0; p < pair->_positionScore.size(); ++p)
+    for (const auto& pair : agent.pairs()) {
+        for (unsigned p = 0; p < AgentProbe::positionScores(*pair).size(); ++p)
             pair->getPairScore(p);
         pair->getPairSumScore();
         pair->getGEDScore();
@@ -133,29 +134,29 @@ inline void scoreFully(MatchingAgent& agent)
 // matches its mapping, the node counts bound the occupied positions.
 inline ::testing::AssertionResult consistent(const World& w, const MatchingAgent& agent)
 {
-    for (size_t i = 0; i < agent._pairs.size(); ++i)
-        if (!agent._pairs[i]->sanityCheck())
+    for (size_t i = 0; i < agent.pairs().size(); ++i)
+        if (!agent.pairs()[i]->sanityCheck())
             return ::testing::AssertionFailure() << "sanity check of pair " << i << " failed";
-    if (agent._mappings[0].ids != w.data->defaultMappings[0].ids)
+    if (agent.mappings()[0].ids != w.data->defaultMappings()[0].ids)
         return ::testing::AssertionFailure() << "group 0 changed";
     unsigned maxCount = 0;
     for (unsigned g = 0; g < w.groups(); ++g) {
-        const NodeMapping& m = agent._mappings[g];
+        const NodeMapping& m = agent.mappings()[g];
         unsigned highest = 0;
         for (unsigned p = 0; p < m.size(); ++p) {
             if (!m.nodes[p])
                 continue;
             highest = p;
-            if (agent._index[g][m.ids[p] - 1] != p)
+            if (agent.index()[g][m.ids[p] - 1] != p)
                 return ::testing::AssertionFailure() << "index of group " << g << " out of step at " << p;
         }
-        if (agent._nodeCounts[g] < highest)
-            return ::testing::AssertionFailure() << "node count of group " << g << " is " << agent._nodeCounts[g]
+        if (agent.nodeCounts()[g] < highest)
+            return ::testing::AssertionFailure() << "node count of group " << g << " is " << agent.nodeCounts()[g]
                                                  << " below occupied position " << highest;
-        maxCount = std::max(maxCount, agent._nodeCounts[g]);
+        maxCount = std::max(maxCount, agent.nodeCounts()[g]);
     }
-    if (agent._maxNodeCount != maxCount)
-        return ::testing::AssertionFailure() << "_maxNodeCount " << agent._maxNodeCount << " != " << maxCount;
+    if (agent.maxNodeCount() != maxCount)
+        return ::testing::AssertionFailure() << "_maxNodeCount " << agent.maxNodeCount() << " != " << maxCount;
     return ::testing::AssertionSuccess();
 }
 
@@ -165,18 +166,18 @@ inline ::testing::AssertionResult cachesFresh(const World& w, MatchingAgent& age
 {
     std::unique_ptr<MatchingAgent> fresh = newAgent(w);
     for (unsigned g = 0; g < w.groups(); ++g) {
-        fresh->_mappings[g].ids = agent._mappings[g].ids;
-        fresh->_mappings[g].nodes = agent._mappings[g].nodes;
-        GEDPopulateIndex(fresh->_mappings[g], fresh->_index[g]);
+        fresh->mappings()[g].ids = agent.mappings()[g].ids;
+        fresh->mappings()[g].nodes = agent.mappings()[g].nodes;
+        GEDPopulateIndex(fresh->mappings()[g], fresh->index()[g]);
     }
-    fresh->_nodeCounts = agent._nodeCounts;
-    fresh->_maxNodeCount = agent._maxNodeCount;
-    for (MatchingPair* pair : fresh->_pairs)
+    fresh->nodeCounts() = agent.nodeCounts();
+    AgentProbe::maxNodeCount(*fresh) = agent.maxNodeCount();
+    for (const auto& pair : fresh->pairs())
         pair->makeDirtyPair();
     fresh->markGlobalDirty();
-    for (size_t i = 0; i < agent._pairs.size(); ++i) {
-        const MatchingPair& a = *agent._pairs[i];
-        const MatchingPair& f = *fresh->_pairs[i];
+    for (size_t i = 0; i < agent.pairs().size(); ++i) {
+        const MatchingPair& a = *agent.pairs()[i];
+        const MatchingPair& f = *fresh->pairs()[i];
         for (unsigned p = 0; p < w.length(); ++p)
             if (a.getPairScore(p) != f.getPairScore(p))
                 return ::testing::AssertionFailure() << "pair " << i << " position " << p << ": cached "
@@ -200,8 +201,8 @@ inline ::testing::AssertionResult cachesFresh(const World& w, MatchingAgent& age
 inline unsigned changedGroups(const MatchingAgent& a, const MatchingAgent& b)
 {
     unsigned mask = 0;
-    for (unsigned g = 0; g < a._mappings.size(); ++g)
-        if (a._mappings[g].ids != b._mappings[g].ids)
+    for (unsigned g = 0; g < a.mappings().size(); ++g)
+        if (a.mappings()[g].ids != b.mappings()[g].ids)
             mask |= 1u << g;
     return mask;
 }

@@ -142,8 +142,8 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
     for (const auto* files : {&twoGroups(), &threeGroups(), &fourGroups(), &directedGroups()}) {
         const World* w = sharedWorld(*files);
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->data->directed, files == &directedGroups());
-        SCOPED_TRACE(std::to_string(w->groups()) + (w->data->directed ? " directed groups" : " groups"));
+        ASSERT_EQ(w->data->directed(), files == &directedGroups());
+        SCOPED_TRACE(std::to_string(w->groups()) + (w->data->directed() ? " directed groups" : " groups"));
         Population pop(*w, 5);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

@@ -71,7 +71,7 @@ void listTruth(ScoringFixture& fx, const Copies& c, std::mt19937& rng)
             }
             sortListedScores(listed, true);
             // The sparse form: the candidates come from the listed pairs alone.
-            for (PairScoreTable* t : {fx.data.seqSimScores[p], fx.data.combinedScores[p]})
+            for (PairScoreTable* t : {fx.data.seqSimScores()[p].get(), fx.data.combinedScores()[p].get()})
                 t->assign(fx.nodeCount(a) + 1, fx.nodeCount(b) + 1, 1.0, 1.0, 1.0, listed,
                           PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
         }
@@ -85,10 +85,10 @@ unsigned trueTuples(ScoringFixture& fx, const Copies& c, const MatchingAgent& ag
 {
     unsigned good = 0;
     for (unsigned k = 0; k < fx.nodeCount(0); ++k) {
-        const unsigned position = agent._index[0][idOf(fx, 0, c.relabel[0][k]) - 1];
+        const unsigned position = agent.index()[0][idOf(fx, 0, c.relabel[0][k]) - 1];
         bool all = true;
         for (unsigned g = 1; g < fx.groups(); ++g)
-            all = all && agent._mappings[g].ids[position] == idOf(fx, g, c.relabel[g][k]);
+            all = all && agent.mappings()[g].ids[position] == idOf(fx, g, c.relabel[g][k]);
         good += all;
     }
     return good;
@@ -104,11 +104,11 @@ TEST(SeededConstruction, RecoversRelabelledCopiesFromASimilarityListWithWrongHit
     const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
     const SeededConstruction seeded(fx.data, candidates);
     for (unsigned seed = 1; seed <= 3; ++seed) {
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         MTRand rand(seed);
         seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
         EXPECT_EQ(trueTuples(fx, c, agent), 40u) << "seed " << seed;
-        EXPECT_EQ(agent._mappings[0].ids, fx.data.defaultMappings[0].ids);
+        EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids);
     }
 }
 
@@ -124,14 +124,14 @@ TEST(SeededConstruction, BuildsWholeAlignmentsFromTopologyAlone)
         ASSERT_TRUE(fx.prepared);
         const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
         const SeededConstruction seeded(fx.data, candidates);
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         MTRand rand(run + 1);
         seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.05);
-        EXPECT_EQ(agent._mappings[0].ids, fx.data.defaultMappings[0].ids) << "run " << run;
-        MatchingAgent fresh(fx.data, agent._mappings);
+        EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids) << "run " << run;
+        MatchingAgent fresh(fx.data, agent.mappings());
         for (unsigned g = 0; g < fx.groups(); ++g)
-            EXPECT_EQ(agent._index[g], fresh._index[g]) << "run " << run << " group " << g;
-        for (const MatchingPair* pair : fresh._pairs)
+            EXPECT_EQ(agent.index()[g], fresh.index()[g]) << "run " << run << " group " << g;
+        for (const auto& pair : fresh.pairs())
             ASSERT_TRUE(pair->sanityCheck()) << "run " << run;
     }
     // Relabelled copies of one network: topology alone conserves most edges.
@@ -140,10 +140,10 @@ TEST(SeededConstruction, BuildsWholeAlignmentsFromTopologyAlone)
     ASSERT_TRUE(fx.prepared);
     const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
     const SeededConstruction seeded(fx.data, candidates);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     MTRand rand(3);
     seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
-    MatchingAgent defaults(fx.data, fx.data.defaultMappings);
+    MatchingAgent defaults(fx.data, fx.data.defaultMappings());
     EXPECT_GT(agent.getGlobalEdgeCorrectness(), defaults.getGlobalEdgeCorrectness() + 0.3);
 }
 
@@ -166,14 +166,14 @@ TEST(SeededConstruction, EdgeWeightDecidesBetweenAMisleadingListAndTheEdges)
                 listed.push_back({idOf(fx, 1, c.relabel[1][k ^ 1]), x, 1.0 - 0.35});
         }
         sortListedScores(listed, true);
-        for (PairScoreTable* t : {fx.data.seqSimScores[0], fx.data.combinedScores[0]})
+        for (PairScoreTable* t : {fx.data.seqSimScores()[0].get(), fx.data.combinedScores()[0].get()})
             t->assign(41, 41, 1.0, 1.0, 1.0, listed, PairScoreTable::DegreeTerm(), PairScoreTable::Form::SPARSE);
         fx.settings.pairWeightSeqSim = 1.0;
         fx.settings.pairWeightGraphlets = 0.0;
         fx.settings.seededEdgeWeight = weight;
         const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
         const SeededConstruction seeded(fx.data, candidates);
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         MTRand rand(2);
         seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
         EXPECT_EQ(trueTuples(fx, c, agent), expected) << "edge weight " << weight;

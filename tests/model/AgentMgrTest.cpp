@@ -8,6 +8,7 @@
 
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/Console.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
@@ -23,9 +24,9 @@ protected:
     MatchingAgent* add(double score, uint64_t hash)
     {
         MatchingAgent* agent = mgr.newAgent();
-        agent->_globalScore = score;
-        agent->_dirtyGlobalScore = 0.0;
-        for (NodeMapping& m : agent->_mappings) {
+        AgentProbe::globalScore(*agent) = score;
+        AgentProbe::globalScoreDirty(*agent) = false;
+        for (NodeMapping& m : agent->mappings()) {
             m.hash[0] = hash;
             m.hash[1] = 0;
         }
@@ -115,7 +116,7 @@ TEST_F(Population, NewAgentRecyclesTheLastRetiredOne)
 {
     MatchingAgent* built = mgr.newAgent();
     EXPECT_EQ(built->lastOperator, 1);
-    EXPECT_EQ(built->_mappings[1].ids, fx.data.defaultMappings[1].ids);
+    EXPECT_EQ(built->mappings()[1].ids, fx.data.defaultMappings()[1].ids);
     built->life = 9;
     built->health = -3.0f;
     mgr.deleteAgent(built);
@@ -138,8 +139,8 @@ TEST_F(Population, LambdaAndRandomSelections)
     const unsigned draws = 50000;
     for (unsigned i = 0; i < draws; ++i) {
         EXPECT_EQ(mgr.GetRandomAgent(rand, 0), mgr._agents[0]);
-        ++uniform[mgr.GetRandomAgent(rand)->_globalScore];
-        ++exponential[mgr.GetRandomAgentExp(rand, lambda)->_globalScore];
+        ++uniform[AgentProbe::globalScore(*mgr.GetRandomAgent(rand))];
+        ++exponential[AgentProbe::globalScore(*mgr.GetRandomAgentExp(rand, lambda))];
     }
     double sum = 0.0;
     for (unsigned i = 0; i < 10; ++i)
@@ -149,15 +150,15 @@ TEST_F(Population, LambdaAndRandomSelections)
         EXPECT_NEAR(exponential[i] / double(draws), lambda * std::exp(-lambda * i) / sum, 0.01);
     }
     for (unsigned i = 0; i < 100; ++i)
-        EXPECT_LE(mgr.GetRandomAgent(rand, 2)->_globalScore, 2.0);
+        EXPECT_LE(AgentProbe::globalScore(*mgr.GetRandomAgent(rand, 2)), 2.0);
 }
 
 TEST_F(Population, WeightedSelectionFavoursFewerEdgeDifferences)
 {
     MatchingAgent* few = add(1, 1);
     MatchingAgent* many = add(2, 2);
-    few->_pairs[0]->_gedInfo[3] = 2;   // one edge in one group only
-    many->_pairs[0]->_gedInfo[12] = 6;  // three
+    AgentProbe::gedInfo(*few->pairs()[0])[3] = 2;   // one edge in one group only
+    AgentProbe::gedInfo(*many->pairs()[0])[12] = 6;  // three
     MTRand rand(7);
     unsigned fewDrawn = 0;
     const unsigned draws = 40000;
@@ -225,16 +226,16 @@ TEST_F(Loading, SavedAgentsLoadBackInOrder)
         const MatchingAgent& a = *loaded._agents[i];
         const MatchingAgent& b = *saved._agents[i];
         for (unsigned g = 0; g < 3; ++g) {
-            EXPECT_EQ(a._mappings[g].ids, b._mappings[g].ids);
-            EXPECT_EQ(a._mappings[g].nodes, b._mappings[g].nodes);
-            EXPECT_EQ(a._index[g], b._index[g]);
+            EXPECT_EQ(a.mappings()[g].ids, b.mappings()[g].ids);
+            EXPECT_EQ(a.mappings()[g].nodes, b.mappings()[g].nodes);
+            EXPECT_EQ(a.index()[g], b.index()[g]);
         }
-        EXPECT_TRUE(a._mappings[0].isReference);
+        EXPECT_TRUE(a.mappings()[0].isReference);
         EXPECT_EQ(a.life, b.life);
         EXPECT_EQ(a.health, b.health);
         EXPECT_EQ(a.lastOperator, 0);
         EXPECT_EQ(a.previousOperator, 0);
-        for (const MatchingPair* pair : a._pairs)
+        for (const auto& pair : a.pairs())
             EXPECT_TRUE(pair->sanityCheck());
     }
 }
@@ -276,7 +277,7 @@ TEST_F(Loading, AgentWithAFailedMappingLineIsReportedOnceAndLeftOut)
         // The failed line costs its agent only: every line is taken, so that the load goes on.
         EXPECT_EQ(results, std::vector<bool>(lines.size(), true)) << c.name;
         ASSERT_EQ(mgr._agents.size(), 1u) << c.name;
-        EXPECT_EQ(mgr._agents[0]->_mappings[1].ids, (std::vector<uint32_t>{4, 3, 2, 1}));
+        EXPECT_EQ(mgr._agents[0]->mappings()[1].ids, (std::vector<uint32_t>{4, 3, 2, 1}));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/GEDScore.h"
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/ScoringFixture.h"
 
 namespace {
@@ -16,9 +17,9 @@ std::vector<uint32_t> counts(const GEDInfo& info)
 
 GEDInfo wholeCounts(const MatchingPair& pair)
 {
-    pair._dirtyGEDInfo = true;
+    AgentProbe::gedInfoDirty(pair) = true;
     pair.updateMappingGED();
-    return pair._gedInfo;
+    return pair.gedInfo();
 }
 
 // Every position's counts and the whole-pair counts of every pair against the plain count.
@@ -48,8 +49,8 @@ TEST(GEDScore, CountsMatchPlainCountOnRandomNetworks)
         const unsigned groups = 2 + run % 3;
         ScoringFixture fx(randomNetworks(rng, groups, 9, directed), !directed);
         ASSERT_TRUE(fx.prepared);
-        directedRuns += fx.data.directed;
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        directedRuns += fx.data.directed();
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 0; g < groups; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
         expectCountsMatchReference(fx, agent);
@@ -76,8 +77,8 @@ TEST(GEDScore, CountsMatchPlainCountWithHubsAndEmptySlots)
         const bool directed = run % 2 == 1;
         ScoringFixture fx(hubNetworks(rng, 3, directed), !directed);
         ASSERT_TRUE(fx.prepared);
-        ASSERT_EQ(fx.data.directed, directed);
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        ASSERT_EQ(fx.data.directed(), directed);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 0; g < 3; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
         expectCountsMatchReference(fx, agent);
@@ -92,17 +93,17 @@ TEST(GEDScore, VariantsAgreeOnUndirectedNetworks)
     std::mt19937 rng(77);
     for (unsigned run = 0; run < 40; ++run) {
         ScoringFixture fx(randomNetworks(rng, 3, 8, false), true);
-        ASSERT_FALSE(fx.data.directed);
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        ASSERT_FALSE(fx.data.directed());
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < 3; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
-        for (const MatchingPair* pair : agent._pairs) {
+        for (const auto& pair : agent.pairs()) {
             for (unsigned k = 0; k < fx.length(); ++k) {
                 GEDInfo undirected, directed;
-                calcPairGEDIndexed_undirected(fx.data, pair->_mappingFirst, pair->_mappingSecond, k, undirected,
-                                              pair->_indexFirst.data(), pair->_indexSecond.data());
-                calcPairGEDIndexed_directed(fx.data, pair->_mappingFirst, pair->_mappingSecond, k, directed,
-                                            pair->_indexFirst.data(), pair->_indexSecond.data());
+                calcPairGEDIndexed_undirected(fx.data, pair->mappingFirst(), pair->mappingSecond(), k, undirected,
+                                              pair->indexFirst().data(), pair->indexSecond().data());
+                calcPairGEDIndexed_directed(fx.data, pair->mappingFirst(), pair->mappingSecond(), k, directed,
+                                            pair->indexFirst().data(), pair->indexSecond().data());
                 ASSERT_EQ(counts(undirected), counts(directed)) << "position " << k;
             }
         }
@@ -129,8 +130,8 @@ TEST(GEDScore, DirectedClassesOfOneEdge)
     for (const Case& c : cases) {
         // A third group with a one-way edge makes the holder use the directed variant.
         ScoringFixture fx({TestNetwork{2, c.first}, TestNetwork{2, c.second}, TestNetwork{2, {{0, 1}}}}, false);
-        ASSERT_TRUE(fx.data.directed);
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        ASSERT_TRUE(fx.data.directed());
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         GEDInfo expected;
         expected[c.classAtZero] += 1;
         GEDInfo atZero, atOne;
@@ -147,7 +148,7 @@ TEST(GEDScore, IdenticalUndirectedNetworksGiveOnlyConservedEdges)
 {
     const TestNetwork net{5, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}}};
     ScoringFixture fx({net, net}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     GEDInfo expected;
     expected[15] = 2 * 5;
     EXPECT_EQ(counts(wholeCounts(*agent.pair(0, 1))), counts(expected));
@@ -158,7 +159,7 @@ TEST(GEDScore, RealNodeFacingAnEmptySlot)
     // Group 1 leaves position 0 empty, facing the first node of group 0 (one neighbour): the
     // node is removed with its edge, wherever that neighbour is aligned.
     ScoringFixture fx({TestNetwork{3, {{0, 2}, {1, 2}}}, TestNetwork{2, {{0, 1}}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     fx.setMapping(agent, 1, {0, 1, 2});
     GEDInfo atEmpty;
     agent.pair(0, 1)->getPairGED(0, atEmpty);

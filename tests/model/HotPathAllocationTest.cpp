@@ -67,7 +67,7 @@ unsigned long allocationsOf(Work work)
 
 void makeStale(MatchingAgent& agent)
 {
-    for (MatchingPair* pair : agent._pairs)
+    for (const auto& pair : agent.pairs())
         pair->makeDirtyPair();
     agent.markGlobalDirty();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
 #include "threads/MTRand.h"
@@ -32,7 +33,7 @@ ScoreWeights everyTerm()
 // The position swap of the operators: exchange, index, and the stale marks of the pair (0, g).
 void operatorSwap(MatchingAgent& agent, unsigned g, unsigned j, unsigned r)
 {
-    NodeMapping& m = agent._mappings[g];
+    NodeMapping& m = agent.mappings()[g];
     if (j == r || (!m.nodes[j] && !m.nodes[r]))
         return;
     std::swap(m.ids[j], m.ids[r]);
@@ -41,10 +42,10 @@ void operatorSwap(MatchingAgent& agent, unsigned g, unsigned j, unsigned r)
     pair.markPositionDirty(j);
     pair.markPositionDirty(r);
     if (m.ids[j])
-        agent._index[g][m.ids[j] - 1] = j;
+        agent.index()[g][m.ids[j] - 1] = j;
     if (m.ids[r])
-        agent._index[g][m.ids[r] - 1] = r;
-    pair._dirtyFinal = pair._dirtyGEDScore = pair._dirtyPairSum = pair._dirtyGEDInfo = true;
+        agent.index()[g][m.ids[r] - 1] = r;
+    AgentProbe::markWholePairDirty(pair);
 }
 
 // What every operator does when it is done: the pairs of the changed group and the agent's
@@ -52,14 +53,14 @@ void operatorSwap(MatchingAgent& agent, unsigned g, unsigned j, unsigned r)
 void operatorFinish(MatchingAgent& agent, unsigned g)
 {
     agent.markGlobalDirty();
-    for (MatchingPair* pair : agent._pairs)
-        if (pair->_groupFirst == g || pair->_groupSecond == g)
+    for (const auto& pair : agent.pairs())
+        if (pair->groupFirst() == g || pair->groupSecond() == g)
             pair->makeDirtyPair();
 }
 
 void expectSane(const MatchingAgent& agent, const std::string& where)
 {
-    for (const MatchingPair* pair : agent._pairs)
+    for (const auto& pair : agent.pairs())
         ASSERT_TRUE(pair->sanityCheck()) << where;
 }
 
@@ -77,8 +78,8 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
         fx.randomizeTables(rng);
         fx.applyWeights(everyTerm());
         const unsigned length = fx.length();
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
-        MatchingAgent other(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        MatchingAgent other(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g) {
             fx.setMapping(agent, g, fx.randomIds(rng, g));
             fx.setMapping(other, g, fx.randomIds(rng, g));
@@ -107,7 +108,7 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 std::vector<unsigned> order(count);
                 std::iota(order.begin(), order.end(), 0u);
                 std::shuffle(order.begin(), order.end(), rng);
-                agent._reorderMappingEntryForGroup(g, all.data(), order.data(), count);
+                agent.reorderMappingEntryForGroup(g, all.data(), order.data(), count);
                 operatorFinish(agent, g);
                 break;
             }
@@ -130,18 +131,18 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                 agent.copyFromAgent(other);
                 break;
             case 5: {  // crossover: every position set from a parent
-                agent._initializeMappingsDummy(length, 50.0f);
+                agent.initializeMappingsDummy(length, 50.0f);
                 for (unsigned h = 1; h < groups; ++h)
                     for (unsigned p = 0; p < length; ++p)
-                        agent._setMappingOneEntryForGroup(&other, h, p);
-                agent._nodeCounts = other._nodeCounts;
-                agent._maxNodeCount = other._maxNodeCount;
+                        agent.setMappingOneEntryForGroup(&other, h, p);
+                agent.nodeCounts() = other.nodeCounts();
+                AgentProbe::maxNodeCount(agent) = other.maxNodeCount();
                 break;
             }
             case 6: {  // exchanges that adjust the whole-pair edit counts themselves
                 for (unsigned s = 0; s < 4; ++s) {
                     const unsigned p = position(rng), q = position(rng);
-                    agent._nodeCounts[g] = std::max(agent._nodeCounts[g], std::max(p, q));
+                    agent.nodeCounts()[g] = std::max(agent.nodeCounts()[g], std::max(p, q));
                     agent.swapEntries(g, p, q);
                 }
                 break;
@@ -178,7 +179,7 @@ TEST(MatchingAgentCaches, AdjustedEditCountsFollowLongEditSequences)
         ScoringFixture fx(randomNetworks(rng, groups, 40, directed), !directed);
         ASSERT_TRUE(fx.prepared);
         const unsigned length = fx.length();
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
         agent.getGlobalScore();
@@ -188,7 +189,7 @@ TEST(MatchingAgentCaches, AdjustedEditCountsFollowLongEditSequences)
         for (unsigned step = 0; step < 300; ++step) {
             if (rng() % 2) {
                 const unsigned g = group(rng), p = position(rng), q = position(rng);
-                agent._nodeCounts[g] = std::max(agent._nodeCounts[g], std::max(p, q));
+                agent.nodeCounts()[g] = std::max(agent.nodeCounts()[g], std::max(p, q));
                 agent.swapEntries(g, p, q);
             } else {
                 std::shuffle(all.begin(), all.end(), rng);
@@ -205,10 +206,10 @@ TEST(MatchingAgentCaches, AdjustedEditCountsFollowLongEditSequences)
             for (unsigned a = 0; a < groups; ++a)
                 for (unsigned b = a + 1; b < groups; ++b) {
                     const MatchingPair& pair = *agent.pair(a, b);
-                    if (pair._dirtyGEDInfo)
+                    if (pair.gedInfoStale())
                         continue;
                     const GEDInfo expected = reference::wholeGED(fx, agent, a, b);
-                    ASSERT_EQ(std::vector<uint32_t>(pair._gedInfo.c, pair._gedInfo.c + GEDInfo::CLASSES),
+                    ASSERT_EQ(std::vector<uint32_t>(pair.gedInfo().c, pair.gedInfo().c + GEDInfo::CLASSES),
                               std::vector<uint32_t>(expected.c, expected.c + GEDInfo::CLASSES))
                         << "run " << run << " step " << step << " pair (" << a << "," << b << ")";
                     ++compared;
@@ -227,22 +228,22 @@ TEST(MatchingAgent, ConstructionFromTheDefaultMappings)
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{2, {}}}, true, [](UserSettings& s) {
         s.basicHealth = 42.0f;
     });
-    MatchingAgent first(fx.data, fx.data.defaultMappings);
-    MatchingAgent second(fx.data, fx.data.defaultMappings);
+    MatchingAgent first(fx.data, fx.data.defaultMappings());
+    MatchingAgent second(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(second.id, first.id + 1);
     EXPECT_EQ(first.lastOperator, 1);
     EXPECT_EQ(first.previousOperator, 0);
     EXPECT_EQ(first.life, 0u);
     EXPECT_EQ(first.health, 42.0f);
-    EXPECT_EQ(first._nodeCounts, (std::vector<unsigned>{2, 4, 1}));
-    EXPECT_EQ(first._maxNodeCount, 4u);
-    EXPECT_EQ(first._pairs.size(), 3u);
-    EXPECT_EQ(first.pair(1, 2)->_groupFirst, 1u);
-    EXPECT_EQ(first.pair(1, 2)->_groupSecond, 2u);
-    EXPECT_EQ(first._subMappingCount, 4u);
-    EXPECT_EQ(first._pairFlags, std::vector<bool>(3, false));
-    EXPECT_EQ(first._index[1], (std::vector<unsigned>{0, 1, 2, 3, 4}));
-    EXPECT_TRUE(first._mappings[0].hashValid);
+    EXPECT_EQ(first.nodeCounts(), (std::vector<unsigned>{2, 4, 1}));
+    EXPECT_EQ(first.maxNodeCount(), 4u);
+    EXPECT_EQ(first.pairs().size(), 3u);
+    EXPECT_EQ(first.pair(1, 2)->groupFirst(), 1u);
+    EXPECT_EQ(first.pair(1, 2)->groupSecond(), 2u);
+    EXPECT_EQ(AgentProbe::subMappingCount(first), 4u);
+    EXPECT_EQ(first.pairFlags(), std::vector<bool>(3, false));
+    EXPECT_EQ(first.index()[1], (std::vector<unsigned>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(first.mappings()[0].hashValid);
     EXPECT_TRUE(first.anyGlobalDirty());
 }
 
@@ -252,24 +253,24 @@ TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
     ScoringFixture fx(randomNetworks(rng, 3, 6, false), true);
     fx.randomizeTables(rng);
     fx.applyWeights(everyTerm());
-    MatchingAgent source(fx.data, fx.data.defaultMappings);
+    MatchingAgent source(fx.data, fx.data.defaultMappings());
     fx.setMapping(source, 2, fx.randomIds(rng, 2));
     const double score = source.getGlobalScore();
     source.life = 7;
     source.health = 3.0f;
-    source._pairFlags[1] = true;
-    MatchingAgent copy(fx.data, fx.data.defaultMappings);
+    source.pairFlags()[1] = true;
+    MatchingAgent copy(fx.data, fx.data.defaultMappings());
     copy.lastOperator = 9;
     copy.copyFromAgent(source);
     EXPECT_EQ(copy.life, 0u);
     EXPECT_EQ(copy.health, fx.settings.basicHealth);
     EXPECT_EQ(copy.lastOperator, 9);
     EXPECT_NE(copy.id, source.id);
-    EXPECT_EQ(copy._mappings[2].ids, source._mappings[2].ids);
-    EXPECT_EQ(copy._pairFlags, source._pairFlags);
-    EXPECT_EQ(copy._dirtyGlobalScore, 0.0);
+    EXPECT_EQ(copy.mappings()[2].ids, source.mappings()[2].ids);
+    EXPECT_EQ(copy.pairFlags(), source.pairFlags());
+    EXPECT_FALSE(copy.globalScoreStale());
     // The cached value is taken as it is: an unmarked change of the copy stays invisible.
-    std::swap(copy._mappings[2].ids[0], copy._mappings[2].ids[1]);
+    std::swap(copy.mappings()[2].ids[0], copy.mappings()[2].ids[1]);
     EXPECT_EQ(copy.getGlobalScore(), score);
 }
 
@@ -283,7 +284,7 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
     ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
     fx.randomizeTables(rng);
     fx.applyWeights(everyTerm());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     for (unsigned g = 1; g < 4; ++g)
         fx.setMapping(agent, g, fx.randomIds(rng, g));
 
@@ -298,7 +299,7 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
     };
 
     agent.setSubMappingsScores();
-    for (unsigned p = 0; p <= agent._maxNodeCount; ++p) {
+    for (unsigned p = 0; p <= agent.maxNodeCount(); ++p) {
         for (unsigned i = 0; i < 8; ++i) {
             double inTableOrder = 0.0;
             for (unsigned b = 1; b < 4; ++b)
@@ -309,14 +310,14 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
         }
     }
     for (unsigned i = 0; i < 8; ++i) {
-        const SubMappingScore& e = agent._subMappings[i];
+        const SubMappingScore& e = AgentProbe::subMappings(agent)[i];
         EXPECT_EQ(e.groupMask, masks[i]);
-        EXPECT_NEAR(e.score, sumInside(masks[i], [&](unsigned a, unsigned b) { return agent.pair(a, b)->_finalScore; }),
+        EXPECT_NEAR(e.score, sumInside(masks[i], [&](unsigned a, unsigned b) { return AgentProbe::finalScore(*agent.pair(a, b)); }),
                     1e-12);
     }
 
     agent.SetSpecificSubTuplesIDScores(13);
-    for (unsigned p = 0; p <= agent._maxNodeCount; ++p)
+    for (unsigned p = 0; p <= agent.maxNodeCount(); ++p)
         EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
                     agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
                         agent.pair(2, 3)->getPairScore(p),
@@ -326,7 +327,7 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {{1, 2}}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(agent.subTupleScore(1, 1), 0.0);
     EXPECT_EQ(agent.subTupleScore(3, 1), agent.pair(0, 1)->getPairScore(1));
     // Size 1 is the only size drawn; its one subset (group 0 alone) scores 0, so the walk
@@ -340,11 +341,11 @@ TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
 TEST(MatchingAgent, RandomSubMappingFavoursHigherScores)
 {
     ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{2, {}}, TestNetwork{2, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     agent.setSubMappingsScores();
     // Blocks: {0} 0, {0,1} 1, {0,2} 3, {0,1,2}.
-    agent._subMappings[1].score = 1.0;
-    agent._subMappings[2].score = 3.0;
+    AgentProbe::subMappings(agent)[1].score = 1.0;
+    AgentProbe::subMappings(agent)[2].score = 3.0;
     MTRand rand(12345);
     unsigned drawn[8] = {};
     const unsigned draws = 40000;
@@ -358,16 +359,16 @@ TEST(MatchingAgent, RandomSubMappingFavoursHigherScores)
 TEST(MatchingAgent, WorstSubTuples)
 {
     ScoringFixture fx({TestNetwork{6, {}}, TestNetwork{6, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    ASSERT_EQ(agent._maxNodeCount, 5u);
-    agent._tupleScores = {0.5, 2.0, 0.1, 2.0, 0.7, 1.5};
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
+    ASSERT_EQ(agent.maxNodeCount(), 5u);
+    AgentProbe::tupleScores(agent) = {0.5, 2.0, 0.1, 2.0, 0.7, 1.5};
     const auto scoreOf = &MatchingAgent::GetSpecificSubTupleScore;
 
     PairInfo all[6];
     agent.getWorstSubTuples(all, 6, scoreOf);
     for (unsigned i = 0; i < 6; ++i) {
         EXPECT_EQ(all[i].index, i);
-        EXPECT_EQ(all[i].score, agent._tupleScores[i]);
+        EXPECT_EQ(all[i].score, agent.tupleScores()[i]);
     }
 
     PairInfo three[3];
@@ -396,39 +397,39 @@ TEST(MatchingAgent, WorstSubTuples)
 TEST(MatchingAgent, MappingEditsKeepTheIndex)
 {
     ScoringFixture fx({TestNetwork{5, {}}, TestNetwork{4, {{0, 1}, {2, 3}}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     fx.setMapping(agent, 1, {2, 0, 4, 1, 3});
 
     // Node 4 (index 3) moves to position 0; node 2 that stood there takes its place.
     agent.GreedySwapEntriesForGroup(1, 0, 3);
-    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{4, 0, 2, 1, 3}));
-    EXPECT_EQ(agent._index[1], (std::vector<unsigned>{3, 2, 4, 0}));
+    EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{4, 0, 2, 1, 3}));
+    EXPECT_EQ(agent.index()[1], (std::vector<unsigned>{3, 2, 4, 0}));
     EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
     // Onto an empty slot.
     agent.GreedySwapEntriesForGroup(1, 1, 0);
-    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{4, 1, 2, 0, 3}));
-    EXPECT_EQ(agent._mappings[1].nodes[3], nullptr);
+    EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{4, 1, 2, 0, 3}));
+    EXPECT_EQ(agent.mappings()[1].nodes[3], nullptr);
     EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
 
     const unsigned positions[3] = {0, 3, 4};
     const unsigned order[3] = {2, 0, 1};
-    agent._reorderMappingEntryForGroup(1, positions, order, 3);
-    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{3, 1, 2, 4, 0}));
+    agent.reorderMappingEntryForGroup(1, positions, order, 3);
+    EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{3, 1, 2, 4, 0}));
     EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
 
     agent.pair(0, 1)->getGEDScore();
-    agent._initializeMappingsDummy(3, 12.5f);
+    agent.initializeMappingsDummy(3, 12.5f);
     EXPECT_EQ(agent.health, 12.5f);
-    EXPECT_EQ(agent._mappings[1].ids, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}));
-    EXPECT_EQ(agent._mappings[0].ids, fx.data.defaultMappings[0].ids);
-    EXPECT_TRUE(agent.pair(0, 1)->_dirtyGEDScore);
-    EXPECT_EQ(agent.pair(0, 1)->_gedScore, -999.0);
+    EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}));
+    EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids);
+    EXPECT_TRUE(AgentProbe::gedScoreDirty(*agent.pair(0, 1)));
+    EXPECT_EQ(AgentProbe::gedScore(*agent.pair(0, 1)), -999.0);
 
-    MatchingAgent parent(fx.data, fx.data.defaultMappings);
-    agent._setMappingOneEntryForGroup(&parent, 1, 2);
-    EXPECT_EQ(agent._mappings[1].ids[2], 3u);
-    EXPECT_EQ(agent._mappings[1].nodes[2], parent._mappings[1].nodes[2]);
-    EXPECT_EQ(agent._index[1][2], 2u);
+    MatchingAgent parent(fx.data, fx.data.defaultMappings());
+    agent.setMappingOneEntryForGroup(&parent, 1, 2);
+    EXPECT_EQ(agent.mappings()[1].ids[2], 3u);
+    EXPECT_EQ(agent.mappings()[1].nodes[2], parent.mappings()[1].nodes[2]);
+    EXPECT_EQ(agent.index()[1][2], 2u);
 }
 
 TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
@@ -436,7 +437,7 @@ TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
     korvel_test::StateLines state;
     // Groups of 3, 5 and 4 nodes, L = 5.
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{5, {}}, TestNetwork{4, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     fx.setMapping(agent, 1, {5, 0, 1, 2, 3});
     fx.setMapping(agent, 2, {0, 4, 3, 2, 1});
     agent.life = 12;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/Console.h"
 #include "support/ScoringFixture.h"
 
@@ -69,7 +70,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
         ASSERT_TRUE(fx.prepared);
         fx.randomizeTables(rng);
         fx.applyWeights(randomWeights(rng));
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
 
@@ -96,7 +97,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                             kTolerance);
                 EXPECT_NEAR(pair.getSeqSimSumScore(), reference::tableMean(fx, fx.seqSim, agent, a, b),
                             kTolerance);
-                EXPECT_NEAR(pair._finalScore, reference::finalScore(fx, agent, a, b), kTolerance) << where;
+                EXPECT_NEAR(AgentProbe::finalScore(pair), reference::finalScore(fx, agent, a, b), kTolerance) << where;
                 pairSums += reference::pairSum(fx, agent, a, b);
                 geds += reference::gedScore(fx, agent, a, b);
                 graphlets += reference::tableMean(fx, fx.graphlet, agent, a, b);
@@ -108,7 +109,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                 rawConserved += (whole[5] + whole[10] + whole[15]) / 2;
             }
         }
-        const double pairs = double(agent._pairs.size());
+        const double pairs = double(agent.pairs().size());
         EXPECT_NEAR(agent.getGlobalPairSumScore(), pairSums / pairs, kTolerance);
         EXPECT_NEAR(agent.getGlobalGEDScore(), geds / pairs, kTolerance);
         EXPECT_NEAR(agent.getGlobalGraphletSumScore(), graphlets / pairs, kTolerance);
@@ -127,7 +128,7 @@ TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
     std::mt19937 rng(5);
     fx.randomizeTables(rng);
     fx.applyWeights(ScoreWeights{});
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     const double empty = fx.combined[0].at(0, 0) / fx.settings.pairWeightSum;
     EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(1), empty);
     EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(2), empty);
@@ -140,7 +141,7 @@ TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
     fx.randomizeTables(rng);
     fx.applyWeights(ScoreWeights{});
     ASSERT_NE(fx.settings.pairWeightGED, 0.0);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
 }
 
@@ -148,7 +149,7 @@ TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
 TEST(MatchingPairScores, GroupWithoutEdges)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}}}, TestNetwork{3, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_FALSE(std::isfinite(agent.pair(0, 1)->getEdgeCorrectness()));
     EXPECT_TRUE(std::isfinite(agent.getGlobalScore()));
     EXPECT_TRUE(std::isfinite(agent.getGlobalPairSumScore()));
@@ -161,15 +162,15 @@ TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
     ScoringFixture fx({TestNetwork{2, {}}, TestNetwork{3, {}}}, true);
     std::mt19937 rng(8);
     fx.randomizeTables(rng);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
-    ASSERT_EQ(fx.data.pairMaxGED[0], 0.0);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
+    ASSERT_EQ(fx.data.pairMaxGED()[0], 0.0);
     EXPECT_EQ(agent.pair(0, 1)->getGEDScore(), 0.0);
 
     ScoreWeights none;
     none.pairGED = none.pairGraphlets = 0.0;
     none.ged = 0.0;
     fx.applyWeights(none);
-    MatchingAgent unweighted(fx.data, fx.data.defaultMappings);
+    MatchingAgent unweighted(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(unweighted.getGlobalScore(), 0.0);
     EXPECT_EQ(unweighted.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1));
 }
@@ -177,8 +178,8 @@ TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
 TEST(MatchingPairScores, AbsentTablesScoreZero)
 {
     ScoringFixture fx({TestNetwork{2, {{0, 1}}}, TestNetwork{2, {{0, 1}}}}, true);
-    ASSERT_TRUE(fx.data.graphletScores[0]->empty());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    ASSERT_TRUE(fx.data.graphletScores()[0]->empty());
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(agent.pair(0, 1)->getGraphletSumScore(), 0.0);
     EXPECT_EQ(agent.pair(0, 1)->getPairGraphletScore(0), 0.0);
     EXPECT_EQ(agent.pair(0, 1)->getSeqSimSumScore(), 0.0);
@@ -187,8 +188,8 @@ TEST(MatchingPairScores, AbsentTablesScoreZero)
 TEST(MatchingPair, DistanceCountsSecondMappingsOnly)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{3, {}}, TestNetwork{3, {}}}, true);
-    MatchingAgent a(fx.data, fx.data.defaultMappings);
-    MatchingAgent b(fx.data, fx.data.defaultMappings);
+    MatchingAgent a(fx.data, fx.data.defaultMappings());
+    MatchingAgent b(fx.data, fx.data.defaultMappings());
     b.copyFromAgent(a);
     EXPECT_EQ(a.getGlobalDistanceTo(&b), 0u);
     fx.setMapping(b, 0, {3, 2, 1});
@@ -202,14 +203,14 @@ TEST(MatchingPair, DistanceCountsSecondMappingsOnly)
 TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
 {
     ScoringFixture fx({TestNetwork{3, {{0, 1}, {1, 2}}}, TestNetwork{3, {{0, 2}}}}, true);
-    MatchingAgent source(fx.data, fx.data.defaultMappings);
+    MatchingAgent source(fx.data, fx.data.defaultMappings());
     const double ged = source.pair(0, 1)->getGEDScore();
     const double position = source.pair(0, 1)->getPairScore(1);
-    MatchingAgent copy(fx.data, fx.data.defaultMappings);
+    MatchingAgent copy(fx.data, fx.data.defaultMappings());
     copy.pair(0, 1)->copyFromPair(*source.pair(0, 1));
     // An unmarked change of the copy's mapping stays invisible: the caches are read as copied.
-    copy._mappings[1].ids[0] = 0;
-    copy._mappings[1].nodes[0] = nullptr;
+    copy.mappings()[1].ids[0] = 0;
+    copy.mappings()[1].nodes[0] = nullptr;
     EXPECT_EQ(copy.pair(0, 1)->getGEDScore(), ged);
     EXPECT_EQ(copy.pair(0, 1)->getPairScore(1), position);
 }
@@ -239,33 +240,33 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
         const char* what;  // the violated condition; empty: the check passes
     } cases[] = {
         {"intact", [](MatchingAgent&) {}, ""},
-        {"length", [](MatchingAgent& a) { a._mappings[1].ids.pop_back(); a._mappings[1].nodes.pop_back(); },
+        {"length", [](MatchingAgent& a) { a.mappings()[1].ids.pop_back(); a.mappings()[1].nodes.pop_back(); },
          "sz == _mappingFirst.size()"},
-        {"node without identifier", [](MatchingAgent& a) { a._mappings[1].ids[0] = 0; },
+        {"node without identifier", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 0; },
          "nodeId > 0"},
-        {"identifier of another node", [](MatchingAgent& a) { a._mappings[1].ids[0] = 2; },
+        {"identifier of another node", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 2; },
          "node->id == nodeId"},
         {"node twice",
          [](MatchingAgent& a) {
-             a._mappings[1].ids[3] = a._mappings[1].ids[1];
-             a._mappings[1].nodes[3] = a._mappings[1].nodes[1];
+             a.mappings()[1].ids[3] = a.mappings()[1].ids[1];
+             a.mappings()[1].nodes[3] = a.mappings()[1].nodes[1];
          },
          "Node 2 exists twice (k = 1)!\n"},
-        {"empty slot with identifier", [](MatchingAgent& a) { a._mappings[1].ids[3] = 7; },
+        {"empty slot with identifier", [](MatchingAgent& a) { a.mappings()[1].ids[3] = 7; },
          "nodeId == 0"},
         {"node missing",
          [](MatchingAgent& a) {
-             a._mappings[1].ids[2] = 0;
-             a._mappings[1].nodes[2] = nullptr;
+             a.mappings()[1].ids[2] = 0;
+             a.mappings()[1].nodes[2] = nullptr;
          },
          "Node 3 does not exist!\n"},
-        {"index out of range", [](MatchingAgent& a) { a._index[1][1] = 4; },
+        {"index out of range", [](MatchingAgent& a) { a.index()[1][1] = 4; },
          "Index vector out of range: Is 4 but should be < 4\n"},
-        {"index to another node", [](MatchingAgent& a) { a._index[1][1] = 0; },
+        {"index to another node", [](MatchingAgent& a) { a.index()[1][1] = 0; },
          "Index vector has wrong entry (0 at 1, should be 0)\n"},
     };
     for (const Case& c : cases) {
-        MatchingAgent agent(fx.data, fx.data.defaultMappings);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
         c.corrupt(agent);
         Console::Capture console;
         const bool passed = agent.pair(0, 1)->sanityCheck();
@@ -284,10 +285,10 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
 TEST(MatchingPair, SanityCheckIndexDuplicates)
 {
     ScoringFixture fx({TestNetwork{3, {}}, TestNetwork{2, {}}}, true);
-    MatchingAgent agent(fx.data, fx.data.defaultMappings);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
     // Nodes 1 and 2 at positions 0 and 1; the last position is empty.
     fx.setMapping(agent, 1, {1, 2, 0});
-    agent._index[1] = {2, 2};
+    agent.index()[1] = {2, 2};
     {
         Console::Capture console;
         EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
@@ -296,7 +297,7 @@ TEST(MatchingPair, SanityCheckIndexDuplicates)
 
     // Nodes 1 and 2 at positions 0 and 2; position 1 is empty.
     fx.setMapping(agent, 1, {1, 0, 2});
-    agent._index[1] = {1, 1};
+    agent.index()[1] = {1, 1};
     Console::Capture console;
     EXPECT_FALSE(agent.pair(0, 1)->sanityCheck());
     const std::string printed = console.Text(Console::Level::Error);

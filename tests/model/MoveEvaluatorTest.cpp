@@ -8,6 +8,7 @@
 
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
+#include "support/DataHolderProbe.h"
 #include "support/ScoringFixture.h"
 
 namespace {
@@ -40,16 +41,17 @@ ScoreWeights weights(double pairGED, double pairGraphlets, double pairNodeDist, 
 void sparsify(ScoringFixture& fx, std::mt19937& rng, PairScoreTable::Form form, bool withDegrees)
 {
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    fx.data.nodeDegrees.assign(fx.groups(), {});
+    std::vector<std::vector<NodeDegree>>& degrees = DataHolderProbe::nodeDegrees(fx.data);
+    degrees.assign(fx.groups(), {});
     for (unsigned g = 0; g < fx.groups(); ++g) {
-        fx.data.nodeDegrees[g].assign(fx.nodeCount(g) + 1, NodeDegree());
+        degrees[g].assign(fx.nodeCount(g) + 1, NodeDegree());
         for (const ProteinNode* node : fx.registry.nodesById[g])
-            fx.data.nodeDegrees[g][node->id] = nodeDegreeOf(node);
+            degrees[g][node->id] = nodeDegreeOf(node);
     }
     for (unsigned i = 0; i < fx.groups(); ++i)
         for (unsigned j = i + 1; j < fx.groups(); ++j) {
             const unsigned p = fx.data.pairIdx(i, j);
-            for (PairScoreTable* t : {fx.data.seqSimScores[p], fx.data.combinedScores[p]}) {
+            for (PairScoreTable* t : {fx.data.seqSimScores()[p].get(), fx.data.combinedScores()[p].get()}) {
                 const unsigned w = t->width(), h = t->height();
                 std::vector<ListedScore> listed;
                 for (unsigned y = 1; y < h; ++y)
@@ -57,8 +59,8 @@ void sparsify(ScoringFixture& fx, std::mt19937& rng, PairScoreTable::Form form, 
                         if (u(rng) < 0.08)
                             listed.push_back({y, x, u(rng)});
                 PairScoreTable::DegreeTerm degree;
-                if (withDegrees && t == fx.data.combinedScores[p])
-                    degree = {fx.data.nodeDegrees[i].data(), fx.data.nodeDegrees[j].data(), 0.3};
+                if (withDegrees && t == fx.data.combinedScores()[p].get())
+                    degree = {fx.data.nodeDegrees()[i].data(), fx.data.nodeDegrees()[j].data(), 0.3};
                 t->assign(w, h, 1.0, 0.0, 1.0, listed, degree, form);
             }
         }
@@ -95,17 +97,17 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
                 sparsify(fx, rng, run < 14 ? PairScoreTable::Form::DENSE : PairScoreTable::Form::SPARSE, run == 15);
             fx.applyWeights(wc.weights);
             const MoveEvaluator evaluator(fx.data);
-            MatchingAgent agent(fx.data, fx.data.defaultMappings);
+            MatchingAgent agent(fx.data, fx.data.defaultMappings());
             for (unsigned g = 1; g < groups; ++g)
                 fx.setMapping(agent, g, fx.randomIds(rng, g));
             std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, fx.length() - 1);
             for (unsigned step = 0; step < 60; ++step) {
                 const unsigned g = group(rng), p = position(rng), q = position(rng);
                 const double predicted = evaluator.swapDelta(agent, g, p, q);
-                std::vector<uint32_t> ids = agent._mappings[g].ids;
+                std::vector<uint32_t> ids = agent.mappings()[g].ids;
                 std::swap(ids[p], ids[q]);
-                MatchingAgent before(fx.data, agent._mappings);
-                MatchingAgent after(fx.data, agent._mappings);
+                MatchingAgent before(fx.data, agent.mappings());
+                MatchingAgent after(fx.data, agent.mappings());
                 fx.setMapping(after, g, ids);
                 const double actual = after.getGlobalScore() - before.getGlobalScore();
                 ASSERT_NEAR(predicted, actual, 1e-12 * (1.0 + std::fabs(before.getGlobalScore())))

@@ -3,6 +3,7 @@
 
 #include "precalc/PrecalcFixture.h"
 #include "support/Console.h"
+#include "support/DataHolderProbe.h"
 
 using namespace korvel_test;
 
@@ -46,11 +47,11 @@ TEST_F(DataHolderTest, PrecalcPrintsEveryStepInOrder)
               "score (if needed)...\n"
               "DataHolder: BLAST matrix cleared, no longer needed\n"
               "DataHolder: Done!\n");
-    EXPECT_TRUE(data.ready);
+    EXPECT_TRUE(data.ready());
     // The registry's adjacency rows are taken over, not copied.
     EXPECT_EQ(reg.adjacency[0].nodeCount(), 0u);
-    EXPECT_EQ(data.edges[0].nodeCount(), 3u);
-    EXPECT_EQ(data.edges[1].nodeCount(), 2u);
+    EXPECT_EQ(data.edges()[0].nodeCount(), 3u);
+    EXPECT_EQ(data.edges()[1].nodeCount(), 2u);
 }
 
 TEST_F(DataHolderTest, PrecalcRefusesUnappliedSettingsAndMissingGroups)
@@ -59,7 +60,7 @@ TEST_F(DataHolderTest, PrecalcRefusesUnappliedSettingsAndMissingGroups)
     ASSERT_TRUE(reg.Prepare());
     ASSERT_FALSE(precalc());
     EXPECT_EQ(output, "DataHolder: ERROR: UserSetting::CheckAndApply() not called!");
-    EXPECT_FALSE(data.ready);
+    EXPECT_FALSE(data.ready());
 
     UserSettings applied;
     applied.CheckAndApply();
@@ -80,18 +81,18 @@ TEST_F(DataHolderTest, DefaultMappingsAndCounts)
     edge(1, "m4", "m5");
     ASSERT_TRUE(prepare());
 
-    EXPECT_EQ(data.maxNodeCount, 5u);
-    EXPECT_EQ(data.totalNodeCount, 8u);
-    EXPECT_EQ(data.totalEdgeCount, 5u);
-    EXPECT_EQ(data.maxEdgeCount, 4u);
-    EXPECT_EQ(data.maxDegree, 3u);
-    EXPECT_EQ(data.groupMaxDegree[0], 1u);
-    EXPECT_EQ(data.groupMaxNodeId[1], 5u);
-    EXPECT_EQ(data.pairEdgeCount, std::vector<unsigned>{5});
+    EXPECT_EQ(data.maxNodeCount(), 5u);
+    EXPECT_EQ(data.totalNodeCount(), 8u);
+    EXPECT_EQ(data.totalEdgeCount(), 5u);
+    EXPECT_EQ(data.maxEdgeCount(), 4u);
+    EXPECT_EQ(data.maxDegree(), 3u);
+    EXPECT_EQ(data.groupMaxDegree()[0], 1u);
+    EXPECT_EQ(data.groupMaxNodeId()[1], 5u);
+    EXPECT_EQ(data.pairEdgeCount(), std::vector<unsigned>{5});
     // Default costs: largest edge cost 1 (added/removed), node costs 0.
-    EXPECT_EQ(data.pairMaxGED, std::vector<double>{5.0});
+    EXPECT_EQ(data.pairMaxGED(), std::vector<double>{5.0});
 
-    const NodeMapping& first = data.defaultMappings[0];
+    const NodeMapping& first = data.defaultMappings()[0];
     EXPECT_EQ(first.ids, (std::vector<uint32_t>{1, 2, 3, 0, 0}));
     EXPECT_EQ(first.nodes[0], byId(0, 1));
     EXPECT_EQ(first.nodes[2], byId(0, 3));
@@ -99,7 +100,7 @@ TEST_F(DataHolderTest, DefaultMappingsAndCounts)
     EXPECT_EQ(first.nodes[4], nullptr);
     EXPECT_TRUE(first.isReference);
     EXPECT_TRUE(first.hashValid);
-    const NodeMapping& second = data.defaultMappings[1];
+    const NodeMapping& second = data.defaultMappings()[1];
     EXPECT_EQ(second.ids, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(second.isReference);
     EXPECT_TRUE(second.hashValid);
@@ -116,7 +117,7 @@ TEST_F(DataHolderTest, EdgeRowsOfEveryNode)
     edge(1, "x", "y");
     ASSERT_TRUE(prepare());
 
-    const Adjacency& a = data.edges[0];
+    const Adjacency& a = data.edges()[0];
     ASSERT_EQ(a.nodeCount(), 5u);
     EXPECT_EQ(a.degree(3), 3u);  // node c (identifier 3)
     EXPECT_EQ(a.degree(5), 0u);  // isolated node e
@@ -147,7 +148,7 @@ TEST_F(DataHolderTest, DirectedEdgesAreFoundInAnyGroup)
         DataHolder& d = run.data;
         ProteinHolder& r = run.reg;
         const std::string& out = run.output;
-        EXPECT_EQ(d.directed, k.directed);
+        EXPECT_EQ(d.directed(), k.directed);
         EXPECT_EQ(out.find("DataHolder: Graphs have directed edges, using slower GED calculation.\n") !=
                       std::string::npos,
                   k.directed);
@@ -158,9 +159,9 @@ TEST_F(DataHolderTest, DirectedEdgesAreFoundInAnyGroup)
             std::sort(neighbours.begin(), neighbours.end());
             EXPECT_EQ(neighbours, (std::vector<unsigned>{1, 3}));
             // The edge rows keep the direction of a -> b.
-            EXPECT_EQ(d.edges[k.oneWayGroup].code(1, 2), unsigned(EDGE_OUT));
-            EXPECT_EQ(d.edges[k.oneWayGroup].code(2, 1), unsigned(EDGE_IN));
-            EXPECT_EQ(d.edges[k.oneWayGroup].code(2, 3), unsigned(EDGE_BOTH));
+            EXPECT_EQ(d.edges()[k.oneWayGroup].code(1, 2), unsigned(EDGE_OUT));
+            EXPECT_EQ(d.edges()[k.oneWayGroup].code(2, 1), unsigned(EDGE_IN));
+            EXPECT_EQ(d.edges()[k.oneWayGroup].code(2, 3), unsigned(EDGE_BOTH));
         }
     }
 }
@@ -180,9 +181,9 @@ TEST_F(DataHolderTest, GedCostTableFollowsTheEditClasses)
     const double expected[18] = {0,   1.5, 1.5, 1.5, 2.5, 3.5, 4.5, 5.5, 2.5,
                                  4.5, 3.5, 5.5, 2.5, 6.5, 6.5, 3.5, 7.5, 8.5};
     for (unsigned c = 0; c < 18; ++c)
-        EXPECT_EQ(data.gedScores[c], expected[c]) << "class " << c;
+        EXPECT_EQ(data.gedScores()[c], expected[c]) << "class " << c;
     // (3 + 2) nodes x 8.5 + 3 edges x 6.5
-    EXPECT_DOUBLE_EQ(data.pairMaxGED[0], 5 * 8.5 + 3 * 6.5);
+    EXPECT_DOUBLE_EQ(data.pairMaxGED()[0], 5 * 8.5 + 3 * 6.5);
 }
 
 TEST_F(DataHolderTest, NegativeCostsBoundTheLargestCostAtMinusOne)
@@ -193,27 +194,27 @@ TEST_F(DataHolderTest, NegativeCostsBoundTheLargestCostAtMinusOne)
     settings.edgeDirectedToUndirectedGEDScore = -5;
     settings.nodeAddedGEDScore = settings.nodeRemovedGEDScore = -2;
     ASSERT_TRUE(prepare());
-    EXPECT_DOUBLE_EQ(data.pairMaxGED[0], 5 * -1.0 + 3 * -1.0);
+    EXPECT_DOUBLE_EQ(data.pairMaxGED()[0], 5 * -1.0 + 3 * -1.0);
 }
 
 TEST_F(DataHolderTest, SetupGroupsKeepsExistingTables)
 {
     groups({"a", "b"});
-    PairScoreTable* pairTable = data.combinedScores[0];
-    data.groupMaxDegree[1] = 7;
+    PairScoreTable* pairTable = data.combinedScores()[0].get();
+    DataHolderProbe::groupMaxDegree(data)[1] = 7;
     data.SetupGroups(3);
-    EXPECT_EQ(data.combinedScores.size(), 3u);
-    EXPECT_EQ(data.seqSimScores.size(), 3u);
-    EXPECT_EQ(data.edges.size(), 3u);
-    EXPECT_EQ(data.defaultMappings.size(), 3u);
-    EXPECT_EQ(data.combinedScores[0], pairTable);
-    EXPECT_EQ(data.groupMaxDegree[1], 7u);
-    EXPECT_EQ(data.groupMaxDegree[2], 0u);
-    for (PairScoreTable* t : data.blastScores) {
-        ASSERT_NE(t, nullptr);
+    EXPECT_EQ(data.combinedScores().size(), 3u);
+    EXPECT_EQ(data.seqSimScores().size(), 3u);
+    EXPECT_EQ(data.edges().size(), 3u);
+    EXPECT_EQ(data.defaultMappings().size(), 3u);
+    EXPECT_EQ(data.combinedScores()[0].get(), pairTable);
+    EXPECT_EQ(data.groupMaxDegree()[1], 7u);
+    EXPECT_EQ(data.groupMaxDegree()[2], 0u);
+    for (const auto& t : data.blastScores()) {
+        ASSERT_NE(t.get(), nullptr);
         EXPECT_TRUE(t->empty());
     }
     data.SetupGroups(1);
-    EXPECT_TRUE(data.combinedScores.empty());
-    EXPECT_EQ(data.edges.size(), 1u);
+    EXPECT_TRUE(data.combinedScores().empty());
+    EXPECT_EQ(data.edges().size(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "precalc/NodeDistance.h"
 #include "precalc/PairScoreTable.h"
 #include "precalc/PrecalcFixture.h"
+#include "support/DataHolderProbe.h"
 
 using namespace korvel_test;
 
@@ -170,7 +171,7 @@ void build(PrecalcRun& run, const Inputs& in, Form form)
     std::mt19937 rng(11);
     const unsigned sizes[] = {23, 31, 17};
     run.groups({"g0", "g1", "g2"});
-    run.data.tableForm = form;
+    DataHolderProbe::setTableForm(run.data, form);
     run.settings.noWorkfiles = 1;
     run.settings.pairNullValue = in.null;
     run.settings.thresholdBLAST = 0.2;
@@ -281,7 +282,7 @@ TEST_P(PairTablesAgainstPlain, EveryFormGivesThePlainDenseValues)
         ASSERT_TRUE(run.prepare()) << run.output;
     // The console tells nothing of the form.
     EXPECT_EQ(runs[1].output, runs[2].output);
-    EXPECT_TRUE(runs[2].data.combinedScores[0]->isDense() == in.graphlets);
+    EXPECT_TRUE(runs[2].data.combinedScores()[0]->isDense() == in.graphlets);
 
     PrecalcRun& plain = runs[1];
     const UserSettings& s = plain.settings;
@@ -320,17 +321,17 @@ TEST_P(PairTablesAgainstPlain, EveryFormGivesThePlainDenseValues)
                     }
                     for (PrecalcRun& run : runs) {
                         SCOPED_TRACE(testing::Message() << "pair " << i << j << " at " << x << "," << y << " form "
-                                                        << int(run.data.tableForm));
+                                                        << int(run.data.tableForm()));
                         const DataHolder& d = run.data;
-                        EXPECT_EQ((*d.combinedScores[p])(x, y), combined);
+                        EXPECT_EQ((*d.combinedScores()[p])(x, y), combined);
                         if (in.list || in.blastTab) {
-                            EXPECT_EQ((*d.seqSimScores[p])(x, y), seq);
+                            EXPECT_EQ((*d.seqSimScores()[p])(x, y), seq);
                         }
                         if (in.degrees) {
-                            EXPECT_EQ((*d.nodeDistScores[p])(x, y), nd);
+                            EXPECT_EQ((*d.nodeDistScores()[p])(x, y), nd);
                         }
                         if (in.graphlets) {
-                            EXPECT_EQ((*d.graphletScores[p])(x, y), gr);
+                            EXPECT_EQ((*d.graphletScores()[p])(x, y), gr);
                         }
                     }
                 }

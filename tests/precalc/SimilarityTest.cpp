@@ -128,8 +128,8 @@ TEST_F(SimilarityTest, BlastHitsOverrideTheWeightedSum)
     EXPECT_NE(withoutProgressBars(output).find(stats), std::string::npos) << output;
     EXPECT_TRUE(printed("DataHolder: Precalculating node distance scores...\n"));
 
-    const PairScoreTable& combined = *data.combinedScores[0];
-    const PairScoreTable& nodeDist = *data.nodeDistScores[0];
+    const PairScoreTable& combined = *data.combinedScores()[0];
+    const PairScoreTable& nodeDist = *data.nodeDistScores()[0];
     ASSERT_EQ(combined.width(), 4u);
     ASSERT_EQ(combined.height(), 3u);
     EXPECT_EQ(combined(0, 0), 0.0);
@@ -141,7 +141,7 @@ TEST_F(SimilarityTest, BlastHitsOverrideTheWeightedSum)
     EXPECT_EQ(combined(3, 2), 0.5 * nodeDist(3, 2));
     EXPECT_EQ(combined(0, 2), 0.5 * 0.8);
     EXPECT_EQ(combined(3, 0), 0.5 * 0.8);
-    EXPECT_TRUE(data.blastScores[0]->empty());
+    EXPECT_TRUE(data.blastScores()[0]->empty());
     
     PrecalcRun none;
     threeAndTwo(none);
@@ -149,7 +149,7 @@ TEST_F(SimilarityTest, BlastHitsOverrideTheWeightedSum)
     ASSERT_TRUE(none.prepare());
     EXPECT_TRUE(none.printed("DataHolder: No BLAST data present, using dummy entries for groups g and h...\n"));
     // Without BLAST input, defaults and no other term: every element is 0.
-    for (double v : elements(*none.data.combinedScores[0]))
+    for (double v : elements(*none.data.combinedScores()[0]))
         EXPECT_EQ(v, 0.0);
 }
 
@@ -197,9 +197,9 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_TRUE(printed("DataHolder: Dumped graphlet score lookup matrix to file " + file + "\n"));
     EXPECT_TRUE(fileExists(file));
 
-    const PairScoreTable& graphlets = *data.graphletScores[0];
-    const PairScoreTable& nodeDist = *data.nodeDistScores[0];
-    const PairScoreTable& combined = *data.combinedScores[0];
+    const PairScoreTable& graphlets = *data.graphletScores()[0];
+    const PairScoreTable& nodeDist = *data.nodeDistScores()[0];
+    const PairScoreTable& combined = *data.combinedScores()[0];
     ASSERT_EQ(graphlets.width(), 4u);
     ASSERT_EQ(graphlets.height(), 3u);
     for (unsigned y = 0; y < 3; ++y)
@@ -225,7 +225,7 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     EXPECT_FALSE(again.printed("Precalculating graphlet scores"));
     EXPECT_FALSE(again.printed("Dumped graphlet"));
     EXPECT_TRUE(again.printed("DataHolder: Read work file " + file + " for the signatures of g and h\n"));
-    EXPECT_EQ(elements(*again.data.graphletScores[0]), elements(graphlets));
+    EXPECT_EQ(elements(*again.data.graphletScores()[0]), elements(graphlets));
 
     // One orbit count of one signature changed: the table is computed again.
     PrecalcRun changed;
@@ -234,8 +234,8 @@ TEST_F(SimilarityTest, GraphletAndNodeDistanceTermsAndTheGraphletWorkFile)
     ASSERT_TRUE(changed.prepare());
     EXPECT_TRUE(changed.printed("Work file " + file + " was built from other input or settings: it is rebuilt\n"));
     EXPECT_TRUE(changed.printed("Dumped graphlet"));
-    EXPECT_EQ((*changed.data.graphletScores[0])(1, 2), calcGraphletDistance(changed.byId(0, 1), changed.byId(1, 2)));
-    EXPECT_NE((*changed.data.graphletScores[0])(1, 2), graphlets(1, 2));
+    EXPECT_EQ((*changed.data.graphletScores()[0])(1, 2), calcGraphletDistance(changed.byId(0, 1), changed.byId(1, 2)));
+    EXPECT_NE((*changed.data.graphletScores()[0])(1, 2), graphlets(1, 2));
 }
 
 TEST_F(SimilarityTest, LargeGraphletTablesKeepEveryNodesBestPartners)
@@ -261,12 +261,12 @@ TEST_F(SimilarityTest, LargeGraphletTablesKeepEveryNodesBestPartners)
     testing::internal::CaptureStdout();
     pool.start(3);
     testing::internal::GetCapturedStdout();
-    data.pool = &pool;
+    data.setPool(&pool);
     ASSERT_TRUE(prepare());
     EXPECT_TRUE(printed("DataHolder: Precalculating graphlet scores (the 32 best partners of every node)...\n"));
-    const PairScoreTable& t = *data.graphletScores[0];
+    const PairScoreTable& t = *data.graphletScores()[0];
     ASSERT_FALSE(t.isDense());
-    EXPECT_FALSE(data.combinedScores[0]->isDense());
+    EXPECT_FALSE(data.combinedScores()[0]->isDense());
     const unsigned ni = sizes[0], nj = sizes[1];
     std::vector<std::vector<double>> exact(nj + 1, std::vector<double>(ni + 1));
     for (unsigned y = 1; y <= nj; ++y)
@@ -314,7 +314,7 @@ TEST_F(SimilarityTest, LargeGraphletTablesKeepEveryNodesBestPartners)
     build(again);
     ASSERT_TRUE(again.prepare());
     EXPECT_TRUE(again.printed("DataHolder: Read work file grsigs-")) << again.output;
-    EXPECT_EQ(elements(*again.data.graphletScores[0]), elements(t));
+    EXPECT_EQ(elements(*again.data.graphletScores()[0]), elements(t));
 }
 
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
@@ -342,12 +342,12 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutAPool)
     korvel_test::stopCapture();
     PrecalcRun pooled;
     build(pooled);
-    pooled.data.pool = &pool;
+    pooled.data.setPool(&pool);
     ASSERT_TRUE(pooled.prepare());
     EXPECT_TRUE(pool.isIdle());
 
-    const PairScoreTable& a = *inlineRun.data.graphletScores[0];
-    const PairScoreTable& b = *pooled.data.graphletScores[0];
+    const PairScoreTable& a = *inlineRun.data.graphletScores()[0];
+    const PairScoreTable& b = *pooled.data.graphletScores()[0];
     ASSERT_EQ(a.height(), 54u);
     EXPECT_EQ(elements(a), elements(b));
     EXPECT_EQ(a(5, 7), calcGraphletDistance(inlineRun.byId(0, 5), inlineRun.byId(1, 7)));
@@ -407,7 +407,7 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
             << run.output;
 
         // x = identifier in g, y = identifier in h.
-        const PairScoreTable& t = *run.data.seqSimScores[0];
+        const PairScoreTable& t = *run.data.seqSimScores()[0];
         ASSERT_EQ(t.width(), 4u);
         ASSERT_EQ(t.height(), 4u);
         EXPECT_NEAR(t(1, 1), 0.2, 1e-12);
@@ -421,7 +421,7 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
         EXPECT_EQ(t(0, 2), 0.6);
         EXPECT_EQ(t(2, 0), 0.6);
         // Default weights: the combined score is the sequence distance alone.
-        EXPECT_EQ((*run.data.combinedScores[0])(1, 1), t(1, 1));
+        EXPECT_EQ((*run.data.combinedScores()[0])(1, 1), t(1, 1));
     }
 }
 
@@ -440,8 +440,8 @@ TEST_F(SeqSimTest, WorkFileIsReusedOnlyWhileTheListAndSettingsAreUnchanged)
     EXPECT_TRUE(again.printed("DataHolder: Loading sequence similarity matrix (list.sim)\n"
                               "DataHolder: Read work file " + file + " for list.sim\n"));
     EXPECT_FALSE(again.printed("from text file"));
-    EXPECT_EQ(elements(*again.data.seqSimScores[0]), elements(*data.seqSimScores[0]));
-    EXPECT_NEAR((*again.data.seqSimScores[0])(3, 2), 0.75, 1e-12);
+    EXPECT_EQ(elements(*again.data.seqSimScores()[0]), elements(*data.seqSimScores()[0]));
+    EXPECT_NEAR((*again.data.seqSimScores()[0])(3, 2), 0.75, 1e-12);
 
     // One value changed (same proteins, same length), then one setting that shapes the table,
     // then the work file removed with --no-workfiles: each time the list itself is read.
@@ -466,8 +466,8 @@ TEST_F(SeqSimTest, WorkFileIsReusedOnlyWhileTheListAndSettingsAreUnchanged)
         EXPECT_TRUE(changed.printed("Work file " + file + " was built from other input or settings: it is rebuilt\n"))
             << changed.output;
         EXPECT_TRUE(changed.printed("from text file"));
-        EXPECT_NEAR((*changed.data.seqSimScores[0])(3, 2), c.a3b2, 1e-12) << c.text;
-        EXPECT_EQ((*changed.data.seqSimScores[0])(2, 2), c.unlisted) << c.text;
+        EXPECT_NEAR((*changed.data.seqSimScores()[0])(3, 2), c.a3b2, 1e-12) << c.text;
+        EXPECT_EQ((*changed.data.seqSimScores()[0])(2, 2), c.unlisted) << c.text;
     }
 
     // Without its text a work file cannot be checked, so it is not taken.
@@ -516,7 +516,7 @@ TEST_F(SeqSimTest, BadListsStopThePrecalculation)
         EXPECT_FALSE(run.prepare());
         for (const std::string& m : c.messages)
             EXPECT_TRUE(run.printed(m)) << m << "in:\n" << run.output;
-        EXPECT_FALSE(run.data.ready);
+        EXPECT_FALSE(run.data.ready());
         EXPECT_FALSE(run.printed("DataHolder: Done!"));
         EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin")));
     }
@@ -565,7 +565,7 @@ TEST_F(SeqSimTest, TransformsOfRawValuesWithUnknownProteinsSkipped)
             << run.output;
         EXPECT_EQ(run.printed("WARNING: list.sim"), !c.message.empty()) << run.output;
         EXPECT_TRUE(run.printed(c.message)) << run.output;
-        const PairScoreTable& t = *run.data.seqSimScores[0];
+        const PairScoreTable& t = *run.data.seqSimScores()[0];
         EXPECT_NEAR(1 - t(1, 1), c.a1b1, 1e-12);
         EXPECT_NEAR(1 - t(2, 2), c.a2b2, 1e-12);
         EXPECT_NEAR(1 - t(3, 2), c.a3b2, 1e-12);
@@ -579,7 +579,7 @@ TEST_F(SeqSimTest, ListIsNotReadWhenBothWeightsAreZero)
     settings.pairWeightSeqSim = 0;
     ASSERT_TRUE(prepare());
     EXPECT_FALSE(printed("sequence similarity"));
-    EXPECT_TRUE(data.seqSimScores[0]->empty());
+    EXPECT_TRUE(data.seqSimScores()[0]->empty());
 }
 
 // A BLAST report and each of its scores get their own work file, so that none is read back for
@@ -601,9 +601,9 @@ TEST_F(SeqSimTest, BlastReportWorkFilesPerScore)
             ASSERT_EQ(fileExists(file), cached);
             ASSERT_TRUE(run.prepare()) << run.output;
             EXPECT_EQ(run.printed("ReadBlastTab: hits.tsv -> 2 protein pairs"), !cached) << run.output;
-            EXPECT_NEAR((*run.data.seqSimScores[0])(3, 2), expected, 1e-12);
-            EXPECT_EQ((*run.data.seqSimScores[0])(1, 1), 0.0);
-            EXPECT_EQ((*run.data.seqSimScores[0])(2, 2), 0.6);
+            EXPECT_NEAR((*run.data.seqSimScores()[0])(3, 2), expected, 1e-12);
+            EXPECT_EQ((*run.data.seqSimScores()[0])(1, 1), 0.0);
+            EXPECT_EQ((*run.data.seqSimScores()[0])(2, 2), 0.6);
         }
     }
     EXPECT_FALSE(fileExists(workFile("seqsim-", {"a1", "a2", "a3", "b1", "b2", "b3"}, ".list.bin")));

@@ -17,7 +17,7 @@ void setupGroups(UserSettings& settings, ProteinHolder& registry, const std::vec
     registry.blastMatrices.resize(settings.pairCount);
     if (data) {
         data->SetupGroups(n);
-        data->holder = &registry;
+        data->setHolder(&registry);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "model/MatchingAgent.h"
+#include "support/AgentProbe.h"
 #include "support/Groups.h"
 #include "support/ScratchDir.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 int slot(const MatchingAgent& agent, unsigned g, unsigned k)
 {
-    return int(agent._mappings[g].ids[k]) - 1;
+    return int(agent.mappings()[g].ids[k]) - 1;
 }
 
 unsigned edgeCode(const ScoringFixture& fx, unsigned g, int from, int other)
@@ -106,10 +107,10 @@ void ScoringFixture::randomizeTables(std::mt19937& rng)
         for (unsigned b = a + 1; b < groups(); ++b) {
             const unsigned p = data.pairIdx(a, b);
             const unsigned w = nodeCount(a) + 1, h = nodeCount(b) + 1;
-            combined.push_back(randomTable(rng, w, h, *data.combinedScores[p]));
-            graphlet.push_back(randomTable(rng, w, h, *data.graphletScores[p]));
-            nodeDist.push_back(randomTable(rng, w, h, *data.nodeDistScores[p]));
-            seqSim.push_back(randomTable(rng, w, h, *data.seqSimScores[p]));
+            combined.push_back(randomTable(rng, w, h, *data.combinedScores()[p]));
+            graphlet.push_back(randomTable(rng, w, h, *data.graphletScores()[p]));
+            nodeDist.push_back(randomTable(rng, w, h, *data.nodeDistScores()[p]));
+            seqSim.push_back(randomTable(rng, w, h, *data.seqSimScores()[p]));
         }
     }
 }
@@ -130,7 +131,7 @@ void ScoringFixture::applyWeights(const ScoreWeights& w)
 
 void ScoringFixture::setMapping(MatchingAgent& agent, unsigned g, const std::vector<uint32_t>& ids) const
 {
-    NodeMapping& mapping = agent._mappings[g];
+    NodeMapping& mapping = agent.mappings()[g];
     unsigned last = 0;
     for (unsigned k = 0; k < ids.size(); ++k) {
         mapping.ids[k] = ids[k];
@@ -138,10 +139,10 @@ void ScoringFixture::setMapping(MatchingAgent& agent, unsigned g, const std::vec
         if (ids[k])
             last = k;
     }
-    GEDPopulateIndex(mapping, agent._index[g]);
-    agent._nodeCounts[g] = last;
-    agent._maxNodeCount = *std::max_element(agent._nodeCounts.begin(), agent._nodeCounts.end());
-    for (MatchingPair* pair : agent._pairs)
+    GEDPopulateIndex(mapping, agent.index()[g]);
+    agent.nodeCounts()[g] = last;
+    agent.recomputeMaxNodeCount();
+    for (const auto& pair : agent.pairs())
         pair->makeDirtyPair();
     agent.markGlobalDirty();
 }
@@ -275,7 +276,7 @@ double tableMean(const ScoringFixture& fx, const std::vector<PlainTable>& tables
     const PlainTable& table = tables[pairOf(fx, a, b)];
     double sum = 0.0;
     for (unsigned k = 0; k < fx.length(); ++k)
-        sum += table.at(agent._mappings[a].ids[k], agent._mappings[b].ids[k]);
+        sum += table.at(agent.mappings()[a].ids[k], agent.mappings()[b].ids[k]);
     return sum / fx.length();
 }
 
@@ -313,21 +314,21 @@ double globalScore(const ScoringFixture& fx, const MatchingAgent& agent)
 
 void expectCachesFresh(const ScoringFixture& fx, const MatchingAgent& agent, const std::string& where)
 {
-    MatchingAgent fresh(fx.data, agent._mappings);
+    MatchingAgent fresh(fx.data, agent.mappings());
     for (unsigned g = 0; g < fx.groups(); ++g)
-        ASSERT_EQ(agent._index[g], fresh._index[g]) << where << " group " << g;
+        ASSERT_EQ(agent.index()[g], fresh.index()[g]) << where << " group " << g;
     ASSERT_EQ(agent.getGlobalScore(), fresh.getGlobalScore()) << where;
     ASSERT_EQ(agent.getGlobalPairSumScore(), fresh.getGlobalPairSumScore()) << where;
     ASSERT_EQ(agent.getGlobalGEDScore(), fresh.getGlobalGEDScore()) << where;
-    for (size_t p = 0; p < agent._pairs.size(); ++p) {
-        const MatchingPair& mine = *agent._pairs[p];
-        const MatchingPair& theirs = *fresh._pairs[p];
+    for (size_t p = 0; p < agent.pairs().size(); ++p) {
+        const MatchingPair& mine = *agent.pairs()[p];
+        const MatchingPair& theirs = *fresh.pairs()[p];
         for (unsigned k = 0; k < fx.length(); ++k)
             ASSERT_EQ(mine.getPairScore(k), theirs.getPairScore(k)) << where << " pair " << p << " position " << k;
         ASSERT_EQ(mine.getPairSumScore(), theirs.getPairSumScore()) << where << " pair " << p;
         ASSERT_EQ(mine.getGEDScore(), theirs.getGEDScore()) << where << " pair " << p;
-        ASSERT_EQ(mine._finalScore, theirs._finalScore) << where << " pair " << p;
-        ASSERT_TRUE(std::equal(mine._gedInfo.c, mine._gedInfo.c + GEDInfo::CLASSES, theirs._gedInfo.c))
+        ASSERT_EQ(AgentProbe::finalScore(mine), AgentProbe::finalScore(theirs)) << where << " pair " << p;
+        ASSERT_TRUE(std::equal(mine.gedInfo().c, mine.gedInfo().c + GEDInfo::CLASSES, theirs.gedInfo().c))
             << where << " pair " << p;
     }
 }

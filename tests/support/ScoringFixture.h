@@ -45,7 +45,7 @@ public:
 
     unsigned groups() const { return unsigned(adjacency.size()); }
     unsigned nodeCount(unsigned g) const { return unsigned(adjacency[g].size()); }
-    unsigned length() const { return data.maxNodeCount; }
+    unsigned length() const { return data.maxNodeCount(); }
     // Reference adjacency by 0-based node index.
     bool edge(unsigned g, unsigned from, unsigned to) const { return adjacency[g][from][to] != 0; }
     unsigned degree(unsigned g, unsigned node) const;

@@ -1,0 +1,32 @@
+#pragma once
+#include <vector>
+
+#include "model/MatchingAgent.h"
+#include "model/MatchingPair.h"
+
+// The tests' way into the caches and stale markers that the agent and its pairs keep private:
+// to set up a state directly, or to check one that no accessor shows.
+struct AgentProbe {
+    static double& globalScore(MatchingAgent& agent) { return agent._globalScore; }
+    static double globalScore(const MatchingAgent& agent) { return agent._globalScore; }
+    static bool& globalScoreDirty(MatchingAgent& agent) { return agent._dirtyGlobalScore; }
+    static std::vector<SubMappingScore>& subMappings(MatchingAgent& agent) { return agent._subMappings; }
+    static const std::vector<SubMappingScore>& subMappings(const MatchingAgent& agent) { return agent._subMappings; }
+    static unsigned subMappingCount(const MatchingAgent& agent) { return agent._subMappingCount; }
+    static std::vector<double>& tupleScores(MatchingAgent& agent) { return agent._tupleScores; }
+    static unsigned& maxNodeCount(MatchingAgent& agent) { return agent._maxNodeCount; }
+
+    static GEDInfo& gedInfo(const MatchingPair& pair) { return pair._gedInfo; }
+    static bool& gedInfoDirty(const MatchingPair& pair) { return pair._dirtyGEDInfo; }
+    static bool& gedScoreDirty(const MatchingPair& pair) { return pair._dirtyGEDScore; }
+    static double gedScore(const MatchingPair& pair) { return pair._gedScore; }
+    static double finalScore(const MatchingPair& pair) { return pair._finalScore; }
+    // Marks every whole-pair cache stale and leaves the position scores alone.
+    static void markWholePairDirty(const MatchingPair& pair)
+    {
+        pair._dirtyFinal = pair._dirtyGEDScore = pair._dirtyPairSum = pair._dirtyGEDInfo = true;
+    }
+    static std::vector<double>& positionScores(const MatchingPair& pair) { return pair._positionScore; }
+    static NodeMapping& mappingFirst(MatchingPair& pair) { return pair._mappingFirst; }
+    static std::vector<unsigned>& indexFirst(MatchingPair& pair) { return pair._indexFirst; }
+};
