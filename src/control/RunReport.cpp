@@ -89,6 +89,8 @@ void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& e
     both(OP_SHUFGRD);
     if (localSearch)
         both(OP_LOCALSEARCH);
+    if (settings.transplantShare > 0)
+        both(OP_TRANSPLANT);
     Console::Info("\n");
     if (settings.operatorReport)
         PrintOperatorResults(iteration, evo);
@@ -98,7 +100,7 @@ void RunReport::PrintOperatorResults(uint32_t iteration, const Evo& evo) const
 {
     static const unsigned listed[] = {OP_RANDOM, OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,
                                       OP_DIRECTMUT, OP_CROSSMU, OP_GRDMUT, OP_GRDINIT, OP_RNDMUT2,
-                                      OP_RNDMUT3, OP_SEEDED, OP_LOCALSEARCH};
+                                      OP_RNDMUT3, OP_SEEDED, OP_LOCALSEARCH, OP_TRANSPLANT};
     // An operator that finds nothing to change is tried without making an offspring; the rounds
     // with a new best agent are counted by the operator that made it.
     unsigned improved = 0;

@@ -11,6 +11,7 @@
 #include "evolution/EvolutionGreedyMutation.h"
 #include "evolution/EvolutionLocalSearch.h"
 #include "evolution/EvolutionPMX.h"
+#include "evolution/EvolutionTransplant.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
@@ -22,7 +23,7 @@
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
-                                               "LOCALSRCH"};
+                                               "LOCALSRCH", "TRANSPLANT"};
 
 namespace {
 
@@ -99,8 +100,8 @@ void Evo::Init()
     if (!_tablesBuilt)
         buildTables();
     const bool seeded = _settings->seededInit != 0;
-    const bool localSearch = _settings->localSearchShare > 0;
-    if ((seeded || localSearch) && !_candidates) {
+    const bool moves = _settings->localSearchShare > 0 || _settings->transplantShare > 0;
+    if ((seeded || moves) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
         _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
@@ -469,6 +470,16 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         MatchingAgent* parent = useParent(breeding.rankedParent());
         changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
+        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
+        if (changed)
+            _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);
+    }
+    if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
+        rand.rand() < _settings->transplantShare) {
+        MatchingAgent* first = useParent(breeding.rankedParent());
+        MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
+        changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
+        op = OP_TRANSPLANT;
         _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
         if (changed)
             _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);

@@ -41,6 +41,11 @@ struct OperatorScratch {
     std::vector<unsigned> columns, rows;
     FastMatrix<double> combined;
     SubsetPairs subset;
+    // Exchanges made in one group, in order, so that they can be undone.
+    struct Swap {
+        unsigned group, p, q;
+    };
+    std::vector<Swap> swaps;
 
     static OperatorScratch& forThisThread();
 };

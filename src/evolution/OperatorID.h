@@ -21,7 +21,8 @@ enum OperatorID {
     OP_SHUFGRD = 13,
     OP_SEEDED = 14,
     OP_LOCALSEARCH = 15,
-    OP_MAX = 16
+    OP_TRANSPLANT = 16,
+    OP_MAX = 17
 };
 
 static_assert(OP_MAX == AgentCommand::OPERATOR_COUNT, "a state file names the operators of the search");

@@ -141,7 +141,7 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
         EXPECT_NE(r.out.find("Round 12, operators (tried"), std::string::npos);
         unsigned improved = 0, rounds = 0;
         const std::map<std::string, OperatorLine> lines = lastOperatorBlock(r.out, improved, rounds);
-        ASSERT_EQ(lines.size(), 13u) << r.out;
+        ASSERT_EQ(lines.size(), 14u) << r.out;
         unsigned made = 0, best = 0;
         for (const auto& [name, l] : lines) {
             EXPECT_LE(l.made, l.tried) << name;
