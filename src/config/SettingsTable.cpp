@@ -113,7 +113,7 @@ const SettingRow rows[] = {
     {"operatorReport", &S::operatorReport, 0, 0, 1, Use::WhenChanged,
      "1 adds to the operator statistics, per operator, the offspring tried and made and the rounds it gave a new best agent."},
     {"transplantShare", &S::transplantShare, 0, 0, 1, Use::WhenChanged,
-     "Share of the offspring, of those local search leaves, that carry regions of a second parent into a copy of the first."},
+     "Share of the offspring, of those local search leaves, that carry regions of a second parent into a copy of the first (--transplant sets 0.3)."},
     {"transplantRegions", &S::transplantRegions, 32, 1, 1000000, Use::WhenChanged,
      "Regions a transplant offspring tries, each kept only when it lowers the score."},
 };

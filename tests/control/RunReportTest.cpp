@@ -129,11 +129,11 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
     ASSERT_EQ(plain.status, 0) << plain.out;
     EXPECT_EQ(plain.out.find("operators (tried"), std::string::npos);
 
-    for (const bool localSearch : {false, true}) {
+    for (const bool moves : {false, true}) {
         std::vector<std::string> args = base;
         args.insert(args.end(), {"-c", "operatorReport=1", "-c", "evo_greedyInitPerRound=0.1"});
-        if (localSearch)
-            args.insert(args.end(), {"--seeded", "--localsearch"});
+        if (moves)
+            args.insert(args.end(), {"--seeded", "--localsearch", "--transplant"});
         const korvel_test::RunResult r = korvel_test::run(args, dir.path());
         ASSERT_EQ(r.status, 0) << r.out;
         // Printed with every statistics block: at round 10 and at the end.
@@ -153,7 +153,9 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
         EXPECT_EQ(best, improved);
         EXPECT_GE(improved, 1u);  // the first round always finds a best agent
         EXPECT_EQ(lines.at("GRDINIT").made, 2u * 12u);
-        EXPECT_EQ(lines.at("LOCALSRCH").made > 0, localSearch);
+        EXPECT_EQ(lines.at("LOCALSRCH").made > 0, moves);
+        EXPECT_EQ(lines.at("TRANSPLANT").made > 0, moves);
+        EXPECT_EQ(r.out.find("TRANSPLANT:\t") < r.out.find("Round 10, operators"), moves);  // its SUMMARY line
     }
 }
 
