@@ -37,7 +37,7 @@ struct Population {
         mgr.Sort();
         evo.beginOffspringRound();
         offspring = mgr.newAgent();
-        offspring->copyFromAgent(*mgr._agents[0]);
+        offspring->copyFromAgent(*mgr.agents()[0]);
     }
     ~Population()
     {

@@ -42,7 +42,7 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
         Console::Error("Something isn't right, exiting. Re-check your settings.\n");
     if (hooks ? !hooks->afterStart(state, evo, mgr, started) : !started)
         return 1;
-    const std::vector<MatchingAgent*>& agents = mgr._agents;
+    const std::vector<MatchingAgent*>& agents = mgr.agents();
     Console::Info("Doing some evolution...\n");
     rounds = true;
     // Alone, the run stops before a round once interrupted; with hooks they decide after each round.

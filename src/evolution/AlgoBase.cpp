@@ -10,11 +10,6 @@
 
 namespace {
 
-void calcAgentScoreMT(MTRand&, void* agentPtr, void*, void*)
-{
-    AlgoBase::scoreAgent(static_cast<MatchingAgent*>(agentPtr));
-}
-
 // Whether a scoring job for the agent would change anything: only agents with a stale marker
 // are scored, and of those most were scored in an earlier round and only keep the pair-sum or
 // edit-score markers, which scoring leaves alone. A job apiece for them costs more than this check.
@@ -64,12 +59,12 @@ bool AlgoBase::unserialize(const std::string& key, const std::string& value, uns
 
 MatchingAgent* AlgoBase::getBestAgent() const
 {
-    return IsEmpty() ? nullptr : _mgr->_agents[0];
+    return IsEmpty() ? nullptr : _mgr->agents()[0];
 }
 
 bool AlgoBase::IsEmpty() const
 {
-    return !_mgr || _mgr->_agents.empty();
+    return !_mgr || _mgr->agents().empty();
 }
 
 void AlgoBase::Unlink()
@@ -84,13 +79,13 @@ void AlgoBase::calcScores()
     _mgr->AssertCompacted();
     if (_pool) {
         _pool->lock();
-        for (MatchingAgent* agent : _mgr->_agents)
+        for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
-                _pool->addJobUnsafe(calcAgentScoreMT, agent);
+                _pool->addJobUnsafe([agent](MTRand&) { scoreAgent(agent); });
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {
-        for (MatchingAgent* agent : _mgr->_agents)
+        for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
                 scoreAgent(agent);
     }

@@ -25,50 +25,6 @@ const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT", 
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
                                                "LOCALSRCH", "TRANSPLANT"};
 
-namespace {
-
-void initRandomMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
-{
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    const OperatorContext ctx = static_cast<Evo*>(evoPtr)->context(rand);
-    initMappingRandom(ctx, agent, 0xFFFFFFFFu);
-    agent->lastOperator = OP_RANDOM;
-    agent->previousOperator = 0;
-    // A recycled object still carries the caches of its former content.
-    AgentEdits::markChanged(ctx.data, agent, AgentEdits::allGroups(ctx.data));
-}
-
-void initGreedyMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
-{
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    initMappingGreedyMulti(static_cast<Evo*>(evoPtr)->context(rand), agent);
-    AlgoBase::scoreAgent(agent);
-}
-
-void initSeededMT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
-{
-    static_cast<Evo*>(evoPtr)->initMappingSeeded(static_cast<MatchingAgent*>(agentPtr), rand,
-                                                  static_cast<ProgressBar*>(barPtr));
-}
-
-void initSeedCopyMT(MTRand& rand, void* agentPtr, void* evoPtr, void* barPtr)
-{
-    static_cast<Evo*>(evoPtr)->initMappingSeedCopy(static_cast<MatchingAgent*>(agentPtr), rand);
-    if (barPtr)
-        static_cast<ProgressBar*>(barPtr)->Step();
-}
-
-void mutateMT(MTRand& rand, void* agentPtr, void* evoPtr, void*)
-{
-    MatchingAgent* agent = static_cast<MatchingAgent*>(agentPtr);
-    static_cast<Evo*>(evoPtr)->initOffspringAgent(agent, rand);
-    // Offspring are scored while their mappings are still in this core's cache, and without a
-    // batch of their own: the next round's re-scoring then finds nothing left to count.
-    AlgoBase::scoreAgent(agent);
-}
-
-} // namespace
-
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
@@ -108,7 +64,7 @@ void Evo::Init()
         _moveEvaluator.reset(new MoveEvaluator(_data));
         _seeded.reset(new SeededConstruction(_data, *_candidates));
     }
-    const unsigned n = unsigned(_mgr->_agents.size());
+    const unsigned n = unsigned(_mgr->agents().size());
     const unsigned target = _settings->maxAgents;
     if (n >= target)
         return;
@@ -129,7 +85,13 @@ void Evo::CreateInitialPopulation(unsigned count)
     const bool greedy = _settings->evo_greedyInitOnInit != 0;
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
-    makeAgents(_mgr->_agents, count, greedy ? count : 0, initRandomMT, STREAM_INITIAL);
+    makeAgents(_mgr->agents(), count, greedy ? count : 0, [this](MatchingAgent* agent, MTRand& rand) {
+        initMappingRandom(context(rand), agent, 0xFFFFFFFFu);
+        agent->lastOperator = OP_RANDOM;
+        agent->previousOperator = 0;
+        // A recycled object still carries the caches of its former content.
+        AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
+    }, STREAM_INITIAL);
 }
 
 void Evo::createSeededPopulation(unsigned count)
@@ -139,13 +101,18 @@ void Evo::createSeededPopulation(unsigned count)
     // A reproducible run builds as many as eight workers would, whatever the thread count.
     const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
     const unsigned built = std::min(count, 2 * workers);
-    const size_t first = _mgr->_agents.size();
+    const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
-    makeAgents(_mgr->_agents, built, 0, initSeededMT, STREAM_SEEDED, &bar);
+    makeAgents(_mgr->agents(), built, 0,
+               [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
+               STREAM_SEEDED);
     _seedCount = built;
     _seedFirst = unsigned(first);
-    makeAgents(_mgr->_agents, count - built, 0, initSeedCopyMT, STREAM_SEED_COPY, &bar);
+    makeAgents(_mgr->agents(), count - built, 0, [this, &bar](MatchingAgent* agent, MTRand& rand) {
+        initMappingSeedCopy(agent, rand);
+        bar.Step();
+    }, STREAM_SEED_COPY);
 }
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
@@ -159,7 +126,7 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
-    agent->copyFromAgent(*_mgr->_agents[_seedFirst + rand.randInt(_seedCount - 1)]);
+    agent->copyFromAgent(*_mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)]);
     const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
@@ -174,7 +141,7 @@ void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 void Evo::Select()
 {
     calcScores();
-    for (MatchingAgent* agent : _mgr->_agents)
+    for (MatchingAgent* agent : _mgr->agents())
         ++agent->life;
 }
 
@@ -198,7 +165,7 @@ void Evo::Update()
 
 void Evo::beginOffspringRound()
 {
-    const std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    const std::vector<MatchingAgent*>& agents = _mgr->agents();
     const size_t n = agents.size();
     _parentSlots.assign(agents.begin(), agents.end());
     std::sort(_parentSlots.begin(), _parentSlots.end(), std::less<const MatchingAgent*>());
@@ -234,12 +201,21 @@ void Evo::CreateOffspring(unsigned count)
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
     const unsigned greedy = unsigned(double(count) * share);
     _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
-    makeAgents(_offspring, count, greedy, mutateMT, STREAM_OFFSPRING);
+    makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
+        initOffspringAgent(agent, rand);
+        // Offspring are scored while their mappings are still in this core's cache, and without a
+        // batch of their own: the next round's re-scoring then finds nothing left to count.
+        scoreAgent(agent);
+    }, STREAM_OFFSPRING);
 }
 
-void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, JobFunc otherJob,
-                      RandomStream stream, void* jobArg)
+void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
+                      RandomStream stream)
 {
+    const AgentJob greedyJob = [this](MatchingAgent* agent, MTRand& rand) {
+        initMappingGreedyMulti(context(rand), agent);
+        scoreAgent(agent);
+    };
     const uint32_t seed = _settings->randomSeed;
     if (seed) {
         if (_jobRands.size() < count)
@@ -257,13 +233,14 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         _pool->lock();
     }
     for (unsigned i = 0; i < count; ++i) {
-        const JobFunc job = i < greedyCount ? initGreedyMT : otherJob;
+        const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
-            _pool->addJobUnsafe(job, into[first + i], this, jobArg, rand);
+            MatchingAgent* agent = into[first + i];
+            _pool->addJobUnsafe([&job, agent](MTRand& r) { job(agent, r); }, rand);
         } else {
             into.push_back(_mgr->newAgent());
-            job(rand ? *rand : *_rand, into.back(), this, jobArg);
+            job(into.back(), rand ? *rand : *_rand);
         }
     }
     if (_pool) {
@@ -274,7 +251,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
 
 float Evo::CalcDamageForPos(unsigned pos) const
 {
-    const size_t n = _mgr->_agents.size();
+    const size_t n = _mgr->agents().size();
     if (n <= 1)
         return 0.0f;
     const float r = float(pos) / float(n - 1);
@@ -285,7 +262,7 @@ float Evo::CalcDamageForPos(unsigned pos) const
 
 void Evo::DealDamage()
 {
-    std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    std::vector<MatchingAgent*>& agents = _mgr->agents();
     for (size_t i = 0; i < agents.size(); ++i) {
         MatchingAgent* agent = agents[i];
         agent->health -= CalcDamageForPos(unsigned(i));
@@ -299,7 +276,7 @@ void Evo::DealDamage()
 
 void Evo::MergeOffspring()
 {
-    std::vector<MatchingAgent*>& agents = _mgr->_agents;
+    std::vector<MatchingAgent*>& agents = _mgr->agents();
     agents.reserve(agents.size() + _offspring.size());
     agents.insert(agents.end(), _offspring.begin(), _offspring.end());
     _offspring.clear();
@@ -459,7 +436,7 @@ int Evo::makeOffspringBy(OperatorID rule, MatchingAgent* agent, MTRand& rand, un
 void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
 {
     // RANDOM needs no parent, so it is the only choice while the population is empty.
-    const bool noParents = _mgr->_agents.empty();
+    const bool noParents = _mgr->agents().empty();
     const OperatorContext ctx = context(rand);
     Breeding breeding{*this, *_mgr, ctx, noParents ? 0.0 : _mgr->GetLambda(0.2, 0.75)};
     const int before = agent->lastOperator;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,14 +66,14 @@ public:
     static void prepareParentScores(MatchingAgent* parent);
     // The kinds of agents made, each a stream of its own in a reproducible run.
     enum RandomStream : uint32_t { STREAM_INITIAL = 1, STREAM_SEEDED = 2, STREAM_SEED_COPY = 3, STREAM_OFFSPRING = 4 };
+    // Builds one agent from the generator it is given.
+    using AgentJob = std::function<void(MatchingAgent* agent, MTRand& rand)>;
     // Appends count new agents to `into` and builds them through the pool (here without
     // one): the first greedyCount by greedy initialisation, the rest by otherJob. With a random
     // seed every job draws from its own generator, seeded from the seed, the round, the job's
-    // index and the stream, so that no agent depends on the worker that makes it. Every job
-    // gets jobArg as its last argument (the seeded jobs: the progress bar they step).
-    void makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount,
-                     void (*otherJob)(MTRand&, void*, void*, void*), RandomStream stream,
-                     void* jobArg = nullptr);
+    // index and the stream, so that no agent depends on the worker that makes it.
+    void makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
+                    RandomStream stream);
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,

@@ -36,7 +36,7 @@ void doPMXMutationMulti(const OperatorContext& ctx, MatchingAgent* agent, unsign
     MTRand& rand = ctx.rand;
     std::vector<unsigned>& swaps = ctx.scratch.positions;
     swaps.clear();
-    // Only the tuple scores of positions 0 .. _maxNodeCount are refreshed by the caller;
+    // Only the tuple scores of positions 0 .. maxNodeCount() are refreshed by the caller;
     // the entries above are left over from earlier computations and are not read.
     const unsigned L = ctx.data.maxNodeCount();
     const unsigned n = L == 0 ? 0 : std::min(agent->maxNodeCount(), L - 1) + 1;

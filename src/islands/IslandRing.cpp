@@ -196,14 +196,14 @@ void IslandRing::_rank()
 std::string IslandRing::_agentLines(unsigned count) const
 {
     LineCollector lines;
-    for (unsigned i = 0; i < count && i < _mgr->_agents.size(); ++i)
-        _mgr->_agents[i]->serialize(lines);
+    for (unsigned i = 0; i < count && i < _mgr->agents().size(); ++i)
+        _mgr->agents()[i]->serialize(lines);
     return lines.text;
 }
 
 unsigned IslandRing::_addAgents(const std::string& lines, std::string& scores)
 {
-    const size_t before = _mgr->_agents.size();
+    const size_t before = _mgr->agents().size();
     size_t start = 0;
     while (start < lines.size()) {
         size_t end = lines.find('\n', start);
@@ -215,11 +215,11 @@ unsigned IslandRing::_addAgents(const std::string& lines, std::string& scores)
         start = end + 1;
     }
     char text[32];
-    for (size_t i = before; i < _mgr->_agents.size(); ++i) {
-        snprintf(text, sizeof(text), "%s%.6f", i == before ? "" : " ", _mgr->_agents[i]->getGlobalScore());
+    for (size_t i = before; i < _mgr->agents().size(); ++i) {
+        snprintf(text, sizeof(text), "%s%.6f", i == before ? "" : " ", _mgr->agents()[i]->getGlobalScore());
         scores += text;
     }
-    return unsigned(_mgr->_agents.size() - before);
+    return unsigned(_mgr->agents().size() - before);
 }
 
 void IslandRing::_migrate()
@@ -293,9 +293,9 @@ void IslandRing::beforeFinalSave()
         _addAgents(all[k], scores);
         line += " island " + std::to_string(k) + " " + scores + ",";
     }
-    if (!_mgr->_agents.empty()) {
+    if (!_mgr->agents().empty()) {
         char own[64];
-        snprintf(own, sizeof(own), " island 0 %.6f", _mgr->_agents[0]->getGlobalScore());
+        snprintf(own, sizeof(own), " island 0 %.6f", _mgr->agents()[0]->getGlobalScore());
         line += own;
     }
     _rank();

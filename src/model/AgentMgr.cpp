@@ -81,9 +81,6 @@ AgentMgr::~AgentMgr()
 {
     for (MatchingAgent* agent : _agents)
         delete agent;
-    for (MatchingAgent* agent : _freeList)
-        delete agent;
-    delete _loadedAgent;
 }
 
 void AgentMgr::serialize(StateWriter& out)
@@ -149,8 +146,7 @@ bool AgentMgr::unserialize(const std::string& name, const std::string& args, uns
         // never stopped.
         _loadedAgent->lastOperator = _holder->settings().randomSeed ? int(op) : 0;
         _loadedAgent->previousOperator = 0;
-        _agents.push_back(_loadedAgent);
-        _loadedAgent = nullptr;
+        _agents.push_back(_loadedAgent.release());
     }
     return true;
 }
@@ -254,8 +250,7 @@ void AgentMgr::finishLoadedAgent()
 
     if (_loadedFailedLines.empty() && missing == groups) {
         _loadedMappings[0].isReference = true;
-        delete _loadedAgent;
-        _loadedAgent = new MatchingAgent(*_holder, _loadedMappings);
+        _loadedAgent = std::make_unique<MatchingAgent>(*_holder, _loadedMappings);
         _loadedRejected = false;
     } else {
         if (!_loadedFailedLines.empty()) {
@@ -269,8 +264,7 @@ void AgentMgr::finishLoadedAgent()
                            missing + 1);
         }
         // A pending agent still waiting for its attribute lines would take the rejected one's.
-        delete _loadedAgent;
-        _loadedAgent = nullptr;
+        _loadedAgent.reset();
         _loadedRejected = true;
     }
     resetLoadedRecord();
@@ -286,7 +280,7 @@ MatchingAgent* AgentMgr::newAgent()
 {
     if (_freeList.empty())
         return new MatchingAgent(*_holder, _holder->defaultMappings());
-    MatchingAgent* agent = _freeList.back();
+    MatchingAgent* agent = _freeList.back().release();
     _freeList.pop_back();
     agent->life = 0;
     return agent;
@@ -294,16 +288,14 @@ MatchingAgent* AgentMgr::newAgent()
 
 void AgentMgr::deleteAgent(MatchingAgent* agent)
 {
-    _freeList.push_back(agent);
+    _freeList.emplace_back(agent);
 }
 
 void AgentMgr::Compact()
 {
     _agents.erase(std::remove(_agents.begin(), _agents.end(), nullptr), _agents.end());
-    if (!_freeList.empty()) {
-        delete _freeList.back();
+    if (!_freeList.empty())
         _freeList.pop_back();
-    }
 }
 
 void AgentMgr::Sort()
@@ -329,7 +321,7 @@ void AgentMgr::DropDuplicates()
             continue;
         }
         if (compareHashes(agent, base) == 0) {
-            _freeList.push_back(agent);
+            _freeList.emplace_back(agent);
             _agents[i] = nullptr;
             dropped = true;
         }

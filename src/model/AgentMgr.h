@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,20 @@ public:
     MatchingAgent* GetRandomAgentWeighted(MTRand& rand) const;
     MatchingAgent* GetRandomAgentExp(MTRand& rand, double lambda) const;
 
+    // The live agents (owned), best first after Sort; empty places only until Compact.
+    std::vector<MatchingAgent*>& agents() { return _agents; }
+    const std::vector<MatchingAgent*>& agents() const { return _agents; }
+
+private:
+    friend struct AgentProbe;
+
     std::vector<MatchingAgent*> _agents;
     const DataHolder* _holder;
     std::vector<NodeMapping> _loadedMappings;
-    MatchingAgent* _loadedAgent = nullptr;
-    std::vector<MatchingAgent*> _freeList;
+    std::unique_ptr<MatchingAgent> _loadedAgent;
+    // Agents given back, kept for reuse.
+    std::vector<std::unique_ptr<MatchingAgent>> _freeList;
 
-private:
     // One AGENT_MAPPING_k line: fills _loadedMappings[k - 1]; when the line names no group or
     // does not hold a complete mapping of the group, records it as failed, with a message.
     // False only before the data are prepared.

@@ -30,12 +30,12 @@ struct PairInfo {
 class MatchingAgent {
 public:
     MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults);
-    virtual ~MatchingAgent();
+    ~MatchingAgent();
     MatchingAgent(const MatchingAgent&) = delete;
     MatchingAgent& operator=(const MatchingAgent&) = delete;
 
     // Adds the agent's AGENT_* lines.
-    virtual void serialize(StateWriter& out);
+    void serialize(StateWriter& out);
 
     void copyFromAgent(const MatchingAgent& other);
     // Back to the state of a new agent: the default mappings, every cache stale, basic health.

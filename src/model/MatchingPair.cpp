@@ -20,14 +20,6 @@ double editCost(const GEDInfo& info, const double* costs)
     return cost;
 }
 
-// A table that was never built (no input for it) has width 0 and gives nothing to read.
-const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
-{
-    if (pair >= tables.size() || !tables[pair] || tables[pair]->empty())
-        return nullptr;
-    return tables[pair].get();
-}
-
 unsigned degreeOf(const ProteinNode* node)
 {
     return node ? unsigned(node->neighborIds.size()) : 0u;

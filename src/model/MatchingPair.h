@@ -18,11 +18,11 @@ public:
     MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
                  NodeMapping& second, std::vector<unsigned>& indexFirst, std::vector<unsigned>& indexSecond,
                  std::vector<unsigned>& nodeCounts);
-    virtual ~MatchingPair() = default;
+    ~MatchingPair() = default;
     MatchingPair(const MatchingPair&) = delete;
     MatchingPair& operator=(const MatchingPair&) = delete;
     // Adds the AGENT_MAPPING line of the first (index -1) or second mapping.
-    virtual void serialize(StateWriter& out, int index);
+    void serialize(StateWriter& out, int index);
 
     void makeDirtyPair();
     void copyFromPair(const MatchingPair& other);

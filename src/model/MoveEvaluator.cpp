@@ -8,15 +8,6 @@
 #include "precalc/DataHolder.h"
 #include "precalc/PairScoreTable.h"
 
-namespace {
-
-const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
-{
-    return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair].get() : nullptr;
-}
-
-} // namespace
-
 // Per thread: the edge marks of the two moved nodes and of their two partners, and the
 // positions of the moved nodes' neighbours.
 struct MoveEvaluator::Scratch {

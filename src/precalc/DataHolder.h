@@ -14,7 +14,6 @@
 #include "util/Matrix.h"
 #include "util/tools.h"
 
-class MTRand;
 class ProteinHolder;
 class ThreadPool;
 
@@ -96,8 +95,6 @@ private:
     // both directions, the farthest of them for every other pair. Time O(ni x nj), memory
     // O((ni + nj) x candidates).
     void precalcGraphletCandidates(unsigned i, unsigned j);
-    // Pool job: one row of the graphlet table (row = position in group j, job = the call's record).
-    static void calcGraphletMatrixRow(MTRand& rand, void* row, void* job, void* unused);
     void calcCombinedScores(unsigned i, unsigned j);
     // Adler-32 over the names of group i's nodes, then group j's, each with its zero byte
     // (the key of the sequence-similarity and graphlet work files).

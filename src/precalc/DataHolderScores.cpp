@@ -32,15 +32,6 @@ bool readPairWorkFile(const std::string& name, const std::string& record, uint32
     return false;
 }
 
-// The record shared by the row jobs of one graphlet table.
-struct GraphletRows {
-    Matrix<double>* m;
-    const std::vector<ProteinNode*>* first;
-    const std::vector<ProteinNode*>* second;
-    std::mutex* barLock;
-    ProgressBar* bar;
-};
-
 // Best partners by signature that a graphlet table keeps per node and direction when it is kept
 // as listed pairs: enough for the search to tell a node's likely partners apart, few enough that
 // the table grows with nodes x candidates.
@@ -58,10 +49,8 @@ struct GraphletBest {
     ProgressBar* bar;
 };
 
-void collectGraphletCandidates(MTRand&, void* row, void* record, void*)
+void collectGraphletCandidates(const GraphletBest& job, size_t r)
 {
-    const GraphletBest& job = *static_cast<const GraphletBest*>(record);
-    const size_t r = reinterpret_cast<uintptr_t>(row);
     const ProteinNode* node = (*job.nodes)[r];
     // Sized once per worker: the rows of one table are all as long.
     thread_local std::vector<std::pair<double, uint32_t>> scratch;
@@ -83,30 +72,6 @@ void collectGraphletCandidates(MTRand&, void* row, void* record, void*)
     }
     std::lock_guard<std::mutex> hold(*job.barLock);
     job.bar->Step();
-}
-
-// Runs job(row, record) for rows 0 .. count-1 on the pool, or inline without started workers
-// (a queued batch would never drain) and for the rows the queue refuses.
-void runRows(ThreadPool* pool, size_t count, JobFunc job, void* record)
-{
-    std::vector<uintptr_t> inlineRows;
-    if (pool && pool->workerCount() > 0) {
-        pool->waitForLock();
-        pool->lock();
-        for (uintptr_t r = 0; r < count; ++r)
-            if (!pool->addJobUnsafe(job, reinterpret_cast<void*>(r), record, nullptr))
-                inlineRows.push_back(r);
-        pool->unlock();
-        pool->waitUntilEmpty();
-    } else {
-        for (uintptr_t r = 0; r < count; ++r)
-            inlineRows.push_back(r);
-    }
-    if (!inlineRows.empty()) {
-        MTRand unused;
-        for (uintptr_t r : inlineRows)
-            job(unused, reinterpret_cast<void*>(r), record, nullptr);
-    }
 }
 
 // A double as text that reads back to the same value.
@@ -294,9 +259,9 @@ void DataHolder::precalcGraphletCandidates(unsigned i, unsigned j)
         ProgressBar bar(uint32_t(first.size() + second.size()));
         std::mutex barLock;
         GraphletBest bySecond{&second, &first, true, best.data(), &barLock, &bar};
-        runRows(_pool, second.size(), collectGraphletCandidates, &bySecond);
+        runIndexed(_pool, second.size(), [&bySecond](size_t r) { collectGraphletCandidates(bySecond, r); });
         GraphletBest byFirst{&first, &second, false, best.data() + GRAPHLET_CANDIDATES * second.size(), &barLock, &bar};
-        runRows(_pool, first.size(), collectGraphletCandidates, &byFirst);
+        runIndexed(_pool, first.size(), [&byFirst](size_t r) { collectGraphletCandidates(byFirst, r); });
     }
     best.erase(std::remove_if(best.begin(), best.end(), [](const ListedScore& e) { return e.x == 0; }), best.end());
     sortListedScores(best, false);
@@ -324,20 +289,16 @@ void DataHolder::precalcGraphletScores(unsigned i, unsigned j, Matrix<double>& m
         m.at(b->id, 0) = _settings.pairNullValue;
     bar.Step();
 
+    // Row r of the table: every node of the first group against node r of the second.
     std::mutex barLock;
-    GraphletRows job{&m, &first, &second, &barLock, &bar};
-    runRows(_pool, second.size(), calcGraphletMatrixRow, &job);
-}
-
-void DataHolder::calcGraphletMatrixRow(MTRand&, void* row, void* record, void*)
-{
-    const GraphletRows& job = *static_cast<const GraphletRows*>(record);
-    const ProteinNode* b = (*job.second)[reinterpret_cast<uintptr_t>(row)];
-    double* out = &job.m->at(b->id, 0);
-    for (const ProteinNode* a : *job.first)
-        out[a->id] = calcGraphletDistance(a, b);
-    std::lock_guard<std::mutex> hold(*job.barLock);
-    job.bar->Step();
+    runIndexed(_pool, second.size(), [&](size_t r) {
+        const ProteinNode* b = second[r];
+        double* out = &m.at(b->id, 0);
+        for (const ProteinNode* a : first)
+            out[a->id] = calcGraphletDistance(a, b);
+        std::lock_guard<std::mutex> hold(barLock);
+        bar.Step();
+    });
 }
 
 void DataHolder::calcCombinedScores(unsigned i, unsigned j)

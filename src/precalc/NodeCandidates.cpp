@@ -10,11 +10,6 @@
 
 namespace {
 
-bool present(const PairScoreTables& tables, unsigned pair)
-{
-    return pair < tables.size() && tables[pair] && !tables[pair]->empty();
-}
-
 // A fixed scramble of (v, w), below 2^-32: breaks exact ties between equally similar nodes
 // without favouring low identifiers, whose order follows the protein names.
 double tieBreak(uint32_t v, uint32_t w)
@@ -28,7 +23,6 @@ double tieBreak(uint32_t v, uint32_t w)
 
 struct FillJob {
     unsigned g, h;
-    ProgressBar* bar;
 };
 
 } // namespace
@@ -47,43 +41,25 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
             const unsigned p = holder.pairIdx(i, j);
             // The terms that the combined score of the pair was built from.
             double sum = 0.0;
-            if (s.pairWeightNodeDist > 0 && present(holder.nodeDistScores(), p))
+            if (s.pairWeightNodeDist > 0 && presentTable(holder.nodeDistScores(), p))
                 sum += s.pairWeightNodeDist;
-            if (s.pairWeightGraphlets > 0 && present(holder.graphletScores(), p))
+            if (s.pairWeightGraphlets > 0 && presentTable(holder.graphletScores(), p))
                 sum += s.pairWeightGraphlets;
-            if (s.pairWeightSeqSim > 0 && present(holder.seqSimScores(), p))
+            if (s.pairWeightSeqSim > 0 && presentTable(holder.seqSimScores(), p))
                 sum += s.pairWeightSeqSim;
             PairSource source;
-            if (sum > 0 && present(holder.combinedScores(), p)) {
+            if (sum > 0 && presentTable(holder.combinedScores(), p)) {
                 source.table = holder.combinedScores()[p].get();
                 source.inverseWeightSum = 1.0 / sum;
             }
             _sources[size_t(i) * _groups + j] = _sources[size_t(j) * _groups + i] = source;
-            jobs.push_back({i, j, nullptr});
+            jobs.push_back({i, j});
             rows += holder.nodeCount(j);
         }
     }
     // Collecting takes tens of seconds on large networks.
     ProgressBar bar(uint32_t(std::min<uint64_t>(rows, 0xFFFFFFFFu)));
-    for (FillJob& job : jobs)
-        job.bar = &bar;
-    if (pool) {
-        pool->waitForLock();
-        pool->lock();
-        for (FillJob& job : jobs)
-            pool->addJobUnsafe(fillPairMT, this, &job);
-        pool->unlock();
-        pool->waitUntilEmpty();
-    } else {
-        for (const FillJob& job : jobs)
-            _fill(job.g, job.h, bar);
-    }
-}
-
-void NodeCandidates::fillPairMT(MTRand&, void* self, void* pair, void*)
-{
-    const FillJob& job = *static_cast<const FillJob*>(pair);
-    static_cast<NodeCandidates*>(self)->_fill(job.g, job.h, *job.bar);
+    runIndexed(pool, jobs.size(), [this, &jobs, &bar](size_t k) { _fill(jobs[k].g, jobs[k].h, bar); });
 }
 
 double NodeCandidates::_degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const

@@ -5,7 +5,6 @@
 #include "precalc/PairScoreTable.h"
 
 class DataHolder;
-class MTRand;
 class ProgressBar;
 class ThreadPool;
 
@@ -54,9 +53,6 @@ public:
     }
     // The candidates of node v of g in group h, most similar first.
     Range candidates(unsigned g, unsigned v, unsigned h) const;
-
-    // Pool job: the candidate lists of one pair of groups, both ways.
-    static void fillPairMT(MTRand& rand, void* self, void* pair, void* unused);
 
 private:
     // By g * groups + h: the pair's combined table, or null where no term feeds it (degrees).

@@ -123,3 +123,10 @@ private:
 
 // Owned tables by pair; every entry exists once the groups are set up.
 using PairScoreTables = std::vector<std::unique_ptr<PairScoreTable>>;
+
+// The table of a pair, or null where it was never built (no input for it: width 0). Inline: the
+// scoring asks it per position.
+inline const PairScoreTable* presentTable(const PairScoreTables& tables, unsigned pair)
+{
+    return pair < tables.size() && tables[pair] && !tables[pair]->empty() ? tables[pair].get() : nullptr;
+}

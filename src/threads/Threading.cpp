@@ -70,8 +70,8 @@ ThreadPool::ThreadPool() {}
 ThreadPool::~ThreadPool()
 {
     quit(true);
-    for (WorkerThread* w : _detached)
-        _joinWorker(w);
+    for (const auto& w : _detached)
+        _joinWorker(*w);
 }
 
 void ThreadPool::start(uint64_t count)
@@ -108,24 +108,17 @@ void ThreadPool::_spawnWorkers(uint64_t count)
     // Each call starts its own chain, so a worker of an earlier call is never started twice.
     WorkerThread* prev = nullptr;
     for (uint64_t k = 0; k < count; ++k) {
-        WorkerThread* w = new WorkerThread;
+        auto w = std::make_unique<WorkerThread>();
         w->_number = unsigned(_workers.size());
         w->_rand.seed(master.randInt());
         w->_pool = this;
         w->_launchNext = prev;
-        _workers.push_back(w);
-        prev = w;
+        prev = w.get();
+        _workers.push_back(std::move(w));
     }
     // The last worker starts the one before it, and so on down to the first.
     if (prev)
         WorkerThread::start(prev);
-}
-
-PoolJob ThreadPool::_bind(JobFunc fn, void* a, void* b, void* c)
-{
-    if (!fn)
-        return PoolJob();
-    return [fn, a, b, c](MTRand& rand) { fn(rand, a, b, c); };
 }
 
 bool ThreadPool::_queue(PoolJob&& job, MTRand* rand, const void* shown)
@@ -147,23 +140,10 @@ bool ThreadPool::addJob(PoolJob job)
     return ok;
 }
 
-bool ThreadPool::addJob(JobFunc fn, void* a, void* b, void* c)
-{
-    std::lock_guard<std::mutex> hold(_mutex);
-    bool ok = _queue(_bind(fn, a, b, c), nullptr, reinterpret_cast<void*>(fn));
-    _work.notify_one();
-    return ok;
-}
-
 bool ThreadPool::addJobUnsafe(PoolJob job, MTRand* rand)
 {
     const void* shown = job ? &job : nullptr;
     return _queue(std::move(job), rand, shown);
-}
-
-bool ThreadPool::addJobUnsafe(JobFunc fn, void* a, void* b, void* c, MTRand* rand)
-{
-    return _queue(_bind(fn, a, b, c), rand, reinterpret_cast<void*>(fn));
 }
 
 void ThreadPool::waitUntilEmpty()
@@ -184,11 +164,6 @@ bool ThreadPool::isIdle()
     return _jobs.empty() && !_busy;
 }
 
-void ThreadPool::waitForLock()
-{
-    std::lock_guard<std::mutex> hold(_mutex);
-}
-
 void ThreadPool::quit(bool join)
 {
     {
@@ -204,20 +179,38 @@ void ThreadPool::quit(bool join)
     if (join) {
         for (size_t j = 0; j < _workers.size(); ++j) {
             Console::Info("ThreadPool: Join thread #%u\n", unsigned(j));
-            _joinWorker(_workers[j]);
+            _joinWorker(*_workers[j]);
         }
     } else {
-        _detached.insert(_detached.end(), _workers.begin(), _workers.end());
+        for (auto& w : _workers)
+            _detached.push_back(std::move(w));
     }
     _workers.clear();
 }
 
-void ThreadPool::_joinWorker(WorkerThread* worker)
+void ThreadPool::_joinWorker(WorkerThread& worker)
 {
     // A quit right after start can come before the chain has created this worker's thread.
     std::unique_lock<std::mutex> hold(_mutex);
-    _changed.wait(hold, [worker] { return worker->_started; });
+    _changed.wait(hold, [&worker] { return worker._started; });
     hold.unlock();
-    worker->_thread.join();
-    delete worker;
+    worker._thread.join();
+}
+
+void runIndexed(ThreadPool* pool, size_t count, const std::function<void(size_t index)>& job)
+{
+    if (!pool || pool->workerCount() == 0) {
+        for (size_t i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
+    std::vector<size_t> refused;
+    pool->lock();
+    for (size_t i = 0; i < count; ++i)
+        if (!pool->addJobUnsafe([&job, i](MTRand&) { job(i); }))
+            refused.push_back(i);
+    pool->unlock();
+    pool->waitUntilEmpty();
+    for (size_t i : refused)
+        job(i);
 }

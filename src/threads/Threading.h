@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +14,6 @@
 // A job receives the generator it must draw from: its own when it was queued with one, else
 // the generator of the worker that runs it.
 using PoolJob = std::function<void(MTRand& rand)>;
-typedef void (*JobFunc)(MTRand& rand, void* a, void* b, void* c);
 
 // An empty run is the stop request for one worker. A job with its own generator draws from it
 // instead of the worker's, so that what it makes does not depend on the worker that runs it.
@@ -55,20 +55,14 @@ public:
     static int countCPUCores();
     // Both refuse (false, with a message) an empty job and any job once quitting.
     bool addJob(PoolJob job);
-    bool addJob(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr);
     // Caller holds the pool's lock; the workers are woken by the next broadcast (waitUntilEmpty).
     // rand, when given, is the job's own generator, used by that job only.
     bool addJobUnsafe(PoolJob job, MTRand* rand = nullptr);
-    bool addJobUnsafe(JobFunc fn, void* a = nullptr, void* b = nullptr, void* c = nullptr,
-                      MTRand* rand = nullptr);
     // Blocks until the queue is empty and no job runs; needs started workers when jobs are queued.
     // Rethrows the first exception a job of the batch let out (the other jobs still ran), so
     // that a failed allocation in a worker ends the run where the batch was issued.
     void waitUntilEmpty();
     bool isIdle();
-    // Takes and releases the pool's lock: returns once no other thread holds it. Checks nothing;
-    // lock() waits as well, so a batch needs no call of it first.
-    void waitForLock();
     // Queues one stop job per worker behind the queued jobs, so the queue drains first.
     // join: waits for every thread and frees the workers. Idempotent.
     void quit(bool join);
@@ -81,8 +75,8 @@ private:
     void _spawnWorkers(uint64_t count);
     // shown: what the refusal message prints for the job.
     bool _queue(PoolJob&& job, MTRand* rand, const void* shown);
-    void _joinWorker(WorkerThread* worker);
-    static PoolJob _bind(JobFunc fn, void* a, void* b, void* c);
+    // Waits until the worker's thread exists, then joins it.
+    void _joinWorker(WorkerThread& worker);
 
     // _mutex guards every member below. _work announces queued jobs (and stop jobs) to the
     // workers; _changed announces the end of a batch and a started worker to the waiters.
@@ -94,7 +88,12 @@ private:
     bool _quitting = false;
     uint32_t _busy = 0;
     std::exception_ptr _failure;  // the first exception of the current batch
-    std::vector<WorkerThread*> _workers;
+    std::vector<std::unique_ptr<WorkerThread>> _workers;
     // Workers let go by quit(false); still running until they take their stop job.
-    std::vector<WorkerThread*> _detached;
+    std::vector<std::unique_ptr<WorkerThread>> _detached;
 };
+
+// Runs job(i) for i = 0 .. count-1 as one batch on the pool, or on the calling thread where the
+// pool is missing or has no started workers (a queued batch would never drain), and there too
+// for the jobs the queue refuses. For jobs that draw no random numbers.
+void runIndexed(ThreadPool* pool, size_t count, const std::function<void(size_t index)>& job);

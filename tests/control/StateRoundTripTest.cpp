@@ -62,24 +62,24 @@ TEST(StateRoundTrip, ThreeGroupsSaveLoadSave)
     size_t agent = 0, group = 0;
     for (const std::string& line : saved) {
         if (line.rfind("AGENT_MAPPING_", 0) == 0) {
-            ASSERT_LT(agent, mgr._agents.size());
+            ASSERT_LT(agent, mgr.agents().size());
             std::ostringstream ids;
-            for (uint32_t id : mgr._agents[agent]->mappings()[group].ids)
+            for (uint32_t id : mgr.agents()[agent]->mappings()[group].ids)
                 ids << id << ' ';
             EXPECT_EQ(line, "AGENT_MAPPING_" + std::to_string(group + 1) + "   " + ids.str());
             ++group;
         } else if (line.rfind("AGENT_LIFE ", 0) == 0) {
-            EXPECT_EQ(line, "AGENT_LIFE " + std::to_string(mgr._agents[agent]->life));
+            EXPECT_EQ(line, "AGENT_LIFE " + std::to_string(mgr.agents()[agent]->life));
         } else if (line.rfind("AGENT_HEALTH ", 0) == 0) {
-            EXPECT_EQ(line, "AGENT_HEALTH " + formatG(mgr._agents[agent]->health));
+            EXPECT_EQ(line, "AGENT_HEALTH " + formatG(mgr.agents()[agent]->health));
         } else if (line.rfind("AGENT_LASTOPERATOR ", 0) == 0) {
-            EXPECT_EQ(mgr._agents[agent]->lastOperator, 0);
+            EXPECT_EQ(mgr.agents()[agent]->lastOperator, 0);
             ++agent;
             group = 0;
         }
     }
     EXPECT_GT(agent, 0u);
-    EXPECT_EQ(agent, mgr._agents.size());
+    EXPECT_EQ(agent, mgr.agents().size());
 
     state._startTime = int64_t(time(nullptr));
     korvel_test::startCapture();

@@ -28,13 +28,13 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         evo.calcScores();
         // An agent without stale markers is not queued: its (deliberately false) cached
         // score survives and its invalidated hash stays invalid.
-        MatchingAgent* settled = mgr._agents[0];
+        MatchingAgent* settled = mgr.agents()[0];
         settled->getGlobalPairSumScore();
         settled->getGlobalGEDScore();
         ASSERT_FALSE(settled->anyGlobalDirty());
         AgentProbe::globalScore(*settled) = 42.0;
         settled->mappings()[1].hashValid = false;
-        MatchingAgent* edited = mgr._agents[1];
+        MatchingAgent* edited = mgr.agents()[1];
         MTRand rand(9);
         initMappingRandom(evo.context(rand), edited, AgentEdits::allGroups(evo._data));
         AgentEdits::markChanged(evo._data, edited, AgentEdits::allGroups(evo._data));
@@ -42,7 +42,7 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         EXPECT_EQ(AgentProbe::globalScore(*settled), 42.0);
         EXPECT_FALSE(settled->mappings()[1].hashValid);
         EXPECT_FALSE(edited->globalScoreStale());
-        for (MatchingAgent* agent : mgr._agents) {
+        for (MatchingAgent* agent : mgr.agents()) {
             if (agent == settled)
                 continue;
             for (unsigned g = 1; g < w->groups(); ++g) {
@@ -54,7 +54,7 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
             }
             EXPECT_TRUE(cachesFresh(*w, *agent));
         }
-        EXPECT_EQ(evo.getBestAgent(), mgr._agents[0]);
+        EXPECT_EQ(evo.getBestAgent(), mgr.agents()[0]);
         EXPECT_FALSE(evo.IsEmpty());
         evo.Unlink();
         EXPECT_TRUE(evo.IsEmpty());

@@ -60,13 +60,13 @@ TEST(EvolutionCycle, DamageRetiresAgentsWithoutHealthWhateverTheirRank)
     ASSERT_NE(w, nullptr);
     Solver run(*w);
     run.populate(5);
-    std::vector<MatchingAgent*> agents = run.mgr._agents;
+    std::vector<MatchingAgent*> agents = run.mgr.agents();
     const float health[] = {0.0f, 5.0f, 100.0f, 100.0f, 100.0f};
     for (unsigned i = 0; i < 5; ++i)
         agents[i]->health = health[i];
     run.evo.DealDamage();
     // Ranks 0..4 of 5 take 0, 13.5, 36, 58.5 and 81.
-    ASSERT_EQ(run.mgr._agents, (std::vector<MatchingAgent*>{agents[2], agents[3], agents[4]}));
+    ASSERT_EQ(run.mgr.agents(), (std::vector<MatchingAgent*>{agents[2], agents[3], agents[4]}));
     EXPECT_FLOAT_EQ(agents[2]->health, 64.0f);
     EXPECT_FLOAT_EQ(agents[3]->health, 41.5f);
     EXPECT_FLOAT_EQ(agents[4]->health, 19.0f);
@@ -81,16 +81,16 @@ TEST(EvolutionCycle, InitFillsThePopulationUpToMaxAgentsOnce)
     korvel_test::startCapture();
     run.evo.Init();
     EXPECT_EQ(korvel_test::stopCapture(), "Creating initial population of 3 agents  (Random) ...Done.\n");
-    ASSERT_EQ(run.mgr._agents.size(), 4u);
+    ASSERT_EQ(run.mgr.agents().size(), 4u);
     for (unsigned i = 1; i < 4; ++i) {
-        EXPECT_EQ(run.mgr._agents[i]->lastOperator, OP_RANDOM);
-        EXPECT_EQ(run.mgr._agents[i]->previousOperator, 0);
-        EXPECT_TRUE(consistent(*w, *run.mgr._agents[i]));
+        EXPECT_EQ(run.mgr.agents()[i]->lastOperator, OP_RANDOM);
+        EXPECT_EQ(run.mgr.agents()[i]->previousOperator, 0);
+        EXPECT_TRUE(consistent(*w, *run.mgr.agents()[i]));
     }
     korvel_test::startCapture();
     run.evo.Init();
     EXPECT_EQ(korvel_test::stopCapture(), "");
-    EXPECT_EQ(run.mgr._agents.size(), 4u);
+    EXPECT_EQ(run.mgr.agents().size(), 4u);
 }
 
 TEST(EvolutionCycle, OffspringBatchTruncatesTheGreedyShareAndScoresEveryChild)
@@ -120,7 +120,7 @@ TEST(EvolutionCycle, OffspringBatchTruncatesTheGreedyShareAndScoresEveryChild)
             EXPECT_TRUE(cachesFresh(*w, *child)) << "offspring " << i;
         }
         run.evo.MergeOffspring();
-        EXPECT_EQ(run.mgr._agents.size(), 24u);
+        EXPECT_EQ(run.mgr.agents().size(), 24u);
         EXPECT_TRUE(run.evo._offspring.empty());
     }
 }
@@ -151,12 +151,12 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
         for (unsigned round = 1; round <= rounds; ++round) {
             run.evo.Update();
             ASSERT_TRUE(run.evo._offspring.empty());
-            ASSERT_FALSE(run.mgr._agents.empty());
-            for (MatchingAgent* agent : run.mgr._agents)
+            ASSERT_FALSE(run.mgr.agents().empty());
+            for (MatchingAgent* agent : run.mgr.agents())
                 ASSERT_TRUE(consistent(*w, *agent)) << "round " << round;
         }
         run.evo.calcScores();
-        for (MatchingAgent* agent : run.mgr._agents) {
+        for (MatchingAgent* agent : run.mgr.agents()) {
             EXPECT_FALSE(agent->globalScoreStale());
             ASSERT_TRUE(cachesFresh(*w, *agent));
         }
@@ -235,7 +235,7 @@ TEST(EvolutionCycle, UnlinkHandsHeldOffspringToThePopulation)
     evo.Unlink();
     EXPECT_EQ(evo._mgr, nullptr);
     EXPECT_TRUE(evo._offspring.empty());
-    EXPECT_EQ(mgr._agents, std::vector<MatchingAgent*>{held});
+    EXPECT_EQ(mgr.agents(), std::vector<MatchingAgent*>{held});
 }
 
 TEST(EvolutionCycle, AnEmptyPopulationCanOnlyMakeRandomOffspring)

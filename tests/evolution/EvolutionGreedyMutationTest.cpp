@@ -90,7 +90,7 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
     evo.calcScores();
     unsigned successes = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
-        MatchingAgent* parent = mgr._agents[seed % 3];
+        MatchingAgent* parent = mgr.agents()[seed % 3];
         std::unique_ptr<MatchingAgent> child = newAgent(*w);
         child->copyFromAgent(*parent);
         const unsigned S = seed % 2 ? w->allGroups() : 0x3;

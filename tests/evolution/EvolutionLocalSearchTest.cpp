@@ -69,7 +69,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             evo.calcScores();
             mgr.Sort();
             evo.beginOffspringRound();
-            MatchingAgent* parent = mgr._agents[0];
+            MatchingAgent* parent = mgr.agents()[0];
             const double before = parent->getGlobalScore();
             MatchingAgent* child = mgr.newAgent();
             const unsigned changed = doLocalSearch(evo.context(rand), child, evo.useParent(parent), 400);
@@ -80,7 +80,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             improved += changed != 0;
             for (const auto& pair : child->pairs())
                 ASSERT_TRUE(pair->sanityCheck()) << where;
-            mgr._agents.push_back(child);
+            mgr.agents().push_back(child);
         }
         evo.Unlink();
     }
@@ -91,7 +91,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
 unsigned movedPositions(const MatchingAgent& agent, const AgentMgr& mgr)
 {
     unsigned nearest = ~0u;
-    for (const MatchingAgent* other : mgr._agents) {
+    for (const MatchingAgent* other : mgr.agents()) {
         unsigned differ = 0;
         for (size_t g = 0; g < agent.mappings().size(); ++g)
             for (size_t k = 0; k < agent.mappings()[g].size(); ++k)

@@ -60,7 +60,7 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
         MatchingAgent* parents[2];
         for (unsigned i = 0; i < 2; ++i) {
             parents[i] = mgr.newAgent();
-            const unsigned moved = doLocalSearch(ctx, parents[i], evo.useParent(mgr._agents[i]), 300);
+            const unsigned moved = doLocalSearch(ctx, parents[i], evo.useParent(mgr.agents()[i]), 300);
             AgentEdits::markChanged(evo._data, parents[i], moved, true);
             evo.prepareParentScores(parents[i]);
         }

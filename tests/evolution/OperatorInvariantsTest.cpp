@@ -30,7 +30,7 @@ struct Population {
             evo.CreateInitialPopulation(count);
         }
         evo.calcScores();
-        for (MatchingAgent* agent : mgr._agents)
+        for (MatchingAgent* agent : mgr.agents())
             scoreFully(*agent);
         evo.beginOffspringRound();
     }
@@ -152,7 +152,7 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
                 MTRand rand(seed);
                 // A recycled object still holds the content and caches of its former life.
                 MatchingAgent* child = pop.mgr.newAgent();
-                child->copyFromAgent(*pop.mgr._agents[seed % pop.mgr._agents.size()]);
+                child->copyFromAgent(*pop.mgr.agents()[seed % pop.mgr.agents().size()]);
                 std::unique_ptr<MatchingAgent> before = newAgent(*w);
                 before->copyFromAgent(*child);
                 Outcome o{};

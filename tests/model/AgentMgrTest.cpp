@@ -30,7 +30,7 @@ protected:
             m.hash[0] = hash;
             m.hash[1] = 0;
         }
-        mgr._agents.push_back(agent);
+        mgr.agents().push_back(agent);
         return agent;
     }
 
@@ -60,10 +60,10 @@ TEST_F(Population, DropDuplicatesComparesEachRunWithItsBase)
         std::vector<MatchingAgent*> expected;
         for (unsigned i : c.kept)
             expected.push_back(made[i]);
-        EXPECT_EQ(mgr._agents, expected) << c.name;
-        for (MatchingAgent* agent : mgr._agents)
+        EXPECT_EQ(mgr.agents(), expected) << c.name;
+        for (MatchingAgent* agent : mgr.agents())
             mgr.deleteAgent(agent);
-        mgr._agents.clear();
+        mgr.agents().clear();
     }
 }
 
@@ -74,10 +74,10 @@ TEST_F(Population, DroppedAgentsAreRetiredAndOneIsReleased)
     add(1, 7);
     mgr.deleteAgent(mgr.newAgent());
     mgr.DropDuplicates();
-    EXPECT_EQ(mgr._agents.size(), 1u);
+    EXPECT_EQ(mgr.agents().size(), 1u);
     // Two duplicates joined the spare on the free list; the compaction released one of them.
-    ASSERT_EQ(mgr._freeList.size(), 2u);
-    EXPECT_EQ(mgr._freeList[1], y);
+    ASSERT_EQ(AgentProbe::freeList(mgr).size(), 2u);
+    EXPECT_EQ(AgentProbe::freeList(mgr)[1], y);
 }
 
 TEST_F(Population, SortsBestFirstAndByHashBytes)
@@ -88,11 +88,11 @@ TEST_F(Population, SortsBestFirstAndByHashBytes)
     MatchingAgent* highBytes = add(1.0, 0x0001);
     MatchingAgent* lowBytes = add(1.0, 0x0100);
     mgr.Sort();
-    EXPECT_EQ(mgr._agents.front()->getGlobalScore(), 1.0);
-    EXPECT_EQ(mgr._agents[2], worst);
-    EXPECT_EQ(mgr._agents[3], undefined);
+    EXPECT_EQ(mgr.agents().front()->getGlobalScore(), 1.0);
+    EXPECT_EQ(mgr.agents()[2], worst);
+    EXPECT_EQ(mgr.agents()[3], undefined);
     mgr.SortForDuplicateRemoval();
-    EXPECT_EQ(mgr._agents, (std::vector<MatchingAgent*>{lowBytes, highBytes, worst, undefined}));
+    EXPECT_EQ(mgr.agents(), (std::vector<MatchingAgent*>{lowBytes, highBytes, worst, undefined}));
 }
 
 TEST_F(Population, CompactKeepsOrderAndReleasesOneRetiredAgent)
@@ -103,13 +103,13 @@ TEST_F(Population, CompactKeepsOrderAndReleasesOneRetiredAgent)
     MatchingAgent* spare = mgr.newAgent();
     mgr.deleteAgent(spare);
     mgr.deleteAgent(b);
-    mgr._agents[1] = nullptr;
+    mgr.agents()[1] = nullptr;
     mgr.Compact();
-    EXPECT_EQ(mgr._agents, (std::vector<MatchingAgent*>{a, c}));
-    EXPECT_EQ(mgr._freeList, (std::vector<MatchingAgent*>{spare}));
+    EXPECT_EQ(mgr.agents(), (std::vector<MatchingAgent*>{a, c}));
+    EXPECT_EQ(AgentProbe::freeList(mgr), (std::vector<MatchingAgent*>{spare}));
     mgr.Compact();
-    EXPECT_EQ(mgr._agents.size(), 2u);
-    EXPECT_TRUE(mgr._freeList.empty());
+    EXPECT_EQ(mgr.agents().size(), 2u);
+    EXPECT_TRUE(AgentProbe::freeList(mgr).empty());
 }
 
 TEST_F(Population, NewAgentRecyclesTheLastRetiredOne)
@@ -124,7 +124,7 @@ TEST_F(Population, NewAgentRecyclesTheLastRetiredOne)
     EXPECT_EQ(recycled, built);
     EXPECT_EQ(recycled->life, 0u);
     EXPECT_EQ(recycled->health, -3.0f);
-    mgr._agents.push_back(recycled);
+    mgr.agents().push_back(recycled);
 }
 
 TEST_F(Population, LambdaAndRandomSelections)
@@ -138,7 +138,7 @@ TEST_F(Population, LambdaAndRandomSelections)
     const double lambda = 0.5;
     const unsigned draws = 50000;
     for (unsigned i = 0; i < draws; ++i) {
-        EXPECT_EQ(mgr.GetRandomAgent(rand, 0), mgr._agents[0]);
+        EXPECT_EQ(mgr.GetRandomAgent(rand, 0), mgr.agents()[0]);
         ++uniform[AgentProbe::globalScore(*mgr.GetRandomAgent(rand))];
         ++exponential[AgentProbe::globalScore(*mgr.GetRandomAgentExp(rand, lambda))];
     }
@@ -209,7 +209,7 @@ TEST_F(Loading, SavedAgentsLoadBackInOrder)
         agent->life = 10 + i;
         agent->health = 0.125f * float(i + 1);
         agent->lastOperator = int(4 + i);
-        saved._agents.push_back(agent);
+        saved.agents().push_back(agent);
     }
     korvel_test::StateLines state;
     saved.serialize(state);
@@ -220,11 +220,11 @@ TEST_F(Loading, SavedAgentsLoadBackInOrder)
     std::vector<bool> results;
     EXPECT_EQ(run(loaded, lines, &results), "");
     EXPECT_EQ(results, std::vector<bool>(lines.size(), true));
-    ASSERT_EQ(loaded._agents.size(), 3u);
-    EXPECT_EQ(loaded._loadedAgent, nullptr);
+    ASSERT_EQ(loaded.agents().size(), 3u);
+    EXPECT_EQ(AgentProbe::loadedAgent(loaded), nullptr);
     for (unsigned i = 0; i < 3; ++i) {
-        const MatchingAgent& a = *loaded._agents[i];
-        const MatchingAgent& b = *saved._agents[i];
+        const MatchingAgent& a = *loaded.agents()[i];
+        const MatchingAgent& b = *saved.agents()[i];
         for (unsigned g = 0; g < 3; ++g) {
             EXPECT_EQ(a.mappings()[g].ids, b.mappings()[g].ids);
             EXPECT_EQ(a.mappings()[g].nodes, b.mappings()[g].nodes);
@@ -276,8 +276,8 @@ TEST_F(Loading, AgentWithAFailedMappingLineIsReportedOnceAndLeftOut)
             << c.name;
         // The failed line costs its agent only: every line is taken, so that the load goes on.
         EXPECT_EQ(results, std::vector<bool>(lines.size(), true)) << c.name;
-        ASSERT_EQ(mgr._agents.size(), 1u) << c.name;
-        EXPECT_EQ(mgr._agents[0]->mappings()[1].ids, (std::vector<uint32_t>{4, 3, 2, 1}));
+        ASSERT_EQ(mgr.agents().size(), 1u) << c.name;
+        EXPECT_EQ(mgr.agents()[0]->mappings()[1].ids, (std::vector<uint32_t>{4, 3, 2, 1}));
     }
 }
 
@@ -292,8 +292,8 @@ TEST_F(Loading, RejectedAgentsAttributesNeverReachAnEarlierAgent)
               "AGENT_HEALTH 1", "AGENT_LASTOPERATOR 1"},
         &results);
     EXPECT_EQ(results, std::vector<bool>(9, true));
-    EXPECT_TRUE(mgr._agents.empty());
-    EXPECT_EQ(mgr._loadedAgent, nullptr);
+    EXPECT_TRUE(mgr.agents().empty());
+    EXPECT_EQ(AgentProbe::loadedAgent(mgr), nullptr);
 }
 
 TEST_F(Loading, AttributeLinesNeedAnAgent)
@@ -306,7 +306,7 @@ TEST_F(Loading, AttributeLinesNeedAnAgent)
               "AgentMgr: AGENT_LASTOPERATOR comes before the mapping lines of its agent\n"
               "AgentMgr: Unknown state command \"SOMETHING\"\n");
     EXPECT_EQ(results, std::vector<bool>(4, false));
-    EXPECT_TRUE(mgr._agents.empty());
+    EXPECT_TRUE(mgr.agents().empty());
 }
 
 // An attribute value is refused unless it is wholly a value of its kind; the operator number
@@ -351,7 +351,7 @@ TEST_F(Loading, IncompleteAgentIsReportedWhenTheNextBegins)
                                           "AGENT_MAPPING_2   1 2 3 4 ", "AGENT_MAPPING_3   1 2 0 0 ",
                                           "AGENT_LIFE 0", "AGENT_HEALTH 1", "AGENT_LASTOPERATOR 1"});
     EXPECT_EQ(printed, "AgentMgr: Agent not added to the population, its AGENT_MAPPING_2 line is missing\n");
-    EXPECT_EQ(mgr._agents.size(), 1u);
+    EXPECT_EQ(mgr.agents().size(), 1u);
 }
 
 TEST(AgentMgrLoading, MappingBeforePreparationFails)

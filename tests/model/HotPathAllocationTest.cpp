@@ -86,10 +86,10 @@ TEST(HotPaths, AllocateNothingPerCall)
             MatchingAgent* agent = mgr.newAgent();
             for (unsigned g = 1; g < 4; ++g)
                 fx.setMapping(*agent, g, fx.randomIds(rng, g));
-            mgr._agents.push_back(agent);
+            mgr.agents().push_back(agent);
         }
-        MatchingAgent& agent = *mgr._agents[0];
-        MatchingAgent& copy = *mgr._agents[1];
+        MatchingAgent& agent = *mgr.agents()[0];
+        MatchingAgent& copy = *mgr.agents()[1];
         MTRand rand(3);
         const unsigned positions[4] = {0, 1, 2, 3};
         const unsigned order[4] = {3, 0, 2, 1};

@@ -1,12 +1,23 @@
 #pragma once
 #include <vector>
 
+#include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "model/MatchingPair.h"
 
-// The tests' way into the caches and stale markers that the agent and its pairs keep private:
-// to set up a state directly, or to check one that no accessor shows.
+// The tests' way into the caches and stale markers that the agent and its pairs keep private,
+// and into the population's free list: to set up a state directly, or to check one that no
+// accessor shows.
 struct AgentProbe {
+    static std::vector<MatchingAgent*> freeList(const AgentMgr& mgr)
+    {
+        std::vector<MatchingAgent*> out;
+        for (const auto& agent : mgr._freeList)
+            out.push_back(agent.get());
+        return out;
+    }
+    static const MatchingAgent* loadedAgent(const AgentMgr& mgr) { return mgr._loadedAgent.get(); }
+
     static double& globalScore(MatchingAgent& agent) { return agent._globalScore; }
     static double globalScore(const MatchingAgent& agent) { return agent._globalScore; }
     static bool& globalScoreDirty(MatchingAgent& agent) { return agent._dirtyGlobalScore; }

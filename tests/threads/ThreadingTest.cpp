@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,7 +17,10 @@
 
 namespace {
 
-void countJob(MTRand&, void* slot, void*, void*) { ++*static_cast<int*>(slot); }
+PoolJob countJob(int& slot)
+{
+    return [&slot](MTRand&) { ++slot; };
+}
 
 // Lets the test hold jobs inside a running worker until it has looked at the pool.
 struct Gate {
@@ -46,19 +50,23 @@ struct Gate {
     }
 };
 
-void gateJob(MTRand&, void* gate, void*, void*) { static_cast<Gate*>(gate)->arriveAndWait(); }
+PoolJob gateJob(Gate& gate)
+{
+    return [&gate](MTRand&) { gate.arriveAndWait(); };
+}
 
 struct Draw {
     MTRand* rand = nullptr;
     uint32_t value = 0;
 };
 
-void drawJob(MTRand& rand, void* gate, void* draw, void*)
+PoolJob drawJob(Gate& gate, Draw& d)
 {
-    Draw* d = static_cast<Draw*>(draw);
-    d->rand = &rand;
-    d->value = rand.randInt();
-    static_cast<Gate*>(gate)->arriveAndWait();
+    return [&gate, &d](MTRand& rand) {
+        d.rand = &rand;
+        d.value = rand.randInt();
+        gate.arriveAndWait();
+    };
 }
 
 // The lines of the captured output that contain needle, in order.
@@ -72,10 +80,10 @@ std::vector<std::string> lines(const std::string& text, const std::string& needl
     return out;
 }
 
-std::string refusedLine(JobFunc fn)
+std::string refusedNullLine()
 {
     char buf[128];
-    snprintf(buf, sizeof buf, "ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(fn));
+    snprintf(buf, sizeof buf, "ThreadPool: AddJob %p -- IGNORED because quitting\n", static_cast<void*>(nullptr));
     return buf;
 }
 
@@ -119,7 +127,7 @@ TEST_F(ThreadPoolTest, BatchesRunEveryJobOnceBeforeWaitReturns)
     for (int round = 1; round <= 3; ++round) {
         pool.lock();
         for (int& s : slots)
-            ASSERT_TRUE(pool.addJobUnsafe(countJob, &s));
+            ASSERT_TRUE(pool.addJobUnsafe(countJob(s)));
         pool.unlock();
         pool.waitUntilEmpty();
         EXPECT_TRUE(pool.isIdle());
@@ -134,7 +142,7 @@ TEST_F(ThreadPoolTest, NotIdleWhileAJobRuns)
     pool.start(2);
     Gate gate;
     gate.needed = 2;  // only release() lets the job go
-    ASSERT_TRUE(pool.addJob(gateJob, &gate));
+    ASSERT_TRUE(pool.addJob(gateJob(gate)));
     gate.waitArrived(1);
     EXPECT_FALSE(pool.isIdle());
     gate.release();
@@ -152,7 +160,7 @@ TEST_F(ThreadPoolTest, EachWorkerHandsItsOwnGenerator)
     Draw draws[4];
     pool.lock();
     for (Draw& d : draws)
-        pool.addJobUnsafe(drawJob, &gate, &d);
+        pool.addJobUnsafe(drawJob(gate, d));
     pool.unlock();
     pool.waitUntilEmpty();
 
@@ -217,7 +225,7 @@ TEST_F(ThreadPoolTest, QuitRunsQueuedJobsThenRefusesNewOnes)
     std::vector<int> slots(5000, 0);
     pool.lock();
     for (int& s : slots)
-        pool.addJobUnsafe(countJob, &s);
+        pool.addJobUnsafe(countJob(s));
     pool.unlock();
     pool.quit(true);
     for (size_t i = 0; i < slots.size(); ++i)
@@ -225,13 +233,17 @@ TEST_F(ThreadPoolTest, QuitRunsQueuedJobsThenRefusesNewOnes)
 
     output();
     int slot = 0;
-    EXPECT_FALSE(pool.addJob(countJob, &slot));
-    EXPECT_FALSE(pool.addJobUnsafe(countJob, &slot));
+    EXPECT_FALSE(pool.addJob(countJob(slot)));
+    EXPECT_FALSE(pool.addJobUnsafe(countJob(slot)));
     pool.start(2);
     EXPECT_EQ(pool.workerCount(), 0u);
     pool.waitUntilEmpty();
     EXPECT_EQ(slot, 0);
-    EXPECT_EQ(output(), refusedLine(countJob) + refusedLine(countJob) + "ThreadPool: start IGNORED because quitting\n");
+    // A refused job is shown by an address of no further meaning.
+    const std::string out = output();
+    EXPECT_TRUE(std::regex_match(out, std::regex("(ThreadPool: AddJob 0x[0-9a-f]+ -- IGNORED because quitting\n){2}"
+                                                 "ThreadPool: start IGNORED because quitting\n")))
+        << out;
 }
 
 TEST_F(ThreadPoolTest, NullJobRefusedWhileRunning)
@@ -240,17 +252,17 @@ TEST_F(ThreadPoolTest, NullJobRefusedWhileRunning)
     pool.start(1);
     // After a finished job the worker's start line is out and cannot mix with what follows.
     int slot = 0;
-    pool.addJob(countJob, &slot);
+    pool.addJob(countJob(slot));
     pool.waitUntilEmpty();
     output();
     EXPECT_FALSE(pool.addJob(nullptr));
     pool.lock();
     EXPECT_FALSE(pool.addJobUnsafe(nullptr));
     pool.unlock();
-    EXPECT_EQ(output(), refusedLine(nullptr) + refusedLine(nullptr));
+    EXPECT_EQ(output(), refusedNullLine() + refusedNullLine());
 
     // The pool keeps its worker: a null job must not have been taken as a stop request.
-    EXPECT_TRUE(pool.addJob(countJob, &slot));
+    EXPECT_TRUE(pool.addJob(countJob(slot)));
     pool.waitUntilEmpty();
     EXPECT_EQ(slot, 2);
 }
@@ -277,7 +289,7 @@ TEST_F(ThreadPoolTest, DestructorJoinsWorkersLeftByQuitWithoutJoin)
         pool.start(3);
         pool.lock();
         for (int& s : slots)
-            pool.addJobUnsafe(countJob, &s);
+            pool.addJobUnsafe(countJob(s));
         pool.unlock();
         pool.quit(false);
         EXPECT_EQ(pool.workerCount(), 0u);
@@ -301,14 +313,14 @@ TEST_F(ThreadPoolTest, WorkerBadAllocReachesTheWaitingThread)
         if (i == 100) {
             ASSERT_TRUE(pool.addJobUnsafe([](MTRand&) { throw std::bad_alloc(); }));
         }
-        ASSERT_TRUE(pool.addJobUnsafe(countJob, &slots[i]));
+        ASSERT_TRUE(pool.addJobUnsafe(countJob(slots[i])));
     }
     pool.unlock();
     EXPECT_THROW(pool.waitUntilEmpty(), std::bad_alloc);
     for (size_t i = 0; i < slots.size(); ++i)
         ASSERT_EQ(slots[i], 1) << "job " << i;
 
-    ASSERT_TRUE(pool.addJob(countJob, &slots[0]));
+    ASSERT_TRUE(pool.addJob(countJob(slots[0])));
     EXPECT_NO_THROW(pool.waitUntilEmpty());
     EXPECT_EQ(slots[0], 2);
     EXPECT_EQ(pool.workerCount(), 3u);
@@ -328,4 +340,22 @@ TEST_F(ThreadPoolTest, CallableJobWithOwnGeneratorDrawsFromIt)
     pool.waitUntilEmpty();
     for (size_t i = 0; i < own.size(); ++i)
         EXPECT_EQ(used[i], &own[i]) << "job " << i;
+}
+
+// Every index runs exactly once, on the workers or, where they cannot take it, on the caller:
+// no pool, a pool never started (a queued batch would never drain), a quitting pool.
+TEST_F(ThreadPoolTest, RunIndexedRunsEveryIndexOnceWhereverItCan)
+{
+    enum Kind { NONE, NOT_STARTED, STARTED, QUITTING };
+    for (Kind kind : {NONE, NOT_STARTED, STARTED, QUITTING}) {
+        ThreadPool pool;
+        if (kind == STARTED || kind == QUITTING)
+            pool.start(3);
+        if (kind == QUITTING)
+            pool.quit(false);
+        std::vector<int> slots(3000, 0);
+        runIndexed(kind == NONE ? nullptr : &pool, slots.size(), [&slots](size_t i) { ++slots[i]; });
+        for (size_t i = 0; i < slots.size(); ++i)
+            ASSERT_EQ(slots[i], 1) << "kind " << kind << ", index " << i;
+    }
 }
