@@ -31,7 +31,9 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
 {
     std::fill(_cluster.begin(), _cluster.end(), NONE);
     const uint32_t length = alignment.empty() ? 0 : uint32_t(alignment[0].ids.size());
-    _count.assign(size_t(length) * _groups, 0);
+    // Room for a fringe beside every cluster: cluster length + c holds the members peeled off c.
+    const uint32_t clusters = params.fringe ? 2 * length : length;
+    _count.assign(size_t(clusters) * _groups, 0);
     for (unsigned g = 0; g < _groups && g < alignment.size(); ++g) {
         for (uint32_t p = 0; p < length && p < alignment[g].ids.size(); ++p) {
             const uint32_t id = alignment[g].ids[p];
@@ -48,7 +50,7 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
             break;
     }
     _peel(length, params);
-    _collect(length, out);
+    _collect(length, clusters, out);
     return sweeps;
 }
 
@@ -263,7 +265,7 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
             for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
                 const uint32_t node = members[k];
                 share.push_back(2.0);
-                if (_cluster[node] == NONE)
+                if (_cluster[node] != c)
                     continue;
                 const unsigned g = _groupOf(node);
                 const unsigned id = node - _base[g] + 1;
@@ -281,18 +283,26 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
                 if (share[k - start[c]] != lowest)
                     continue;
                 const uint32_t node = members[k];
-                --_count[size_t(c) * _groups + _groupOf(node)];
-                _cluster[node] = NONE;
+                const unsigned g = _groupOf(node);
+                --_count[size_t(c) * _groups + g];
+                if (params.fringe) {
+                    _cluster[node] = length + c;
+                    ++_count[size_t(length + c) * _groups + g];
+                } else {
+                    _cluster[node] = NONE;
+                }
             }
         }
     }
 }
 
-void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
+void ClusterBuilder::_collect(uint32_t positions, uint32_t length, ClusterSet& out)
 {
     out.clear();
     std::vector<uint32_t> start, nodes;
     _membersByCluster(length, start, nodes);
+    // Where each cluster went in out: the fringes come after all cores and refer to them.
+    std::vector<unsigned> placed(length, ClusterSet::NONE);
     // Node indices grow by group, then identifier: the order the clusters list their members in.
     std::vector<ClusterSet::Member> members(nodes.size());
     for (size_t k = 0; k < nodes.size(); ++k) {
@@ -325,6 +335,8 @@ void ClusterBuilder::_collect(uint32_t length, ClusterSet& out)
                     pairs += perGroup[h];
             supported += _share(_standing(m->group, m->id, c, range.first, range.second, 0.0, 0.0));
         }
-        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first));
+        placed[c] = out.size();
+        out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first),
+                c >= positions ? placed[c - positions] : ClusterSet::NONE);
     }
 }

@@ -26,6 +26,10 @@ struct ClusterParams {
     double memberSupport = 0.5;
     // Share of those groups that must hold a similar member (0: no such rule).
     double similaritySupport = 0.0;
+    // Members peeled off a cluster form a cluster of their own beside it (its fringe) instead of
+    // being left out: nodes that the edges tie to a cluster but that are not similar to enough of
+    // its members keep their conserved edges without joining the members they do not agree with.
+    bool fringe = true;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -35,8 +39,8 @@ struct ClusterParams {
 // most conserved edges with (the similarity counting the best member of each other group once),
 // among its own and those of its similar nodes, provided that it agrees with the cluster as a
 // whole (the support of most groups, the similarity to half the members); sweeps repeat until no
-// node moves. Then the members that no longer agree are peeled off, the least similar first.
-// Clusters of one group are not kept.
+// node moves. Then the members that no longer agree are peeled off, the least similar first, into
+// a fringe cluster beside their cluster (or left out). Clusters of one group are not kept.
 //
 // Memory: O(nodes + positions x groups + edges) besides the candidate lists; time per sweep
 // O(sum over nodes of candidates x (log candidates + degree x log edges)).
@@ -96,10 +100,12 @@ private:
     // The nodes of every cluster: members[start[c], start[c + 1]) are cluster c's, by node index.
     void _membersByCluster(uint32_t length, std::vector<uint32_t>& start, std::vector<uint32_t>& members) const;
     unsigned _groupOf(uint32_t node) const;
-    // Leaves out the members that do not agree with their cluster, the least similar first, until
-    // all that remain agree. O(peels x members x candidates) per cluster.
+    // Takes the members that do not agree with their cluster c off it, the least similar first,
+    // until all that remain agree: into its fringe, cluster length + c, or out of all clusters.
+    // O(peels x members x candidates) per cluster.
     void _peel(uint32_t length, const ClusterParams& params);
-    void _collect(uint32_t length, ClusterSet& out);
+    // Clusters [0, length) into out; those from positions on are the fringes of those before.
+    void _collect(uint32_t positions, uint32_t length, ClusterSet& out);
 
     const DataHolder& _data;
     const NodeCandidates& _similar;

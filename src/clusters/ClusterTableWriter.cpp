@@ -23,7 +23,11 @@ void ClusterTableWriter::write(const ClusterSet& clusters, const std::vector<uns
     const std::vector<std::string>& names = registry.groupNames;
     for (size_t g = 0; g < names.size(); ++g)
         out << names[g] << "\t";
-    out << "cluster\tconfidence\tnetworks\tnodes\n";
+    out << "cluster\tconfidence\tnetworks\tnodes\tfringeOf\n";
+    // The id of every written cluster by its index in the set, 0 for none.
+    std::vector<size_t> id(clusters.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k)
+        id[order[k]] = k + 1;
     char number[32];
     for (size_t k = 0; k < order.size(); ++k) {
         const unsigned c = order[k];
@@ -36,7 +40,13 @@ void ClusterTableWriter::write(const ClusterSet& clusters, const std::vector<uns
             out << '\t';
         }
         snprintf(number, sizeof(number), "%.3f", clusters.confidence(c));
-        out << k + 1 << '\t' << number << '\t' << clusters.groupCount(c) << '\t' << (clusters.end(c) - clusters.begin(c))
-            << '\n';
+        out << k + 1 << '\t' << number << '\t' << clusters.groupCount(c) << '\t'
+            << (clusters.end(c) - clusters.begin(c)) << '\t';
+        const unsigned core = clusters.fringeOf(c);
+        if (core != ClusterSet::NONE && id[core])
+            out << id[core];
+        else
+            out << '-';
+        out << '\n';
     }
 }

@@ -63,13 +63,15 @@ struct AlgorithmSettings {
     // written have at least the minimum confidence. A conserved edge weighs edgeWeight against a
     // similarity of 1, and a member needs the support of that share of its cluster's other groups
     // (by similarity or a conserved edge), of the similarity share by similarity, and be similar
-    // to the member share of its members there.
+    // to the member share of its members there; with the fringe, the members peeled off a cluster
+    // for want of it form a cluster of their own.
     unsigned clusterOutput;
     double clusterMinConfidence;
     double clusterEdgeWeight;
     double clusterSupport;
     double clusterSimilaritySupport;
     double clusterMemberSupport;
+    unsigned clusterFringe;
     // 1 adds the offspring each operator made and the new best agents it gave to the console's
     // operator statistics.
     unsigned operatorReport;

@@ -86,14 +86,14 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     EXPECT_NE(r.out.find("Writing ortholog clusters to 'run.state.clusters.tsv' ...\n"), std::string::npos);
     EXPECT_NE(r.out.find("Clusters: 6 clusters of 20 nodes after "), std::string::npos) << r.out;
     const std::string table = readFile(dir.file("run.state.clusters.tsv"));
-    EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tcluster\tconfidence\tnetworks\tnodes\n");
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1), "A\tB\tC\tcluster\tconfidence\tnetworks\tnodes\tfringeOf\n");
     EXPECT_EQ(clusterRows(table), (std::vector<std::string>{
-                                     "a1\tb1,b1d\tc1,c1d\t0.875\t3\t5",
-                                     "a2\tb2\tc2\t1.000\t3\t3",
-                                     "a3\tb3\tc3\t1.000\t3\t3",
-                                     "a4\tb4\tc4\t1.000\t3\t3",
-                                     "a5\tb5\tc5\t1.000\t3\t3",
-                                     "a6\tb6\tc6\t1.000\t3\t3",
+                                     "a1\tb1,b1d\tc1,c1d\t0.875\t3\t5\t-",
+                                     "a2\tb2\tc2\t1.000\t3\t3\t-",
+                                     "a3\tb3\tc3\t1.000\t3\t3\t-",
+                                     "a4\tb4\tc4\t1.000\t3\t3\t-",
+                                     "a5\tb5\tc5\t1.000\t3\t3\t-",
+                                     "a6\tb6\tc6\t1.000\t3\t3\t-",
                                  }));
     // The one-to-one table cannot hold the duplicate with its original.
     EXPECT_EQ(readFile(dir.file("run.state.tsv")).find("b1,"), std::string::npos);
@@ -114,7 +114,7 @@ TEST(ClusterRun, DuplicatesShareAClusterAndANodeWithoutSupportStaysOut)
     ASSERT_EQ(strict.status, 0) << strict.out;
     const std::vector<std::string> rows = clusterRows(readFile(dir.file("strict.state.clusters.tsv")));
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3");
+    EXPECT_EQ(rows[0], "a2\tb2\tc2\t1.000\t3\t3\t-");
 }
 
 // The rows of a cluster network with every cluster id replaced by the cluster's member of A (each
@@ -214,6 +214,59 @@ TEST(ClusterRun, WithoutTheOptionNoClusterFileAndTheSameAlignment)
         EXPECT_EQ(readFile(dir.file(std::string("with.state") + ending)),
                   readFile(dir.file(std::string("plain.state") + ending)))
             << ending;
+}
+
+// Five networks A..E of two nodes x0 - x1 each; all x0 are similar, and of the x1 a1, b1 and c1
+// are similar to each other and d1 and e1 only to each other. The x1 form one tuple whose edges
+// are all conserved, and d1 and e1, similar to a quarter of its members in the other networks,
+// are peeled off it: beside it as its fringe, or left out with clusterFringe=0.
+std::vector<std::string> fringeRun(const ScratchDir& dir, const std::vector<std::string>& more)
+{
+    const std::string names = "abcde";
+    std::vector<std::string> args = {"--grnum", "5", "--groups", "A", "B", "C", "D", "E"};
+    for (size_t g = 0; g < names.size(); ++g) {
+        const std::string x(1, names[g]);
+        args.insert(args.end(), {"--edgelist", std::string(1, char('A' + g)),
+                                 dir.write(x + ".el", x + "0 " + x + "1\n")});
+        for (size_t h = g + 1; h < names.size(); ++h) {
+            const std::string y(1, names[h]);
+            std::string list = x + "0 " + y + "0 0.9\n";
+            if (h < 3 || g >= 3)
+                list += x + "1 " + y + "1 0.9\n";
+            args.insert(args.end(), {"--seqsim", std::string(1, char('A' + g)), std::string(1, char('A' + h)),
+                                     std::string(1, char('A' + g)), dir.write(x + y + ".sim", list)});
+        }
+    }
+    args.insert(args.end(), {"-c", "weightGED=0.5", "-c", "weightSeqSim=0.5", "--seeded", "--seed", "3", "--pop",
+                             "10", "--threads", "1", "--no-workfiles", "--maxiter", "2", "--clusters"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(ClusterRun, MembersPeeledOffAClusterAreItsFringe)
+{
+    ScratchDir dir;
+    const RunResult r = run(fringeRun(dir, {"--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string table = readFile(dir.file("run.state.clusters.tsv"));
+    EXPECT_EQ(splitLines(table), (std::vector<std::string>{
+                                     "A\tB\tC\tD\tE\tcluster\tconfidence\tnetworks\tnodes\tfringeOf",
+                                     "a0\tb0\tc0\td0\te0\t1\t1.000\t5\t5\t-",
+                                     "a1\tb1\tc1\t-\t-\t2\t1.000\t3\t3\t-",
+                                     "-\t-\t-\td1\te1\t3\t1.000\t2\t2\t2",
+                                 }));
+    const RunResult eval =
+        runTool(KORVEL_EVAL_BINARY, {"--resume", "run.state", "--alignment", "run.state.clusters.tsv", "--tsv"}, dir);
+    ASSERT_EQ(eval.status, 0) << eval.err;
+    EXPECT_NE(eval.out.find("tuples\tk=2\t1\n"), std::string::npos) << eval.out;
+
+    const RunResult without = run(fringeRun(dir, {"-c", "clusterFringe=0", "--save", "without.state"}), dir.path());
+    ASSERT_EQ(without.status, 0) << without.out;
+    EXPECT_NE(readFile(dir.file("without.state")).find("V clusterFringe 0\n"), std::string::npos);
+    const std::vector<std::string> lines = splitLines(readFile(dir.file("without.state.clusters.tsv")));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{"a0\tb0\tc0\td0\te0\t1\t1.000\t5\t5\t-",
+                                        "a1\tb1\tc1\t-\t-\t2\t1.000\t3\t3\t-"}));
 }
 
 // The setting is kept in the state file: the resumed run writes the clusters of the run that
