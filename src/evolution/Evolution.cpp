@@ -442,14 +442,17 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
     const int before = agent->lastOperator;
     int op = OP_UNDEF;
     unsigned changed = 0;
-    // Drawn only when the setting is on, so that runs without it draw exactly as before.
+    auto tried = [this](int counted, bool success) {
+        _opAttemptCount[counted].fetch_add(1, std::memory_order_relaxed);
+        if (success)
+            _opSuccessCount[counted].fetch_add(1, std::memory_order_relaxed);
+    };
+    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
     if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
         MatchingAgent* parent = useParent(breeding.rankedParent());
         changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
-        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
-        if (changed)
-            _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);
+        tried(op, changed != 0);
     }
     if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
         rand.rand() < _settings->transplantShare) {
@@ -457,20 +460,13 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
         changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
         op = OP_TRANSPLANT;
-        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
-        if (changed)
-            _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);
+        tried(op, changed != 0);
     }
     while (op == OP_UNDEF) {
         const OffspringRule& rule = ruleFor(noParents ? 0.0 : rand.rand());
         op = rule.make(breeding, agent, changed);
-        if (rule.mayFail) {
-            _opAttemptCount[rule.op].fetch_add(1, std::memory_order_relaxed);
-            if (op != OP_UNDEF)
-                _opSuccessCount[rule.op].fetch_add(1, std::memory_order_relaxed);
-        } else {
-            _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
-        }
+        // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
+        tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
     }
     _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);
