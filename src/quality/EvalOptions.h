@@ -31,6 +31,8 @@ public:
     // --seqsim and --blast-tab: G1 G2 Gf file, as korvel takes them.
     std::vector<std::vector<std::string>> pairLists;
     bool tsv = false;
+    // --hit-bound: the highest share of aligned pairs with a list entry of a one-to-one alignment.
+    bool hitBound = false;
     bool help = false;
     bool version = false;
     std::string error;

@@ -7,6 +7,7 @@
 
 #include "input/LineReader.h"
 #include "input/LineScanner.h"
+#include "quality/ListedMatching.h"
 #include "util/tools.h"
 
 namespace {
@@ -62,6 +63,11 @@ double SimilarityHits::PairHits::share() const
 double SimilarityHits::PairHits::nc() const
 {
     return ratio(listed, annotated);
+}
+
+double SimilarityHits::PairHits::bound() const
+{
+    return ratio(std::min(mostListed, leastAligned), leastAligned);
 }
 
 size_t SimilarityHits::pair(const ProteinHolder& networks, unsigned a, unsigned b)
@@ -165,11 +171,30 @@ void SimilarityHits::Count(const Alignment& alignment)
     }
 }
 
+void SimilarityHits::Bound(const ProteinHolder& networks)
+{
+    size_t positions = 0;
+    for (const auto& nodes : networks.nodesById)
+        positions = std::max(positions, nodes.size());
+    for (size_t k = 0; k < _pairs.size(); ++k) {
+        PairHits& p = _pairs[k];
+        const size_t a = networks.nodesById[p.a].size(), b = networks.nodesById[p.b].size();
+        // With no pair forced together, a single listed pair aligned alone has every hit.
+        p.leastAligned = std::max<size_t>(a + b > positions ? a + b - positions : 0, 1);
+        p.mostListed = ListedMatching::MostPairs(_listed[k], unsigned(a), unsigned(b));
+    }
+    _bounded = true;
+}
+
 void SimilarityHits::PrintTSV(std::ostream& out, const ProteinHolder& networks, bool nc) const
 {
     for (const PairHits& p : _pairs)
         out << (nc ? "NC_pairs\t" : "HITS\t") << networks.groupNames[p.a] << ',' << networks.groupNames[p.b] << '\t'
             << shareText(nc ? p.nc() : p.share()) << '\n';
+    if (_bounded && !nc)
+        for (const PairHits& p : _pairs)
+            out << "HITS_BOUND\t" << networks.groupNames[p.a] << ',' << networks.groupNames[p.b] << '\t'
+                << shareText(p.bound()) << '\n';
 }
 
 void SimilarityHits::PrintTable(std::ostream& out, const ProteinHolder& networks, bool nc) const
@@ -180,6 +205,8 @@ void SimilarityHits::PrintTable(std::ostream& out, const ProteinHolder& networks
         out << "  " << networks.groupNames[p.a] << ',' << networks.groupNames[p.b] << "  "
             << shareText(nc ? p.nc() : p.share()) << "  (" << p.listed << " of " << (nc ? p.annotated : p.aligned)
             << ")";
+        if (_bounded && !nc)
+            out << "; at most " << shareText(p.bound()) << " in a one-to-one alignment";
         if (p.unknownLines)
             out << "; " << p.unknownLines << " list lines name proteins of neither network";
         out << '\n';

@@ -33,6 +33,11 @@ public:
     // Counts the aligned pairs of every pair of networks with listed pairs. Time O(aligned pairs
     // log lines).
     void Count(const Alignment& alignment);
+    // For every pair of networks, the highest share of aligned pairs with an entry that a
+    // one-to-one alignment can have: it places every node, at as many positions as the largest
+    // network has nodes, so networks a and b share at least |a| + |b| - positions of them, and it
+    // holds at most a maximum matching of the listed pairs. Time: ListedMatching per pair.
+    void Bound(const ProteinHolder& networks);
 
     struct PairHits {
         unsigned a = 0, b = 0;  // a < b
@@ -40,8 +45,12 @@ public:
         // Aligned pairs of which a node is in a listed pair of the two networks.
         size_t annotated = 0;
         size_t unknownLines = 0;
+        // Set by Bound: the most listed pairs of one one-to-one mapping, and the fewest aligned
+        // pairs of a one-to-one alignment (at least 1).
+        size_t mostListed = 0, leastAligned = 0;
         double share() const;
         double nc() const;
+        double bound() const;
     };
     const std::vector<PairHits>& pairs() const { return _pairs; }
     const std::string& error() const { return _error; }
@@ -49,7 +58,8 @@ public:
     size_t unknownNames() const { return _unknownNames; }
     size_t ambiguousNames() const { return _ambiguousNames; }
 
-    // "HITS<TAB>a,b<TAB>share" lines for the tab-separated report, or with nc "NC_pairs ... nc".
+    // "HITS<TAB>a,b<TAB>share" lines for the tab-separated report, or with nc "NC_pairs ... nc";
+    // after Bound also "HITS_BOUND<TAB>a,b<TAB>bound".
     void PrintTSV(std::ostream& out, const ProteinHolder& networks, bool nc) const;
     void PrintTable(std::ostream& out, const ProteinHolder& networks, bool nc) const;
 
@@ -66,5 +76,6 @@ private:
     std::vector<std::vector<uint64_t>> _listed;
     std::vector<std::vector<bool>> _inA, _inB;
     size_t _unknownNames = 0, _ambiguousNames = 0;
+    bool _bounded = false;
     std::string _error;
 };

@@ -51,6 +51,8 @@ int main(int argc, char** argv)
         options.resumeFile.empty() ? networks.FromOptions(options) : networks.FromStateFile(options.resumeFile);
     if (!loaded)
         return fail(networks.error());
+    if (options.hitBound && networks.pairLists().empty())
+        return fail("--hit-bound needs similarity lists: --seqsim or --blast-tab, or a state file that names them");
     SimilarityHits hits;
     for (const PairListSource& list : networks.pairLists())
         if (!hits.Read(networks.holder(), list))
@@ -77,6 +79,8 @@ int main(int argc, char** argv)
 
     const QualityReport report(networks.holder(), alignment, withTruth ? &truth : nullptr);
     hits.Count(alignment);
+    if (options.hitBound)
+        hits.Bound(networks.holder());
     orthologs.Count(alignment);
     if (options.tsv) {
         report.PrintTSV(std::cout);

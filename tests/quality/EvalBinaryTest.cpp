@@ -322,6 +322,52 @@ TEST(EvalBinary, ShareOfAlignedPairsWithASimilarityEntry)
     EXPECT_NE(missing.err.find("korvel-eval: cannot read similarity list none.sim"), std::string::npos) << missing.err;
 }
 
+TEST(EvalBinary, HitBoundOfAOneToOneAlignment)
+{
+    // P has 5 nodes and Q 6, so every P node shares one of the 6 positions with a Q node: the bound
+    // is a maximum matching of the listed pairs over 5. Of A (3), B (4) and C (2) nodes at 4
+    // positions, A and C need share only one position.
+    struct Case {
+        const char* what;
+        std::vector<std::string> networks;
+        std::string list;
+        std::string pair;
+        std::string bound;
+    } cases[] = {
+        {"distinct partners", pqNetworks(), "p1 q1\np2 q3\np4 q5\nzz q1\n", "P,Q", "0.6000"},
+        {"three proteins listing one partner", pqNetworks(), "p1 q1\np2 q1\np3 q1\n", "P,Q", "0.2000"},
+        {"a partner for every node", pqNetworks(), "p1 q2\np2 q1\np3 q4\np4 q3\np5 q6\n", "P,Q", "1.0000"},
+        {"a pair the positions need not align",
+         {"--grnum", "3", "--groups", "A", "B", "C", "--edgelist", "A", fixturePath("A.el"), "--edgelist", "B",
+          fixturePath("B.el"), "--edgelist", "C", fixturePath("C.el")},
+         "a1 c2\na2 c2\n", "A,C", "1.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("x.sim", c.list);
+        const bool pq = c.pair == "P,Q";
+        const std::vector<std::string> args =
+            c.networks + std::vector<std::string>{"--mapping", fixturePath(pq ? "pq.mmapping" : "abc.mmapping"),
+                                                  "--seqsim", pq ? "P" : "A", pq ? "Q" : "C", pq ? "P" : "A", "x.sim"};
+        const RunResult tsv = runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--hit-bound", "--tsv"}, dir);
+        EXPECT_EQ(tsv.status, 0) << tsv.err;
+        EXPECT_NE(tsv.out.find("\nHITS_BOUND\t" + c.pair + "\t" + c.bound + "\n"), std::string::npos) << tsv.out;
+        const RunResult table = runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--hit-bound"}, dir);
+        EXPECT_NE(table.out.find("; at most " + c.bound + " in a one-to-one alignment"), std::string::npos)
+            << table.out;
+        // Without the option the report is as before.
+        EXPECT_EQ(runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--tsv"}, dir).out.find("HITS_BOUND"),
+                  std::string::npos);
+    }
+    ScratchDir dir;
+    const RunResult noLists =
+        runTool(KORVEL_EVAL_BINARY,
+                pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"), "--hit-bound"}, dir);
+    EXPECT_EQ(noLists.status, 1);
+    EXPECT_NE(noLists.err.find("korvel-eval: --hit-bound needs similarity lists"), std::string::npos) << noLists.err;
+}
+
 TEST(EvalBinary, NcOnListedOrthologPairs)
 {
     ScratchDir dir;
