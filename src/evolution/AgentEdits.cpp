@@ -16,13 +16,12 @@ unsigned allGroups(const DataHolder& data)
 void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
     NodeMapping& m = agent->mappings()[g];
-    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+    if (j == r || (!m.ids[j] && !m.ids[r]))
         return;
     // Never lowered: the count must stay at or above every occupied position.
     unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
     std::swap(m.ids[j], m.ids[r]);
-    std::swap(m.nodes[j], m.nodes[r]);
     MatchingPair* pair = agent->pairs()[g - 1].get();
     pair->markPositionDirty(j);
     pair->markPositionDirty(r);
@@ -36,7 +35,7 @@ void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
     const NodeMapping& m = agent->mappings()[g];
-    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+    if (j == r || (!m.ids[j] && !m.ids[r]))
         return;
     unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
@@ -51,9 +50,9 @@ void recomputeMaxNodeCount(MatchingAgent* agent)
 void recomputeNodeCounts(MatchingAgent* agent)
 {
     for (size_t g = 1; g < agent->mappings().size(); ++g) {
-        const std::vector<const ProteinNode*>& nodes = agent->mappings()[g].nodes;
-        for (size_t q = nodes.size(); q-- > 1;) {
-            if (nodes[q]) {
+        const std::vector<uint32_t>& ids = agent->mappings()[g].ids;
+        for (size_t q = ids.size(); q-- > 1;) {
+            if (ids[q]) {
                 agent->nodeCounts()[g] = unsigned(q);
                 break;
             }

@@ -12,6 +12,12 @@ namespace {
 
 const uint32_t UNASSIGNED = 0xFFFFFFFFu;
 
+// An offspring's entry while the crossover fills it: a node, an empty slot (0) or still open.
+bool holdsNode(uint32_t id)
+{
+    return id != 0 && id != UNASSIGNED;
+}
+
 // Positions a parent offers: 0 .. its node-count bound (none for an all-ones bound).
 unsigned parentSpan(const MatchingAgent* parent, unsigned length)
 {
@@ -39,7 +45,7 @@ unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, co
                 continue;
             bool real = false;
             for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
-                real = parent->mappings()[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
+                real = parent->mappings()[unsigned(__builtin_ctz(rest))].ids[pos] != 0;
             if (real)
                 list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
         }
@@ -73,11 +79,9 @@ void doOctopusCrossoverMultiAssignLeftovers(const OperatorContext& ctx, Matching
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
         std::vector<unsigned>& index = offspring->index()[g];
-        const std::vector<const ProteinNode*>& nodeOf = ctx.data.defaultMappings()[g].nodes;
         const unsigned L = unsigned(m.size());
         auto place = [&](unsigned pos, unsigned id) {
             m.ids[pos] = id;
-            m.nodes[pos] = nodeOf[id - 1];
             index[id - 1] = pos;
         };
 
@@ -98,15 +102,13 @@ void doOctopusCrossoverMultiAssignLeftovers(const OperatorContext& ctx, Matching
             if (m.ids[l] != UNASSIGNED)
                 continue;
             const unsigned id = list[next++];
-            if (id) {
+            if (id)
                 place(l, id);
-            } else {
+            else
                 m.ids[l] = 0;
-                m.nodes[l] = nullptr;
-            }
         }
         auto firstFree = [&m](unsigned from, unsigned to) {
-            while (from < to && m.nodes[from])
+            while (from < to && m.ids[from])
                 ++from;
             return from;
         };
@@ -163,7 +165,6 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
         std::fill(m.ids.begin() + M, m.ids.end(), 0u);
-        std::fill(m.nodes.begin() + M, m.nodes.end(), nullptr);
     }
 
     // Large subsets first, random order within a size; the lone group 0 is never used.
@@ -196,9 +197,9 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
             bool fits = true, real = false;
             for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
                 const unsigned g = groups[gi];
-                if (offspring->mappings()[g].nodes[pos]) {
+                if (holdsNode(offspring->mappings()[g].ids[pos])) {
                     fits = false;
-                } else if (parent->mappings()[g].nodes[pos]) {
+                } else if (parent->mappings()[g].ids[pos]) {
                     fits = used(parent->mappings()[g].ids[pos], g) != stamp;
                     real = true;
                 }
@@ -208,7 +209,7 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
                 offspring->setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->mappings()[g].nodes[pos]) {
+                if (parent->mappings()[g].ids[pos]) {
                     used(parent->mappings()[g].ids[pos], g) = stamp;
                     occupied[pos] |= 1u << g;
                 }

@@ -13,10 +13,10 @@ namespace {
 // Fills `region` with node v of group g and its nearest neighbours, breadth first.
 void collectRegion(const OperatorContext& ctx, unsigned g, unsigned v, std::vector<unsigned>& region)
 {
-    const std::vector<const ProteinNode*>& nodes = ctx.data.defaultMappings()[g].nodes;
+    const ProteinNode* const* nodes = ctx.data.defaultMappings()[g].nodeById;
     region.assign(1, v);
     for (size_t next = 0; next < region.size() && region.size() < REGION_SIZE; ++next) {
-        for (unsigned y : nodes[region[next] - 1]->neighborIds) {
+        for (unsigned y : nodes[region[next]]->neighborIds) {
             if (std::find(region.begin(), region.end(), y) == region.end())
                 region.push_back(y);
             if (region.size() == REGION_SIZE)

@@ -54,7 +54,7 @@ public:
     // Cost of one edit of each class (GEDInfo).
     const double* gedScores() const { return _gedScores; }
     // The node registry the tables are built from (not owned).
-    ProteinHolder* holder() const { return _holder; }
+    const ProteinHolder* holder() const { return _holder; }
     void setHolder(ProteinHolder* registry) { _holder = registry; }
     const std::vector<NodeMapping>& defaultMappings() const { return _defaultMappings; }
     // By pair.
@@ -121,6 +121,8 @@ private:
     double _gedScores[GEDInfo::CLASSES] = {};
     ProteinHolder* _holder = nullptr;
     std::vector<NodeMapping> _defaultMappings;
+    // By group: the nodes by identifier (entry 0 null), which every mapping of the group reads.
+    std::vector<std::vector<const ProteinNode*>> _nodeTables;
     std::vector<unsigned> _pairEdgeCount;
     std::vector<double> _pairMaxGED;
     const UserSettings& _settings;
