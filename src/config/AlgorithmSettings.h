@@ -72,6 +72,7 @@ struct AlgorithmSettings {
     double clusterSimilaritySupport;
     double clusterMemberSupport;
     unsigned clusterFringe;
+    unsigned clusterSplit;
     // 1 adds the offspring each operator made and the new best agents it gave to the console's
     // operator statistics.
     unsigned operatorReport;

@@ -112,6 +112,8 @@ const SettingRow rows[] = {
      "Share of its cluster's members in the other networks to which a member must be similar."},
     {"clusterFringe", &S::clusterFringe, 1, 0, 1, Use::WhenChanged,
      "1 keeps the members peeled off a cluster as a cluster of their own beside it; 0 leaves them out."},
+    {"clusterSplit", &S::clusterSplit, 1, 0, 1, Use::WhenChanged,
+     "1 splits a cluster whose networks fall into blocks that no conserved edge joins; 0 keeps it whole."},
     {"operatorReport", &S::operatorReport, 0, 0, 1, Use::WhenChanged,
      "1 adds to the operator statistics, per operator, the offspring tried and made and the rounds it gave a new best agent."},
     {"transplantShare", &S::transplantShare, 0, 0, 1, Use::WhenChanged,
