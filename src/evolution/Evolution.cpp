@@ -103,7 +103,7 @@ void Evo::createSeededPopulation(unsigned count)
     const unsigned built = std::min(count, 2 * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
-    ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
+    ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
     makeAgents(_mgr->agents(), built, 0,
                [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
                STREAM_SEEDED);
@@ -119,9 +119,76 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
 {
     _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
     AgentEdits::recomputeNodeCounts(agent);
+    AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
+    if (_settings->seededPolishMoves)
+        polishSeeded(agent, rand, bar);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
-    AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
+}
+
+void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+{
+    // The matchings leave many single nodes that a move would improve; moves on the agent
+    // itself find them far sooner than the search, whose offspring spread theirs over the
+    // population. A sweep after them finds what no single move reaches, and the moves then
+    // find more again; a round that ends worse (the matchings' profits are not the score) is
+    // taken back and ends the polish.
+    const unsigned n = _data.groupCount();
+    const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
+    const OperatorContext ctx = context(rand);
+    const unsigned all = AgentEdits::allGroups(_data);
+    std::vector<NodeMapping> kept;
+    std::vector<std::vector<unsigned>> keptIndex;
+    unsigned steps = 0;
+    auto step = [&] {
+        ++steps;
+        if (bar)
+            bar->Step();
+    };
+    for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
+        double keptScore = 0.0;
+        if (round > 0) {
+            keptScore = agent->getGlobalScore();
+            kept = agent->mappings();
+            keptIndex = agent->index();
+            _seeded->Sweep(agent, rand, 1, 0.0, bar);
+            steps += n;
+            AgentEdits::recomputeNodeCounts(agent);
+            AgentEdits::markChanged(_data, agent, all);
+        }
+        // The gains fall fast: a round ends at the first of its n parts that gains at most an
+        // eighth of what its first part gained.
+        double firstGain = 0.0;
+        for (unsigned c = 0; c < n; ++c) {
+            const double before = agent->getGlobalScore();
+            localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n));
+            AgentEdits::markChanged(_data, agent, all);
+            const double gain = before - agent->getGlobalScore();
+            step();
+            if (c == 0)
+                firstGain = gain;
+            else if (gain <= firstGain / 8)
+                break;
+        }
+        if (round > 0 && agent->getGlobalScore() > keptScore) {
+            agent->mappings() = kept;
+            agent->index() = keptIndex;
+            AgentEdits::recomputeNodeCounts(agent);
+            AgentEdits::markChanged(_data, agent, all);
+            break;
+        }
+        while (steps < (2 * round + 1) * n)
+            step();
+    }
+    while (steps < polishSteps())
+        step();
+}
+
+unsigned Evo::polishSteps() const
+{
+    // Each round steps once per group for its moves, and once per group for its sweep.
+    const unsigned rounds = _settings->seededPolishMoves ? _settings->seededPolishRounds : 0;
+    return rounds ? (2 * rounds - 1) * _data.groupCount() : 0;
 }
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)

@@ -88,6 +88,10 @@ public:
     // tenth) of every group's nodes exchanged at random.
     void initMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
     void createSeededPopulation(unsigned count);
+    // Local search moves and further sweeps on a constructed agent (seededPolishMoves and
+    // seededPolishRounds); never leaves it worse. polishSteps is what it steps the bar.
+    void polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
+    unsigned polishSteps() const;
     const MoveEvaluator* moveEvaluator() const { return _moveEvaluator.get(); }
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 

@@ -34,8 +34,13 @@ unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agen
 
 unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves)
 {
-    MTRand& rand = ctx.rand;
     agent->copyFromAgent(*parent);
+    return localSearchMoves(ctx, agent, moves);
+}
+
+unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsigned moves)
+{
+    MTRand& rand = ctx.rand;
     const unsigned n = ctx.data.groupCount();
     const unsigned length = ctx.data.maxNodeCount();
     unsigned changed = 0;
