@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "BenchNetworks.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
 #include "model/AgentMgr.h"
 #include "threads/MTRand.h"
@@ -60,70 +61,6 @@ Population* population()
     return pop.get();
 }
 
-bool isMutation(OperatorID op)
-{
-    return op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSSMU;
-}
-
-// The parameter draws of each operator are those of Evo::initOffspringAgent.
-unsigned makeOffspring(Evo& evo, AgentMgr& mgr, MatchingAgent* agent, MTRand& rand, OperatorID op)
-{
-    const double lambda = mgr.GetLambda(0.2, 0.75);
-    switch (op) {
-    case OP_RANDOM: {
-        agent->setSubMappingsScores();
-        const unsigned changed = agent->GetNextSubMappingsIdToSwapIn(rand);
-        evo.initMappingRandom(agent, rand, changed);
-        return changed;
-    }
-    case OP_RNDMUT1: {
-        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), true);
-        evo.doPMXMutationMulti(agent, rand, changed, rand.rand() + 0.5, 1.0);
-        return changed;
-    }
-    case OP_PMXLIKE: {
-        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), true);
-        evo.doPMXMutationMulti(agent, rand, changed, 0.95 * rand.rand() + 0.8, 0.0);
-        return changed;
-    }
-    case OP_CROSS2: {
-        MatchingAgent* a = mgr.GetRandomAgent(rand);
-        MatchingAgent* b = mgr.GetRandomAgent(rand);
-        while (b == a)
-            b = mgr.GetRandomAgent(rand);
-        evo.doPMXCrossover2Multi(agent, rand, evo.useParent(a), evo.useParent(b));
-        return evo.allGroups();
-    }
-    case OP_CROSSMU: {
-        unsigned m;
-        do
-            m = rand.randInt(7);
-        while (m > 5);
-        const MatchingAgent* parents[8];
-        parents[0] = evo.useParent(mgr.GetRandomAgentExp(rand, lambda));
-        for (unsigned i = 1; i < m + 3; ++i)
-            parents[i] = evo.useParent(mgr.GetRandomAgent(rand));
-        evo.doOctopusCrossoverMulti(agent, rand, parents, m + 3);
-        return evo.allGroups();
-    }
-    case OP_DIRECTMUT: {
-        MatchingAgent* parent = mgr.GetRandomAgentExp(rand, lambda);
-        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, parent, true);
-        unsigned a, b;
-        Evo::drawDirectedMutationSizes(rand, parent->maxNodeCount(), a, b);
-        evo.doDirectedMutationMulti(agent, rand, changed, a, b);
-        return changed;
-    }
-    case OP_GRDMUT: {
-        const unsigned changed = evo.copyParentAndDrawSubset(agent, rand, mgr.GetRandomAgentExp(rand, lambda), false);
-        evo.doMutationGreedyMulti(agent, rand, changed);
-        return changed;
-    }
-    default:
-        return 0;
-    }
-}
-
 void BM_Offspring(benchmark::State& state, OperatorID op)
 {
     Population* pop = population();
@@ -134,8 +71,9 @@ void BM_Offspring(benchmark::State& state, OperatorID op)
     const bool score = state.range(0) != 0;
     MTRand rand{uint32_t(op)};
     for (auto _ : state) {
-        const unsigned changed = makeOffspring(pop->evo, pop->mgr, pop->offspring, rand, op);
-        pop->evo.markChanged(pop->offspring, changed, isMutation(op));
+        unsigned changed = 0;
+        const int made = pop->evo.makeOffspringBy(op, pop->offspring, rand, changed);
+        AgentEdits::markChanged(pop->evo._data, pop->offspring, changed, Evo::editsParentCopy(made));
         if (score)
             benchmark::DoNotOptimize(pop->offspring->getGlobalScore());
         benchmark::ClobberMemory();

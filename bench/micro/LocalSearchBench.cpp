@@ -9,6 +9,7 @@
 
 #include "BenchNetworks.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionLocalSearch.h"
 #include "model/AgentMgr.h"
 #include "threads/MTRand.h"
 
@@ -49,11 +50,12 @@ void BM_MoveEvaluation(benchmark::State& state)
     const unsigned groups = nets->data.groupCount();
     const unsigned length = nets->data.maxNodeCount();
     MTRand rand(11);
+    const OperatorContext ctx = s->evo.context(rand);
     double sum = 0.0;
     for (auto _ : state) {
         const unsigned g = 1 + rand.randInt(groups - 2);
         const unsigned p = rand.randInt(length - 1);
-        const unsigned q = s->evo.localSearchTarget(s->agent, rand, g, p);
+        const unsigned q = localSearchTarget(ctx, s->agent, g, p);
         sum += s->evo.moveEvaluator()->swapDelta(*s->agent, g, p, q);
     }
     benchmark::DoNotOptimize(sum);

@@ -78,6 +78,13 @@ struct AlgorithmSettings {
     double clusterMemberSupport;
     unsigned clusterFringe;
     unsigned clusterSplit;
+    // 1 adds the offspring each operator made and the new best agents it gave to the console's
+    // operator statistics.
+    unsigned operatorReport;
+    // Share of the offspring (of those local search leaves) made by region transplant, and the
+    // regions it tries per offspring.
+    double transplantShare;
+    unsigned transplantRegions;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

@@ -119,6 +119,12 @@ const SettingRow rows[] = {
      "1 keeps the members peeled off a cluster as a cluster of their own beside it; 0 leaves them out."},
     {"clusterSplit", &S::clusterSplit, 1, 0, 1, Use::WhenChanged,
      "1 splits a cluster whose networks fall into blocks that no conserved edge joins; 0 keeps it whole."},
+    {"operatorReport", &S::operatorReport, 0, 0, 1, Use::WhenChanged,
+     "1 adds to the operator statistics, per operator, the offspring tried and made and the rounds it gave a new best agent."},
+    {"transplantShare", &S::transplantShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the offspring, of those local search leaves, that carry regions of a second parent into a copy of the first (--transplant sets 0.3)."},
+    {"transplantRegions", &S::transplantRegions, 32, 1, 1000000, Use::WhenChanged,
+     "Regions a transplant offspring tries, each kept only when it lowers the score."},
 };
 
 // The fewest digits, from 6, that read back as the same value.

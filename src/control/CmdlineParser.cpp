@@ -337,6 +337,12 @@ int CmdlineParser::cmdLocalSearch(ProgramState& state, char**)
     return 0;
 }
 
+int CmdlineParser::cmdTransplant(ProgramState& state, char**)
+{
+    settings(state).transplantShare = 0.3;
+    return 0;
+}
+
 // The recommended quality options together: the seeded population, polished by local search
 // before the search starts, and the local search.
 int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
@@ -404,6 +410,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"no-prematch", &CmdlineParser::cmdNoPrematch, 0, 0, "", "Kept for old command lines; changes nothing."},
     {"seeded", &CmdlineParser::cmdSeeded, 0, 0, "", "Builds the initial population from similar node pairs."},
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
+    {"transplant", &CmdlineParser::cmdTransplant, 0, 0, "",
+     "Makes 0.3 of the offspring that local search leaves by region transplant between two parents."},
     {"edge-table", &CmdlineParser::cmdEdgeTable, 0, 0, "",
      "Writes the aligned network as an edge table of tuples (base.edgetable.tsv); with --clusters, that of the "
      "clusters too (base.clusters.edgetable.tsv)."},

@@ -66,6 +66,7 @@ private:
     int cmdSeed(ProgramState& state, char** params);
     int cmdSeqSimTransform(ProgramState& state, char** params);
     int cmdLocalSearch(ProgramState& state, char** params);
+    int cmdTransplant(ProgramState& state, char** params);
     int cmdRecommended(ProgramState& state, char** params);
     int cmdEdgeTable(ProgramState& state, char** params);
     int cmdClusters(ProgramState& state, char** params);

@@ -47,8 +47,7 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
     rounds = true;
     // Alone, the run stops before a round once interrupted; with hooks they decide after each round.
     for (uint32_t round = 1; hooks || !ProgramState::_mustQuit; ++round) {
-        if (!state.NextIteration())
-            report.CountImprovement(agents);
+        report.CountRound(!state.NextIteration(), agents);
         evo.Update();
         state.AutosaveIfDue();
         const double elapsed = state.GetSearchSeconds();

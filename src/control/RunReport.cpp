@@ -7,6 +7,13 @@
 #include "threads/Threading.h"
 #include "util/Console.h"
 
+void RunReport::CountRound(bool improved, const std::vector<MatchingAgent*>& agents)
+{
+    ++_rounds;
+    if (improved)
+        CountImprovement(agents);
+}
+
 void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
 {
     const unsigned n = RanksFor(agents.size());
@@ -94,5 +101,27 @@ void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& e
     both(OP_SHUFGRD);
     if (localSearch)
         both(OP_LOCALSEARCH);
+    if (settings.transplantShare > 0)
+        both(OP_TRANSPLANT);
+    Console::Info("\n");
+    if (settings.operatorReport)
+        PrintOperatorResults(iteration, evo);
+}
+
+void RunReport::PrintOperatorResults(uint32_t iteration, const Evo& evo) const
+{
+    static const unsigned listed[] = {OP_RANDOM, OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,
+                                      OP_DIRECTMUT, OP_CROSSMU, OP_GRDMUT, OP_GRDINIT, OP_RNDMUT2,
+                                      OP_RNDMUT3, OP_SEEDED, OP_LOCALSEARCH, OP_TRANSPLANT};
+    // An operator that finds nothing to change is tried without making an offspring; the rounds
+    // with a new best agent are counted by the operator that made it.
+    unsigned improved = 0;
+    for (unsigned op = 0; op < OP_MAX; ++op)
+        improved += _rankStats[0][op];
+    Console::Info("Round %u, operators (tried, made, new best agents; %u of %u rounds had a new best agent): \n",
+                  iteration, improved, _rounds);
+    for (unsigned op : listed)
+        Console::Info("%s:\t%u\t%u\t%u\n", OperatorShortcuts[op], std::max(evo.opAttemptCount(op), evo.opMadeCount(op)),
+                      evo.opMadeCount(op), _rankStats[0][op]);
     Console::Info("\n");
 }

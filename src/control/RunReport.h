@@ -18,6 +18,8 @@ public:
     // Ranks shown for a population of `count` agents.
     static unsigned RanksFor(size_t count) { return count < RANKS ? unsigned(count) : RANKS; }
 
+    // Called at the start of every round, `improved` when the last one found a new best score.
+    void CountRound(bool improved, const std::vector<MatchingAgent*>& agents);
     // Called after an iteration found a new best score.
     void CountImprovement(const std::vector<MatchingAgent*>& agents);
     // "Done round" with the search's wall time (and the time left, when a limit gives one), and one
@@ -32,7 +34,12 @@ public:
     // rounds of this start in `elapsed` seconds; negative without a limit.
     static double TimeLeft(const RunOptions& limits, uint32_t rounds, double elapsed);
     // The statistics block for the first `ranks` ranks and the solver's operator counters.
+    // With the key operatorReport, followed by PrintOperatorResults.
     void PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const;
+    // Per operator: the offspring it was tried for and made, and the rounds of this start in
+    // which the new best agent was its offspring.
+    void PrintOperatorResults(uint32_t iteration, const Evo& evo) const;
 
     uint32_t _rankStats[RANKS][OP_MAX] = {};
+    uint32_t _rounds = 0; // of this start
 };

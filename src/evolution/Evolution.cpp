@@ -4,6 +4,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "evolution/AgentEdits.h"
+#include "evolution/EvolutionCrossover.h"
+#include "evolution/EvolutionDirected.h"
+#include "evolution/EvolutionGreedyInitialization.h"
+#include "evolution/EvolutionGreedyMutation.h"
+#include "evolution/EvolutionLocalSearch.h"
+#include "evolution/EvolutionPMX.h"
+#include "evolution/EvolutionTransplant.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
@@ -15,17 +23,14 @@
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
-                                               "LOCALSRCH"};
-
-namespace {
-
-} // namespace
+                                               "LOCALSRCH", "TRANSPLANT"};
 
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
         _opSuccessCount[op].store(0);
         _opAttemptCount[op].store(0);
+        _opMadeCount[op].store(0);
     }
     if (data.ready())
         buildTables();
@@ -40,16 +45,10 @@ void Evo::buildTables()
     _tablesBuilt = true;
 }
 
-Evo::Scratch& Evo::_scratch()
+OperatorContext Evo::context(MTRand& rand) const
 {
-    static thread_local Scratch scratch;
-    return scratch;
-}
-
-unsigned Evo::allGroups() const
-{
-    const unsigned n = _data.groupCount();
-    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+    return {_data, *_settings, _subsets, _greedy, _candidates.get(), _moveEvaluator.get(),
+            OperatorScratch::forThisThread(), rand};
 }
 
 void Evo::Init()
@@ -57,8 +56,8 @@ void Evo::Init()
     if (!_tablesBuilt)
         buildTables();
     const bool seeded = _settings->seededInit != 0;
-    const bool localSearch = _settings->localSearchShare > 0;
-    if ((seeded || localSearch) && !_candidates) {
+    const bool moves = _settings->localSearchShare > 0 || _settings->transplantShare > 0;
+    if ((seeded || moves) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
         _candidates.reset(new NodeCandidates(_data, NodeCandidates::perNode, _pool));
@@ -87,11 +86,11 @@ void Evo::CreateInitialPopulation(unsigned count)
     Console::Info(greedy ? " (Greedy) ..." : " (Random) ...");
     fflush(stdout);
     makeAgents(_mgr->agents(), count, greedy ? count : 0, [this](MatchingAgent* agent, MTRand& rand) {
-        initMappingRandom(agent, rand, 0xFFFFFFFFu);
+        initMappingRandom(context(rand), agent, 0xFFFFFFFFu);
         agent->lastOperator = OP_RANDOM;
         agent->previousOperator = 0;
         // A recycled object still carries the caches of its former content.
-        markChanged(agent, allGroups());
+        AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
     }, STREAM_INITIAL);
 }
 
@@ -114,6 +113,96 @@ void Evo::createSeededPopulation(unsigned count)
         initMappingSeedCopy(agent, rand);
         bar.Step();
     }, STREAM_SEED_COPY);
+}
+
+void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+{
+    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
+    AgentEdits::recomputeNodeCounts(agent);
+    AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
+    if (_settings->seededPolishMoves)
+        polishSeeded(agent, rand, bar);
+    agent->lastOperator = OP_SEEDED;
+    agent->previousOperator = 0;
+}
+
+void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+{
+    // The matchings leave many single nodes that a move would improve; moves on the agent
+    // itself find them far sooner than the search, whose offspring spread theirs over the
+    // population. A sweep after them finds what no single move reaches, and the moves then
+    // find more again; a round that ends worse (the matchings' profits are not the score) is
+    // taken back and ends the polish.
+    const unsigned n = _data.groupCount();
+    const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
+    const OperatorContext ctx = context(rand);
+    const unsigned all = AgentEdits::allGroups(_data);
+    std::vector<NodeMapping> kept;
+    std::vector<std::vector<unsigned>> keptIndex;
+    unsigned steps = 0;
+    auto step = [&] {
+        ++steps;
+        if (bar)
+            bar->Step();
+    };
+    for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
+        double keptScore = 0.0;
+        if (round > 0) {
+            keptScore = agent->getGlobalScore();
+            kept = agent->mappings();
+            keptIndex = agent->index();
+            _seeded->Sweep(agent, rand, 1, 0.0, bar);
+            steps += n;
+            AgentEdits::recomputeNodeCounts(agent);
+            AgentEdits::markChanged(_data, agent, all);
+        }
+        // The gains fall fast: a round ends at the first of its n parts that gains at most an
+        // eighth of what its first part gained.
+        double firstGain = 0.0;
+        for (unsigned c = 0; c < n; ++c) {
+            const double before = agent->getGlobalScore();
+            localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n));
+            AgentEdits::markChanged(_data, agent, all);
+            const double gain = before - agent->getGlobalScore();
+            step();
+            if (c == 0)
+                firstGain = gain;
+            else if (gain <= firstGain / 8)
+                break;
+        }
+        if (round > 0 && agent->getGlobalScore() > keptScore) {
+            agent->mappings() = kept;
+            agent->index() = keptIndex;
+            AgentEdits::recomputeNodeCounts(agent);
+            AgentEdits::markChanged(_data, agent, all);
+            break;
+        }
+        while (steps < (2 * round + 1) * n)
+            step();
+    }
+    while (steps < polishSteps())
+        step();
+}
+
+unsigned Evo::polishSteps() const
+{
+    // Each round steps once per group for its moves, and once per group for its sweep.
+    const unsigned rounds = _settings->seededPolishMoves ? _settings->seededPolishRounds : 0;
+    return rounds ? (2 * rounds - 1) * _data.groupCount() : 0;
+}
+
+void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
+{
+    agent->copyFromAgent(*_mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)]);
+    const unsigned length = _data.maxNodeCount();
+    const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
+    for (unsigned g = 1; g < _data.groupCount(); ++g)
+        for (unsigned i = 0; i < swaps; ++i)
+            AgentEdits::swapPositions(agent, g, rand.randInt(length - 1), rand.randInt(length - 1));
+    AgentEdits::recomputeMaxNodeCount(agent);
+    agent->lastOperator = OP_SEEDED;
+    agent->previousOperator = 0;
+    AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
 }
 
 void Evo::Select()
@@ -177,7 +266,9 @@ void Evo::CreateOffspring(unsigned count)
     _mgr->AssertCompacted();
     beginOffspringRound();
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
-    makeAgents(_offspring, count, unsigned(double(count) * share), [this](MatchingAgent* agent, MTRand& rand) {
+    const unsigned greedy = unsigned(double(count) * share);
+    _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
+    makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
         initOffspringAgent(agent, rand);
         // Offspring are scored while their mappings are still in this core's cache, and without a
         // batch of their own: the next round's re-scoring then finds nothing left to count.
@@ -189,7 +280,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
                       RandomStream stream)
 {
     const AgentJob greedyJob = [this](MatchingAgent* agent, MTRand& rand) {
-        initMappingGreedyMulti(agent, rand);
+        initMappingGreedyMulti(context(rand), agent);
         scoreAgent(agent);
     };
     const uint32_t seed = _settings->randomSeed;
@@ -263,44 +354,6 @@ void Evo::onUnlink()
     MergeOffspring();
 }
 
-void Evo::drawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b)
-{
-    if (T <= 9) {
-        a = T;
-        b = 1 + rand.randInt(T);
-    } else {
-        const unsigned k = rand.randInt(T - 9);
-        a = k + 9;
-        b = 10 + rand.randInt(unsigned(k * 0.004));
-    }
-}
-
-void Evo::markChanged(MatchingAgent* agent, unsigned groups, bool cachesExact) const
-{
-    const unsigned n = _data.groupCount();
-    agent->markGlobalDirty();
-    std::fill(agent->pairFlags().begin(), agent->pairFlags().end(), true);
-    for (unsigned k = 1; k < n; ++k) {
-        if (!((groups >> (k & 31)) & 1))
-            continue;
-        MatchingPair* first = agent->pairs()[k - 1].get();
-        if (!cachesExact)
-            first->makeDirtyPair();
-        GEDPopulateIndex(agent->mappings()[k], first->indexSecond());
-        agent->mappings()[k].hashValid = false;
-        for (unsigned l = 1; l < n; ++l) {
-            if (l == k)
-                continue;
-            const unsigned idx = _data.pairIdx(std::min(k, l), std::max(k, l));
-            if (agent->pairFlags()[idx]) {
-                if (!cachesExact)
-                    agent->pairs()[idx]->makeDirtyPair();
-                agent->pairFlags()[idx] = false;
-            }
-        }
-    }
-}
-
 unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
@@ -312,147 +365,179 @@ unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, Matchi
     return S;
 }
 
+namespace {
+
+// What an offspring rule draws its parents from.
+struct Breeding {
+    Evo& evo;
+    AgentMgr& mgr;
+    const OperatorContext& ctx;
+    double lambda; // of the ranked parent draws
+    MatchingAgent* rankedParent() { return mgr.GetRandomAgentExp(ctx.rand, lambda); }
+};
+
+// Each rule makes the offspring into `agent`, sets `changed` to the groups it rewrote and
+// returns the operator that made it; OP_UNDEF when it found nothing to change (another rule is
+// drawn then).
+int makeRandom(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    // The object may be recycled; a reproducible run cannot let its former content, which a
+    // resumed run never had, choose the subset or stand in the groups left alone.
+    if (b.ctx.settings.randomSeed)
+        agent->resetToDefaults();
+    agent->setSubMappingsScores();
+    changed = agent->GetNextSubMappingsIdToSwapIn(b.ctx.rand);
+    initMappingRandom(b.ctx, agent, changed);
+    return OP_RANDOM;
+}
+
+int makeRndMut1(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, b.rankedParent(), true);
+    const double u1 = b.ctx.rand.rand();
+    doPMXMutationMulti(b.ctx, agent, changed, u1 + 0.5, 1.0);
+    return OP_RNDMUT1;
+}
+
+int makePmxLike(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, b.rankedParent(), true);
+    const double u1 = b.ctx.rand.rand();
+    doPMXMutationMulti(b.ctx, agent, changed, 0.95 * u1 + 0.8, 0.0);
+    return OP_PMXLIKE;
+}
+
+// Two parents, the first ranked or not; when both draws hit the same agent it is mutated instead.
+template <bool ranked>
+int makeCrossTwo(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    MTRand& rand = b.ctx.rand;
+    MatchingAgent* first = ranked ? b.rankedParent() : b.mgr.GetRandomAgent(rand);
+    MatchingAgent* second = b.mgr.GetRandomAgent(rand);
+    if (first != second) {
+        doPMXCrossover2Multi(b.ctx, agent, b.evo.useParent(first), b.evo.useParent(second));
+        changed = AgentEdits::allGroups(b.ctx.data);
+        return ranked ? OP_CROSS2B : OP_CROSS2;
+    }
+    changed = b.evo.copyParentAndDrawSubset(agent, rand, first, true);
+    const double u1 = rand.rand();
+    const double y = ranked ? 1.0 - 0.5 * rand.rand() : 1.0;
+    doPMXMutationMulti(b.ctx, agent, changed, 0.2 * u1 + 0.23, y);
+    return ranked ? OP_RNDMUT3 : OP_RNDMUT2;
+}
+
+int makeDirected(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    MatchingAgent* parent = b.rankedParent();
+    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, parent, true);
+    unsigned tuples, tried;
+    drawDirectedMutationSizes(b.ctx.rand, parent->maxNodeCount(), tuples, tried);
+    return doDirectedMutationMulti(b.ctx, agent, changed, tuples, tried) ? OP_DIRECTMUT : OP_UNDEF;
+}
+
+int makeCrossMany(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    unsigned m;
+    do
+        m = b.ctx.rand.randInt(7);
+    while (m > 5);
+    const MatchingAgent* parents[8];
+    parents[0] = b.evo.useParent(b.rankedParent());
+    for (unsigned i = 1; i < m + 3; ++i)
+        parents[i] = b.evo.useParent(b.mgr.GetRandomAgent(b.ctx.rand));
+    doOctopusCrossoverMulti(b.ctx, agent, parents, m + 3);
+    changed = AgentEdits::allGroups(b.ctx.data);
+    return OP_CROSSMU;
+}
+
+int makeGreedy(Breeding& b, MatchingAgent* agent, unsigned& changed)
+{
+    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, b.rankedParent(), false);
+    return doMutationGreedyMulti(b.ctx, agent, changed) ? OP_GRDMUT : OP_UNDEF;
+}
+
+struct OffspringRule {
+    OperatorID op;
+    // A uniform draw below this bound (and at or above the previous row's) picks the rule: the
+    // gap between the bounds is its share of the offspring.
+    double drawnBelow;
+    // Counted as tried whether or not it finds a change, and as a success when it does.
+    bool mayFail;
+    int (*make)(Breeding&, MatchingAgent*, unsigned& changed);
+};
+
+// The last rule also takes a draw of exactly 1.
+const OffspringRule offspringRules[] = {
+    {OP_RANDOM, 0.1, false, makeRandom},        {OP_RNDMUT1, 0.2, false, makeRndMut1},
+    {OP_PMXLIKE, 0.35, false, makePmxLike},     {OP_CROSS2, 0.5, false, makeCrossTwo<false>},
+    {OP_CROSS2B, 0.6, false, makeCrossTwo<true>}, {OP_DIRECTMUT, 0.75, true, makeDirected},
+    {OP_CROSSMU, 0.9, false, makeCrossMany},    {OP_GRDMUT, 1.0, true, makeGreedy},
+};
+
+const OffspringRule& ruleFor(double u)
+{
+    const size_t last = sizeof(offspringRules) / sizeof(offspringRules[0]) - 1;
+    for (size_t i = 0; i < last; ++i)
+        if (u < offspringRules[i].drawnBelow)
+            return offspringRules[i];
+    return offspringRules[last];
+}
+
+} // namespace
+
+bool Evo::editsParentCopy(int op)
+{
+    return op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
+}
+
+int Evo::makeOffspringBy(OperatorID rule, MatchingAgent* agent, MTRand& rand, unsigned& changed)
+{
+    const OperatorContext ctx = context(rand);
+    Breeding breeding{*this, *_mgr, ctx, _mgr->GetLambda(0.2, 0.75)};
+    for (const OffspringRule& r : offspringRules)
+        if (r.op == rule)
+            return r.make(breeding, agent, changed);
+    return OP_UNDEF;
+}
+
 void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
 {
     // RANDOM needs no parent, so it is the only choice while the population is empty.
     const bool noParents = _mgr->agents().empty();
-    const double lambda = noParents ? 0.0 : _mgr->GetLambda(0.2, 0.75);
+    const OperatorContext ctx = context(rand);
+    Breeding breeding{*this, *_mgr, ctx, noParents ? 0.0 : _mgr->GetLambda(0.2, 0.75)};
     const int before = agent->lastOperator;
     int op = OP_UNDEF;
     unsigned changed = 0;
-    // Drawn only when the setting is on, so that runs without it draw exactly as before.
+    auto tried = [this](int counted, bool success) {
+        _opAttemptCount[counted].fetch_add(1, std::memory_order_relaxed);
+        if (success)
+            _opSuccessCount[counted].fetch_add(1, std::memory_order_relaxed);
+    };
+    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
     if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
-        changed = doLocalSearch(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), _settings->localSearchMoves);
+        MatchingAgent* parent = useParent(breeding.rankedParent());
+        changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
-        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
-        if (changed)
-            _opSuccessCount[op].fetch_add(1, std::memory_order_relaxed);
+        tried(op, changed != 0);
+    }
+    if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
+        rand.rand() < _settings->transplantShare) {
+        MatchingAgent* first = useParent(breeding.rankedParent());
+        MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
+        changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
+        op = OP_TRANSPLANT;
+        tried(op, changed != 0);
     }
     while (op == OP_UNDEF) {
-        const double u = noParents ? 0.0 : rand.rand();
-        if (u < 0.1) {
-            // The object may be recycled; a reproducible run cannot let its former content, which
-            // a resumed run never had, choose the subset or stand in the groups left alone.
-            if (_settings->randomSeed)
-                agent->resetToDefaults();
-            agent->setSubMappingsScores();
-            changed = agent->GetNextSubMappingsIdToSwapIn(rand);
-            initMappingRandom(agent, rand, changed);
-            op = OP_RANDOM;
-        } else if (u < 0.2) {
-            changed = copyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
-            const double u1 = rand.rand();
-            doPMXMutationMulti(agent, rand, changed, u1 + 0.5, 1.0);
-            op = OP_RNDMUT1;
-        } else if (u < 0.35) {
-            changed = copyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), true);
-            const double u1 = rand.rand();
-            doPMXMutationMulti(agent, rand, changed, 0.95 * u1 + 0.8, 0.0);
-            op = OP_PMXLIKE;
-        } else if (u < 0.6) {
-            // Two parents; when both draws hit the same agent it is mutated instead.
-            const bool ranked = u >= 0.5;
-            MatchingAgent* a = ranked ? _mgr->GetRandomAgentExp(rand, lambda) : _mgr->GetRandomAgent(rand);
-            MatchingAgent* b = _mgr->GetRandomAgent(rand);
-            if (a != b) {
-                doPMXCrossover2Multi(agent, rand, useParent(a), useParent(b));
-                changed = allGroups();
-                op = ranked ? OP_CROSS2B : OP_CROSS2;
-            } else {
-                changed = copyParentAndDrawSubset(agent, rand, a, true);
-                const double u1 = rand.rand();
-                const double y = ranked ? 1.0 - 0.5 * rand.rand() : 1.0;
-                doPMXMutationMulti(agent, rand, changed, 0.2 * u1 + 0.23, y);
-                op = ranked ? OP_RNDMUT3 : OP_RNDMUT2;
-            }
-        } else if (u < 0.75) {
-            MatchingAgent* parent = _mgr->GetRandomAgentExp(rand, lambda);
-            changed = copyParentAndDrawSubset(agent, rand, parent, true);
-            unsigned a, b;
-            drawDirectedMutationSizes(rand, parent->maxNodeCount(), a, b);
-            _opAttemptCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
-            if (doDirectedMutationMulti(agent, rand, changed, a, b)) {
-                _opSuccessCount[OP_DIRECTMUT].fetch_add(1, std::memory_order_relaxed);
-                op = OP_DIRECTMUT;
-            }
-            continue;
-        } else if (u < 0.9) {
-            unsigned m;
-            do
-                m = rand.randInt(7);
-            while (m > 5);
-            const MatchingAgent* parents[8];
-            parents[0] = useParent(_mgr->GetRandomAgentExp(rand, lambda));
-            for (unsigned i = 1; i < m + 3; ++i)
-                parents[i] = useParent(_mgr->GetRandomAgent(rand));
-            doOctopusCrossoverMulti(agent, rand, parents, m + 3);
-            changed = allGroups();
-            op = OP_CROSSMU;
-        } else {
-            changed = copyParentAndDrawSubset(agent, rand, _mgr->GetRandomAgentExp(rand, lambda), false);
-            _opAttemptCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
-            if (doMutationGreedyMulti(agent, rand, changed)) {
-                _opSuccessCount[OP_GRDMUT].fetch_add(1, std::memory_order_relaxed);
-                op = OP_GRDMUT;
-            }
-            continue;
-        }
-        _opAttemptCount[op].fetch_add(1, std::memory_order_relaxed);
+        const OffspringRule& rule = ruleFor(noParents ? 0.0 : rand.rand());
+        op = rule.make(breeding, agent, changed);
+        // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
+        tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
     }
-    // The mutations edit a copy of their parent in place and keep its caches exact; RANDOM
-    // and the crossovers rebuild whole groups.
-    const bool mutation = op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
+    _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
+    const bool mutation = editsParentCopy(op);
     agent->previousOperator = mutation ? before : 0;
     agent->lastOperator = op;
-    markChanged(agent, changed, mutation);
-}
-
-void Evo::recomputeMaxNodeCount(MatchingAgent* agent)
-{
-    agent->recomputeMaxNodeCount();
-}
-
-void Evo::recomputeNodeCounts(MatchingAgent* agent)
-{
-    for (size_t g = 1; g < agent->mappings().size(); ++g) {
-        const std::vector<uint32_t>& ids = agent->mappings()[g].ids;
-        for (size_t q = ids.size(); q-- > 1;) {
-            if (ids[q]) {
-                agent->nodeCounts()[g] = unsigned(q);
-                break;
-            }
-        }
-    }
-    recomputeMaxNodeCount(agent);
-}
-
-void Evo::collectSubsetPairs(unsigned S, SubsetPairs& out) const
-{
-    const unsigned n = _data.groupCount();
-    out.all.clear();
-    out.groups.clear();
-    for (unsigned g = 0; g < n; ++g) {
-        if (!((S >> g) & 1))
-            continue;
-        if (g > 0)
-            out.groups.push_back(g);
-        for (unsigned h = g + 1; h < n; ++h)
-            if ((S >> h) & 1)
-                out.all.push_back(_data.pairIdx(g, h));
-    }
-}
-
-double Evo::sumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned pos)
-{
-    double sum = 0.0;
-    for (unsigned idx : sp.all)
-        sum += agent->pairs()[idx]->getPairScore(pos);
-    return sum;
-}
-
-void Evo::swapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q)
-{
-    // The callers read scores between exchanges, so every cache stays exact.
-    for (unsigned g : sp.groups)
-        swapPositionsExact(agent, g, p, q);
+    AgentEdits::markChanged(_data, agent, changed, mutation);
 }

@@ -1,6 +1,9 @@
+#include "evolution/EvolutionCrossover.h"
+
 #include <algorithm>
 
-#include "evolution/Evolution.h"
+#include "evolution/AgentEdits.h"
+#include "evolution/SubsetTables.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
@@ -22,107 +25,13 @@ unsigned parentSpan(const MatchingAgent* parent, unsigned length)
     return T == 0xFFFFFFFFu ? 0 : std::min(T, length - 1) + 1;
 }
 
-} // namespace
-
-void Evo::doPMXCrossover2Multi(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* a,
-                                const MatchingAgent* b)
+// Lists the tuples of `subset` the parents offer at positions where the offspring holds none
+// of the subset's groups yet (`occupied`: by position, the groups placed there).
+unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, const MatchingAgent* const* parents,
+                                                  unsigned count, unsigned subset, const uint32_t* occupied,
+                                                  CrossoverCandidate* list)
 {
-    const MatchingAgent* parents[2] = {a, b};
-    doOctopusCrossoverMulti(offspring, rand, parents, 2);
-}
-
-void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const MatchingAgent* const* parents,
-                                   unsigned count)
-{
-    const unsigned n = _data.groupCount();
-    const unsigned L = _data.maxNodeCount();
-    unsigned M = 0, total = 0;
-    for (unsigned p = 0; p < count; ++p) {
-        const unsigned span = parentSpan(parents[p], L);
-        M = std::max(M, span);
-        total += span;
-    }
-    if (total == 0)
-        return;
-
-    Scratch& scratch = _scratch();
-    scratch.candidates.resize(total);
-    FastMatrix<uint32_t>& used = scratch.used;
-    if (used.width != L + 1 || used.height != n) {
-        used.resize(L + 1, n, 0);
-        scratch.stamp = 0;
-    }
-    if (++scratch.stamp == 0) {
-        std::fill(used.data.begin(), used.data.end(), 0u);
-        scratch.stamp = 1;
-    }
-    const uint32_t stamp = scratch.stamp;
-
-    offspring->initializeMappingsDummy(M, _settings->basicHealth);
-    // Nothing of the object's former content may survive beside the placed nodes.
-    for (unsigned g = 1; g < n; ++g) {
-        NodeMapping& m = offspring->mappings()[g];
-        std::fill(m.ids.begin() + M, m.ids.end(), 0u);
-    }
-
-    // Large subsets first, random order within a size; the lone group 0 is never used.
-    std::vector<unsigned>& masks = scratch.masks;
-    masks.assign(_subsets.masks.begin(), _subsets.masks.end());
-    for (unsigned size = 1; size < n; ++size) {
-        unsigned* block = masks.data() + _subsets.blockEnds[size - 1];
-        const unsigned length = _subsets.blockEnds[size] - _subsets.blockEnds[size - 1];
-        for (unsigned d = 1; d < length; ++d)
-            std::swap(block[d], block[rand.randInt(d)]);
-    }
-    std::reverse(masks.begin(), masks.end());
-    std::vector<uint32_t>& occupied = scratch.occupied;
-    occupied.assign(M, 0u);
-
-    unsigned groups[32];
-    for (size_t mi = 0; mi + 1 < masks.size(); ++mi) {
-        const unsigned S = masks[mi];
-        unsigned groupCount = 0;
-        for (unsigned g = 1; g < n; ++g)
-            if ((S >> g) & 1)
-                groups[groupCount++] = g;
-        const unsigned length =
-            doOctopusCrossoverMultiPrepareDataVector(rand, parents, count, S, occupied.data(), scratch.candidates.data());
-        unsigned remaining = M;
-        for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
-            const dat& cand = scratch.candidates[ci];
-            const MatchingAgent* parent = parents[cand.parent];
-            const unsigned pos = cand.position;
-            bool fits = true, real = false;
-            for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
-                const unsigned g = groups[gi];
-                if (holdsNode(offspring->mappings()[g].ids[pos])) {
-                    fits = false;
-                } else if (parent->mappings()[g].ids[pos]) {
-                    fits = used(parent->mappings()[g].ids[pos], g) != stamp;
-                    real = true;
-                }
-            }
-            if (!fits || !real)
-                continue;
-            for (unsigned gi = 0; gi < groupCount; ++gi) {
-                const unsigned g = groups[gi];
-                offspring->setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->mappings()[g].ids[pos]) {
-                    used(parent->mappings()[g].ids[pos], g) = stamp;
-                    occupied[pos] |= 1u << g;
-                }
-            }
-            --remaining;
-        }
-    }
-    doOctopusCrossoverMultiAssignLeftovers(offspring, rand, M, used, stamp);
-    recomputeNodeCounts(offspring);
-}
-
-unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const MatchingAgent* const* parents,
-                                                         unsigned count, unsigned subset, const uint32_t* occupied,
-                                                         dat* list) const
-{
+    MTRand& rand = ctx.rand;
     // A tuple that meets a placed node, or holds no node of the subset, can never be taken:
     // leaving it out keeps the sort and the shuffles to the positions still open, which after
     // the first large subsets are few.
@@ -130,7 +39,7 @@ unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Match
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const MatchingAgent* parent = parents[p];
-        const unsigned span = parentSpan(parent, _data.maxNodeCount());
+        const unsigned span = parentSpan(parent, ctx.data.maxNodeCount());
         for (unsigned pos = 0; pos < span; ++pos) {
             if (occupied[pos] & placeable)
                 continue;
@@ -143,7 +52,7 @@ unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Match
     }
     if (length == 0)
         return 0;
-    std::sort(list, list + length, [](const dat& a, const dat& b) { return a.score < b.score; });
+    std::sort(list, list + length, [](const CrossoverCandidate& a, const CrossoverCandidate& b) { return a.score < b.score; });
     // Perfect tuples and the first imperfect one compete in random order.
     unsigned k = length - 1;
     for (unsigned i = 0; i < length; ++i) {
@@ -160,11 +69,13 @@ unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Match
     return length;
 }
 
-void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRand& rand, unsigned M,
-                                                   const FastMatrix<uint32_t>& used, uint32_t stamp) const
+// `used`(id, g) == stamp marks node id of group g as placed.
+void doOctopusCrossoverMultiAssignLeftovers(const OperatorContext& ctx, MatchingAgent* offspring, unsigned M,
+                                            const FastMatrix<uint32_t>& used, uint32_t stamp)
 {
-    const unsigned n = _data.groupCount();
-    std::vector<unsigned>& list = _scratch().list;
+    MTRand& rand = ctx.rand;
+    const unsigned n = ctx.data.groupCount();
+    std::vector<unsigned>& list = ctx.scratch.list;
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
         std::vector<unsigned>& index = offspring->index()[g];
@@ -175,7 +86,7 @@ void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRan
         };
 
         list.clear();
-        const unsigned nodes = _data.nodeCount(g);
+        const unsigned nodes = ctx.data.nodeCount(g);
         for (unsigned id = 1; id <= nodes; ++id)
             if (used(id, g) != stamp)
                 list.push_back(id);
@@ -217,4 +128,102 @@ void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRan
             place(q, id);
         }
     }
+}
+
+} // namespace
+
+void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offspring, const MatchingAgent* const* parents,
+                             unsigned count)
+{
+    MTRand& rand = ctx.rand;
+    const unsigned n = ctx.data.groupCount();
+    const unsigned L = ctx.data.maxNodeCount();
+    unsigned M = 0, total = 0;
+    for (unsigned p = 0; p < count; ++p) {
+        const unsigned span = parentSpan(parents[p], L);
+        M = std::max(M, span);
+        total += span;
+    }
+    if (total == 0)
+        return;
+
+    OperatorScratch& scratch = ctx.scratch;
+    scratch.candidates.resize(total);
+    FastMatrix<uint32_t>& used = scratch.used;
+    if (used.width != L + 1 || used.height != n) {
+        used.resize(L + 1, n, 0);
+        scratch.stamp = 0;
+    }
+    if (++scratch.stamp == 0) {
+        std::fill(used.data.begin(), used.data.end(), 0u);
+        scratch.stamp = 1;
+    }
+    const uint32_t stamp = scratch.stamp;
+
+    offspring->initializeMappingsDummy(M, ctx.settings.basicHealth);
+    // Nothing of the object's former content may survive beside the placed nodes.
+    for (unsigned g = 1; g < n; ++g) {
+        NodeMapping& m = offspring->mappings()[g];
+        std::fill(m.ids.begin() + M, m.ids.end(), 0u);
+    }
+
+    // Large subsets first, random order within a size; the lone group 0 is never used.
+    std::vector<unsigned>& masks = scratch.masks;
+    masks.assign(ctx.subsets.masks.begin(), ctx.subsets.masks.end());
+    for (unsigned size = 1; size < n; ++size) {
+        unsigned* block = masks.data() + ctx.subsets.blockEnds[size - 1];
+        const unsigned length = ctx.subsets.blockEnds[size] - ctx.subsets.blockEnds[size - 1];
+        for (unsigned d = 1; d < length; ++d)
+            std::swap(block[d], block[rand.randInt(d)]);
+    }
+    std::reverse(masks.begin(), masks.end());
+    std::vector<uint32_t>& occupied = scratch.occupied;
+    occupied.assign(M, 0u);
+
+    unsigned groups[32];
+    for (size_t mi = 0; mi + 1 < masks.size(); ++mi) {
+        const unsigned S = masks[mi];
+        unsigned groupCount = 0;
+        for (unsigned g = 1; g < n; ++g)
+            if ((S >> g) & 1)
+                groups[groupCount++] = g;
+        const unsigned length =
+            doOctopusCrossoverMultiPrepareDataVector(ctx, parents, count, S, occupied.data(), scratch.candidates.data());
+        unsigned remaining = M;
+        for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
+            const CrossoverCandidate& cand = scratch.candidates[ci];
+            const MatchingAgent* parent = parents[cand.parent];
+            const unsigned pos = cand.position;
+            bool fits = true, real = false;
+            for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
+                const unsigned g = groups[gi];
+                if (holdsNode(offspring->mappings()[g].ids[pos])) {
+                    fits = false;
+                } else if (parent->mappings()[g].ids[pos]) {
+                    fits = used(parent->mappings()[g].ids[pos], g) != stamp;
+                    real = true;
+                }
+            }
+            if (!fits || !real)
+                continue;
+            for (unsigned gi = 0; gi < groupCount; ++gi) {
+                const unsigned g = groups[gi];
+                offspring->setMappingOneEntryForGroup(parent, g, pos);
+                if (parent->mappings()[g].ids[pos]) {
+                    used(parent->mappings()[g].ids[pos], g) = stamp;
+                    occupied[pos] |= 1u << g;
+                }
+            }
+            --remaining;
+        }
+    }
+    doOctopusCrossoverMultiAssignLeftovers(ctx, offspring, M, used, stamp);
+    AgentEdits::recomputeNodeCounts(offspring);
+}
+
+void doPMXCrossover2Multi(const OperatorContext& ctx, MatchingAgent* offspring, const MatchingAgent* a,
+                          const MatchingAgent* b)
+{
+    const MatchingAgent* parents[2] = {a, b};
+    doOctopusCrossoverMulti(ctx, offspring, parents, 2);
 }

@@ -1,14 +1,29 @@
+#include "evolution/EvolutionDirected.h"
+
 #include <algorithm>
 #include <numeric>
 
-#include "evolution/Evolution.h"
+#include "evolution/AgentEdits.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-bool Evo::doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned a, unsigned b)
+void drawDirectedMutationSizes(MTRand& rand, unsigned T, unsigned& a, unsigned& b)
 {
-    Scratch& scratch = _scratch();
+    if (T <= 9) {
+        a = T;
+        b = 1 + rand.randInt(T);
+    } else {
+        const unsigned k = rand.randInt(T - 9);
+        a = k + 9;
+        b = 10 + rand.randInt(unsigned(k * 0.004));
+    }
+}
+
+bool doDirectedMutationMulti(const OperatorContext& ctx, MatchingAgent* agent, unsigned S, unsigned a, unsigned b)
+{
+    MTRand& rand = ctx.rand;
+    OperatorScratch& scratch = ctx.scratch;
     const unsigned T = agent->maxNodeCount();
     std::vector<unsigned>& partners = scratch.partners;
     partners.resize(size_t(T) + 1);
@@ -28,19 +43,19 @@ bool Evo::doDirectedMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S
 
     double newScore = 0.0;
     for (unsigned i = 0; i < k; ++i)
-        if (tuples[i].index <= T && directImproveTuplesMulti(S, agent, tuples[i], partners.data(), newScore))
+        if (tuples[i].index <= T && directImproveTuplesMulti(ctx, S, agent, tuples[i], partners.data(), newScore))
             return true;
     return false;
 }
 
-bool Evo::directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairInfo& tuple, unsigned* partners,
-                                    double& newScore)
+bool directImproveTuplesMulti(const OperatorContext& ctx, unsigned S, MatchingAgent* agent, const PairInfo& tuple,
+                              unsigned* partners, double& newScore)
 {
     const unsigned c = (agent->maxNodeCount() + 1) / 10;
     if (c == 0)
         return false;
-    SubsetPairs& sp = _scratch().subset;
-    collectSubsetPairs(S, sp);
+    SubsetPairs& sp = ctx.scratch.subset;
+    AgentEdits::collectSubsetPairs(ctx.data, S, sp);
     const unsigned p = tuple.index;
     const double scoreP = agent->tupleScores()[p];
     bool found = false;
@@ -51,9 +66,9 @@ bool Evo::directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairI
         if (q == p)
             continue;
         const double scoreQ = agent->tupleScores()[q];
-        swapTuples(agent, sp, p, q);
-        const double trial = sumPairScores(agent, sp, p) + sumPairScores(agent, sp, q);
-        swapTuples(agent, sp, p, q);
+        AgentEdits::swapTuples(agent, sp, p, q);
+        const double trial = AgentEdits::sumPairScores(agent, sp, p) + AgentEdits::sumPairScores(agent, sp, q);
+        AgentEdits::swapTuples(agent, sp, p, q);
         if (trial < scoreP + scoreQ) {
             found = true;
             partner = q;
@@ -62,8 +77,8 @@ bool Evo::directImproveTuplesMulti(unsigned S, MatchingAgent* agent, const PairI
     }
     if (!found)
         return false;
-    swapTuples(agent, sp, p, partner);
-    recomputeMaxNodeCount(agent);
+    AgentEdits::swapTuples(agent, sp, p, partner);
+    AgentEdits::recomputeMaxNodeCount(agent);
     newScore = partnerScore;
     return true;
 }

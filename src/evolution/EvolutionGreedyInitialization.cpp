@@ -1,59 +1,36 @@
+#include "evolution/EvolutionGreedyInitialization.h"
+
 #include <algorithm>
 #include <numeric>
 
-#include "evolution/Evolution.h"
+#include "evolution/AgentEdits.h"
+#include "evolution/OperatorID.h"
+#include "evolution/GreedyTables.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 #include "util/Console.h"
 
-void Evo::swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
+void initMappingRandom(const OperatorContext& ctx, MatchingAgent* agent, unsigned groups)
 {
-    NodeMapping& m = agent->mappings()[g];
-    if (j == r || (!m.ids[j] && !m.ids[r]))
-        return;
-    // Never lowered: the count must stay at or above every occupied position.
-    unsigned& count = agent->nodeCounts()[g];
-    count = std::max(count, std::max(j, r));
-    std::swap(m.ids[j], m.ids[r]);
-    MatchingPair* pair = agent->pairs()[g - 1].get();
-    pair->markPositionDirty(j);
-    pair->markPositionDirty(r);
-    std::vector<unsigned>& index = agent->index()[g];
-    if (m.ids[j])
-        index[m.ids[j] - 1] = j;
-    if (m.ids[r])
-        index[m.ids[r] - 1] = r;
-}
-
-void Evo::swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
-{
-    const NodeMapping& m = agent->mappings()[g];
-    if (j == r || (!m.ids[j] && !m.ids[r]))
-        return;
-    unsigned& count = agent->nodeCounts()[g];
-    count = std::max(count, std::max(j, r));
-    agent->swapEntries(g, j, r);
-}
-
-void Evo::initMappingRandom(MatchingAgent* agent, MTRand& rand, unsigned groups)
-{
+    MTRand& rand = ctx.rand;
     const unsigned T = agent->maxNodeCount();
-    const unsigned n = _data.groupCount();
+    const unsigned n = ctx.data.groupCount();
     if (T > 0) {
         for (unsigned g = 1; g < n; ++g) {
             if (!((groups >> (g & 31)) & 1))
                 continue;
             for (unsigned j = 0; j < T; ++j)
-                swapPositions(agent, g, j, rand.randInt(T));
+                AgentEdits::swapPositions(agent, g, j, rand.randInt(T));
         }
     }
-    recomputeMaxNodeCount(agent);
+    AgentEdits::recomputeMaxNodeCount(agent);
 }
 
-void Evo::initMappingGreedyMulti(MatchingAgent* agent, MTRand& rand)
+void initMappingGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent)
 {
-    const unsigned n = _data.groupCount();
+    MTRand& rand = ctx.rand;
+    const unsigned n = ctx.data.groupCount();
     unsigned order[32];
     for (unsigned i = 0; i < n; ++i)
         order[i] = i;
@@ -61,39 +38,39 @@ void Evo::initMappingGreedyMulti(MatchingAgent* agent, MTRand& rand)
         std::swap(order[1 + d], order[1 + rand.randInt(d)]);
     for (unsigned index = 1; index < n; ++index) {
         Console::Info("Agent :%u, current_group_index: %u\n", unsigned(agent->id), index);
-        initMappingGreedyMultiGroup(agent, rand, order, index);
+        initMappingGreedyMultiGroup(ctx, agent, order, index);
     }
-    recomputeNodeCounts(agent);
+    AgentEdits::recomputeNodeCounts(agent);
     agent->lastOperator = OP_GRDINIT;
     agent->previousOperator = 0;
-    markChanged(agent, allGroups());
+    AgentEdits::markChanged(ctx.data, agent, AgentEdits::allGroups(ctx.data));
 }
 
-void Evo::initMappingGreedyMultiGroup(MatchingAgent* agent, MTRand& rand, unsigned* order, unsigned index)
+void initMappingGreedyMultiGroup(const OperatorContext& ctx, MatchingAgent* agent, unsigned* order, unsigned index)
 {
     const unsigned c = order[index];
-    FastMatrix<double>& combined = _scratch().combined;
-    combined.resize(_data.maxNodeCount(), _data.nodeCount(c), 0.0);
-    greedyAccumulateScoresMatrix(agent, order, index, combined);
-    greedyAssignMappingGroup(agent, rand, c, combined);
+    FastMatrix<double>& combined = ctx.scratch.combined;
+    combined.resize(ctx.data.maxNodeCount(), ctx.data.nodeCount(c), 0.0);
+    greedyAccumulateScoresMatrix(ctx, agent, order, index, combined);
+    greedyAssignMappingGroup(ctx, agent, c, combined);
 }
 
-void Evo::greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigned* order, unsigned index,
-                                        FastMatrix<double>& combined) const
+void greedyAccumulateScoresMatrix(const OperatorContext& ctx, const MatchingAgent* agent, const unsigned* order,
+                                  unsigned index, FastMatrix<double>& combined)
 {
     const unsigned c = order[index];
-    const unsigned n = _data.nodeCount(c);
-    const double w = _settings->greedyEpsilon;
-    const double degree = double(_data.maxDegree());
-    const std::vector<double>& weightsC = _greedy.weights[c];
+    const unsigned n = ctx.data.nodeCount(c);
+    const double w = ctx.settings.greedyEpsilon;
+    const double degree = double(ctx.data.maxDegree());
+    const std::vector<double>& weightsC = ctx.greedy.weights[c];
     for (unsigned i = 0; i < index; ++i) {
         const unsigned v = order[i];
-        const unsigned nv = _data.nodeCount(v);
+        const unsigned nv = ctx.data.nodeCount(v);
         const FastMatrix<double>* topo =
-            v < c ? &_greedy.topoForward[_data.pairIdx(v, c)] : &_greedy.topoBackward[_data.pairIdx(c, v)];
+            v < c ? &ctx.greedy.topoForward[ctx.data.pairIdx(v, c)] : &ctx.greedy.topoBackward[ctx.data.pairIdx(c, v)];
         if (topo && (topo->width <= nv || topo->height <= n))
             topo = nullptr;
-        const std::vector<double>& weightsV = _greedy.weights[v];
+        const std::vector<double>& weightsV = ctx.greedy.weights[v];
         const bool interaction = degree > 0.0 && weightsV.size() > nv && weightsC.size() > n;
         // The interaction term is the reset interaction matrix of the placed group:
         // min(weight of its node, weight of the current node) / largest degree.
@@ -111,10 +88,11 @@ void Evo::greedyAccumulateScoresMatrix(const MatchingAgent* agent, const unsigne
     }
 }
 
-void Evo::greedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned group,
-                                    FastMatrix<double>& combined)
+void greedyAssignMappingGroup(const OperatorContext& ctx, MatchingAgent* agent, unsigned group,
+                              FastMatrix<double>& combined)
 {
-    Scratch& scratch = _scratch();
+    MTRand& rand = ctx.rand;
+    OperatorScratch& scratch = ctx.scratch;
     std::vector<unsigned>& columns = scratch.columns;
     std::vector<unsigned>& rows = scratch.rows;
     columns.resize(combined.width);
@@ -132,8 +110,8 @@ void Evo::greedyAssignMappingGroup(MatchingAgent* agent, MTRand& rand, unsigned 
     }
 }
 
-uint64_t Evo::greedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns, unsigned* rows,
-                                            const FastMatrix<double>& combined)
+uint64_t greedyAssignNextBestNodeFast(MTRand& rand, unsigned step, unsigned* columns, unsigned* rows,
+                                      const FastMatrix<double>& combined)
 {
     struct Cell {
         double value;

@@ -1,7 +1,9 @@
+#include "evolution/EvolutionGreedyMutation.h"
+
 #include <algorithm>
 #include <numeric>
 
-#include "evolution/Evolution.h"
+#include "evolution/AgentEdits.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
@@ -33,9 +35,10 @@ bool SJTPermutation::next(unsigned& x, unsigned& y)
     return true;
 }
 
-void Evo::mutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
+void mutationGreedyDetermineSubset(const OperatorContext& ctx, unsigned* out, unsigned k)
 {
-    const unsigned L = _data.maxNodeCount();
+    MTRand& rand = ctx.rand;
+    const unsigned L = ctx.data.maxNodeCount();
     for (unsigned i = 0; i < k; ++i) {
         unsigned pos;
         do
@@ -45,18 +48,19 @@ void Evo::mutationGreedyDetermineSubset(MTRand& rand, unsigned* out, unsigned k)
     }
 }
 
-bool Evo::doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
+bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, unsigned S)
 {
-    const unsigned L = _data.maxNodeCount();
+    MTRand& rand = ctx.rand;
+    const unsigned L = ctx.data.maxNodeCount();
     // Fewer than four positions leave nothing to rearrange.
     if (L < 4)
         return false;
     const unsigned k = 4 + (L >= 7 ? rand.randInt(3) : rand.randInt(L - 4));
     unsigned positions[SJTPermutation::MAX];
-    mutationGreedyDetermineSubset(rand, positions, k);
+    mutationGreedyDetermineSubset(ctx, positions, k);
 
-    SubsetPairs& sp = _scratch().subset;
-    collectSubsetPairs(S, sp);
+    SubsetPairs& sp = ctx.scratch.subset;
+    AgentEdits::collectSubsetPairs(ctx.data, S, sp);
     // Summed afresh after every exchange: moving two tuples can also change the scores of
     // other positions of the arrangement (those holding neighbours of the moved nodes), which
     // a running difference over the two exchanged positions would miss. Unchanged positions
@@ -64,7 +68,7 @@ bool Evo::doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
     auto arrangementScore = [&] {
         double sum = 0.0;
         for (unsigned i = 0; i < k; ++i)
-            sum += sumPairScores(agent, sp, positions[i]);
+            sum += AgentEdits::sumPairScores(agent, sp, positions[i]);
         return sum;
     };
     double best = arrangementScore();
@@ -76,7 +80,7 @@ bool Evo::doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
     SJTPermutation sjt(k);
     unsigned x, y;
     while (sjt.next(x, y)) {
-        swapTuples(agent, sp, positions[x], positions[y]);
+        AgentEdits::swapTuples(agent, sp, positions[x], positions[y]);
         std::swap(current[x], current[y]);
         const double total = arrangementScore();
         if (total < best) {
@@ -84,14 +88,14 @@ bool Evo::doMutationGreedyMulti(MatchingAgent* agent, MTRand& rand, unsigned S)
             std::copy(current, current + k, arrangement);
             found = true;
         }
-        recomputeMaxNodeCount(agent);
+        AgentEdits::recomputeMaxNodeCount(agent);
     }
     // The enumeration ends one exchange of the first two positions away from the start.
-    swapTuples(agent, sp, positions[0], positions[1]);
+    AgentEdits::swapTuples(agent, sp, positions[0], positions[1]);
     if (!found)
         return false;
 
     agent->reorderEntries(sp.groups, positions, arrangement, k);
-    recomputeNodeCounts(agent);
+    AgentEdits::recomputeNodeCounts(agent);
     return true;
 }

@@ -1,17 +1,44 @@
+#include "evolution/EvolutionPMX.h"
+
 #include <algorithm>
 
-#include "evolution/Evolution.h"
+#include "evolution/AgentEdits.h"
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
-void Evo::doPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, double x, double y)
+namespace {
+
+// Shuffles the positions first .. last and exchanges them pairwise in every group of S;
+// leaves every cache exact.
+void doPMXMutationMultiSwapRandomly(const OperatorContext& ctx, MatchingAgent* agent, unsigned S, unsigned* first,
+                                    unsigned* last)
 {
-    std::vector<unsigned>& swaps = _scratch().positions;
+    MTRand& rand = ctx.rand;
+    const unsigned length = unsigned(last - first);
+    for (unsigned d = 1; d < length; ++d)
+        std::swap(first[d], first[rand.randInt(d)]);
+    const unsigned n = ctx.data.groupCount();
+    const unsigned swapped = length & ~1u;
+    for (unsigned g = 1; g < n; ++g) {
+        if (!((S >> g) & 1))
+            continue;
+        for (unsigned i = 0; i < swapped; i += 2)
+            AgentEdits::swapPositionsExact(agent, g, first[i], first[i + 1]);
+    }
+    AgentEdits::recomputeMaxNodeCount(agent);
+}
+
+} // namespace
+
+void doPMXMutationMulti(const OperatorContext& ctx, MatchingAgent* agent, unsigned S, double x, double y)
+{
+    MTRand& rand = ctx.rand;
+    std::vector<unsigned>& swaps = ctx.scratch.positions;
     swaps.clear();
     // Only the tuple scores of positions 0 .. maxNodeCount() are refreshed by the caller;
     // the entries above are left over from earlier computations and are not read.
-    const unsigned L = _data.maxNodeCount();
+    const unsigned L = ctx.data.maxNodeCount();
     const unsigned n = L == 0 ? 0 : std::min(agent->maxNodeCount(), L - 1) + 1;
     if (n > 0) {
         const double* scores = agent->tupleScores().data();
@@ -35,22 +62,5 @@ void Evo::doPMXMutationMulti(MatchingAgent* agent, MTRand& rand, unsigned S, dou
             }
         }
     }
-    doPMXMutationMultiSwapRandomly(agent, rand, S, swaps.data(), swaps.data() + swaps.size());
-}
-
-void Evo::doPMXMutationMultiSwapRandomly(MatchingAgent* agent, MTRand& rand, unsigned S, unsigned* first,
-                                          unsigned* last)
-{
-    const unsigned length = unsigned(last - first);
-    for (unsigned d = 1; d < length; ++d)
-        std::swap(first[d], first[rand.randInt(d)]);
-    const unsigned n = _data.groupCount();
-    const unsigned swapped = length & ~1u;
-    for (unsigned g = 1; g < n; ++g) {
-        if (!((S >> g) & 1))
-            continue;
-        for (unsigned i = 0; i < swapped; i += 2)
-            swapPositionsExact(agent, g, first[i], first[i + 1]);
-    }
-    recomputeMaxNodeCount(agent);
+    doPMXMutationMultiSwapRandomly(ctx, agent, S, swaps.data(), swaps.data() + swaps.size());
 }

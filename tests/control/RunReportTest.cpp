@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "control/RunReport.h"
 #include "evolution/Evolution.h"
 #include "support/Console.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -80,6 +84,78 @@ TEST(RunReport, TimeLeftOfTheFirstLimit)
         s.maxIterations = c.maxIterations;
         EXPECT_DOUBLE_EQ(RunReport::TimeLeft(s, c.rounds, c.elapsed), c.left)
             << c.maxSeconds << " s, " << c.maxIterations << " rounds, " << c.rounds << " done";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The per-operator lines of the last operator block of a run's output: name -> tried, made, best.
+struct OperatorLine {
+    unsigned tried, made, best;
+};
+
+std::map<std::string, OperatorLine> lastOperatorBlock(const std::string& out, unsigned& improved, unsigned& rounds)
+{
+    std::map<std::string, OperatorLine> lines;
+    const size_t start = out.rfind("operators (tried, made, new best agents; ");
+    if (start == std::string::npos)
+        return lines;
+    std::istringstream in(out.substr(start));
+    std::string line;
+    std::getline(in, line);
+    sscanf(line.c_str(), "operators (tried, made, new best agents; %u of %u rounds", &improved, &rounds);
+    while (std::getline(in, line) && !line.empty()) {
+        char name[32];
+        OperatorLine l{};
+        if (sscanf(line.c_str(), "%31[^:]:\t%u\t%u\t%u", name, &l.tried, &l.made, &l.best) == 4)
+            lines[name] = l;
+    }
+    return lines;
+}
+
+// Every offspring is counted once by the operator that made it, and every round with a new best
+// agent once by the operator that made that agent; without the key nothing of it is printed.
+TEST(RunReport, OperatorResultsThroughTheBinary)
+{
+    const std::string fixtures = std::string(KORVEL_TEST_DATA_DIR) + "/e2e/fixtures/";
+    const std::vector<std::string> base = {"--grnum", "3", "--groups", "a", "b", "c", "--edgelist", "a",
+                                           fixtures + "net_a.el", "--edgelist", "b", fixtures + "net_b.el",
+                                           "--edgelist", "c", fixtures + "net_c.el", "--pop", "20", "--maxiter",
+                                           "12", "--seed", "5", "--no-save", "--threads", "2"};
+    korvel_test::ScratchDir dir;
+    const korvel_test::RunResult plain = korvel_test::run(base, dir.path());
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_EQ(plain.out.find("operators (tried"), std::string::npos);
+
+    for (const bool moves : {false, true}) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"-c", "operatorReport=1", "-c", "evo_greedyInitPerRound=0.1"});
+        if (moves)
+            args.insert(args.end(), {"--seeded", "--localsearch", "--transplant"});
+        const korvel_test::RunResult r = korvel_test::run(args, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        // Printed with every statistics block: at round 10 and at the end.
+        EXPECT_EQ(korvel_test::countOf(r.out, "operators (tried"), 2u);
+        EXPECT_NE(r.out.find("Round 12, operators (tried"), std::string::npos);
+        unsigned improved = 0, rounds = 0;
+        const std::map<std::string, OperatorLine> lines = lastOperatorBlock(r.out, improved, rounds);
+        ASSERT_EQ(lines.size(), 14u) << r.out;
+        unsigned made = 0, best = 0;
+        for (const auto& [name, l] : lines) {
+            EXPECT_LE(l.made, l.tried) << name;
+            made += l.made;
+            best += l.best;
+        }
+        EXPECT_EQ(made, 20u * 12u);
+        EXPECT_EQ(rounds, 12u);
+        EXPECT_EQ(best, improved);
+        EXPECT_GE(improved, 1u);  // the first round always finds a best agent
+        EXPECT_EQ(lines.at("GRDINIT").made, 2u * 12u);
+        EXPECT_EQ(lines.at("LOCALSRCH").made > 0, moves);
+        EXPECT_EQ(lines.at("TRANSPLANT").made > 0, moves);
+        EXPECT_EQ(r.out.find("TRANSPLANT:\t") < r.out.find("Round 10, operators"), moves);  // its SUMMARY line
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionGreedyInitialization.h"
 #include "support/AgentProbe.h"
 #include "threads/MTRand.h"
 #include "threads/Threading.h"
@@ -34,8 +36,8 @@ TEST(AlgoBase, CalcScoresRescoresOnlyStaleAgentsAndRehashesEditedMappings)
         settled->mappings()[1].hashValid = false;
         MatchingAgent* edited = mgr.agents()[1];
         MTRand rand(9);
-        evo.initMappingRandom(edited, rand, evo.allGroups());
-        evo.markChanged(edited, evo.allGroups());
+        initMappingRandom(evo.context(rand), edited, AgentEdits::allGroups(evo._data));
+        AgentEdits::markChanged(evo._data, edited, AgentEdits::allGroups(evo._data));
         evo.calcScores();
         EXPECT_EQ(AgentProbe::globalScore(*settled), 42.0);
         EXPECT_FALSE(settled->mappings()[1].hashValid);

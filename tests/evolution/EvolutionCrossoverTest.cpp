@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionCrossover.h"
+#include "evolution/EvolutionGreedyInitialization.h"
 #include "threads/MTRand.h"
 
 using namespace korvel_test;
@@ -17,13 +20,13 @@ TEST(OctopusCrossover, IdenticalParentsGiveTheParent)
         for (unsigned seed = 1; seed <= 10; ++seed) {
             std::unique_ptr<MatchingAgent> parent = newAgent(*w);
             MTRand rand(seed);
-            evo.initMappingRandom(parent.get(), rand, w->allGroups());
-            evo.markChanged(parent.get(), w->allGroups());
+            initMappingRandom(evo.context(rand), parent.get(), w->allGroups());
+            AgentEdits::markChanged(evo._data, parent.get(), w->allGroups());
             evo.useParent(parent.get());
             std::unique_ptr<MatchingAgent> child = newAgent(*w);
             const MatchingAgent* parents[] = {parent.get(), parent.get(), parent.get()};
-            evo.doOctopusCrossoverMulti(child.get(), rand, parents, 2 + seed % 2);
-            evo.markChanged(child.get(), w->allGroups());
+            doOctopusCrossoverMulti(evo.context(rand), child.get(), parents, 2 + seed % 2);
+            AgentEdits::markChanged(evo._data, child.get(), w->allGroups());
             ASSERT_TRUE(consistent(*w, *child));
             for (unsigned g = 1; g < w->groups(); ++g)
                 EXPECT_EQ(child->index()[g], parent->index()[g]) << w->groups() << " groups, group " << g;

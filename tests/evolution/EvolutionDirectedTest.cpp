@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionDirected.h"
+#include "evolution/EvolutionGreedyInitialization.h"
 #include "threads/MTRand.h"
 
 using namespace korvel_test;
@@ -17,7 +20,7 @@ TEST(DirectedMutation, FailsWithoutChangeBelowNinePositions)
         agent->SetSpecificSubTuplesIDScores(w->allGroups());
         ASSERT_LT(agent->maxNodeCount(), 9u);
         MTRand rand(seed);
-        EXPECT_FALSE(evo.doDirectedMutationMulti(agent.get(), rand, w->allGroups(), 8, 1 + seed % 8));
+        EXPECT_FALSE(doDirectedMutationMulti(evo.context(rand), agent.get(), w->allGroups(), 8, 1 + seed % 8));
         EXPECT_EQ(changedGroups(*agent, *start), 0u);
     }
 }
@@ -35,8 +38,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         SCOPED_TRACE(seed);
         std::unique_ptr<MatchingAgent> parent = newAgent(*w);
         MTRand rand(seed);
-        evo.initMappingRandom(parent.get(), rand, w->allGroups());
-        evo.markChanged(parent.get(), w->allGroups());
+        initMappingRandom(evo.context(rand), parent.get(), w->allGroups());
+        AgentEdits::markChanged(evo._data, parent.get(), w->allGroups());
         scoreFully(*parent);
         const unsigned S = seed % 2 ? w->allGroups() : 0x5;
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
@@ -55,8 +58,8 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
         const PairInfo tuple{agent->tupleScores()[p], p};
         const double before = agent->tupleScores()[p] + agent->tupleScores()[q];
         double after = 0.0;
-        const bool improved = evo.directImproveTuplesMulti(S, agent.get(), tuple, partners.data(), after);
-        evo.markChanged(agent.get(), S, true);
+        const bool improved = directImproveTuplesMulti(evo.context(rand), S, agent.get(), tuple, partners.data(), after);
+        AgentEdits::markChanged(evo._data, agent.get(), S, true);
         ASSERT_TRUE(consistent(*w, *agent));
         ASSERT_TRUE(cachesFresh(*w, *agent));
         if (!improved) {

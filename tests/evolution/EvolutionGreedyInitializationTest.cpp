@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionGreedyInitialization.h"
 #include "support/AgentProbe.h"
 #include "threads/MTRand.h"
 
@@ -31,7 +33,7 @@ TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)
         for (unsigned p = 0; p < w->length(); ++p)
             pair->getPairScore(p);
         AgentProbe::gedInfoDirty(*pair) = false;
-        Evo::swapPositions(agent.get(), 1, c.j, c.r);
+        AgentEdits::swapPositions(agent.get(), 1, c.j, c.r);
         const NodeMapping& m = agent->mappings()[1];
         EXPECT_EQ(m.ids[c.j], before.ids[c.r]);
         EXPECT_EQ(m.ids[c.r], before.ids[c.j]);
@@ -53,8 +55,8 @@ TEST(RandomInitialisation, ShufflesOnlyTheChosenGroups)
     for (unsigned groups : {0x1u, 0x3u, 0x5u, 0x7u}) {
         std::unique_ptr<MatchingAgent> agent = newAgent(*w);
         MTRand rand(groups);
-        evo.initMappingRandom(agent.get(), rand, groups);
-        evo.markChanged(agent.get(), groups);
+        initMappingRandom(evo.context(rand), agent.get(), groups);
+        AgentEdits::markChanged(evo._data, agent.get(), groups);
         EXPECT_EQ(changedGroups(*agent, *start), groups & ~1u) << groups;
         EXPECT_TRUE(consistent(*w, *agent));
     }
@@ -70,11 +72,11 @@ TEST(GreedyInitialisation, ScoresOfPlacedNodesGoToTheirPositions)
     Evo evo(d, nullptr);
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
     MTRand rand(4);
-    evo.initMappingRandom(agent.get(), rand, 0x2);
+    initMappingRandom(evo.context(rand), agent.get(), 0x2);
     const unsigned order[] = {0, 1, 2};
     FastMatrix<double> combined;
     combined.resize(w->length(), d.nodeCount(2), 0.0);
-    evo.greedyAccumulateScoresMatrix(agent.get(), order, 2, combined);
+    greedyAccumulateScoresMatrix(evo.context(rand), agent.get(), order, 2, combined);
 
     const double eps = w->settings.greedyEpsilon;
     for (unsigned x = 0; x < w->length(); ++x) {
@@ -113,7 +115,7 @@ TEST(GreedyInitialisation, NextBestCellWithEqualValuesKeepsTheFirstTenEntered)
     for (unsigned seed = 1; seed <= 40; ++seed) {
         unsigned columns[] = {0, 1, 2, 3}, rows[] = {0, 1, 2};
         MTRand rand(seed);
-        const uint64_t cell = Evo::greedyAssignNextBestNodeFast(rand, 0, columns, rows, combined);
+        const uint64_t cell = greedyAssignNextBestNodeFast(rand, 0, columns, rows, combined);
         // The list is the starting cell, then the cells in scan order, the starting one again first.
         const unsigned pick = replayPick(seed, 10);
         const unsigned scanned = pick == 0 ? 0 : pick - 1;
@@ -140,7 +142,7 @@ TEST(GreedyInitialisation, NextBestCellRanksTheLargestValueFirst)
         ++taken;
         unsigned columns[] = {4, 2, 0, 1, 3}, rows[] = {1, 3, 0, 2};
         MTRand rand(seed);
-        const uint64_t cell = Evo::greedyAssignNextBestNodeFast(rand, 0, columns, rows, combined);
+        const uint64_t cell = greedyAssignNextBestNodeFast(rand, 0, columns, rows, combined);
         EXPECT_EQ(cell, (uint64_t(2) << 32) | 3u);
     }
     EXPECT_GT(taken, 5u);

@@ -3,7 +3,9 @@
 #include <set>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionGreedyMutation.h"
 #include "threads/MTRand.h"
 
 using namespace korvel_test;
@@ -95,12 +97,12 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
-        evo.mutationGreedyDetermineSubset(replay, positions, k);
+        mutationGreedyDetermineSubset(evo.context(replay), positions, k);
         const double before = freshSum(*w, *child, S, positions, k);
         child->copyFromAgent(*parent);
-        if (evo.doMutationGreedyMulti(child.get(), rand, S)) {
+        if (doMutationGreedyMulti(evo.context(rand), child.get(), S)) {
             ++successes;
-            evo.markChanged(child.get(), S, true);
+            AgentEdits::markChanged(evo._data, child.get(), S, true);
             EXPECT_TRUE(cachesFresh(*w, *child));
             EXPECT_TRUE(consistent(*w, *child));
             EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
@@ -123,6 +125,6 @@ TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
     std::unique_ptr<MatchingAgent> agent = newAgent(*w);
     std::unique_ptr<MatchingAgent> start = newAgent(*w);
     MTRand rand(1);
-    EXPECT_FALSE(evo.doMutationGreedyMulti(agent.get(), rand, w->allGroups()));
+    EXPECT_FALSE(doMutationGreedyMulti(evo.context(rand), agent.get(), w->allGroups()));
     EXPECT_EQ(changedGroups(*agent, *start), 0u);
 }

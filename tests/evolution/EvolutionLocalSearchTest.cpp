@@ -5,7 +5,9 @@
 #include <random>
 #include <string>
 
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionLocalSearch.h"
 #include "evolution/EvolutionTestSupport.h"
 #include "model/AgentMgr.h"
 #include "support/ScoringFixture.h"
@@ -70,8 +72,8 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             MatchingAgent* parent = mgr.agents()[0];
             const double before = parent->getGlobalScore();
             MatchingAgent* child = mgr.newAgent();
-            const unsigned changed = evo.doLocalSearch(child, rand, parent, 400);
-            evo.markChanged(child, changed, true);
+            const unsigned changed = doLocalSearch(evo.context(rand), child, evo.useParent(parent), 400);
+            AgentEdits::markChanged(evo._data, child, changed, true);
             const std::string where = "run " + std::to_string(run) + " generation " + std::to_string(generation);
             expectCachesFresh(fx, *child, where);
             EXPECT_LE(child->getGlobalScore(), before + 1e-12) << where;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionPMX.h"
 #include "support/AgentProbe.h"
 #include "threads/MTRand.h"
 
@@ -49,8 +51,8 @@ TEST(PMXMutation, SwapSetFollowsThresholdAndSubset)
         std::fill(AgentProbe::tupleScores(*agent).begin(), AgentProbe::tupleScores(*agent).end(), 1.0);
         std::copy(c.scores.begin(), c.scores.end(), AgentProbe::tupleScores(*agent).begin());
         MTRand rand(5);
-        evo.doPMXMutationMulti(agent.get(), rand, c.S, c.x, c.y);
-        evo.markChanged(agent.get(), c.S, true);
+        doPMXMutationMulti(evo.context(rand), agent.get(), c.S, c.x, c.y);
+        AgentEdits::markChanged(evo._data, agent.get(), c.S, true);
         EXPECT_TRUE(consistent(*w, *agent));
         EXPECT_TRUE(cachesFresh(*w, *agent));
         for (unsigned g = 1; g < w->groups(); ++g) {
@@ -70,8 +72,8 @@ TEST(PMXMutation, BelowOneTimesTheMeanEveryPositionIsCollected)
     scoreFully(*agent);
     std::fill(AgentProbe::tupleScores(*agent).begin(), AgentProbe::tupleScores(*agent).end(), 0.5);
     MTRand rand(8);
-    evo.doPMXMutationMulti(agent.get(), rand, 0x5, 0.9, 0.0);
-    evo.markChanged(agent.get(), 0x5, true);
+    doPMXMutationMulti(evo.context(rand), agent.get(), 0x5, 0.9, 0.0);
+    AgentEdits::markChanged(evo._data, agent.get(), 0x5, true);
     EXPECT_TRUE(consistent(*w, *agent));
     EXPECT_TRUE(cachesFresh(*w, *agent));
     // 20 positions in 10 random pairs: group 2 (16 nodes) loses almost every position.

@@ -6,7 +6,13 @@
 #include <functional>
 
 #include "EvolutionTestSupport.h"
+#include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionCrossover.h"
+#include "evolution/EvolutionDirected.h"
+#include "evolution/EvolutionGreedyInitialization.h"
+#include "evolution/EvolutionGreedyMutation.h"
+#include "evolution/EvolutionPMX.h"
 #include "threads/MTRand.h"
 
 using namespace korvel_test;
@@ -49,7 +55,7 @@ Outcome copyParent(Population& pop, MatchingAgent* child, MTRand& rand, bool tup
 Outcome pmx(Population& pop, MatchingAgent* child, MTRand& rand, double x, double y)
 {
     const Outcome o = copyParent(pop, child, rand, true);
-    pop.evo.doPMXMutationMulti(child, rand, o.allowed, x, y);
+    doPMXMutationMulti(pop.evo.context(rand), child, o.allowed, x, y);
     return o;
 }
 
@@ -70,7 +76,7 @@ const Case cases[] = {
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          child->setSubMappingsScores();
          const unsigned S = child->GetNextSubMappingsIdToSwapIn(rand);
-         pop.evo.initMappingRandom(child, rand, S);
+         initMappingRandom(pop.evo.context(rand), child, S);
          return Outcome{S, nullptr};
      },
      WHOLE},
@@ -85,14 +91,14 @@ const Case cases[] = {
     {"DIRECTMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, true);
-         pop.evo.doDirectedMutationMulti(child, rand, o.allowed, 12, 6);
+         doDirectedMutationMulti(pop.evo.context(rand), child, o.allowed, 12, 6);
          return o;
      },
      EXACT},
     {"GRDMUT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          const Outcome o = copyParent(pop, child, rand, false);
-         pop.evo.doMutationGreedyMulti(child, rand, o.allowed);
+         doMutationGreedyMulti(pop.evo.context(rand), child, o.allowed);
          return o;
      },
      EXACT},
@@ -100,8 +106,8 @@ const Case cases[] = {
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          MatchingAgent* a = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
          MatchingAgent* b = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
-         pop.evo.doPMXCrossover2Multi(child, rand, a, b);
-         return Outcome{pop.evo.allGroups(), nullptr};
+         doPMXCrossover2Multi(pop.evo.context(rand), child, a, b);
+         return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
      },
      WHOLE},
     {"CROSSMU",
@@ -111,20 +117,20 @@ const Case cases[] = {
          const MatchingAgent* parents[8];
          for (unsigned i = 0; i < count; ++i)
              parents[i] = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
-         pop.evo.doOctopusCrossoverMulti(child, rand, parents, count);
-         return Outcome{pop.evo.allGroups(), nullptr};
+         doOctopusCrossoverMulti(pop.evo.context(rand), child, parents, count);
+         return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
      },
      WHOLE},
     {"GRDINIT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         pop.evo.initMappingGreedyMulti(child, rand);
-         return Outcome{pop.evo.allGroups(), nullptr};
+         initMappingGreedyMulti(pop.evo.context(rand), child);
+         return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
      },
      ITSELF},
     {"choice",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {
          pop.evo.initOffspringAgent(child, rand);
-         return Outcome{pop.evo.allGroups(), nullptr};
+         return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
      },
      ITSELF},
 };
@@ -155,7 +161,7 @@ TEST(OperatorInvariants, EveryOperatorKeepsTheAlignmentWholeAndItsCachesFresh)
                     o = c.run(pop, child, rand);
                 }
                 if (c.marking != ITSELF)
-                    pop.evo.markChanged(child, o.allowed, c.marking == EXACT);
+                    AgentEdits::markChanged(pop.evo._data, child, o.allowed, c.marking == EXACT);
                 ASSERT_TRUE(consistent(*w, *child));
                 EXPECT_EQ(changedGroups(*child, o.base ? *o.base : *before) & ~o.allowed, 0u);
                 ASSERT_TRUE(cachesFresh(*w, *child));

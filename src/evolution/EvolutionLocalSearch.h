@@ -1,0 +1,14 @@
+#pragma once
+#include "evolution/OperatorContext.h"
+
+class MatchingAgent;
+
+// Copies the parent (its caches current) and applies `moves` node moves, each in one group and
+// kept when it lowers the global score; returns the mask of the groups changed. The caches
+// stay exact. Needs the context's move evaluator and node candidates.
+unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves);
+// The moves of doLocalSearch on the agent itself, whose caches must be exact.
+unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsigned moves);
+// A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
+// where a similar node stands, or anywhere.
+unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p);

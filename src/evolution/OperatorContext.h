@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "model/MatchingAgent.h"
+#include "util/FastMatrix.h"
+
+class DataHolder;
+class GreedyTables;
+class MoveEvaluator;
+class MTRand;
+class NodeCandidates;
+class SubsetTables;
+class UserSettings;
+
+// The pairs inside a group subset, in pair-index order.
+struct SubsetPairs {
+    std::vector<unsigned> all;    // every pair (g, h) of S, group 0 included
+    std::vector<unsigned> groups; // the groups g >= 1 of S
+};
+
+// A tuple a crossover parent offers for a group subset.
+struct CrossoverCandidate {
+    double score;
+    uint32_t position;
+    uint8_t parent;
+};
+
+// Per-call scratch of the operators, one per thread (so per worker), grown on demand and
+// kept: operators allocate nothing once a thread has seen the largest call.
+struct OperatorScratch {
+    std::vector<CrossoverCandidate> candidates;
+    FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
+    uint32_t stamp = 0;
+    std::vector<unsigned> masks;
+    std::vector<uint32_t> occupied; // by position: groups the crossover placed a node of
+    std::vector<unsigned> list;
+    std::vector<unsigned> positions;
+    std::vector<unsigned> partners;
+    std::vector<PairInfo> tuples;
+    std::vector<unsigned> columns, rows;
+    FastMatrix<double> combined;
+    SubsetPairs subset;
+    // Exchanges made in one group, in order, so that they can be undone.
+    struct Swap {
+        unsigned group, p, q;
+    };
+    std::vector<Swap> swaps;
+
+    static OperatorScratch& forThisThread();
+};
+
+// Everything an operator reads besides the agents it is given: the prepared data, the
+// settings, the tables built from them (null where no setting asked for them), the calling
+// thread's scratch and the generator that the operator draws from.
+struct OperatorContext {
+    const DataHolder& data;
+    const UserSettings& settings;
+    const SubsetTables& subsets;
+    const GreedyTables& greedy;
+    const NodeCandidates* candidates;
+    const MoveEvaluator* moveEvaluator;
+    OperatorScratch& scratch;
+    MTRand& rand;
+};

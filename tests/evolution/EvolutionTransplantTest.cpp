@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "evolution/AgentEdits.h"
+#include "evolution/Evolution.h"
+#include "evolution/EvolutionLocalSearch.h"
+#include "evolution/EvolutionTestSupport.h"
+#include "evolution/EvolutionTransplant.h"
+#include "model/AgentMgr.h"
+#include "support/ScoringFixture.h"
+#include "threads/MTRand.h"
+
+namespace {
+
+bool sameMappings(const MatchingAgent& x, const MatchingAgent& y)
+{
+    for (size_t g = 0; g < x.mappings().size(); ++g)
+        if (x.mappings()[g].ids != y.mappings()[g].ids)
+            return false;
+    return true;
+}
+
+// Transplants between local search offspring of two agents: every cache stays exact, the
+// offspring is never worse than its first parent and group 0 never moves. From a further local
+// search of the first parent many offspring take an improving region; from the first parent
+// itself, or a copy of it, nothing moves.
+TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShare)
+{
+    std::mt19937 rng(7);
+    unsigned improved = 0, runs = 0;
+    for (unsigned run = 0; run < 12; ++run) {
+        const bool directed = run % 2 == 1;
+        const unsigned groups = 2 + run % 4;
+        ScoringFixture fx(randomNetworks(rng, groups, 14, directed), !directed);
+        ASSERT_TRUE(fx.prepared);
+        if (run % 3 == 0)
+            fx.randomizeTables(rng);
+        if (run % 3 == 1) {
+            fx.settings.weightSeqSim = 0.5;
+            fx.settings.pairWeightSeqSim = 1.0;
+        }
+        fx.settings.transplantShare = 1.0;
+        fx.settings.maxAgents = 4;
+        fx.settings.randomSeed = run + 1;
+        Evo evo(fx.data, nullptr);
+        AgentMgr mgr(fx.data);
+        evo.Link(mgr);
+        {
+            korvel_test::QuietStdout quiet;
+            evo.Init();
+        }
+        evo.calcScores();
+        mgr.Sort();
+        evo.beginOffspringRound();
+        MTRand rand(run + 1);
+        const OperatorContext ctx = evo.context(rand);
+        // Both parents improved by local search, each in regions of its own.
+        MatchingAgent* parents[2];
+        for (unsigned i = 0; i < 2; ++i) {
+            parents[i] = mgr.newAgent();
+            const unsigned moved = doLocalSearch(ctx, parents[i], evo.useParent(mgr.agents()[i]), 300);
+            AgentEdits::markChanged(evo._data, parents[i], moved, true);
+            evo.prepareParentScores(parents[i]);
+        }
+        MatchingAgent* first = parents[0];
+        MatchingAgent* second = parents[1];
+        const std::string where = "run " + std::to_string(run);
+
+        MatchingAgent* child = mgr.newAgent();
+        const unsigned changed = doRegionTransplant(ctx, child, first, second, 16);
+        AgentEdits::markChanged(evo._data, child, changed, true);
+        expectCachesFresh(fx, *child, where);
+        EXPECT_LE(child->getGlobalScore(), first->getGlobalScore() + 1e-12) << where;
+        EXPECT_EQ(child->mappings()[0].ids, first->mappings()[0].ids) << where;
+        EXPECT_EQ(changed & 1u, 0u) << where;
+        for (const auto& pair : child->pairs())
+            ASSERT_TRUE(pair->sanityCheck()) << where;
+        EXPECT_EQ(changed != 0, !sameMappings(*child, *first)) << where;
+
+        // From a further local search of the first parent, regions of its moves are found again.
+        MatchingAgent* further = mgr.newAgent();
+        AgentEdits::markChanged(evo._data, further, doLocalSearch(ctx, further, first, 300), true);
+        evo.prepareParentScores(further);
+        const unsigned taken = doRegionTransplant(ctx, child, first, further, 16);
+        AgentEdits::markChanged(evo._data, child, taken, true);
+        EXPECT_LE(child->getGlobalScore(), first->getGlobalScore() + 1e-12) << where;
+        improved += child->getGlobalScore() < first->getGlobalScore();
+        ++runs;
+
+        MatchingAgent* copy = mgr.newAgent();
+        copy->copyFromAgent(*first);
+        evo.prepareParentScores(copy);
+        for (const MatchingAgent* same : {static_cast<const MatchingAgent*>(first), static_cast<const MatchingAgent*>(copy)}) {
+            EXPECT_EQ(doRegionTransplant(ctx, child, first, same, 16), 0u) << where;
+            EXPECT_TRUE(sameMappings(*child, *first)) << where;
+        }
+        for (MatchingAgent* agent : {first, second, further, child, copy})
+            mgr.deleteAgent(agent);
+        evo.Unlink();
+    }
+    EXPECT_GE(improved, runs / 3);  // 5 of 12 when written
+}
+
+} // namespace
