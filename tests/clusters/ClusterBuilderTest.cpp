@@ -34,6 +34,8 @@ protected:
         settings.seqSimFirstGroups.assign(10, 0);
         for (unsigned g = 0; g < 5; ++g)
             for (unsigned h = g + 1; h < 5; ++h) {
+                if (!listed(g, h))
+                    continue;
                 const std::string file = name(g, 9) + name(h, 9) + ".sim";
                 std::ofstream out(file);
                 out << name(g, 0) << " " << name(h, 0) << " 0.9\n";
@@ -48,6 +50,9 @@ protected:
             alignment.back().ids = {node(g, name(g, 0))->id, node(g, name(g, 1))->id};
         }
     }
+
+    // Whether the pair of networks g < h has a similarity list.
+    virtual bool listed(unsigned, unsigned) const { return true; }
 
     static std::string name(unsigned g, unsigned i) { return std::string(1, NETWORKS[g]) + std::to_string(i); }
 
@@ -82,6 +87,20 @@ TEST_F(ClusterBuilderTest, MembersPeeledOffTheirClusterFormItsFringe)
     EXPECT_EQ(clusters(true),
               (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
     EXPECT_EQ(clusters(false), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00"}));
+}
+
+// Without a list between D and E the fringe holds no pair with similarity data: its confidence is
+// the share of its other networks whose edges support a member, and E's edge e1 - e0 is conserved
+// through D's d1 - d0.
+class ClusterBuilderWithoutListDE : public ClusterBuilderTest {
+protected:
+    bool listed(unsigned g, unsigned h) const override { return g != 3 || h != 4; }
+};
+
+TEST_F(ClusterBuilderWithoutListDE, AFringeWithoutSimilarityDataTakesItsConfidenceFromTheEdges)
+{
+    EXPECT_EQ(clusters(true),
+              (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
 }
 
 } // namespace
