@@ -28,7 +28,6 @@ std::unique_ptr<MatchingAgent> shuffledAgent(const BenchNetworks& nets, uint32_t
         for (size_t k = m.size() - 1; k > 0; --k) {
             const size_t r = std::uniform_int_distribution<size_t>(0, k)(rng);
             std::swap(m.ids[k], m.ids[r]);
-            std::swap(m.nodes[k], m.nodes[r]);
         }
         GEDPopulateIndex(m, agent->index()[g]);
         unsigned last = 0;
@@ -66,7 +65,7 @@ void BM_PositionScore(benchmark::State& state)
         return;
     auto agent = shuffledAgent(*nets, 1);
     MatchingPair& pair = *agent->pairs()[size_t(state.range(0))];
-    const unsigned length = unsigned(AgentProbe::positionScores(pair).size());
+    const unsigned length = pair.positionCount();
     unsigned k = 0;
     for (auto _ : state) {
         pair.markPositionDirty(k);
@@ -85,8 +84,8 @@ void BM_WholePairGED(benchmark::State& state, const char* dataset, bool directed
     MatchingPair& pair = *agent->pairs()[size_t(state.range(0))];
     for (auto _ : state) {
         GEDInfo info;
-        calcWholeGEDIndexed(nets->data, pair.mappingFirst(), pair.mappingSecond(), info, pair.indexFirst().data(),
-                            pair.indexSecond().data());
+        calcWholeGEDIndexed(nets->data, pair.groupFirst(), pair.groupSecond(), pair.mappingFirst(), pair.mappingSecond(),
+                            info, pair.indexFirst().data(), pair.indexSecond().data());
         benchmark::DoNotOptimize(info);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(pair.mappingFirst().size()));
@@ -151,13 +150,12 @@ double agentBytes(unsigned groups, unsigned length, const std::vector<unsigned>&
     const double pairs = groups * (groups - 1) / 2.0;
     double bytes = sizeof(MatchingAgent);
     for (unsigned g = 0; g < groups; ++g) {
-        bytes += sizeof(NodeMapping) + length * (sizeof(uint32_t) + sizeof(void*));
+        bytes += sizeof(NodeMapping) + length * sizeof(uint32_t);
         bytes += sizeof(std::vector<unsigned>) + nodes[g] * sizeof(unsigned);
         bytes += sizeof(unsigned);
     }
-    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * sizeof(double) + 1.0 / 8);
+    bytes += pairs * (2 * sizeof(void*) + sizeof(MatchingPair) + length * sizeof(float) + 1.0 / 8);
     bytes += double(1u << (groups - 1)) * sizeof(SubMappingScore);
-    bytes += length * sizeof(double);
     return bytes;
 }
 
@@ -166,16 +164,15 @@ double measuredBytes(const MatchingAgent& a)
     double bytes = sizeof(MatchingAgent);
     for (size_t g = 0; g < a.mappings().size(); ++g) {
         const NodeMapping& m = a.mappings()[g];
-        bytes += sizeof(NodeMapping) + m.ids.capacity() * sizeof(uint32_t) + m.nodes.capacity() * sizeof(void*);
+        bytes += sizeof(NodeMapping) + m.ids.capacity() * sizeof(uint32_t);
         bytes += sizeof(std::vector<unsigned>) + a.index()[g].capacity() * sizeof(unsigned);
     }
     bytes += a.nodeCounts().capacity() * sizeof(unsigned);
     // The pair list and the equally long scratch list of the subset scores.
     bytes += 2 * a.pairs().capacity() * sizeof(void*) + a.pairFlags().capacity() / 8.0;
     for (const auto& p : a.pairs())
-        bytes += sizeof(MatchingPair) + AgentProbe::positionScores(*p).capacity() * sizeof(double);
+        bytes += sizeof(MatchingPair) + AgentProbe::positionScoreBytes(*p);
     bytes += AgentProbe::subMappings(a).capacity() * sizeof(SubMappingScore);
-    bytes += a.tupleScores().capacity() * sizeof(double);
     return bytes;
 }
 

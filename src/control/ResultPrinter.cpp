@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, EdgeCorrectness ec)
 
 unsigned mappingLength(const MatchingAgent& agent)
 {
-    return agent.mappings().empty() ? 0 : unsigned(agent.mappings()[0].nodes.size());
+    return agent.mappings().empty() ? 0 : unsigned(agent.mappings()[0].ids.size());
 }
 
 const std::string& nodeName(const ProteinNode* node)
@@ -57,7 +57,7 @@ void forEachConservedPair(const MatchingAgent& agent, Visit visit)
     for (size_t g = 0; g < groups; ++g) {
         const NodeMapping& m = agent.mappings()[g];
         for (unsigned p = 0; p < length; ++p) {
-            const ProteinNode* node = m.nodes[p];
+            const ProteinNode* node = m.node(p);
             if (!node)
                 continue;
             if (positionOf[g].size() <= node->id)
@@ -70,7 +70,7 @@ void forEachConservedPair(const MatchingAgent& agent, Visit visit)
     for (unsigned x = 0; x < length; ++x) {
         touched.clear();
         for (size_t g = 0; g < groups; ++g) {
-            const ProteinNode* u = agent.mappings()[g].nodes[x];
+            const ProteinNode* u = agent.mappings()[g].node(x);
             if (!u)
                 continue;
             for (const Node* n : u->neighbors) {
@@ -187,10 +187,10 @@ void ResultPrinter::AsList(const RunResults& run, std::ostream& out)
     const size_t pairs = a.pairs().size();
     for (unsigned pos = 0; pos < length; ++pos) {
         for (const NodeMapping& m : a.mappings())
-            out << nodeName(m.nodes[pos]) << "\t";
+            out << nodeName(m.node(pos)) << "\t";
         double sum = 0.0;
         for (const auto& p : a.pairs())
-            sum += p->getPairScore(pos);
+            sum += p->exactPairScore(pos);
         out << sum / double(pairs) << "\t" << "\n";
     }
 }
@@ -205,7 +205,7 @@ void ResultPrinter::AlignedEdges(const RunResults& run, std::ostream& out)
         out << h;
         for (size_t g = 0; g < a.mappings().size(); ++g)
             if (mask & (1u << g))
-                out << "\t" << a.mappings()[g].nodes[x]->proto->name << " " << a.mappings()[g].nodes[y]->proto->name;
+                out << "\t" << a.mappings()[g].node(x)->proto->name << " " << a.mappings()[g].node(y)->proto->name;
         out << "\n";
     });
 }
@@ -246,17 +246,17 @@ void ResultPrinter::AsTable(const RunResults& run, std::ostream& out)
     for (unsigned pos = 0; pos < length; ++pos) {
         bool any = false;
         for (const NodeMapping& m : a.mappings())
-            any = any || m.nodes[pos];
+            any = any || m.ids[pos];
         if (!any)
             continue;
         out << pos + 1;
         for (size_t g = 0; g < a.mappings().size(); ++g)
-            out << "\t" << nodeName(a.mappings()[g].nodes[pos]);
+            out << "\t" << nodeName(a.mappings()[g].node(pos));
         double score = 0.0, simSum = 0.0;
         unsigned simPairs = 0;
         for (unsigned i = 0, k = 0; i < groups; ++i) {
             for (unsigned j = i + 1; j < groups; ++j, ++k) {
-                score += a.pairs()[k]->getPairScore(pos);
+                score += a.pairs()[k]->exactPairScore(pos);
                 double similarity = 0;
                 if (k < lists.size() && listedSimilarity(lists[k].get(), a.mappings()[i].ids[pos], a.mappings()[j].ids[pos],
                                                          run.settings.pairNullValue, similarity)) {

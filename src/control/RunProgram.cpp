@@ -52,6 +52,7 @@ int run(ProgramState& state, Evo& evo, AgentMgr& mgr, RunReport& report, bool& r
         evo.Update();
         state.AutosaveIfDue();
         const double elapsed = state.GetSearchSeconds();
+        RunReport::PreparePairSums(agents, state._pool);
         report.PrintRound(state._iteration, agents, elapsed,
                           RunReport::TimeLeft(state._userSettings, state._iteration - state._iterationAtStart, elapsed));
         if (state._iteration % 10 == 0)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/MatchingAgent.h"
+#include "threads/Threading.h"
 #include "util/Console.h"
 
 void RunReport::CountImprovement(const std::vector<MatchingAgent*>& agents)
@@ -47,6 +48,17 @@ void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>
         Console::Info("%u mRelGED: %f, mEC: %f, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged, ec,
                       ps, full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
     }
+}
+
+void RunReport::PreparePairSums(const std::vector<MatchingAgent*>& agents, ThreadPool* pool)
+{
+    const unsigned ranks = RanksFor(agents.size());
+    if (ranks == 0)
+        return;
+    const size_t pairs = agents[0]->pairs().size();
+    runIndexed(pool, ranks * pairs, [&agents, pairs](size_t i) {
+        agents[i / pairs]->pairs()[i % pairs]->getPairSumScore();
+    });
 }
 
 void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& evo) const

@@ -6,6 +6,7 @@
 #include "evolution/Evolution.h"
 
 class MatchingAgent;
+class ThreadPool;
 
 // Console report of the main loop: the round line with the best agents, and the operator
 // statistics. Owns the rank statistics: entry [r][o] counts the iterations with a new best
@@ -23,6 +24,10 @@ public:
     // line per shown rank.
     void PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>& agents, double elapsed,
                     double left) const;
+    // Computes the pair sums that PrintRound shows, one job per pair of each shown agent on the
+    // pool. Where the position scores are cached as floats, a pair sum is summed exactly from the
+    // edges, a pass over the pair that would otherwise run on the main thread between rounds.
+    static void PreparePairSums(const std::vector<MatchingAgent*>& agents, ThreadPool* pool);
     // Seconds until the first of the time and round limits stops the search, after `rounds`
     // rounds of this start in `elapsed` seconds; negative without a limit.
     static double TimeLeft(const RunOptions& limits, uint32_t rounds, double elapsed);

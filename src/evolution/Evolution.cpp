@@ -415,9 +415,9 @@ void Evo::recomputeMaxNodeCount(MatchingAgent* agent)
 void Evo::recomputeNodeCounts(MatchingAgent* agent)
 {
     for (size_t g = 1; g < agent->mappings().size(); ++g) {
-        const std::vector<const ProteinNode*>& nodes = agent->mappings()[g].nodes;
-        for (size_t q = nodes.size(); q-- > 1;) {
-            if (nodes[q]) {
+        const std::vector<uint32_t>& ids = agent->mappings()[g].ids;
+        for (size_t q = ids.size(); q-- > 1;) {
+            if (ids[q]) {
                 agent->nodeCounts()[g] = unsigned(q);
                 break;
             }

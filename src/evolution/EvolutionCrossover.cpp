@@ -9,6 +9,12 @@ namespace {
 
 const uint32_t UNASSIGNED = 0xFFFFFFFFu;
 
+// An offspring's entry while the crossover fills it: a node, an empty slot (0) or still open.
+bool holdsNode(uint32_t id)
+{
+    return id != 0 && id != UNASSIGNED;
+}
+
 // Positions a parent offers: 0 .. its node-count bound (none for an all-ones bound).
 unsigned parentSpan(const MatchingAgent* parent, unsigned length)
 {
@@ -57,7 +63,6 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
         std::fill(m.ids.begin() + M, m.ids.end(), 0u);
-        std::fill(m.nodes.begin() + M, m.nodes.end(), nullptr);
     }
 
     // Large subsets first, random order within a size; the lone group 0 is never used.
@@ -90,9 +95,9 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
             bool fits = true, real = false;
             for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
                 const unsigned g = groups[gi];
-                if (offspring->mappings()[g].nodes[pos]) {
+                if (holdsNode(offspring->mappings()[g].ids[pos])) {
                     fits = false;
-                } else if (parent->mappings()[g].nodes[pos]) {
+                } else if (parent->mappings()[g].ids[pos]) {
                     fits = used(parent->mappings()[g].ids[pos], g) != stamp;
                     real = true;
                 }
@@ -102,7 +107,7 @@ void Evo::doOctopusCrossoverMulti(MatchingAgent* offspring, MTRand& rand, const 
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
                 offspring->setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->mappings()[g].nodes[pos]) {
+                if (parent->mappings()[g].ids[pos]) {
                     used(parent->mappings()[g].ids[pos], g) = stamp;
                     occupied[pos] |= 1u << g;
                 }
@@ -131,7 +136,7 @@ unsigned Evo::doOctopusCrossoverMultiPrepareDataVector(MTRand& rand, const Match
                 continue;
             bool real = false;
             for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
-                real = parent->mappings()[unsigned(__builtin_ctz(rest))].nodes[pos] != nullptr;
+                real = parent->mappings()[unsigned(__builtin_ctz(rest))].ids[pos] != 0;
             if (real)
                 list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
         }
@@ -163,11 +168,9 @@ void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRan
     for (unsigned g = 1; g < n; ++g) {
         NodeMapping& m = offspring->mappings()[g];
         std::vector<unsigned>& index = offspring->index()[g];
-        const std::vector<const ProteinNode*>& nodeOf = _data.defaultMappings()[g].nodes;
         const unsigned L = unsigned(m.size());
         auto place = [&](unsigned pos, unsigned id) {
             m.ids[pos] = id;
-            m.nodes[pos] = nodeOf[id - 1];
             index[id - 1] = pos;
         };
 
@@ -188,15 +191,13 @@ void Evo::doOctopusCrossoverMultiAssignLeftovers(MatchingAgent* offspring, MTRan
             if (m.ids[l] != UNASSIGNED)
                 continue;
             const unsigned id = list[next++];
-            if (id) {
+            if (id)
                 place(l, id);
-            } else {
+            else
                 m.ids[l] = 0;
-                m.nodes[l] = nullptr;
-            }
         }
         auto firstFree = [&m](unsigned from, unsigned to) {
-            while (from < to && m.nodes[from])
+            while (from < to && m.ids[from])
                 ++from;
             return from;
         };

@@ -10,13 +10,12 @@
 void Evo::swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
     NodeMapping& m = agent->mappings()[g];
-    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+    if (j == r || (!m.ids[j] && !m.ids[r]))
         return;
     // Never lowered: the count must stay at or above every occupied position.
     unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
     std::swap(m.ids[j], m.ids[r]);
-    std::swap(m.nodes[j], m.nodes[r]);
     MatchingPair* pair = agent->pairs()[g - 1].get();
     pair->markPositionDirty(j);
     pair->markPositionDirty(r);
@@ -30,7 +29,7 @@ void Evo::swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r
 void Evo::swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
 {
     const NodeMapping& m = agent->mappings()[g];
-    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+    if (j == r || (!m.ids[j] && !m.ids[r]))
         return;
     unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));

@@ -31,14 +31,14 @@ unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsign
 {
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount();
-    const ProteinNode* node = agent->mappings()[g].nodes[p];
+    const ProteinNode* node = agent->mappings()[g].node(p);
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
     const unsigned kind = rand.randInt(3);
     if (node && kind <= 1 && !node->neighborIds.empty()) {
         // Next to where a neighbour's partner has a neighbour: the move may conserve that edge.
         const unsigned y = node->neighborIds[rand.randInt(unsigned(node->neighborIds.size() - 1))];
-        const ProteinNode* partner = agent->mappings()[h].nodes[agent->index()[g][y - 1]];
+        const ProteinNode* partner = agent->mappings()[h].node(agent->index()[g][y - 1]);
         if (partner && !partner->neighborIds.empty()) {
             const unsigned z = partner->neighborIds[rand.randInt(unsigned(partner->neighborIds.size() - 1))];
             return agent->index()[h][z - 1];

@@ -28,7 +28,6 @@ struct Scratch {
     std::vector<uint32_t> waiting;
     std::vector<uint32_t> target;   // by position: where its tuple goes when group 0 moves
     std::vector<uint32_t> ids;
-    std::vector<const ProteinNode*> nodes;
 };
 
 Scratch& scratch()
@@ -112,7 +111,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 s.profit[p] += e.similarity;
             }
         }
-        const ProteinNode* node = _data.defaultMappings()[g].nodes[v - 1];
+        const ProteinNode* node = _data.defaultMappings()[g].nodeById[v];
         if (topology) {
             touch(myIndex[v - 1]);
             for (unsigned y : node->neighborIds) {
@@ -120,7 +119,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 for (unsigned h = 0; h < n; ++h) {
                     if (!((others >> h) & 1))
                         continue;
-                    const ProteinNode* partner = agent->mappings()[h].nodes[q];
+                    const ProteinNode* partner = agent->mappings()[h].node(q);
                     if (!partner)
                         continue;
                     const std::vector<unsigned>& index = agent->index()[h];
@@ -186,12 +185,10 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
         return;
     }
     std::fill(mine.ids.begin(), mine.ids.end(), 0u);
-    std::fill(mine.nodes.begin(), mine.nodes.end(), nullptr);
     std::vector<unsigned>& index = agent->index()[g];
     for (unsigned v = 1; v <= count; ++v) {
         const uint32_t p = s.assigned[v];
         mine.ids[p] = v;
-        mine.nodes[p] = _data.defaultMappings()[g].nodes[v - 1];
         index[v - 1] = p;
     }
 }
@@ -213,12 +210,10 @@ void SeededConstruction::moveTuplesToGroupZero(MatchingAgent* agent) const
     for (unsigned h = 1; h < _data.groupCount(); ++h) {
         NodeMapping& m = agent->mappings()[h];
         s.ids.assign(m.ids.begin(), m.ids.end());
-        s.nodes.assign(m.nodes.begin(), m.nodes.end());
         std::vector<unsigned>& index = agent->index()[h];
         for (unsigned p = 0; p < length; ++p) {
             const uint32_t t = s.target[p];
             m.ids[t] = s.ids[p];
-            m.nodes[t] = s.nodes[p];
             if (s.ids[p])
                 index[s.ids[p] - 1] = t;
         }

@@ -182,7 +182,7 @@ bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
     const NodeMapping& defaults = _holder->defaultMappings()[g];
     NodeMapping& mapping = _loadedMappings[g];
     mapping.ids.clear();
-    mapping.nodes.clear();
+    mapping.nodeById = defaults.nodeById;
     mapping.hashValid = false;
 
     std::vector<char> present(size_t(nodes) + 1, 0);
@@ -208,7 +208,7 @@ bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
             ok = false;
             break;
         }
-        const uint32_t nodeId = v == 0 || !defaults.nodes[v - 1] ? 0u : defaults.ids[v - 1];
+        const uint32_t nodeId = v == 0 ? 0u : defaults.ids[v - 1];
         if (nodeId != 0 && present[nodeId]) {
             Console::Error("AgentMgr: AGENT_MAPPING_%ld: node %u stands twice\n", k, unsigned(nodeId));
             ok = false;
@@ -216,7 +216,6 @@ bool AgentMgr::loadMappingLine(long k, const std::string& args, unsigned line)
         }
         present[nodeId] = 1;
         mapping.ids.push_back(nodeId);
-        mapping.nodes.push_back(nodeId ? defaults.nodes[v - 1] : nullptr);
     }
     if (ok && mapping.ids.size() != length) {
         Console::Error("AgentMgr: AGENT_MAPPING_%ld: %u entries, expected %u\n", k, unsigned(mapping.ids.size()),

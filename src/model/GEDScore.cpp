@@ -1,6 +1,5 @@
 #include "model/GEDScore.h"
 
-#include "input/Node.h"
 #include "model/EdgeMarks.h"
 #include "precalc/DataHolder.h"
 
@@ -10,20 +9,27 @@ namespace {
 const unsigned FIRST_SHIFT = 0;
 const unsigned SECOND_SHIFT = 2;
 
+// The two nodes of a position, by identifier (0: empty slot), and their groups' edges.
+struct Position {
+    const Adjacency& edgesU;
+    const Adjacency& edgesV;
+    unsigned u, v;
+};
+
 // A real node facing an empty slot: the node and every one of its edges are removed (or
 // added), whatever stands at the neighbours' positions. Returns false when both slots hold
 // a node, so that the caller classifies the edges.
-inline bool countNodeEdit(const ProteinNode* u, const ProteinNode* v, GEDInfo& info)
+inline bool countNodeEdit(const Position& at, GEDInfo& info)
 {
-    if (u && v)
+    if (at.u && at.v)
         return false;
-    if (u) {
+    if (at.u) {
         info[GEDInfo::NODE_REMOVED] += 1;
-        info[GEDInfo::REMOVED_UNDIRECTED] += uint32_t(u->neighborIds.size());
+        info[GEDInfo::REMOVED_UNDIRECTED] += at.edgesU.degree(at.u);
     }
-    if (v) {
+    if (at.v) {
         info[GEDInfo::NODE_ADDED] += 1;
-        info[GEDInfo::ADDED_UNDIRECTED] += uint32_t(v->neighborIds.size());
+        info[GEDInfo::ADDED_UNDIRECTED] += at.edgesV.degree(at.v);
     }
     return true;
 }
@@ -47,17 +53,14 @@ struct PositionSides {
     const unsigned* scannedIndex;  // position of each node of the scanned node's group
     bool markFirst;
 
-    PositionSides(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                  const ProteinNode* u, const ProteinNode* v, const unsigned* indexFirst,
-                  const unsigned* indexSecond, EdgeMarks& marks)
+    PositionSides(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second, const Position& at,
+                  const unsigned* indexFirst, const unsigned* indexSecond, EdgeMarks& marks)
     {
-        const Adjacency& edgesU = holder.edges()[u->group];
-        const Adjacency& edgesV = holder.edges()[v->group];
-        markFirst = edgesU.degree(u->id) >= edgesV.degree(v->id);
-        marked = markFirst ? &edgesU : &edgesV;
-        scanned = markFirst ? &edgesV : &edgesU;
-        markedId = markFirst ? u->id : v->id;
-        scannedId = markFirst ? v->id : u->id;
+        markFirst = at.edgesU.degree(at.u) >= at.edgesV.degree(at.v);
+        marked = markFirst ? &at.edgesU : &at.edgesV;
+        scanned = markFirst ? &at.edgesV : &at.edgesU;
+        markedId = markFirst ? at.u : at.v;
+        scannedId = markFirst ? at.v : at.u;
         partnerIds = markFirst ? first.ids.data() : second.ids.data();
         scannedIndex = markFirst ? indexSecond : indexFirst;
         marks.mark(marked->begin(markedId), marked->end(markedId), size_t(holder.maxNodeCount()) + 1);
@@ -71,41 +74,35 @@ struct PositionSides {
 
 // Undirected networks: every edge has the code EDGE_BOTH, so a position only counts the
 // neighbours of the scanned node whose partner is a neighbour of the marked node.
-inline void undirectedPosition(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                               unsigned k, GEDInfo& info, const unsigned* indexFirst,
-                               const unsigned* indexSecond, EdgeMarks& marks)
+inline void undirectedPosition(const DataHolder& holder, const Adjacency& edgesFirst, const Adjacency& edgesSecond,
+                               const NodeMapping& first, const NodeMapping& second, unsigned k, GEDInfo& info,
+                               const unsigned* indexFirst, const unsigned* indexSecond, EdgeMarks& marks)
 {
-    const ProteinNode* u = first.nodes[k];
-    const ProteinNode* v = second.nodes[k];
-    if (!u && !v)
-        return;
-    if (countNodeEdit(u, v, info))
+    const Position at{edgesFirst, edgesSecond, first.ids[k], second.ids[k]};
+    if (countNodeEdit(at, info))
         return;
 
-    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond, marks);
+    const PositionSides sides(holder, first, second, at, indexFirst, indexSecond, marks);
     uint32_t both = 0;
     for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e)
         both += sides.partnerCode(marks, *e) != 0;
     info[GEDInfo::CONSERVED_UNDIRECTED] += both;
-    info[GEDInfo::REMOVED_UNDIRECTED] += holder.edges()[u->group].degree(u->id) - both;
-    info[GEDInfo::ADDED_UNDIRECTED] += holder.edges()[v->group].degree(v->id) - both;
+    info[GEDInfo::REMOVED_UNDIRECTED] += edgesFirst.degree(at.u) - both;
+    info[GEDInfo::ADDED_UNDIRECTED] += edgesSecond.degree(at.v) - both;
 }
 
 // Directed networks: each scanned edge is classified by its own code and the code of the
 // partner edge at the marked node; the marked node's edges of each code that no scanned edge
 // met are the class of that code against no edge.
-inline void directedPosition(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                             unsigned k, GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond,
-                             EdgeMarks& marks)
+inline void directedPosition(const DataHolder& holder, const Adjacency& edgesFirst, const Adjacency& edgesSecond,
+                             const NodeMapping& first, const NodeMapping& second, unsigned k, GEDInfo& info,
+                             const unsigned* indexFirst, const unsigned* indexSecond, EdgeMarks& marks)
 {
-    const ProteinNode* u = first.nodes[k];
-    const ProteinNode* v = second.nodes[k];
-    if (!u && !v)
-        return;
-    if (countNodeEdit(u, v, info))
+    const Position at{edgesFirst, edgesSecond, first.ids[k], second.ids[k]};
+    if (countNodeEdit(at, info))
         return;
 
-    const PositionSides sides(holder, first, second, u, v, indexFirst, indexSecond, marks);
+    const PositionSides sides(holder, first, second, at, indexFirst, indexSecond, marks);
     const unsigned scannedShift = sides.markFirst ? SECOND_SHIFT : FIRST_SHIFT;
     const unsigned markedShift = sides.markFirst ? FIRST_SHIFT : SECOND_SHIFT;
     uint32_t counts[GEDInfo::EDGE_CLASSES] = {};
@@ -128,41 +125,49 @@ inline void directedPosition(const DataHolder& holder, const NodeMapping& first,
 
 } // namespace
 
-void calcPairGEDIndexed_undirected(const DataHolder& holder, const NodeMapping& first,
-                                   const NodeMapping& second, unsigned position, GEDInfo& info,
-                                   const unsigned* indexFirst, const unsigned* indexSecond)
+void calcPairGEDIndexed_undirected(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond,
+                                   const NodeMapping& first, const NodeMapping& second, unsigned position,
+                                   GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond)
 {
-    undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond, threadMarks());
+    undirectedPosition(holder, holder.edges()[groupFirst], holder.edges()[groupSecond], first, second, position, info,
+                       indexFirst, indexSecond, threadMarks());
 }
 
-void calcPairGEDIndexed_directed(const DataHolder& holder, const NodeMapping& first,
-                                 const NodeMapping& second, unsigned position, GEDInfo& info,
-                                 const unsigned* indexFirst, const unsigned* indexSecond)
+void calcPairGEDIndexed_directed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond,
+                                 const NodeMapping& first, const NodeMapping& second, unsigned position,
+                                 GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond)
 {
-    directedPosition(holder, first, second, position, info, indexFirst, indexSecond, threadMarks());
+    directedPosition(holder, holder.edges()[groupFirst], holder.edges()[groupSecond], first, second, position, info,
+                     indexFirst, indexSecond, threadMarks());
 }
 
-void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                        unsigned position, GEDInfo& info, const unsigned* indexFirst,
+void calcPairGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
+                        const NodeMapping& second, unsigned position, GEDInfo& info, const unsigned* indexFirst,
                         const unsigned* indexSecond)
 {
     EdgeMarks& marks = threadMarks();
+    const Adjacency& edgesFirst = holder.edges()[groupFirst];
+    const Adjacency& edgesSecond = holder.edges()[groupSecond];
     if (holder.directed())
-        directedPosition(holder, first, second, position, info, indexFirst, indexSecond, marks);
+        directedPosition(holder, edgesFirst, edgesSecond, first, second, position, info, indexFirst, indexSecond, marks);
     else
-        undirectedPosition(holder, first, second, position, info, indexFirst, indexSecond, marks);
+        undirectedPosition(holder, edgesFirst, edgesSecond, first, second, position, info, indexFirst, indexSecond,
+                           marks);
 }
 
-void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                         GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond)
+void calcWholeGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
+                         const NodeMapping& second, GEDInfo& info, const unsigned* indexFirst,
+                         const unsigned* indexSecond)
 {
     const unsigned length = unsigned(first.size());
     EdgeMarks& marks = threadMarks();
+    const Adjacency& edgesFirst = holder.edges()[groupFirst];
+    const Adjacency& edgesSecond = holder.edges()[groupSecond];
     if (holder.directed()) {
         for (unsigned k = 0; k < length; ++k)
-            directedPosition(holder, first, second, k, info, indexFirst, indexSecond, marks);
+            directedPosition(holder, edgesFirst, edgesSecond, first, second, k, info, indexFirst, indexSecond, marks);
     } else {
         for (unsigned k = 0; k < length; ++k)
-            undirectedPosition(holder, first, second, k, info, indexFirst, indexSecond, marks);
+            undirectedPosition(holder, edgesFirst, edgesSecond, first, second, k, info, indexFirst, indexSecond, marks);
     }
 }

@@ -4,16 +4,21 @@
 
 class DataHolder;
 
+// Edit counts of the pair of groups groupFirst < groupSecond, whose mappings are first and
+// second (with their inverse indexes). Only identifiers and the groups' edge rows are read, so
+// a position costs O(degrees there) and touches no node record.
+
 // Adds the edit counts of one position to info; picks the directed or undirected variant.
-void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                        unsigned position, GEDInfo& info, const unsigned* indexFirst,
+void calcPairGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
+                        const NodeMapping& second, unsigned position, GEDInfo& info, const unsigned* indexFirst,
                         const unsigned* indexSecond);
-void calcPairGEDIndexed_undirected(const DataHolder& holder, const NodeMapping& first,
-                                   const NodeMapping& second, unsigned position, GEDInfo& info,
-                                   const unsigned* indexFirst, const unsigned* indexSecond);
-void calcPairGEDIndexed_directed(const DataHolder& holder, const NodeMapping& first,
-                                 const NodeMapping& second, unsigned position, GEDInfo& info,
-                                 const unsigned* indexFirst, const unsigned* indexSecond);
+void calcPairGEDIndexed_undirected(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond,
+                                   const NodeMapping& first, const NodeMapping& second, unsigned position,
+                                   GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond);
+void calcPairGEDIndexed_directed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond,
+                                 const NodeMapping& first, const NodeMapping& second, unsigned position,
+                                 GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond);
 // Sum of the per-position counts over the whole mapping.
-void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
-                         GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond);
+void calcWholeGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
+                         const NodeMapping& second, GEDInfo& info, const unsigned* indexFirst,
+                         const unsigned* indexSecond);

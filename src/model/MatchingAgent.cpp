@@ -105,7 +105,9 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     }
 
     const unsigned subsets = 1u << (groups - 1);
-    _tupleScores.assign(length, 0.0);
+    // Sized here as well, so that the thread that makes the agents never allocates for them later.
+    if (tupleScratch().size() < length)
+        tupleScratch().resize(length);
     _subMappings.resize(subsets);
     _subMappingCount = subsets;
     _pairFlags.assign(_pairs.size(), false);
@@ -113,6 +115,12 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _maskPairs.reserve(_pairs.size());
 
     _mappings[0].hashIfInvalid();
+}
+
+std::vector<double>& MatchingAgent::tupleScratch()
+{
+    static thread_local std::vector<double> scores;
+    return scores;
 }
 
 MatchingAgent::~MatchingAgent() = default;
@@ -189,7 +197,7 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
         _editPositions.reserve(bound);
     _editPositions.assign(positions, positions + count);
     for (unsigned i = 0; i < count; ++i)
-        if (const ProteinNode* node = m.nodes[positions[i]])
+        if (const ProteinNode* node = m.node(positions[i]))
             for (unsigned y : node->neighborIds)
                 _editPositions.push_back(index[y - 1]);
     // A position next to several edited ones must be counted once, or its change is counted twice.
@@ -200,7 +208,7 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
 void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
 {
     NodeMapping& m = _mappings[g];
-    if (p == q || (!m.nodes[p] && !m.nodes[q]))
+    if (p == q || (!m.ids[p] && !m.ids[q]))
         return;
     std::vector<unsigned>& index = _index[g];
     const unsigned edited[2] = {p, q};
@@ -209,7 +217,6 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
         if ((pair->groupFirst() == g || pair->groupSecond() == g) && !pair->gedInfoStale())
             pair->takeOutCounts(_editPositions);
     std::swap(m.ids[p], m.ids[q]);
-    std::swap(m.nodes[p], m.nodes[q]);
     if (m.ids[p])
         index[m.ids[p] - 1] = p;
     if (m.ids[q])
@@ -387,10 +394,13 @@ void MatchingAgent::SetSpecificSubTuplesIDScores(unsigned groupMask)
 
     // Pair by pair keeps each pair's scores contiguous; every position still sums its pairs
     // in pair order.
-    std::fill(_tupleScores.begin(), _tupleScores.begin() + _maxNodeCount + 1, 0.0);
+    std::vector<double>& scores = tupleScratch();
+    if (scores.size() < _holder->maxNodeCount())
+        scores.resize(_holder->maxNodeCount());
+    std::fill(scores.begin(), scores.begin() + _maxNodeCount + 1, 0.0);
     for (const MatchingPair* pair : _maskPairs)
         for (unsigned p = 0; p <= _maxNodeCount; ++p)
-            _tupleScores[p] += pair->getPairScore(p);
+            scores[p] += pair->getPairScore(p);
 }
 
 void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,
@@ -439,7 +449,6 @@ void MatchingAgent::setMappingOneEntryForGroup(const MatchingAgent* source, unsi
     NodeMapping& to = _mappings[group];
     const uint32_t nodeId = from.ids[position];
     to.ids[position] = nodeId;
-    to.nodes[position] = from.nodes[position];
     if (nodeId != 0)
         _index[group][nodeId - 1] = position;
 }
@@ -451,7 +460,6 @@ void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position,
     const unsigned other = index[nodeIndex];
     const uint32_t displaced = mapping.ids[position];
     std::swap(mapping.ids[position], mapping.ids[other]);
-    std::swap(mapping.nodes[position], mapping.nodes[other]);
     if (displaced != 0)
         std::swap(index[displaced - 1], index[nodeIndex]);
     else
@@ -462,18 +470,13 @@ void MatchingAgent::reorderMappingEntryForGroup(unsigned group, const unsigned* 
                                                   unsigned count)
 {
     NodeMapping& mapping = _mappings[group];
-    if (_reorderIds.size() < count) {
+    if (_reorderIds.size() < count)
         _reorderIds.resize(count);
-        _reorderNodes.resize(count);
-    }
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count; ++i)
         _reorderIds[i] = mapping.ids[positions[i]];
-        _reorderNodes[i] = mapping.nodes[positions[i]];
-    }
     for (unsigned i = 0; i < count; ++i) {
         const uint32_t nodeId = _reorderIds[order[i]];
         mapping.ids[positions[i]] = nodeId;
-        mapping.nodes[positions[i]] = _reorderNodes[order[i]];
         if (nodeId != 0)
             _index[group][nodeId - 1] = positions[i];
     }
@@ -490,10 +493,8 @@ void MatchingAgent::initializeMappingsDummy(unsigned count, float newHealth)
     for (size_t g = 1; g < _mappings.size(); ++g) {
         NodeMapping& mapping = _mappings[g];
         const size_t length = mapping.size();
-        for (size_t p = 0; p < length; ++p) {
+        for (size_t p = 0; p < length; ++p)
             mapping.ids[p] = p < count ? 0xFFFFFFFFu : 0u;
-            mapping.nodes[p] = nullptr;
-        }
     }
 }
 

@@ -59,8 +59,9 @@ public:
     double subTupleScore(unsigned groupMask, unsigned position) const;
     void setSubMappingsScores();
     unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);
+    // Sets the tuple scores (below) for the pairs inside groupMask at positions 0 .. maxNodeCount().
     void SetSpecificSubTuplesIDScores(unsigned groupMask);
-    double GetSpecificSubTupleScore(unsigned position) const { return _tupleScores[position]; }
+    double GetSpecificSubTupleScore(unsigned position) const { return tupleScratch()[position]; }
     void getWorstSubTuples(PairInfo* out, unsigned count,
                            double (MatchingAgent::*scoreOf)(unsigned) const) const;
 
@@ -68,6 +69,8 @@ public:
     void GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex);
     void reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                        unsigned count);
+    // Groups 1.. hold the marker 0xFFFFFFFF (no node, not empty either: node() must not read
+    // it) below count and empty slots from there on, for a caller that places every node.
     void initializeMappingsDummy(unsigned count, float health);
 
     // Pair (a, b), a < b; one table read.
@@ -106,8 +109,11 @@ public:
     // By pair: scratch of the evolution's change marking.
     const std::vector<bool>& pairFlags() const { return _pairFlags; }
     std::vector<bool>& pairFlags() { return _pairFlags; }
-    // By position: the sum of the position scores of every pair (setSubMappingsScores).
-    const std::vector<double>& tupleScores() const { return _tupleScores; }
+    // By position: the sum of the position scores of the pairs of the subset that
+    // SetSpecificSubTuplesIDScores was last called with on this thread, for whichever agent.
+    // They are the scratch of the operator that set them, which reads them before it sets
+    // others, so that no agent carries a double per position for them.
+    const std::vector<double>& tupleScores() const { return tupleScratch(); }
 
     // Search bookkeeping that the evolution sets freely.
     float health = 0.0f;
@@ -119,6 +125,8 @@ public:
 private:
     friend struct AgentProbe;
 
+    static std::vector<double>& tupleScratch();
+
     const UserSettings* _settings;
     const DataHolder* _holder;
     std::vector<NodeMapping> _mappings;
@@ -129,7 +137,6 @@ private:
     std::vector<bool> _pairFlags;
     std::vector<SubMappingScore> _subMappings;
     unsigned _subMappingCount = 0;
-    std::vector<double> _tupleScores;
     mutable bool _dirtyGlobalGED = true, _dirtyGlobalPairSum = true, _dirtyGlobalScore = true;
     mutable double _globalGED = 0.0, _globalPairSum = 0.0, _globalScore = 0.0;
 
@@ -147,5 +154,4 @@ private:
     std::vector<const MatchingPair*> _maskPairs;
     std::vector<uint32_t> _reorderIds;
     std::vector<unsigned> _editPositions;
-    std::vector<const ProteinNode*> _reorderNodes;
 };

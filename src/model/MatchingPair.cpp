@@ -12,17 +12,15 @@
 
 namespace {
 
+// Most classes count nothing (undirected networks have three edge classes): skipping them adds
+// only zeros less, and spares the chain of additions that every class would wait on.
 double editCost(const GEDInfo& info, const double* costs)
 {
     double cost = 0.0;
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        cost += double(info[c]) * costs[c];
+        if (info[c])
+            cost += double(info[c]) * costs[c];
     return cost;
-}
-
-unsigned degreeOf(const ProteinNode* node)
-{
-    return node ? unsigned(node->neighborIds.size()) : 0u;
 }
 
 // The file is shown from the source tree's src/ on, wherever the tree was built.
@@ -46,8 +44,12 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _positionScore(holder.maxNodeCount(), kStale)
+      _wideScores(holder.settings().weightPairsum > 0), _positionCount(holder.maxNodeCount())
 {
+    if (_wideScores)
+        _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
+    else
+        _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
     _gedInfo.zero();
 }
 
@@ -70,7 +72,8 @@ void MatchingPair::serialize(StateWriter& out, int index)
 void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
-    std::fill(_positionScore.begin(), _positionScore.end(), kStale);
+    std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(_narrowScore.begin(), _narrowScore.end(), std::numeric_limits<float>::quiet_NaN());
 }
 
 void MatchingPair::makeDummyPair()
@@ -82,7 +85,10 @@ void MatchingPair::makeDummyPair()
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
-    _positionScore = other._positionScore;
+    // With the form of the cache, which follows the settings at the time each pair was made.
+    _wideScores = other._wideScores;
+    _wideScore = other._wideScore;
+    _narrowScore = other._narrowScore;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -96,28 +102,18 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    _positionScore[position] = kStale;
+    markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
-    if (const ProteinNode* u = _mappingFirst.nodes[position])
+    if (const ProteinNode* u = _mappingFirst.node(position))
         for (unsigned y : u->neighborIds)
-            _positionScore[_indexFirst[y - 1]] = kStale;
+            markStale(_indexFirst[y - 1]);
 }
-
-namespace {
-
-unsigned edgesAt(const NodeMapping& first, const NodeMapping& second, unsigned k)
-{
-    return (first.nodes[k] ? unsigned(first.nodes[k]->neighborIds.size()) : 0u) +
-           (second.nodes[k] ? unsigned(second.nodes[k]->neighborIds.size()) : 0u);
-}
-
-} // namespace
 
 bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 {
     unsigned work = 0;
     for (unsigned k : positions)
-        work += edgesAt(_mappingFirst, _mappingSecond, k);
+        work += degreesAt(k);
     // A recount visits every edge of both groups from both ends; out and back in visit twice.
     if (_adjustWork + 4 * work > 2 * _holder->pairEdgeCount()[_pairIndex]) {
         _dirtyGEDInfo = true;
@@ -146,20 +142,44 @@ double MatchingPair::calcPairScore(unsigned position) const
     return storePairScore(position, local);
 }
 
+unsigned MatchingPair::degreesAt(unsigned position) const
+{
+    const std::vector<Adjacency>& edges = _holder->edges();
+    return edges[_groupFirst].degree(_mappingFirst.ids[position]) +
+           edges[_groupSecond].degree(_mappingSecond.ids[position]);
+}
+
+double MatchingPair::exactPairScore(unsigned position) const
+{
+    GEDInfo local;
+    if (_settings->pairWeightGED != 0.0)
+        getPairGED(position, local);
+    return scoreFromCounts(position, local);
+}
+
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
+{
+    const double score = scoreFromCounts(position, local);
+    if (_wideScores)
+        return _wideScore[position] = score;
+    // What is read later from the cache is what the caller gets now, so that no ranking depends
+    // on whether a score was cached.
+    _narrowScore[position] = float(score);
+    return double(_narrowScore[position]);
+}
+
+double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
 {
     const UserSettings& settings = *_settings;
     double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
     if (settings.pairWeightGED != 0.0) {
-        const unsigned degrees = degreeOf(_mappingSecond.nodes[position]) + degreeOf(_mappingFirst.nodes[position]);
+        const unsigned degrees = degreesAt(position);
         if (degrees > 0)
             score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
     }
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
         score /= settings.pairWeightSum;
-
-    _positionScore[position] = score;
     return score;
 }
 
@@ -167,10 +187,12 @@ double MatchingPair::getPairSumScore() const
 {
     if (!_dirtyPairSum)
         return _pairSumScore;
-    const unsigned length = unsigned(_positionScore.size());
+    // Rounded cached scores would make the sum drift from the exact one: with a float cache the
+    // sum, which is then only reported, is computed afresh.
+    const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += getPairScore(p);
+        sum += _wideScores ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
@@ -237,8 +259,8 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
-    calcPairGEDIndexed(*_holder, _mappingFirst, _mappingSecond, position, out, _indexFirst.data(),
-                       _indexSecond.data());
+    calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
+                       _indexFirst.data(), _indexSecond.data());
 }
 
 void MatchingPair::updateMappingGED() const
@@ -250,7 +272,7 @@ void MatchingPair::updateMappingGED() const
         // The whole count is the sum of the positions' counts: the stale position scores are
         // taken from the same counts, so that reading them later (a crossover ranking this
         // agent's tuples) costs no second pass over the edges.
-        const unsigned length = unsigned(_positionScore.size());
+        const unsigned length = _positionCount;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);
@@ -262,8 +284,8 @@ void MatchingPair::updateMappingGED() const
             storePairScore(k, local);
         }
     } else {
-        calcWholeGEDIndexed(*_holder, _mappingFirst, _mappingSecond, _gedInfo, _indexFirst.data(),
-                            _indexSecond.data());
+        calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
+                            _indexFirst.data(), _indexSecond.data());
     }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
@@ -319,18 +341,13 @@ bool MatchingPair::sanityCheck() const
     std::vector<char> seen(size_t(nodeCount) + 1, 0);
     for (unsigned k = 0; k < sz; ++k) {
         const uint32_t nodeId = _mappingSecond.ids[k];
-        const ProteinNode* node = _mappingSecond.nodes[k];
-        if (!node) {
-            if (nodeId != 0)
-                return SANITY_FAILED("nodeId == 0");
-            continue;
-        }
         if (nodeId == 0)
-            return SANITY_FAILED("nodeId > 0");
-        if (node->id != nodeId)
-            return SANITY_FAILED("node->id == nodeId");
-        if (nodeId >= seen.size())
-            seen.resize(size_t(nodeId) + 1, 0);
+            continue;
+        // The node table has an entry for every identifier of the group and no other.
+        if (nodeId > nodeCount)
+            return SANITY_FAILED("nodeId <= nodeCount");
+        if (_mappingSecond.node(k)->id != nodeId)
+            return SANITY_FAILED("node(k)->id == nodeId");
         if (seen[nodeId]) {
             std::snprintf(message, sizeof(message), "Node %u exists twice (k = %u)!\n", unsigned(nodeId),
                           unsigned(nodeId - 1));
@@ -354,8 +371,7 @@ bool MatchingPair::sanityCheck() const
             std::snprintf(message, sizeof(message), "Index vector out of range: Is %u but should be < %u\n", v, sz);
             return SANITY_FAILED(message);
         }
-        const ProteinNode* node = _mappingSecond.nodes[v];
-        if (node && _mappingSecond.ids[v] != j + 1) {
+        if (_mappingSecond.ids[v] && _mappingSecond.ids[v] != j + 1) {
             std::snprintf(message, sizeof(message), "Index vector has wrong entry (%u at %u, should be %u)\n", v, j,
                           unsigned(_mappingSecond.ids[v] - 1));
             return SANITY_FAILED(message);

@@ -27,13 +27,20 @@ public:
     void makeDirtyPair();
     void copyFromPair(const MatchingPair& other);
 
+    // The score of a position as the operators rank it, cached where it was computed before.
     // Inline for the cached case: the subset tables and the operators read it in their loops.
     double getPairScore(unsigned position) const
     {
-        const double score = _positionScore[position];
+        const double score = _wideScores ? _wideScore[position] : double(_narrowScore[position]);
         return std::isnan(score) ? calcPairScore(position) : score;
     }
-    bool positionStale(unsigned position) const { return std::isnan(_positionScore[position]); }
+    bool positionStale(unsigned position) const
+    {
+        return _wideScores ? std::isnan(_wideScore[position]) : std::isnan(_narrowScore[position]);
+    }
+    unsigned positionCount() const { return _positionCount; }
+    // The score of a position to the last bit, whatever the cache keeps; computed afresh, O(degree).
+    double exactPairScore(unsigned position) const;
     // The pair's final score: the weighted mean of its score terms.
     double getFinalScore() const
     {
@@ -52,7 +59,7 @@ public:
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
     void updateMappingGED() const;
-    // Computes and caches the score of a position from its edit counts.
+    // Computes and caches the score of a position from its edit counts; returns the cached value.
     double storePairScore(unsigned position, const GEDInfo& local) const;
     void calcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
@@ -61,7 +68,7 @@ public:
     // Marks one position's cached score stale together with the whole-pair caches.
     void markPositionDirty(unsigned position)
     {
-        _positionScore[position] = kStale;
+        markStale(position);
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
     // For an edit that exchanged entries of either or both mappings among a set of positions
@@ -112,14 +119,30 @@ private:
     mutable double _pairSumScore = 0.0;
     mutable double _finalScore = 0.0;
     mutable GEDInfo _gedInfo;
-    // Position scores, NaN (kStale) where stale: the largest share of an agent with many groups,
-    // so no flag beside them.
-    static constexpr double kStale = std::numeric_limits<double>::quiet_NaN();
-    mutable std::vector<double> _positionScore;
+    // Position scores, NaN where stale: the largest share of an agent with many groups, so no
+    // flag beside them. They only rank tuples inside the operators, so a float keeps them, half
+    // the bytes; the final score reads them only through the pair sums, and where those weigh
+    // into it (weightPairsum above 0) the scores are kept as doubles, to the last bit.
+    bool _wideScores;
+    unsigned _positionCount;
+    mutable std::vector<float> _narrowScore;
+    mutable std::vector<double> _wideScore;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
 
+    void markStale(unsigned position) const
+    {
+        if (_wideScores)
+            _wideScore[position] = std::numeric_limits<double>::quiet_NaN();
+        else
+            _narrowScore[position] = std::numeric_limits<float>::quiet_NaN();
+    }
+    // Degree of the first group's node at a position plus that of the second's, from the
+    // adjacency rows (contiguous by identifier) rather than the node objects.
+    unsigned degreesAt(unsigned position) const;
+    // The exact score of a position from its edit counts.
+    double scoreFromCounts(unsigned position, const GEDInfo& local) const;
     // Computes and caches the score of a stale position.
     double calcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.

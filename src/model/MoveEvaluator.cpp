@@ -19,6 +19,7 @@ struct MoveEvaluator::Scratch {
     };
     std::vector<Near> near;
     uint32_t codeAB = 0, codeBA = 0;
+    std::vector<EditPart> edits;  // by other group
 
     static Scratch& get()
     {
@@ -27,167 +28,133 @@ struct MoveEvaluator::Scratch {
     }
 };
 
-MoveEvaluator::Table::Table(const PairScoreTable& table)
+MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups)
+    : _groups(groups), _pairs(tables.size()), _rows(groups)
 {
-    if (!table.isDense()) {
-        _sparse = &table;
-        const unsigned width = table.width(), height = table.height();
-        // The table's rows transposed: by node of the first group, sorted by the second's.
-        _first.offsets.assign(size_t(width) + 1, 0);
-        _first.entries.resize(table.listedCount());
-        for (unsigned y = 1; y < height; ++y)
-            for (unsigned k = 0, n = table.rowSize(y); k < n; ++k)
-                ++_first.offsets[table.row(y)[k].x + 1];
-        for (unsigned x = 1; x <= width && x < _first.offsets.size(); ++x)
-            _first.offsets[x] += _first.offsets[x - 1];
-        std::vector<uint32_t> fill(_first.offsets.begin(), _first.offsets.end() - 1);
-        for (unsigned y = 1; y < height; ++y)
-            for (unsigned k = 0, n = table.rowSize(y); k < n; ++k)
-                _first.entries[fill[table.row(y)[k].x]++] = {y, table.row(y)[k].value};
-        return;
-    }
-    const FastMatrix<double>& dense = table.denseTable();
-    const unsigned width = dense.width, height = dense.height;
-    _background = height > 1 ? dense(0, 1) : (width > 1 ? dense(1, 0) : 0.0);
-    size_t others = 0;
-    for (unsigned y = 1; y < height; ++y)
-        for (unsigned x = 1; x < width; ++x)
-            others += dense(x, y) != _background;
-    if (others * 10 > size_t(width) * height) {
-        _dense = &dense;
-        return;
-    }
-    _corner = width && height ? dense(0, 0) : 0.0;
-    _build(_first, dense, others, true);
-    _build(_second, dense, others, false);
-}
-
-void MoveEvaluator::Table::_build(Rows& rows, const FastMatrix<double>& dense, size_t others, bool byX)
-{
-    const unsigned count = byX ? dense.width : dense.height, otherCount = byX ? dense.height : dense.width;
-    rows.offsets.assign(size_t(count) + 1, 0);
-    rows.empty.assign(count, 0.0);
-    rows.entries.reserve(others);
-    for (unsigned id = 1; id < count; ++id) {
-        rows.offsets[id] = uint32_t(rows.entries.size());
-        rows.empty[id] = byX ? dense(id, 0) : dense(0, id);
-        for (unsigned other = 1; other < otherCount; ++other) {
-            const double v = byX ? dense(id, other) : dense(other, id);
-            if (v != _background)
-                rows.entries.push_back({other, v});
+    // Calls fn(node of g, node of h, value) for every element of a pair's table that the rows
+    // keep, g being the pair's first group (byFirst) or its second, in ascending h node per g node.
+    auto visit = [](const Pair& r, bool byFirst, auto&& fn) {
+        const PairScoreTable& t = *r.table;
+        if (!t.isDense()) {
+            for (unsigned y = 1; y < t.height(); ++y)
+                for (unsigned k = 0, n = t.rowSize(y); k < n; ++k)
+                    byFirst ? fn(t.row(y)[k].x, y, t.row(y)[k].value) : fn(y, t.row(y)[k].x, t.row(y)[k].value);
+            return;
+        }
+        const FastMatrix<double>& dense = t.denseTable();
+        for (unsigned y = 1; y < dense.height; ++y)
+            for (unsigned x = 1; x < dense.width; ++x)
+                if (dense(x, y) != r.background)
+                    byFirst ? fn(x, y, dense(x, y)) : fn(y, x, dense(x, y));
+    };
+    for (unsigned i = 0; i < groups; ++i) {
+        for (unsigned j = i + 1; j < groups; ++j) {
+            const unsigned p = pairIndex(i, j, groups);
+            Pair& r = _pairs[p];
+            r.table = tables[p];
+            if (!r.table)
+                continue;
+            if (!r.table->isDense()) {
+                r.uniform = r.table->uniformUnlisted();
+                r.background = r.table->background();
+                continue;
+            }
+            const FastMatrix<double>& dense = r.table->denseTable();
+            const unsigned width = dense.width, height = dense.height;
+            r.uniform = true;
+            r.background = height > 1 ? dense(0, 1) : (width > 1 ? dense(1, 0) : 0.0);
+            size_t others = 0;
+            for (unsigned y = 1; y < height; ++y)
+                for (unsigned x = 1; x < width; ++x)
+                    others += dense(x, y) != r.background;
+            r.direct = others * 10 > size_t(width) * height;
         }
     }
-    rows.offsets[count] = uint32_t(rows.entries.size());
+    // The pair of g and h when its elements go into rows, null otherwise.
+    auto rowPair = [&](unsigned g, unsigned h) -> const Pair* {
+        const Pair* r = g == h ? nullptr : &_pairs[pairIndex(std::min(g, h), std::max(g, h), groups)];
+        return r && r->table && !r->direct ? r : nullptr;
+    };
+    for (unsigned g = 0; g < groups; ++g) {
+        Rows& rows = _rows[g];
+        size_t ids = 0;  // identifiers of g's nodes, the empty one included
+        for (unsigned h = 0; h < groups; ++h)
+            if (const Pair* r = rowPair(g, h))
+                ids = std::max<size_t>(ids, g < h ? r->table->width() : r->table->height());
+        if (!ids)
+            continue;
+        rows.start.assign(ids * groups + 1, 0);
+        for (unsigned h = 0; h < groups; ++h)
+            if (const Pair* r = rowPair(g, h))
+                visit(*r, g < h, [&](unsigned id, unsigned, double) { ++rows.start[size_t(id) * groups + h + 1]; });
+        for (size_t k = 1; k < rows.start.size(); ++k)
+            rows.start[k] += rows.start[k - 1];
+        rows.entries.resize(rows.start.back());
+        std::vector<uint32_t> fill(rows.start.begin(), rows.start.end() - 1);
+        for (unsigned h = 0; h < groups; ++h)
+            if (const Pair* r = rowPair(g, h))
+                visit(*r, g < h, [&](unsigned id, unsigned other, double value) {
+                    rows.entries[fill[size_t(id) * groups + h]++] = Entry{other, value};
+                });
+    }
 }
 
-const MoveEvaluator::Table::Entry* MoveEvaluator::Table::Rows::locate(unsigned id, unsigned other) const
+void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1,
+                               unsigned o2, double& v1, double& v2) const
 {
-    const Entry* first = entries.data() + offsets[id];
-    const Entry* last = entries.data() + offsets[id + 1];
-    // Rows are short: a scan reads the cache lines of the row in parallel, where each step of a
-    // binary search would wait for the previous one's.
-    if (last - first > 32)
-        first = std::lower_bound(first, last, other, [](const Entry& e, unsigned o) { return e.other < o; });
-    for (; first != last && first->other <= other; ++first)
-        if (first->other == other)
-            return first;
-    return nullptr;
-}
-
-namespace {
-
-// The entries of o1 and o2 in a row sorted by key (nullptr where absent), in one pass over a
-// short row, by two binary searches over a long one.
-template <class Entry, uint32_t Entry::*Key>
-void locateTwoIn(const Entry* first, const Entry* last, unsigned o1, unsigned o2, const Entry*& e1,
-                 const Entry*& e2)
-{
-    e1 = e2 = nullptr;
+    // Rows hold interior elements only: the empty node reads the table's border.
+    if (r.direct || !id || !o1 || !o2) {
+        v1 = gFirst ? (*r.table)(id, o1) : (*r.table)(o1, id);
+        v2 = gFirst ? (*r.table)(id, o2) : (*r.table)(o2, id);
+        return;
+    }
+    const size_t k = size_t(id) * _groups + h;
+    const Entry* first = rows.entries.data() + rows.start[k];
+    const Entry* last = rows.entries.data() + rows.start[k + 1];
+    const Entry *e1 = nullptr, *e2 = nullptr;
     if (last - first > 32) {
+        // A long row: two binary searches. A short one: one scan, which reads the row's cache
+        // lines in parallel where each step of a search waits for the previous one's.
         auto find = [first, last](unsigned o) -> const Entry* {
-            const Entry* e = std::lower_bound(first, last, o, [](const Entry& x, unsigned v) { return x.*Key < v; });
-            return e != last && e->*Key == o ? e : nullptr;
+            const Entry* e = std::lower_bound(first, last, o, [](const Entry& x, unsigned v) { return x.other < v; });
+            return e != last && e->other == o ? e : nullptr;
         };
         e1 = find(o1);
         e2 = find(o2);
-        return;
-    }
-    const unsigned top = std::max(o1, o2);
-    for (; first != last && first->*Key <= top; ++first) {
-        if (first->*Key == o1)
-            e1 = first;
-        if (first->*Key == o2)
-            e2 = first;
-    }
-}
-
-} // namespace
-
-void MoveEvaluator::Table::Rows::locateTwo(unsigned id, unsigned o1, unsigned o2, const Entry*& e1,
-                                           const Entry*& e2) const
-{
-    locateTwoIn<Entry, &Entry::other>(entries.data() + offsets[id], entries.data() + offsets[id + 1], o1, o2, e1, e2);
-}
-
-void MoveEvaluator::Table::twoAt(unsigned id, unsigned o1, unsigned o2, bool byFirst, double& v1, double& v2) const
-{
-    // A node of the other group that is empty reads the table's border, as at() does.
-    if (_dense || !id || !o1 || !o2) {
-        v1 = byFirst ? at(id, o1, true) : at(o1, id, false);
-        v2 = byFirst ? at(id, o2, true) : at(o2, id, false);
-        return;
-    }
-    if (_sparse) {
-        if (byFirst) {
-            const Entry *e1, *e2;
-            _first.locateTwo(id, o1, o2, e1, e2);
-            v1 = e1 ? e1->value : _sparse->unlisted(id, o1);
-            v2 = e2 ? e2->value : _sparse->unlisted(id, o2);
-        } else {
-            const PairScoreTable::Entry *e1, *e2;
-            const PairScoreTable::Entry* row = _sparse->row(id);
-            locateTwoIn<PairScoreTable::Entry, &PairScoreTable::Entry::x>(row, row + _sparse->rowSize(id), o1, o2, e1,
-                                                                          e2);
-            v1 = e1 ? e1->value : _sparse->unlisted(o1, id);
-            v2 = e2 ? e2->value : _sparse->unlisted(o2, id);
+    } else {
+        const unsigned top = std::max(o1, o2);
+        for (; first != last && first->other <= top; ++first) {
+            if (first->other == o1)
+                e1 = first;
+            if (first->other == o2)
+                e2 = first;
         }
-        return;
     }
-    const Entry *e1, *e2;
-    (byFirst ? _first : _second).locateTwo(id, o1, o2, e1, e2);
-    v1 = e1 ? e1->value : _background;
-    v2 = e2 ? e2->value : _background;
+    auto missing = [&](unsigned o) {
+        return r.uniform ? r.background : (gFirst ? r.table->unlisted(id, o) : r.table->unlisted(o, id));
+    };
+    v1 = e1 ? e1->value : missing(o1);
+    v2 = e2 ? e2->value : missing(o2);
 }
 
-void MoveEvaluator::Table::prefetch(unsigned id, bool byFirst) const
+void MoveEvaluator::Kind::four(unsigned g, unsigned h, unsigned pair, unsigned a, unsigned b, unsigned vp,
+                               unsigned vq, double& avp, double& avq, double& bvp, double& bvq) const
 {
-    if (_sparse) {
-        if (!id)
-            return;
-        if (byFirst)
-            __builtin_prefetch(_first.entries.data() + _first.offsets[id]);
-        else
-            __builtin_prefetch(_sparse->row(id));
-        return;
-    }
-    const Rows& rows = byFirst ? _first : _second;
-    if (!_dense && id && id + 1 < rows.offsets.size())
-        __builtin_prefetch(rows.entries.data() + rows.offsets[id]);
+    const Pair& r = _pairs[pair];
+    _two(r, _rows[g], h, g < h, a, vp, vq, avp, avq);
+    _two(r, _rows[g], h, g < h, b, vp, vq, bvp, bvq);
 }
 
-double MoveEvaluator::Table::at(unsigned x, unsigned y, bool byFirst) const
+void MoveEvaluator::Kind::prefetch(unsigned g, unsigned id) const
 {
-    if (_dense)
-        return (*_dense)(x, y);
-    if (_sparse) {
-        if (!byFirst || !x || !y)
-            return (*_sparse)(x, y);
-        const Entry* e = _first.locate(x, y);
-        return e ? e->value : _sparse->unlisted(x, y);
-    }
-    if (!x || !y)
-        return !x && !y ? _corner : (x ? _first.empty[x] : _second.empty[y]);
-    return byFirst ? _first.find(x, y, _background) : _second.find(y, x, _background);
+    const Rows& rows = _rows[g];
+    const size_t k = size_t(id) * _groups;
+    if (!id || k + _groups >= rows.start.size())
+        return;
+    const char* first = reinterpret_cast<const char*>(rows.entries.data() + rows.start[k]);
+    const char* last = reinterpret_cast<const char*>(rows.entries.data() + rows.start[k + _groups]);
+    for (; first < last; first += 64)
+        __builtin_prefetch(first);
 }
 
 MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
@@ -204,33 +171,37 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
                               ? 1.0 / (weights * double(holder.pairCount()))
                               : 0.0;
     _terms.resize(holder.pairCount());
-    // At most four tables per pair: reserved, so that the pointers into it stay valid.
-    _tables.reserve(size_t(holder.pairCount()) * 4);
+    auto addKind = [&](const PairScoreTables& tables, double factor) {
+        std::vector<const PairScoreTable*> present(holder.pairCount(), nullptr);
+        bool any = false;
+        for (unsigned p = 0; p < holder.pairCount(); ++p)
+            any |= (present[p] = presentTable(tables, p)) != nullptr;
+        if (!any || factor == 0.0)
+            return;
+        _kinds.emplace_back(present, n);
+        for (unsigned p = 0; p < holder.pairCount(); ++p)
+            _terms[p].kindFactor.push_back(present[p] ? factor : 0.0);
+    };
+    // All pair weights 0 leaves the position scores undivided.
+    const double pairsumFactor =
+        s.weightPairsum > 0 ? global * s.weightPairsum / (length * (s.pairWeightSum != 0.0 ? s.pairWeightSum : 1.0))
+                            : 0.0;
+    if (s.weightPairsum > 0)
+        addKind(holder.combinedScores(), pairsumFactor);
+    if (s.weightGraphlets > 0)
+        addKind(holder.graphletScores(), global * s.weightGraphlets / length);
+    if (s.weightNodeDist > 0)
+        addKind(holder.nodeDistScores(), global * s.weightNodeDist / length);
+    if (s.weightSeqSim > 0)
+        addKind(holder.seqSimScores(), global * s.weightSeqSim / length);
     for (unsigned i = 0; i < n; ++i) {
         for (unsigned j = i + 1; j < n; ++j) {
             const unsigned p = holder.pairIdx(i, j);
             PairTerms& t = _terms[p];
-            auto addTable = [&](const PairScoreTables& tables, double factor) {
-                const PairScoreTable* table = presentTable(tables, p);
-                if (table && factor != 0.0) {
-                    _tables.emplace_back(*table);
-                    t.tables.push_back(&_tables.back());
-                    t.tableFactor.push_back(factor);
-                }
-            };
             if (s.weightPairsum > 0) {
-                // All pair weights 0 leaves the position scores undivided.
-                const double divisor = s.pairWeightSum != 0.0 ? s.pairWeightSum : 1.0;
-                t.pairsumFactor = global * s.weightPairsum / (length * divisor);
+                t.pairsumFactor = pairsumFactor;
                 t.pairsumEdit = s.pairWeightGED;
-                addTable(holder.combinedScores(), t.pairsumFactor);
             }
-            if (s.weightGraphlets > 0)
-                addTable(holder.graphletScores(), global * s.weightGraphlets / length);
-            if (s.weightNodeDist > 0)
-                addTable(holder.nodeDistScores(), global * s.weightNodeDist / length);
-            if (s.weightSeqSim > 0)
-                addTable(holder.seqSimScores(), global * s.weightSeqSim / length);
             const double maxGED = holder.pairMaxGED()[p];
             if (s.weightGED > 0 && maxGED != 0.0)
                 t.gedFactor = global * s.weightGED * 0.5 / maxGED;
@@ -292,38 +263,65 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         const NodeMapping& mh = agent.mappings()[h];
         _holder.edges()[h].prefetch(mh.ids[p]);
         _holder.edges()[h].prefetch(mh.ids[q]);
-        for (const Table* table : _terms[_holder.pairIdx(std::min(g, h), std::max(g, h))].tables) {
-            table->prefetch(a, g < h);
-            table->prefetch(b, g < h);
-        }
     }
-    double delta = 0.0;
+    for (const Kind& kind : _kinds) {
+        kind.prefetch(g, a);
+        kind.prefetch(g, b);
+    }
+    // The edit parts first: the table rows asked for above arrive meanwhile.
+    if (s.edits.size() < n)
+        s.edits.resize(n);
     for (unsigned h = 0; h < n; ++h)
         if (h != g)
-            delta += _pairDelta(agent, s, _terms[_holder.pairIdx(std::min(g, h), std::max(g, h))], g, h, p, q);
+            _editDelta(agent, s, _holder.pairIdx(std::min(g, h), std::max(g, h)), g, h, p, q, s.edits[h]);
+    double delta = 0.0;
+    for (unsigned h = 0; h < n; ++h) {
+        if (h == g)
+            continue;
+        const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
+        double pair = _tableDelta(agent, pairIndex, g, h, p, q);
+        const EditPart& edit = s.edits[h];
+        if (edit.ged)
+            pair += edit.gedDelta;
+        if (edit.pairsum)
+            pair += edit.pairsumDelta;
+        delta += pair;
+    }
     return delta;
 }
 
-double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const PairTerms& t, unsigned g,
-                                 unsigned h, unsigned p, unsigned q) const
+double MoveEvaluator::_tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
+                                  unsigned q) const
 {
+    const PairTerms& t = _terms[pairIndex];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
+    double delta = 0.0;
+    for (size_t k = 0; k < _kinds.size(); ++k) {
+        if (t.kindFactor[k] == 0.0)
+            continue;
+        double avp, avq, bvp, bvq;
+        _kinds[k].four(g, h, pairIndex, mg.ids[p], mg.ids[q], mh.ids[p], mh.ids[q], avp, avq, bvp, bvq);
+        delta += t.kindFactor[k] * (bvp + avq - avp - bvq);
+    }
+    return delta;
+}
+
+void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h,
+                               unsigned p, unsigned q, EditPart& out) const
+{
+    const PairTerms& t = _terms[pairIndex];
     const NodeMapping& mg = agent.mappings()[g];
     const NodeMapping& mh = agent.mappings()[h];
     const bool gFirst = g < h;
     const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
     const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
 
-    double delta = 0.0;
-    for (size_t i = 0; i < t.tables.size(); ++i) {
-        // Elements of (node of g, node of h), each moved node's row read once.
-        double avp, avq, bvp, bvq;
-        t.tables[i]->twoAt(a, vp, vq, gFirst, avp, avq);
-        t.tables[i]->twoAt(b, vp, vq, gFirst, bvp, bvq);
-        delta += t.tableFactor[i] * (bvp + avq - avp - bvq);
-    }
     const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
-    if (t.gedFactor == 0.0 && !pairsumEdit)
-        return delta;
+    out.ged = t.gedFactor != 0.0 || pairsumEdit;
+    out.pairsum = pairsumEdit;
+    if (!out.ged)
+        return;
 
     // Edit cost of an edge position pair from the codes of its g and h edges.
     auto cost = [&t, gFirst](unsigned gc, unsigned hc) { return t.cost[gFirst ? gc | (hc << 2) : hc | (gc << 2)]; };
@@ -356,9 +354,8 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
     const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
 
-    delta += t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
+    out.gedDelta = t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
     if (pairsumEdit) {
-        const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
         // A position score carries its edit cost divided by the degrees there (none at degree 0).
         auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
         const Adjacency& gAdj = _holder.edges()[g];
@@ -368,7 +365,6 @@ double MoveEvaluator::_pairDelta(const MatchingAgent& agent, Scratch& s, const P
         const double costQ = _positionCost(agent, pairIndex, q);
         const double own = perDegree(costP + dP + dPQatP + dNodeP, degB + degVp) - perDegree(costP, degA + degVp) +
                            perDegree(costQ + dQ + dPQatQ + dNodeQ, degA + degVq) - perDegree(costQ, degB + degVq);
-        delta += t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
+        out.pairsumDelta = t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
     }
-    return delta;
 }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "precalc/GEDInfo.h"
-#include "util/FastMatrix.h"
 
 class DataHolder;
 class PairScoreTable;
@@ -14,8 +13,10 @@ class ProteinNode;
 // exchanged (a node moved into an empty position included), found without touching the agent
 // and without rescoring a pair: only the node tables at the two positions and the edges of the
 // nodes at those positions are read, so a move costs O((deg a + deg b + deg of their partners)
-// x groups), with every edge test in a small per-thread mark table. Built once per run over the shared tables; read-only afterwards, so any number of
-// threads use one instance.
+// x groups), with every edge test in a small per-thread mark table. Built once per run over the
+// shared tables; read-only afterwards, so any number of threads use one instance. The rows of
+// the mostly-background tables cost 12 bytes per listed element in each of its two groups, and
+// 4 bytes per node and group.
 class MoveEvaluator {
 public:
     explicit MoveEvaluator(const DataHolder& holder);
@@ -25,56 +26,51 @@ public:
     double swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const;
 
 private:
-    // A node table as the moves read it: mostly one background value (a similarity list covers
-    // few pairs) is kept as sorted rows of the other values, by the nodes of either group, so
-    // that the reads of a move stay in the rows of the two moved nodes; anything else stays the
-    // dense table. A sparse pair table already has the rows of the second group's nodes; only
-    // those of the first are added. Either way a read returns exactly the table's element.
-    class Table {
+    // One kind of node table (combined, graphlet, node distance, similarity) over every pair,
+    // as the moves read it. A table that is mostly one background value (a similarity list
+    // covers few pairs) keeps its other elements as rows by node: for each group, each node's
+    // rows against every other group follow one another, sorted by the other node, so that a
+    // move reads two short runs of memory (the two moved nodes'), whatever the group count.
+    // Other tables (small and full) are read as they are. Either way a read returns exactly
+    // the table's element.
+    class Kind {
     public:
-        Table() = default;
-        explicit Table(const PairScoreTable& table);
-        // Element of (node x of the first group, node y of the second), read along the row of
-        // the first group's node (byFirst) or of the second's.
-        double at(unsigned x, unsigned y, bool byFirst) const;
-        // The elements of node id against o1 and against o2, with id of the first group
-        // (byFirst) or of the second: the two share id's row, which one pass reads.
-        void twoAt(unsigned id, unsigned o1, unsigned o2, bool byFirst, double& v1, double& v2) const;
-        // Starts loading the row that reads of node id of the first group (byFirst) or of the
-        // second will scan.
-        void prefetch(unsigned id, bool byFirst) const;
+        // tables: by pair, null where the pair has none; groups: the group count.
+        Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups);
+        // Elements of the moved nodes a and b of group g against vp and vq of group h.
+        void four(unsigned g, unsigned h, unsigned pair, unsigned a, unsigned b, unsigned vp, unsigned vq,
+                  double& avp, double& avq, double& bvp, double& bvq) const;
+        // Starts loading the rows of node id of group g.
+        void prefetch(unsigned g, unsigned id) const;
 
     private:
-        struct Entry {
+        struct __attribute__((packed)) Entry {
             uint32_t other;
             double value;
         };
+        // The rows of one group: node id's row against group h is entries [start[id x groups + h],
+        // start[id x groups + h + 1]).
         struct Rows {
-            std::vector<uint32_t> offsets;  // by identifier: first entry of its row
-            std::vector<Entry> entries;     // sorted by the other identifier
-            std::vector<double> empty;      // by identifier: the element against the empty node
-            const Entry* locate(unsigned id, unsigned other) const;
-            // The entries of id against o1 and o2 (nullptr where not listed).
-            void locateTwo(unsigned id, unsigned o1, unsigned o2, const Entry*& e1, const Entry*& e2) const;
-            double find(unsigned id, unsigned other, double background) const
-            {
-                const Entry* e = locate(id, other);
-                return e ? e->value : background;
-            }
+            std::vector<uint32_t> start;
+            std::vector<Entry> entries;
         };
-        void _build(Rows& rows, const FastMatrix<double>& dense, size_t others, bool byX);
-        const FastMatrix<double>* _dense = nullptr;
-        const PairScoreTable* _sparse = nullptr;  // a sparse pair table, read where _first misses
-        double _background = 0.0;
-        double _corner = 0.0;  // (0, 0)
-        Rows _first, _second;
+        struct Pair {
+            const PairScoreTable* table = nullptr;
+            bool direct = false;     // read the table itself: it has no rows here
+            bool uniform = false;    // every interior element not in the rows is background
+            double background = 0.0;
+        };
+        void _two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1, unsigned o2,
+                  double& v1, double& v2) const;
+        unsigned _groups;
+        std::vector<Pair> _pairs;
+        std::vector<Rows> _rows;  // by group
     };
 
     // What one pair contributes to the agent's global score, each factor already divided by
     // the final-score weight sum, the pair count and, for the means, the mapping length.
     struct PairTerms {
-        std::vector<const Table*> tables;  // node tables read at single positions
-        std::vector<double> tableFactor;
+        std::vector<double> kindFactor;  // by kind, 0 where the pair has no table of it
         // Edit cost of an edge position pair, by the 4-bit class (first group's code in bits
         // 0-1, the second's in bits 2-3).
         double cost[GEDInfo::EDGE_CLASSES] = {};
@@ -84,13 +80,21 @@ private:
         double pairsumEdit = 0.0;     // pairWeightGED, 0 when position scores carry no edit part
     };
 
+    // A pair's edit part of a move, found before its table part is read and added after it.
+    struct EditPart {
+        bool ged = false, pairsum = false;  // whether each term is added
+        double gedDelta = 0.0, pairsumDelta = 0.0;
+    };
     struct Scratch;
-    double _pairDelta(const MatchingAgent& agent, Scratch& s, const PairTerms& t, unsigned g, unsigned h,
-                      unsigned p, unsigned q) const;
+    // A pair's share of a move: its node tables' part, and its edit part (kept in the scratch).
+    double _tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
+                       unsigned q) const;
+    void _editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
+                    unsigned q, EditPart& out) const;
     // Weighted edit cost of one position as the whole-pair count sees it.
     double _positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const;
 
     const DataHolder& _holder;
     std::vector<PairTerms> _terms;
-    std::vector<Table> _tables;  // every table a pair term reads, owned here
+    std::vector<Kind> _kinds;  // the node tables read at single positions
 };

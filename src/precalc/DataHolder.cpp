@@ -41,6 +41,7 @@ DataHolder::~DataHolder() = default;
 void DataHolder::SetupGroups(unsigned n)
 {
     _defaultMappings.resize(n);
+    _nodeTables.resize(n);
     _groupMaxNodeId.resize(n);
     _groupMaxDegree.resize(n);
     _groupEdgeCount.resize(n);
@@ -207,16 +208,16 @@ void DataHolder::generateDefaultMappings()
     Console::Info("DataHolder: Generating default mappings...\n");
     for (unsigned g = 0; g < groupCount(); ++g) {
         NodeMapping& mapping = _defaultMappings[g];
+        std::vector<const ProteinNode*>& table = _nodeTables[g];
+        table.assign(size_t(nodeCount(g)) + 1, nullptr);
         mapping.ids.clear();
-        mapping.nodes.clear();
         mapping.ids.reserve(_maxNodeCount);
-        mapping.nodes.reserve(_maxNodeCount);
         for (const ProteinNode* node : _holder->nodesById[g]) {
             mapping.ids.push_back(node->id);
-            mapping.nodes.push_back(node);
+            table[node->id] = node;
         }
         mapping.ids.resize(_maxNodeCount, 0);
-        mapping.nodes.resize(_maxNodeCount, nullptr);
+        mapping.nodeById = table.data();
         mapping.hashIfInvalid();
     }
     _defaultMappings[0].isReference = true;

@@ -121,6 +121,8 @@ private:
     double _gedScores[GEDInfo::CLASSES] = {};
     ProteinHolder* _holder = nullptr;
     std::vector<NodeMapping> _defaultMappings;
+    // By group: the nodes by identifier (entry 0 null), which every mapping of the group reads.
+    std::vector<std::vector<const ProteinNode*>> _nodeTables;
     std::vector<unsigned> _pairEdgeCount;
     std::vector<double> _pairMaxGED;
     const UserSettings& _settings;

@@ -64,7 +64,7 @@ NodeCandidates::NodeCandidates(const DataHolder& holder, unsigned perNode, Threa
 
 double NodeCandidates::_degreeSimilarity(unsigned g, unsigned v, unsigned h, unsigned w) const
 {
-    return 1.0 - calcNodeDegreeDistance(_holder.defaultMappings()[g].nodes[v - 1], _holder.defaultMappings()[h].nodes[w - 1]);
+    return 1.0 - calcNodeDegreeDistance(_holder.defaultMappings()[g].nodeById[v], _holder.defaultMappings()[h].nodeById[w]);
 }
 
 NodeCandidates::Range NodeCandidates::candidates(unsigned g, unsigned v, unsigned h) const

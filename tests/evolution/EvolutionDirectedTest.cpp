@@ -72,7 +72,7 @@ TEST(DirectedMutation, KeepsOneStrictlyImprovingExchange)
             for (unsigned pos = 0; pos <= T; ++pos)
                 if (agent->mappings()[g].ids[pos] != parent->mappings()[g].ids[pos])
                     moved.push_back(pos);
-            const bool bothEmpty = !parent->mappings()[g].nodes[p] && !parent->mappings()[g].nodes[q];
+            const bool bothEmpty = !parent->mappings()[g].ids[p] && !parent->mappings()[g].ids[q];
             if ((S >> g & 1) && !bothEmpty)
                 EXPECT_EQ(moved, (std::vector<unsigned>{std::min(p, q), std::max(p, q)})) << "group " << g;
             else

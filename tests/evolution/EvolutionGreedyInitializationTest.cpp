@@ -35,7 +35,7 @@ TEST(PositionSwap, MovesNodesKeepsTheIndexAndNeverLowersTheNodeCount)
         const NodeMapping& m = agent->mappings()[1];
         EXPECT_EQ(m.ids[c.j], before.ids[c.r]);
         EXPECT_EQ(m.ids[c.r], before.ids[c.j]);
-        EXPECT_EQ(m.nodes[c.j], before.nodes[c.r]);
+        EXPECT_EQ(m.node(c.j), before.node(c.r));
         EXPECT_EQ(pair->positionStale(c.j), c.moves);
         EXPECT_EQ(pair->positionStale(c.r), c.moves);
         EXPECT_EQ(pair->gedInfoStale(), c.moves);

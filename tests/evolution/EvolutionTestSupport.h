@@ -119,7 +119,7 @@ inline std::unique_ptr<MatchingAgent> newAgent(const World& w)
 inline void scoreFully(MatchingAgent& agent)
 {
     for (const auto& pair : agent.pairs()) {
-        for (unsigned p = 0; p < AgentProbe::positionScores(*pair).size(); ++p)
+        for (unsigned p = 0; p < pair->positionCount(); ++p)
             pair->getPairScore(p);
         pair->getPairSumScore();
         pair->getGEDScore();
@@ -144,7 +144,7 @@ inline ::testing::AssertionResult consistent(const World& w, const MatchingAgent
         const NodeMapping& m = agent.mappings()[g];
         unsigned highest = 0;
         for (unsigned p = 0; p < m.size(); ++p) {
-            if (!m.nodes[p])
+            if (!m.ids[p])
                 continue;
             highest = p;
             if (agent.index()[g][m.ids[p] - 1] != p)
@@ -167,7 +167,6 @@ inline ::testing::AssertionResult cachesFresh(const World& w, MatchingAgent& age
     std::unique_ptr<MatchingAgent> fresh = newAgent(w);
     for (unsigned g = 0; g < w.groups(); ++g) {
         fresh->mappings()[g].ids = agent.mappings()[g].ids;
-        fresh->mappings()[g].nodes = agent.mappings()[g].nodes;
         GEDPopulateIndex(fresh->mappings()[g], fresh->index()[g]);
     }
     fresh->nodeCounts() = agent.nodeCounts();

@@ -227,7 +227,7 @@ TEST_F(Loading, SavedAgentsLoadBackInOrder)
         const MatchingAgent& b = *saved.agents()[i];
         for (unsigned g = 0; g < 3; ++g) {
             EXPECT_EQ(a.mappings()[g].ids, b.mappings()[g].ids);
-            EXPECT_EQ(a.mappings()[g].nodes, b.mappings()[g].nodes);
+            EXPECT_EQ(a.mappings()[g].nodeById, b.mappings()[g].nodeById);
             EXPECT_EQ(a.index()[g], b.index()[g]);
         }
         EXPECT_TRUE(a.mappings()[0].isReference);

@@ -100,9 +100,9 @@ TEST(GEDScore, VariantsAgreeOnUndirectedNetworks)
         for (const auto& pair : agent.pairs()) {
             for (unsigned k = 0; k < fx.length(); ++k) {
                 GEDInfo undirected, directed;
-                calcPairGEDIndexed_undirected(fx.data, pair->mappingFirst(), pair->mappingSecond(), k, undirected,
+                calcPairGEDIndexed_undirected(fx.data, pair->groupFirst(), pair->groupSecond(), pair->mappingFirst(), pair->mappingSecond(), k, undirected,
                                               pair->indexFirst().data(), pair->indexSecond().data());
-                calcPairGEDIndexed_directed(fx.data, pair->mappingFirst(), pair->mappingSecond(), k, directed,
+                calcPairGEDIndexed_directed(fx.data, pair->groupFirst(), pair->groupSecond(), pair->mappingFirst(), pair->mappingSecond(), k, directed,
                                             pair->indexFirst().data(), pair->indexSecond().data());
                 ASSERT_EQ(counts(undirected), counts(directed)) << "position " << k;
             }
@@ -175,7 +175,7 @@ TEST(GEDScore, EmptyMappingsLeaveTheCountsUnchanged)
     const NodeMapping empty;
     GEDInfo info;
     info[3] = 4;
-    calcWholeGEDIndexed(fx.data, empty, empty, info, nullptr, nullptr);
+    calcWholeGEDIndexed(fx.data, 0, 1, empty, empty, info, nullptr, nullptr);
     GEDInfo expected;
     expected[3] = 4;
     EXPECT_EQ(counts(info), counts(expected));

@@ -34,10 +34,9 @@ ScoreWeights everyTerm()
 void operatorSwap(MatchingAgent& agent, unsigned g, unsigned j, unsigned r)
 {
     NodeMapping& m = agent.mappings()[g];
-    if (j == r || (!m.nodes[j] && !m.nodes[r]))
+    if (j == r || (!m.ids[j] && !m.ids[r]))
         return;
     std::swap(m.ids[j], m.ids[r]);
-    std::swap(m.nodes[j], m.nodes[r]);
     MatchingPair& pair = *agent.pair(0, g);
     pair.markPositionDirty(j);
     pair.markPositionDirty(r);
@@ -408,7 +407,7 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
     // Onto an empty slot.
     agent.GreedySwapEntriesForGroup(1, 1, 0);
     EXPECT_EQ(agent.mappings()[1].ids, (std::vector<uint32_t>{4, 1, 2, 0, 3}));
-    EXPECT_EQ(agent.mappings()[1].nodes[3], nullptr);
+    EXPECT_EQ(agent.mappings()[1].node(3), nullptr);
     EXPECT_TRUE(agent.pair(0, 1)->sanityCheck());
 
     const unsigned positions[3] = {0, 3, 4};
@@ -428,7 +427,7 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
     MatchingAgent parent(fx.data, fx.data.defaultMappings());
     agent.setMappingOneEntryForGroup(&parent, 1, 2);
     EXPECT_EQ(agent.mappings()[1].ids[2], 3u);
-    EXPECT_EQ(agent.mappings()[1].nodes[2], parent.mappings()[1].nodes[2]);
+    EXPECT_EQ(agent.mappings()[1].node(2), parent.mappings()[1].node(2));
     EXPECT_EQ(agent.index()[1][2], 2u);
 }
 

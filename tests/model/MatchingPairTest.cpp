@@ -84,9 +84,14 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                 const MatchingPair& pair = *agent.pair(a, b);
                 const std::string where = "run " + std::to_string(run) + " pair (" + std::to_string(a) + "," +
                                           std::to_string(b) + ")";
-                for (unsigned k = 0; k < fx.length(); ++k)
-                    ASSERT_NEAR(pair.getPairScore(k), reference::pairScore(fx, agent, a, b, k), kTolerance)
+                // The cache keeps a float unless the pair sums weigh into the final score.
+                const bool wide = fx.settings.weightPairsum > 0;
+                for (unsigned k = 0; k < fx.length(); ++k) {
+                    const double exact = pair.exactPairScore(k);
+                    ASSERT_NEAR(exact, reference::pairScore(fx, agent, a, b, k), kTolerance)
                         << where << " position " << k;
+                    ASSERT_EQ(pair.getPairScore(k), wide ? exact : double(float(exact))) << where << " position " << k;
+                }
                 EXPECT_NEAR(pair.getPairSumScore(), reference::pairSum(fx, agent, a, b), kTolerance) << where;
                 EXPECT_NEAR(pair.getGEDScore(), reference::gedScore(fx, agent, a, b), kTolerance) << where;
                 expectSameOrBothNonFinite(pair.getEdgeCorrectness(), reference::edgeCorrectness(fx, agent, a, b),
@@ -121,6 +126,37 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
     }
 }
 
+// Where the pair sums do not weigh into the final score the position scores are cached as
+// floats; the pair sums that logs and results report stay those of the exact scores, to the bit.
+TEST(MatchingPairScores, PairSumsAreExactWithFloatCache)
+{
+    std::mt19937 rng(17);
+    ScoringFixture fx(randomNetworks(rng, 4, 12, false), true, randomCosts(rng));
+    ASSERT_TRUE(fx.prepared);
+    fx.randomizeTables(rng);
+    ScoreWeights weights;
+    fx.applyWeights(weights);
+    MatchingAgent narrow(fx.data, fx.data.defaultMappings());
+    weights.pairsum = 1.0;
+    fx.applyWeights(weights);
+    MatchingAgent wide(fx.data, fx.data.defaultMappings());
+    for (unsigned g = 1; g < 4; ++g) {
+        const std::vector<uint32_t> ids = fx.randomIds(rng, g);
+        fx.setMapping(narrow, g, ids);
+        fx.setMapping(wide, g, ids);
+    }
+    unsigned rounded = 0;
+    for (unsigned a = 0; a < 4; ++a) {
+        for (unsigned b = a + 1; b < 4; ++b) {
+            for (unsigned k = 0; k < fx.length(); ++k)
+                rounded += narrow.pair(a, b)->getPairScore(k) != wide.pair(a, b)->getPairScore(k);
+            EXPECT_EQ(narrow.pair(a, b)->getPairSumScore(), wide.pair(a, b)->getPairSumScore()) << a << "," << b;
+        }
+    }
+    EXPECT_GT(rounded, 0u);
+    EXPECT_EQ(narrow.getGlobalPairSumScore(), wide.getGlobalPairSumScore());
+}
+
 // Groups of 1, 1 and 3 nodes: positions 1 and 2 are empty in groups 0 and 1.
 TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
 {
@@ -130,8 +166,8 @@ TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
     fx.applyWeights(ScoreWeights{});
     MatchingAgent agent(fx.data, fx.data.defaultMappings());
     const double empty = fx.combined[0].at(0, 0) / fx.settings.pairWeightSum;
-    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(1), empty);
-    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(2), empty);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->exactPairScore(1), empty);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->exactPairScore(2), empty);
 }
 
 TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
@@ -142,7 +178,7 @@ TEST(MatchingPairScores, NodesWithoutNeighboursGetNoEditPart)
     fx.applyWeights(ScoreWeights{});
     ASSERT_NE(fx.settings.pairWeightGED, 0.0);
     MatchingAgent agent(fx.data, fx.data.defaultMappings());
-    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
+    EXPECT_DOUBLE_EQ(agent.pair(0, 1)->exactPairScore(0), fx.combined[0].at(1, 1) / fx.settings.pairWeightSum);
 }
 
 // A group without edges: the edge correctness divides by 0 and is not finite, every score is.
@@ -172,7 +208,7 @@ TEST(MatchingPairScores, DegenerateWeightsGiveFiniteScores)
     fx.applyWeights(none);
     MatchingAgent unweighted(fx.data, fx.data.defaultMappings());
     EXPECT_EQ(unweighted.getGlobalScore(), 0.0);
-    EXPECT_EQ(unweighted.pair(0, 1)->getPairScore(0), fx.combined[0].at(1, 1));
+    EXPECT_EQ(unweighted.pair(0, 1)->exactPairScore(0), fx.combined[0].at(1, 1));
 }
 
 TEST(MatchingPairScores, AbsentTablesScoreZero)
@@ -210,7 +246,6 @@ TEST(MatchingPair, CopiedCachesAreReturnedWithoutRecomputing)
     copy.pair(0, 1)->copyFromPair(*source.pair(0, 1));
     // An unmarked change of the copy's mapping stays invisible: the caches are read as copied.
     copy.mappings()[1].ids[0] = 0;
-    copy.mappings()[1].nodes[0] = nullptr;
     EXPECT_EQ(copy.pair(0, 1)->getGEDScore(), ged);
     EXPECT_EQ(copy.pair(0, 1)->getPairScore(1), position);
 }
@@ -240,26 +275,11 @@ TEST(MatchingPair, SanityCheckReportsTheFirstViolation)
         const char* what;  // the violated condition; empty: the check passes
     } cases[] = {
         {"intact", [](MatchingAgent&) {}, ""},
-        {"length", [](MatchingAgent& a) { a.mappings()[1].ids.pop_back(); a.mappings()[1].nodes.pop_back(); },
-         "sz == _mappingFirst.size()"},
-        {"node without identifier", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 0; },
-         "nodeId > 0"},
-        {"identifier of another node", [](MatchingAgent& a) { a.mappings()[1].ids[0] = 2; },
-         "node->id == nodeId"},
-        {"node twice",
-         [](MatchingAgent& a) {
-             a.mappings()[1].ids[3] = a.mappings()[1].ids[1];
-             a.mappings()[1].nodes[3] = a.mappings()[1].nodes[1];
-         },
+        {"length", [](MatchingAgent& a) { a.mappings()[1].ids.pop_back(); }, "sz == _mappingFirst.size()"},
+        {"node twice", [](MatchingAgent& a) { a.mappings()[1].ids[3] = a.mappings()[1].ids[1]; },
          "Node 2 exists twice (k = 1)!\n"},
-        {"empty slot with identifier", [](MatchingAgent& a) { a.mappings()[1].ids[3] = 7; },
-         "nodeId == 0"},
-        {"node missing",
-         [](MatchingAgent& a) {
-             a.mappings()[1].ids[2] = 0;
-             a.mappings()[1].nodes[2] = nullptr;
-         },
-         "Node 3 does not exist!\n"},
+        {"identifier of no node", [](MatchingAgent& a) { a.mappings()[1].ids[3] = 7; }, "nodeId <= nodeCount"},
+        {"node missing", [](MatchingAgent& a) { a.mappings()[1].ids[2] = 0; }, "Node 3 does not exist!\n"},
         {"index out of range", [](MatchingAgent& a) { a.index()[1][1] = 4; },
          "Index vector out of range: Is 4 but should be < 4\n"},
         {"index to another node", [](MatchingAgent& a) { a.index()[1][1] = 0; },

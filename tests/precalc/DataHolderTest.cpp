@@ -94,10 +94,10 @@ TEST_F(DataHolderTest, DefaultMappingsAndCounts)
 
     const NodeMapping& first = data.defaultMappings()[0];
     EXPECT_EQ(first.ids, (std::vector<uint32_t>{1, 2, 3, 0, 0}));
-    EXPECT_EQ(first.nodes[0], byId(0, 1));
-    EXPECT_EQ(first.nodes[2], byId(0, 3));
-    EXPECT_EQ(first.nodes[3], nullptr);
-    EXPECT_EQ(first.nodes[4], nullptr);
+    EXPECT_EQ(first.node(0), byId(0, 1));
+    EXPECT_EQ(first.node(2), byId(0, 3));
+    EXPECT_EQ(first.node(3), nullptr);
+    EXPECT_EQ(first.node(4), nullptr);
     EXPECT_TRUE(first.isReference);
     EXPECT_TRUE(first.hashValid);
     const NodeMapping& second = data.defaultMappings()[1];

@@ -1,9 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
 #include "model/MatchingPair.h"
+#include "precalc/DataHolder.h"
 
 // The tests' way into the caches and stale markers that the agent and its pairs keep private,
 // and into the population's free list: to set up a state directly, or to check one that no
@@ -24,7 +26,14 @@ struct AgentProbe {
     static std::vector<SubMappingScore>& subMappings(MatchingAgent& agent) { return agent._subMappings; }
     static const std::vector<SubMappingScore>& subMappings(const MatchingAgent& agent) { return agent._subMappings; }
     static unsigned subMappingCount(const MatchingAgent& agent) { return agent._subMappingCount; }
-    static std::vector<double>& tupleScores(MatchingAgent& agent) { return agent._tupleScores; }
+    // The calling thread's tuple scores, at least as long as the agent's mappings.
+    static std::vector<double>& tupleScores(MatchingAgent& agent)
+    {
+        std::vector<double>& scores = MatchingAgent::tupleScratch();
+        if (scores.size() < agent._holder->maxNodeCount())
+            scores.resize(agent._holder->maxNodeCount());
+        return scores;
+    }
     static unsigned& maxNodeCount(MatchingAgent& agent) { return agent._maxNodeCount; }
 
     static GEDInfo& gedInfo(const MatchingPair& pair) { return pair._gedInfo; }
@@ -37,7 +46,10 @@ struct AgentProbe {
     {
         pair._dirtyFinal = pair._dirtyGEDScore = pair._dirtyPairSum = pair._dirtyGEDInfo = true;
     }
-    static std::vector<double>& positionScores(const MatchingPair& pair) { return pair._positionScore; }
+    static size_t positionScoreBytes(const MatchingPair& pair)
+    {
+        return pair._narrowScore.capacity() * sizeof(float) + pair._wideScore.capacity() * sizeof(double);
+    }
     static NodeMapping& mappingFirst(MatchingPair& pair) { return pair._mappingFirst; }
     static std::vector<unsigned>& indexFirst(MatchingPair& pair) { return pair._indexFirst; }
 };

@@ -135,7 +135,6 @@ void ScoringFixture::setMapping(MatchingAgent& agent, unsigned g, const std::vec
     unsigned last = 0;
     for (unsigned k = 0; k < ids.size(); ++k) {
         mapping.ids[k] = ids[k];
-        mapping.nodes[k] = ids[k] ? registry.nodesById[g][ids[k] - 1] : nullptr;
         if (ids[k])
             last = k;
     }
