@@ -50,11 +50,14 @@ unsigned ClusterBuilder::build(const std::vector<NodeMapping>& alignment, const 
             break;
     }
     _peel(length, params);
-    _collect(length, clusters, out);
+    std::vector<uint32_t> peeledOff(clusters, NONE);
+    for (uint32_t c = length; c < clusters; ++c)
+        peeledOff[c] = c - length;
+    _collect(params.split ? _split(clusters, peeledOff) : clusters, peeledOff, out);
     return sweeps;
 }
 
-void ClusterBuilder::_collectLinks()
+void ClusterBuilder::_collectLinks(const std::vector<uint32_t>* peeledOff)
 {
     _links.clear();
     for (unsigned g = 0; g < _groups; ++g) {
@@ -64,7 +67,9 @@ void ClusterBuilder::_collectLinks()
             if (cu == NONE)
                 continue;
             for (const uint32_t* e = adj.begin(u); e != adj.end(u); ++e) {
-                const uint32_t cw = _clusterOf(g, Adjacency::idOf(*e));
+                uint32_t cw = _clusterOf(g, Adjacency::idOf(*e));
+                if (cw != NONE && peeledOff && (*peeledOff)[cw] != NONE)
+                    cw = (*peeledOff)[cw];
                 if (cw != NONE)
                     _links.push_back({uint64_t(cu) << 32 | cw, 1u << g});
             }
@@ -296,12 +301,89 @@ void ClusterBuilder::_peel(uint32_t length, const ClusterParams& params)
     }
 }
 
-void ClusterBuilder::_collect(uint32_t positions, uint32_t length, ClusterSet& out)
+uint32_t ClusterBuilder::_split(uint32_t length, std::vector<uint32_t>& peeledOff)
+{
+    std::vector<uint32_t> start, members;
+    _membersByCluster(length, start, members);
+    // A fringe sits beside its cluster: edges to either tie the groups together.
+    _collectLinks(&peeledOff);
+    uint32_t clusters = length;
+    std::vector<unsigned> root(_groups), block(_groups), score;
+    std::vector<size_t> size;
+    auto find = [&](unsigned g) {
+        while (root[g] != g)
+            g = root[g] = root[root[g]];
+        return g;
+    };
+    for (uint32_t c = 0; c < length; ++c) {
+        // Two groups are joined when an edge of each ties the cluster to one same cluster.
+        for (unsigned g = 0; g < _groups; ++g)
+            root[g] = g;
+        uint32_t linked = 0;
+        const auto less = [](const Link& l, uint64_t k) { return l.key < k; };
+        for (auto it = std::lower_bound(_links.begin(), _links.end(), uint64_t(c) << 32, less);
+             it != _links.end() && it->key >> 32 == c; ++it) {
+            if (bits(it->groups) < 2)
+                continue;
+            linked |= it->groups;
+            const unsigned first = unsigned(__builtin_ctz(it->groups));
+            for (uint32_t m = it->groups & (it->groups - 1); m; m &= m - 1)
+                root[find(unsigned(__builtin_ctz(m)))] = find(first);
+        }
+        unsigned blocks = 0;
+        for (unsigned g = 0; g < _groups; ++g)
+            block[g] = ((linked >> g) & 1) && find(g) == g ? blocks++ : NONE;
+        if (blocks < 2)
+            continue;
+        for (unsigned g = 0; g < _groups; ++g)
+            if ((linked >> g) & 1)
+                block[g] = block[find(g)];
+        // A group without conserved edges goes with the block its members are similar to most.
+        for (unsigned g = 0; g < _groups; ++g) {
+            if (((linked >> g) & 1) || !_count[size_t(c) * _groups + g])
+                continue;
+            score.assign(blocks, 0);
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                const uint32_t node = members[k];
+                if (_cluster[node] != c || _groupOf(node) != g)
+                    continue;
+                _gatherHits(g, node - _base[g] + 1);
+                const auto range = _hitRange(c);
+                for (size_t i = range.first; i < range.second; ++i)
+                    if ((linked >> _hits[i].group) & 1)
+                        ++score[block[_hits[i].group]];
+            }
+            block[g] = unsigned(std::max_element(score.begin(), score.end()) - score.begin());
+        }
+        size.assign(blocks, 0);
+        for (unsigned g = 0; g < _groups; ++g)
+            if (block[g] != NONE)
+                size[block[g]] += _count[size_t(c) * _groups + g];
+        const unsigned kept = unsigned(std::max_element(size.begin(), size.end()) - size.begin());
+        // Block b other than the kept one becomes cluster clusters + (b < kept ? b : b - 1).
+        _count.resize(size_t(clusters + blocks - 1) * _groups, 0);
+        const uint32_t fringeOf = peeledOff[c];
+        peeledOff.resize(clusters + blocks - 1, fringeOf);
+        for (unsigned g = 0; g < _groups; ++g) {
+            if (block[g] == NONE || block[g] == kept)
+                continue;
+            const uint32_t to = clusters + (block[g] < kept ? block[g] : block[g] - 1);
+            std::swap(_count[size_t(c) * _groups + g], _count[size_t(to) * _groups + g]);
+            for (uint32_t k = start[c]; k < start[c + 1]; ++k)
+                if (_cluster[members[k]] == c && _groupOf(members[k]) == g)
+                    _cluster[members[k]] = to;
+        }
+        clusters += blocks - 1;
+    }
+    return clusters;
+}
+
+void ClusterBuilder::_collect(uint32_t length, const std::vector<uint32_t>& peeledOff, ClusterSet& out)
 {
     out.clear();
     std::vector<uint32_t> start, nodes;
     _membersByCluster(length, start, nodes);
-    // Where each cluster went in out: the fringes come after all cores and refer to them.
+    // Where each cluster went in out: a fringe refers to a cluster collected before it.
     std::vector<unsigned> placed(length, ClusterSet::NONE);
     // Node indices grow by group, then identifier: the order the clusters list their members in.
     std::vector<ClusterSet::Member> members(nodes.size());
@@ -337,6 +419,6 @@ void ClusterBuilder::_collect(uint32_t positions, uint32_t length, ClusterSet& o
         }
         placed[c] = out.size();
         out.add(first, last, pairs ? double(similar) / double(pairs) : supported / double(last - first),
-                c >= positions ? placed[c - positions] : ClusterSet::NONE);
+                peeledOff[c] == NONE ? ClusterSet::NONE : placed[peeledOff[c]]);
     }
 }

@@ -30,6 +30,11 @@ struct ClusterParams {
     // being left out: nodes that the edges tie to a cluster but that are not similar to enough of
     // its members keep their conserved edges without joining the members they do not agree with.
     bool fringe = true;
+    // A cluster whose networks fall into blocks that no conserved edge joins (every edge of the
+    // cluster that another network's edge conserves stays inside one block) is split along them:
+    // such a cluster is two families of similar sequences, each with its own partners, that the
+    // similarity alone merged; the split loses no conserved edge.
+    bool split = true;
     // Sweeps over all nodes at most; the stage ends sooner when a sweep moves no node.
     unsigned maxSweeps = 20;
 };
@@ -40,7 +45,8 @@ struct ClusterParams {
 // among its own and those of its similar nodes, provided that it agrees with the cluster as a
 // whole (the support of most groups, the similarity to half the members); sweeps repeat until no
 // node moves. Then the members that no longer agree are peeled off, the least similar first, into
-// a fringe cluster beside their cluster (or left out). Clusters of one group are not kept.
+// a fringe cluster beside their cluster (or left out), and the clusters whose groups no conserved
+// edge joins are split along those blocks of groups. Clusters of one group are not kept.
 //
 // Memory: O(nodes + positions x groups + edges) besides the candidate lists; time per sweep
 // O(sum over nodes of candidates x (log candidates + degree x log edges)).
@@ -78,7 +84,8 @@ private:
     };
 
     uint32_t& _clusterOf(unsigned g, unsigned id) { return _cluster[_base[g] + id - 1]; }
-    void _collectLinks();
+    // With peeledOff, an edge to a fringe counts as one to the cluster it was peeled off.
+    void _collectLinks(const std::vector<uint32_t>* peeledOff = nullptr);
     uint32_t _linkGroups(uint32_t a, uint32_t b) const;
     // Gathers the similar nodes' clusters of node id of group g into _hits, sorted by cluster.
     void _gatherHits(unsigned g, unsigned id);
@@ -104,8 +111,13 @@ private:
     // until all that remain agree: into its fringe, cluster length + c, or out of all clusters.
     // O(peels x members x candidates) per cluster.
     void _peel(uint32_t length, const ClusterParams& params);
-    // Clusters [0, length) into out; those from positions on are the fringes of those before.
-    void _collect(uint32_t positions, uint32_t length, ClusterSet& out);
+    // Splits the clusters [0, length) along their blocks of groups, the block of most members
+    // keeping the cluster and each other one taking a new cluster, whose peeledOff entry copies
+    // its cluster's. Returns the new number of clusters.
+    uint32_t _split(uint32_t length, std::vector<uint32_t>& peeledOff);
+    // Clusters [0, length) into out; peeledOff names, by cluster, the cluster it is the fringe of
+    // (NONE for none), which must come before it.
+    void _collect(uint32_t length, const std::vector<uint32_t>& peeledOff, ClusterSet& out);
 
     const DataHolder& _data;
     const NodeCandidates& _similar;

@@ -43,6 +43,11 @@ struct AlgorithmSettings {
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;
+    // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
+    // agent before the search starts, and the rounds of them (each after the first preceded by a
+    // sweep of the construction).
+    unsigned seededPolishMoves;
+    unsigned seededPolishRounds;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;
@@ -72,6 +77,7 @@ struct AlgorithmSettings {
     double clusterSimilaritySupport;
     double clusterMemberSupport;
     unsigned clusterFringe;
+    unsigned clusterSplit;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

@@ -83,6 +83,11 @@ const SettingRow rows[] = {
      "Share of each round's offspring made by local search (--localsearch sets 0.5)."},
     {"localSearchMoves", &S::localSearchMoves, 2000, 1, 1000000, Use::WhenChanged,
      "Moves tried per local search offspring."},
+    {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
+     "Local search moves per node tried on every constructed agent before the search (--recommended sets "
+     "100)."},
+    {"seededPolishRounds", &S::seededPolishRounds, 1, 1, 100, Use::WhenChanged,
+     "Rounds of those moves; each after the first follows a sweep of the construction (--recommended sets 3)."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,
@@ -112,6 +117,8 @@ const SettingRow rows[] = {
      "Share of its cluster's members in the other networks to which a member must be similar."},
     {"clusterFringe", &S::clusterFringe, 1, 0, 1, Use::WhenChanged,
      "1 keeps the members peeled off a cluster as a cluster of their own beside it; 0 leaves them out."},
+    {"clusterSplit", &S::clusterSplit, 1, 0, 1, Use::WhenChanged,
+     "1 splits a cluster whose networks fall into blocks that no conserved edge joins; 0 keeps it whole."},
 };
 
 // The fewest digits, from 6, that read back as the same value.

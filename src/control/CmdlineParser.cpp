@@ -337,10 +337,13 @@ int CmdlineParser::cmdLocalSearch(ProgramState& state, char**)
     return 0;
 }
 
-// The recommended quality options together: the seeded population and the local search.
+// The recommended quality options together: the seeded population, polished by local search
+// before the search starts, and the local search.
 int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
 {
     cmdSeeded(state, params);
+    settings(state).seededPolishMoves = 100;
+    settings(state).seededPolishRounds = 3;
     return cmdLocalSearch(state, params);
 }
 
@@ -359,7 +362,8 @@ int CmdlineParser::cmdClusters(ProgramState& state, char**)
 // One row per option: what the parser needs and the line --help prints, so that the two never drift.
 const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"recommended", &CmdlineParser::cmdRecommended, 0, 0, "",
-     "The recommended quality options: --seeded and --localsearch together."},
+     "The recommended quality options: --seeded and --localsearch, with seededPolishMoves=100 and "
+     "seededPolishRounds=3."},
     {"grnum", &CmdlineParser::cmdGrnum, 1, 0, "<N>", "Sets the number of groups (2 to 32); comes before --groups."},
     {"groups", &CmdlineParser::cmdGroups, CmdlineEntry::GROUP_COUNT, 0, "<G1> ... <GN>",
      "Names the N groups (networks)."},

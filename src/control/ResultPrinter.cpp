@@ -285,6 +285,7 @@ void ResultPrinter::BuildClusters(const RunResults& run, ClusterOutput& out)
     params.similaritySupport = run.settings.clusterSimilaritySupport;
     params.memberSupport = run.settings.clusterMemberSupport;
     params.fringe = run.settings.clusterFringe != 0;
+    params.split = run.settings.clusterSplit != 0;
     ClusterSet& clusters = out.clusters;
     const unsigned sweeps = builder.build(run.best.mappings(), params, clusters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

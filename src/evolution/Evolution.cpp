@@ -104,7 +104,7 @@ void Evo::createSeededPopulation(unsigned count)
     const unsigned built = std::min(count, 2 * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
-    ProgressBar bar(built * _seeded->Steps(SeededConstruction::sweeps) + (count - built));
+    ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
     makeAgents(_mgr->agents(), built, 0,
                [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
                STREAM_SEEDED);

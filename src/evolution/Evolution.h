@@ -178,9 +178,15 @@ public:
     // tenth) of every group's nodes exchanged at random.
     void initMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
     void createSeededPopulation(unsigned count);
+    // Local search moves and further sweeps on a constructed agent (seededPolishMoves and
+    // seededPolishRounds); never leaves it worse. polishSteps is what it steps the bar.
+    void polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
+    unsigned polishSteps() const;
     // Copies the parent and applies `moves` node moves, each in one group and kept when it
     // lowers the global score; returns the mask of the groups changed. The caches stay exact.
     unsigned doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves);
+    // The moves of doLocalSearch on the agent itself, whose caches must be exact.
+    unsigned localSearchMoves(MatchingAgent* agent, MTRand& rand, unsigned moves);
     // A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
     // where a similar node stands, or anywhere.
     unsigned localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsigned g, unsigned p) const;

@@ -3,14 +3,80 @@
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
+#include "util/ProgressBar.h"
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
     _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
     recomputeNodeCounts(agent);
+    markChanged(agent, allGroups());
+    if (_settings->seededPolishMoves)
+        polishSeeded(agent, rand, bar);
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
-    markChanged(agent, allGroups());
+}
+
+void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+{
+    // The matchings leave many single nodes that a move would improve; moves on the agent
+    // itself find them far sooner than the search, whose offspring spread theirs over the
+    // population. A sweep after them finds what no single move reaches, and the moves then
+    // find more again; a round that ends worse (the matchings' profits are not the score) is
+    // taken back and ends the polish.
+    const unsigned n = _data.groupCount();
+    const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
+    std::vector<NodeMapping> kept;
+    std::vector<std::vector<unsigned>> keptIndex;
+    unsigned steps = 0;
+    auto step = [&] {
+        ++steps;
+        if (bar)
+            bar->Step();
+    };
+    for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
+        double keptScore = 0.0;
+        if (round > 0) {
+            keptScore = agent->getGlobalScore();
+            kept = agent->mappings();
+            keptIndex = agent->index();
+            _seeded->Sweep(agent, rand, 1, 0.0, bar);
+            steps += n;
+            recomputeNodeCounts(agent);
+            markChanged(agent, allGroups());
+        }
+        // The gains fall fast: a round ends at the first of its n parts that gains at most an
+        // eighth of what its first part gained.
+        double firstGain = 0.0;
+        for (unsigned c = 0; c < n; ++c) {
+            const double before = agent->getGlobalScore();
+            localSearchMoves(agent, rand, unsigned(moves * (c + 1) / n - moves * c / n));
+            markChanged(agent, allGroups());
+            const double gain = before - agent->getGlobalScore();
+            step();
+            if (c == 0)
+                firstGain = gain;
+            else if (gain <= firstGain / 8)
+                break;
+        }
+        if (round > 0 && agent->getGlobalScore() > keptScore) {
+            agent->mappings() = kept;
+            agent->index() = keptIndex;
+            recomputeNodeCounts(agent);
+            markChanged(agent, allGroups());
+            break;
+        }
+        while (steps < (2 * round + 1) * n)
+            step();
+    }
+    while (steps < polishSteps())
+        step();
+}
+
+unsigned Evo::polishSteps() const
+{
+    // Each round steps once per group for its moves, and once per group for its sweep.
+    const unsigned rounds = _settings->seededPolishMoves ? _settings->seededPolishRounds : 0;
+    return rounds ? (2 * rounds - 1) * _data.groupCount() : 0;
 }
 
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
@@ -54,6 +120,11 @@ unsigned Evo::localSearchTarget(const MatchingAgent* agent, MTRand& rand, unsign
 unsigned Evo::doLocalSearch(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent, unsigned moves)
 {
     agent->copyFromAgent(*useParent(parent));
+    return localSearchMoves(agent, rand, moves);
+}
+
+unsigned Evo::localSearchMoves(MatchingAgent* agent, MTRand& rand, unsigned moves)
+{
     const unsigned n = _data.groupCount();
     const unsigned length = _data.maxNodeCount();
     unsigned changed = 0;

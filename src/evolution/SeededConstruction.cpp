@@ -56,11 +56,7 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     std::vector<unsigned> order;
     for (unsigned g = 1; g < n; ++g)
         order.push_back(g);
-    auto shuffle = [&] {
-        for (size_t i = order.size(); i > 1; --i)
-            std::swap(order[i - 1], order[rand.randInt(unsigned(i - 1))]);
-    };
-    shuffle();
+    shuffle(order, rand);
     uint32_t placed = 1;
     for (unsigned g : order) {
         assignGroup(agent, rand, g, placed, false, noise);
@@ -69,10 +65,33 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
             bar->Step();
     }
     order.push_back(0);
+    sweepGroups(agent, rand, order, sweeps, noise, bar);
+}
+
+void SeededConstruction::Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
+                               ProgressBar* bar) const
+{
+    std::vector<unsigned> order;
+    for (unsigned g = 0; g < _data.groupCount(); ++g)
+        order.push_back(g);
+    sweepGroups(agent, rand, order, sweeps, noise, bar);
+}
+
+void SeededConstruction::shuffle(std::vector<unsigned>& order, MTRand& rand)
+{
+    for (size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[rand.randInt(unsigned(i - 1))]);
+}
+
+void SeededConstruction::sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order,
+                                     unsigned sweeps, double noise, ProgressBar* bar) const
+{
+    const unsigned n = _data.groupCount();
+    const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
     for (unsigned s = 0; s < sweeps; ++s) {
-        shuffle();
+        shuffle(order, rand);
         for (unsigned g : order) {
-            assignGroup(agent, rand, g, placed & ~(1u << g), true, noise);
+            assignGroup(agent, rand, g, all & ~(1u << g), true, noise);
             if (bar)
                 bar->Step();
         }

@@ -27,6 +27,9 @@ public:
     // once per group placed or reassigned: Steps(sweeps) times in all.
     void Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
     unsigned Steps(unsigned sweeps) const;
+    // Further sweeps over a whole alignment (every group placed), each in its own random order;
+    // the bar steps once per group reassigned.
+    void Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
 
     // Positions per node offered to a matching: in practice all that a node gathers (pruning
     // to 40 cost 0.016 of edge correctness on the eight-network set).
@@ -39,6 +42,11 @@ private:
     // count too, which needs g to be placed already.
     void assignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
                       double noise) const;
+    // Reassigns every group of `order` against all the others, `sweeps` times, shuffling the
+    // order before each sweep.
+    void sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order, unsigned sweeps,
+                     double noise, ProgressBar* bar) const;
+    static void shuffle(std::vector<unsigned>& order, MTRand& rand);
     // Applies a reassignment of group 0 by moving the other groups' tuples instead.
     void moveTuplesToGroupZero(MatchingAgent* agent) const;
 

@@ -42,10 +42,11 @@ protected:
         ASSERT_TRUE(GeneratedFamily::write(dir, error)) << error;
     }
 
-    // Seeded construction and local search: every kind of job draws, as do the operators.
+    // Seeded construction, polished, and local search: every kind of job draws, as do the operators.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
-        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "-c", "weightGED=0.5",
+        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "-c", "seededPolishMoves=20",
+                                         "-c", "seededPolishRounds=2", "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());

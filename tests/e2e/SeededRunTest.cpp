@@ -52,7 +52,8 @@ TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
     const std::string state = readFile(dir.file("run.state"));
     EXPECT_NE(state.find("V seededInit 1\n"), std::string::npos);
     EXPECT_NE(state.find("V localSearchShare 0.5\n"), std::string::npos);
-    EXPECT_EQ(state.find("localSearchMoves"), std::string::npos);  // the default is not written
+    EXPECT_EQ(state.find("localSearchMoves"), std::string::npos);  // the defaults are not written
+    EXPECT_EQ(state.find("seededPolishMoves"), std::string::npos);
 
     // The resumed run takes its settings from the state file: it makes local search offspring
     // and builds no new population.
@@ -61,6 +62,19 @@ TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
     ASSERT_EQ(resumed.status, 0) << resumed.out;
     EXPECT_EQ(resumed.out.find("Creating initial population"), std::string::npos);
     EXPECT_NE(resumed.out.find("\nLOCALSRCH:\t"), std::string::npos);
+}
+
+// --recommended is --seeded --localsearch with the constructed agents polished, which the state
+// file keeps.
+TEST_F(SeededRunE2E, RecommendedPolishesTheConstructedAgents)
+{
+    const RunResult r = run(familyRun({"--recommended", "--maxiter", "2", "--save", "run.state"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" (Seeded) ..."), std::string::npos) << r.out;
+    const std::string state = readFile(dir.file("run.state"));
+    for (const char* line : {"V seededInit 1\n", "V localSearchShare 0.5\n", "V seededPolishMoves 100\n",
+                             "V seededPolishRounds 3\n"})
+        EXPECT_NE(state.find(line), std::string::npos) << line;
 }
 
 TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
@@ -72,7 +86,8 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
     EXPECT_EQ(r.out.find("LOCALSRCH"), std::string::npos);
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
     const std::string state = readFile(dir.file("run.state"));
-    for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "randomSeed"})
+    for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "seededPolishRounds",
+                            "randomSeed"})
         EXPECT_EQ(state.find(key), std::string::npos) << key;
 }
 

@@ -85,6 +85,49 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
     EXPECT_GT(improved, 18u);  // most offspring keep some move
 }
 
+// seededPolishMoves: the constructed agents are the same constructions (each job draws from its
+// own generator) followed by moves that only improve, and by sweeps kept only where the moves
+// after them end better; so each scores at most what it scores unpolished, with every cache
+// exact, and some score better.
+TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
+{
+    std::mt19937 rng(5);
+    unsigned better = 0;
+    for (unsigned run = 0; run < 6; ++run) {
+        ScoringFixture fx(randomNetworks(rng, 2 + run % 3, 30, run % 2 == 1), run % 2 == 0);
+        ASSERT_TRUE(fx.prepared);
+        fx.applyWeights(weightsFor(run));
+        fx.settings.seededInit = 1;
+        fx.settings.maxAgents = 4;
+        fx.settings.randomSeed = run + 1;
+        std::vector<double> scores[2];
+        for (unsigned polish : {0u, 20u}) {
+            fx.settings.seededPolishMoves = polish;
+            fx.settings.seededPolishRounds = 1 + run % 3;
+            Evo evo(fx.data, nullptr);
+            AgentMgr mgr(fx.data);
+            evo.Link(mgr);
+            {
+                korvel_test::QuietStdout quiet;
+                evo.Init();
+            }
+            evo.calcScores();
+            for (const MatchingAgent* agent : mgr.agents()) {
+                scores[polish != 0].push_back(agent->getGlobalScore());
+                if (polish)
+                    expectCachesFresh(fx, *agent, "run " + std::to_string(run));
+            }
+            evo.Unlink();
+        }
+        ASSERT_EQ(scores[0].size(), scores[1].size());
+        for (size_t k = 0; k < scores[0].size(); ++k) {
+            EXPECT_LE(scores[1][k], scores[0][k] + 1e-12) << "run " << run << " agent " << k;
+            better += scores[1][k] < scores[0][k] - 1e-12;
+        }
+    }
+    EXPECT_GT(better, 6u);
+}
+
 // Positions at which the agent differs from the nearest agent of the population.
 unsigned movedPositions(const MatchingAgent& agent, const AgentMgr& mgr)
 {
