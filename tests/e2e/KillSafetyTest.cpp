@@ -102,10 +102,10 @@ TEST_F(KillSafetyE2E, SecondInterruptEndsAtOnceWithoutSaving)
     RunOptions options;
     options.cwd = dir.path();
     // The first interrupt lands as the first round starts, so the second one arrives while that
-    // round is still being computed, well before any save could begin: the round of 4000 agents
-    // takes about a second, longer than a loaded machine takes to pass the second signal on.
+    // round is still being computed, well before any save could begin: the round of 12000 agents
+    // takes about 1.5 s, longer than a loaded machine takes to pass the second signal on.
     options.signalsOn = {{"Doing some evolution...", SIGINT}, {"Caught exit signal", SIGINT}};
-    const RunResult r = run(pairRun({"--save", "run.state"}, "4000"), options);
+    const RunResult r = run(pairRun({"--save", "run.state"}, "12000"), options);
     EXPECT_EQ(r.termSignal, SIGTERM) << r.out;
     EXPECT_NE(r.out.find("Caught exit signal... going to save state.\nExit forced, state not saved, bye!\n"),
               std::string::npos)
