@@ -32,7 +32,7 @@ const OptionInfo OPTIONS[] = {
     {"seqsim", 4, "<G1> <G2> <Gfirst> <file>",
      "A similarity list of a pair, as for korvel: the share of aligned pairs it has an entry for."},
     {"blast-tab", 4, "<G1> <G2> <Gquery> <file>", "The same for a BLAST report (also from the state file)."},
-    {"hit-bound", 0, "", "With the lists: the highest share with an entry of any one-to-one alignment."},
+    {"hit-bound", 0, "", "With the lists: the highest share with an entry of an alignment that places every node."},
     {"tsv", 0, "", "One tab-separated line per measure instead of the table."},
     {"help", 0, "", "Prints this help."},
     {"h", 0, "", "The same as --help."},

@@ -39,6 +39,8 @@ protected:
         settings.seqSimFirstGroups.assign(pairs, 0);
         for (unsigned g = 0; g < count; ++g)
             for (unsigned h = g + 1; h < count; ++h) {
+                if (unlisted == std::make_pair(g, h))
+                    continue;
                 const std::string file = name(g, 9) + name(h, 9) + ".sim";
                 std::ofstream out(file);
                 for (const auto& s : similar)
@@ -84,29 +86,49 @@ protected:
         return rows;
     }
 
+    // Five networks: position 0 holds the nodes x0, all similar to each other, position 1 the
+    // nodes x1, each with an edge to its network's x0, so that every edge of position 1 is
+    // conserved. Of position 1, a1, b1 and c1 are similar to each other, d1 and e1 only to each
+    // other.
+    void fringeFamily()
+    {
+        Pairs edges, similar;
+        for (unsigned g = 0; g < 5; ++g) {
+            edges.push_back({name(g, 0), name(g, 1)});
+            for (unsigned h = g + 1; h < 5; ++h) {
+                similar.push_back({name(g, 0), name(h, 0)});
+                if (h < 3 || g >= 3)
+                    similar.push_back({name(g, 1), name(h, 1)});
+            }
+        }
+        family(5, 2, edges, similar);
+    }
+
     std::vector<NodeMapping> alignment;
+    // A pair of networks g < h that family() gives no similarity list at all.
+    std::pair<unsigned, unsigned> unlisted{0, 0};
 };
 
-// Five networks: position 0 holds the nodes x0, all similar to each other, position 1 the nodes x1,
-// each with an edge to its network's x0, so that every edge of position 1 is conserved. Of
-// position 1, a1, b1 and c1 are similar to each other, d1 and e1 only to each other: those two are
-// similar to a quarter of the members of the other networks, and the peel takes them off the
-// cluster of a1, b1 and c1. The edges of d0 and e0 go to that fringe, which does not split x0 off.
+// In the fringe family d1 and e1 are similar to a quarter of the members of the other networks,
+// and the peel takes them off the cluster of a1, b1 and c1. The edges of d0 and e0 go to that
+// fringe, which does not split x0 off.
 TEST_F(ClusterBuilderTest, MembersPeeledOffTheirClusterFormItsFringe)
 {
-    Pairs edges, similar;
-    for (unsigned g = 0; g < 5; ++g) {
-        edges.push_back({name(g, 0), name(g, 1)});
-        for (unsigned h = g + 1; h < 5; ++h) {
-            similar.push_back({name(g, 0), name(h, 0)});
-            if (h < 3 || g >= 3)
-                similar.push_back({name(g, 1), name(h, 1)});
-        }
-    }
-    family(5, 2, edges, similar);
+    fringeFamily();
     EXPECT_EQ(clusters(true),
               (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
     EXPECT_EQ(clusters(false), (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00"}));
+}
+
+// Without a list between D and E the fringe holds no pair with similarity data: its confidence is
+// the share of its other networks whose edges support a member, and E's edge e1 - e0 is conserved
+// through D's d1 - d0.
+TEST_F(ClusterBuilderTest, AFringeWithoutSimilarityDataTakesItsConfidenceFromTheEdges)
+{
+    unlisted = {3, 4};
+    fringeFamily();
+    EXPECT_EQ(clusters(true),
+              (std::vector<std::string>{"a0 b0 c0 d0 e0 1.00", "a1 b1 c1 1.00", "d1 e1 1.00 beside 1"}));
 }
 
 // Five networks: the nodes x0 are all similar but e0, similar to a0, c0 and d0 only. The edges of a0

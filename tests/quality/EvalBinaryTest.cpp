@@ -326,38 +326,44 @@ TEST(EvalBinary, HitBoundOfAOneToOneAlignment)
 {
     // P has 5 nodes and Q 6, so every P node shares one of the 6 positions with a Q node: the bound
     // is a maximum matching of the listed pairs over 5. Of A (3), B (4) and C (2) nodes at 4
-    // positions, A and C need share only one position.
+    // positions, A and C need share only one position, and C and D (2 each) none.
+    const std::vector<std::string> abc = {"--grnum", "3", "--groups", "A", "B", "C", "--edgelist", "A",
+                                          fixturePath("A.el"), "--edgelist", "B", fixturePath("B.el"),
+                                          "--edgelist", "C", fixturePath("C.el"), "--mapping",
+                                          fixturePath("abc.mmapping"), "--seqsim", "A", "C", "A", "x.sim"};
+    const std::vector<std::string> cdb = {"--grnum", "3", "--groups", "C", "D", "B", "--edgelist", "C",
+                                          fixturePath("C.el"), "--edgelist", "D", fixturePath("C.el"),
+                                          "--edgelist", "B", fixturePath("B.el"), "--alignment", "x.tsv",
+                                          "--seqsim", "C", "D", "C", "x.sim"};
+    const std::vector<std::string> pq =
+        pqNetworks() + std::vector<std::string>{"--mapping", fixturePath("pq.mmapping"), "--seqsim", "P", "Q", "P",
+                                                "x.sim"};
     struct Case {
         const char* what;
-        std::vector<std::string> networks;
+        std::vector<std::string> args;
         std::string list;
         std::string pair;
         std::string bound;
     } cases[] = {
-        {"distinct partners", pqNetworks(), "p1 q1\np2 q3\np4 q5\nzz q1\n", "P,Q", "0.6000"},
-        {"three proteins listing one partner", pqNetworks(), "p1 q1\np2 q1\np3 q1\n", "P,Q", "0.2000"},
-        {"a partner for every node", pqNetworks(), "p1 q2\np2 q1\np3 q4\np4 q3\np5 q6\n", "P,Q", "1.0000"},
-        {"a pair the positions need not align",
-         {"--grnum", "3", "--groups", "A", "B", "C", "--edgelist", "A", fixturePath("A.el"), "--edgelist", "B",
-          fixturePath("B.el"), "--edgelist", "C", fixturePath("C.el")},
-         "a1 c2\na2 c2\n", "A,C", "1.0000"},
+        {"distinct partners", pq, "p1 q1\np2 q3\np4 q5\nzz q1\n", "P,Q", "0.6000"},
+        {"three proteins listing one partner", pq, "p1 q1\np2 q1\np3 q1\n", "P,Q", "0.2000"},
+        {"a partner for every node", pq, "p1 q2\np2 q1\np3 q4\np4 q3\np5 q6\n", "P,Q", "1.0000"},
+        {"more partners than pairs the positions must align", abc, "a1 c1\na2 c2\n", "A,C", "1.0000"},
+        {"networks that need share no position", cdb, "c1 c2\n", "C,D", "1.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         dir.write("x.sim", c.list);
-        const bool pq = c.pair == "P,Q";
-        const std::vector<std::string> args =
-            c.networks + std::vector<std::string>{"--mapping", fixturePath(pq ? "pq.mmapping" : "abc.mmapping"),
-                                                  "--seqsim", pq ? "P" : "A", pq ? "Q" : "C", pq ? "P" : "A", "x.sim"};
-        const RunResult tsv = runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--hit-bound", "--tsv"}, dir);
+        dir.write("x.tsv", "C\tD\tB\nc1\tc1\tb1\nc2\tc2\tb2\n");
+        const RunResult tsv = runTool(KORVEL_EVAL_BINARY, c.args + std::vector<std::string>{"--hit-bound", "--tsv"}, dir);
         EXPECT_EQ(tsv.status, 0) << tsv.err;
         EXPECT_NE(tsv.out.find("\nHITS_BOUND\t" + c.pair + "\t" + c.bound + "\n"), std::string::npos) << tsv.out;
-        const RunResult table = runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--hit-bound"}, dir);
+        const RunResult table = runTool(KORVEL_EVAL_BINARY, c.args + std::vector<std::string>{"--hit-bound"}, dir);
         EXPECT_NE(table.out.find("; at most " + c.bound + " in a one-to-one alignment"), std::string::npos)
             << table.out;
         // Without the option the report is as before.
-        EXPECT_EQ(runTool(KORVEL_EVAL_BINARY, args + std::vector<std::string>{"--tsv"}, dir).out.find("HITS_BOUND"),
+        EXPECT_EQ(runTool(KORVEL_EVAL_BINARY, c.args + std::vector<std::string>{"--tsv"}, dir).out.find("HITS_BOUND"),
                   std::string::npos);
     }
     ScratchDir dir;
