@@ -29,11 +29,14 @@ GreedyTables::GreedyTables(const DataHolder& data)
     for (unsigned g = 0; g < n; ++g) {
         std::vector<double>& w = weights[g];
         w.assign(data.nodeCount(g) + 1, 0.0);
-        for (const ProteinNode* node : data.holder()->nodesById[g]) {
+        // Along the adjacency rows (identifier order): over the node sets the sum would follow
+        // node addresses, and its rounding with them.
+        const Adjacency& adj = data.edges()[g];
+        for (unsigned id = 1; id <= data.nodeCount(g); ++id) {
             double sum = 0;
-            for (const Node* m : node->neighbors)
-                sum += 1.0 / double(m->neighbors.size());
-            w[node->id] = sum;
+            for (const uint32_t* e = adj.begin(id); e != adj.end(id); ++e)
+                sum += 1.0 / double(adj.degree(Adjacency::idOf(*e)));
+            w[id] = sum;
         }
     }
     Console::Info("Done.\n");

@@ -1,5 +1,7 @@
 #include "input/Adjacency.h"
 
+#include <algorithm>
+
 #include "input/Node.h"
 #include "util/ProgressBar.h"
 
@@ -27,6 +29,10 @@ void Adjacency::build(const std::vector<ProteinNode*>& nodes, ProgressBar* bar)
         for (Node* n : node->neighbors)
             if (node->successors.count(n) && node->predecessors.count(n))
                 add(n, 3);
+        // The sets follow node addresses, which vary with the heap's history: in identifier
+        // order the row, and every sum or draw taken along it, is the same in every process.
+        std::sort(_edges.begin() + _offsets[k + 1], _edges.end(),
+                  [](uint32_t x, uint32_t y) { return idOf(x) < idOf(y); });
         if (bar)
             bar->Step();
     }

@@ -18,8 +18,8 @@ public:
     static unsigned codeOf(uint32_t entry) { return entry >> ID_BITS; }
 
     // Rows of the nodes with identifiers 1 .. nodes.size() (nodes[k] has identifier k + 1) from
-    // their successor and predecessor sets, in the order of the node's lists: one-way out edges,
-    // one-way in edges, two-way edges, each in the order of its set. O(edges x log degree).
+    // their successor and predecessor sets, each row in ascending neighbour identifier.
+    // O(edges x log degree).
     // A given bar steps once per node.
     void build(const std::vector<ProteinNode*>& nodes, ProgressBar* bar = nullptr);
     void clear();

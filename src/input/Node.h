@@ -23,8 +23,9 @@ public:
     NodePrototype* proto = nullptr;
     int blastIndex = -1;
 
-    // Identifiers of the neighbours in either direction, in the pointer order of the set; filled
-    // by the data holder's precalculation (the directions are in its adjacency rows).
+    // Identifiers of the neighbours in either direction, ascending (never in the address order
+    // of the set); filled by the data holder's precalculation (the directions are in its
+    // adjacency rows).
     std::vector<unsigned> neighborIds;
 
     unsigned degree() const { return unsigned(neighbors.size()); }

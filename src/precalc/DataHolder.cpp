@@ -124,6 +124,8 @@ void DataHolder::fillNeighborVectorGroup(unsigned g)
         node->neighborIds.reserve(node->degree());
         for (const Node* n : node->neighbors)
             node->neighborIds.push_back(static_cast<const ProteinNode*>(n)->id);
+        // The set follows node addresses; the operators draw from and walk this list.
+        std::sort(node->neighborIds.begin(), node->neighborIds.end());
     }
 }
 

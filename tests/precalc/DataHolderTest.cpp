@@ -121,6 +121,12 @@ TEST_F(DataHolderTest, EdgeRowsOfEveryNode)
     ASSERT_EQ(a.nodeCount(), 5u);
     EXPECT_EQ(a.degree(3), 3u);  // node c (identifier 3)
     EXPECT_EQ(a.degree(5), 0u);  // isolated node e
+    // Made in the order c, a, d, b: c's row and neighbour list still ascend by identifier.
+    std::vector<unsigned> row;
+    for (const uint32_t* e = a.begin(3); e != a.end(3); ++e)
+        row.push_back(Adjacency::idOf(*e));
+    EXPECT_EQ(row, (std::vector<unsigned>{1, 2, 4}));
+    EXPECT_EQ(data.defaultMappings()[0].nodeById[3]->neighborIds, row);
     for (unsigned x = 0; x < 6; ++x)
         for (unsigned y = 0; y < 6; ++y) {
             const bool expected = x != y && (x == 3 || y == 3) && x != 0 && y != 0 && x != 5 && y != 5;
