@@ -97,6 +97,8 @@ const SettingRow rows[] = {
      "1 skips and counts similarity-list lines that name a protein of neither network."},
     {"stateCompression", &S::stateCompression, 0, 0, 1, Use::WhenChanged,
      "1 writes the state file gzip-compressed; either form loads."},
+    {"exactPositionScores", &S::exactPositionScores, 0, 0, 1, Use::WhenChanged,
+     "1 caches position scores as doubles: the results of the earlier double cache, at twice its memory."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,

@@ -44,7 +44,7 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _wideScores(holder.settings().weightPairsum > 0), _positionCount(holder.maxNodeCount())
+      _wideScores(holder.settings().widePositionScores()), _positionCount(holder.maxNodeCount())
 {
     if (_wideScores)
         _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());

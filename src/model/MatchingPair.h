@@ -122,7 +122,7 @@ private:
     // Position scores, NaN where stale: the largest share of an agent with many groups, so no
     // flag beside them. They only rank tuples inside the operators, so a float keeps them, half
     // the bytes; the final score reads them only through the pair sums, and where those weigh
-    // into it (weightPairsum above 0) the scores are kept as doubles, to the last bit.
+    // into it (weightPairsum above 0), or exactPositionScores asks for it, they are kept as doubles.
     bool _wideScores;
     unsigned _positionCount;
     mutable std::vector<float> _narrowScore;

@@ -85,8 +85,8 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
     // A list while it is read: its lines, then the work file's payload.
     e.tables += largestList * 28.0;
     // A mapping and an index per group, a position score cache per pair (floats unless the pair
-    // sums weigh into the final score).
-    const double cached = settings.weightPairsum > 0 ? sizeof(double) : sizeof(float);
+    // sums weigh into the final score or exact scores are asked for).
+    const double cached = settings.widePositionScores() ? sizeof(double) : sizeof(float);
     e.perAgent = length * (groups * 8.0 + pairs * cached) + double(size_t(1) << (groups - 1)) * 24.0;
     e.agents = 4.5 * settings.maxAgents;
     return e;

@@ -84,8 +84,7 @@ TEST(MatchingPairScores, MatchReferenceOnRandomNetworks)
                 const MatchingPair& pair = *agent.pair(a, b);
                 const std::string where = "run " + std::to_string(run) + " pair (" + std::to_string(a) + "," +
                                           std::to_string(b) + ")";
-                // The cache keeps a float unless the pair sums weigh into the final score.
-                const bool wide = fx.settings.weightPairsum > 0;
+                const bool wide = fx.settings.widePositionScores();
                 for (unsigned k = 0; k < fx.length(); ++k) {
                     const double exact = pair.exactPairScore(k);
                     ASSERT_NEAR(exact, reference::pairScore(fx, agent, a, b, k), kTolerance)
@@ -140,16 +139,24 @@ TEST(MatchingPairScores, PairSumsAreExactWithFloatCache)
     weights.pairsum = 1.0;
     fx.applyWeights(weights);
     MatchingAgent wide(fx.data, fx.data.defaultMappings());
+    // exactPositionScores keeps the doubles without the pair sums in the final score.
+    weights.pairsum = 0.0;
+    fx.applyWeights(weights);
+    fx.settings.exactPositionScores = 1;
+    MatchingAgent exact(fx.data, fx.data.defaultMappings());
     for (unsigned g = 1; g < 4; ++g) {
         const std::vector<uint32_t> ids = fx.randomIds(rng, g);
         fx.setMapping(narrow, g, ids);
         fx.setMapping(wide, g, ids);
+        fx.setMapping(exact, g, ids);
     }
     unsigned rounded = 0;
     for (unsigned a = 0; a < 4; ++a) {
         for (unsigned b = a + 1; b < 4; ++b) {
-            for (unsigned k = 0; k < fx.length(); ++k)
+            for (unsigned k = 0; k < fx.length(); ++k) {
                 rounded += narrow.pair(a, b)->getPairScore(k) != wide.pair(a, b)->getPairScore(k);
+                ASSERT_EQ(exact.pair(a, b)->getPairScore(k), wide.pair(a, b)->getPairScore(k)) << a << "," << b;
+            }
             EXPECT_EQ(narrow.pair(a, b)->getPairSumScore(), wide.pair(a, b)->getPairSumScore()) << a << "," << b;
         }
     }
