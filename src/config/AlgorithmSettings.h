@@ -59,9 +59,9 @@ struct AlgorithmSettings {
     unsigned seqSimSkipUnknown;
     // 1 writes the state file gzip-compressed (loading takes either form).
     unsigned stateCompression;
-    // 1 keeps every position score as a double: the rankings, and so the results, of the earlier
-    // double cache to the bit, at twice the cache's memory. A double is kept anyway where the pair
-    // sums weigh into the final score.
+    // 1 keeps every position score as a double, at twice the cache's memory, so that the operators
+    // rank tuples by their exact scores. A double is kept anyway where the pair sums weigh into the
+    // final score.
     unsigned exactPositionScores;
     bool widePositionScores() const { return weightPairsum > 0 || exactPositionScores != 0; }
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the

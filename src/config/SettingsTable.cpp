@@ -98,7 +98,7 @@ const SettingRow rows[] = {
     {"stateCompression", &S::stateCompression, 0, 0, 1, Use::WhenChanged,
      "1 writes the state file gzip-compressed; either form loads."},
     {"exactPositionScores", &S::exactPositionScores, 0, 0, 1, Use::WhenChanged,
-     "1 caches position scores as doubles: the results of the earlier double cache, at twice its memory."},
+     "1 caches position scores as doubles, at twice their memory, so that tuples are ranked by exact scores."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,
