@@ -10,19 +10,6 @@ using namespace korvel_test;
 
 namespace {
 
-// A solver linked to its own population; unlinked (offspring merged) at the end.
-struct Solver {
-    Evo evo;
-    AgentMgr mgr;
-    Solver(const World& w, ThreadPool* pool = nullptr) : evo(*w.data, pool), mgr(*w.data) { evo.Link(mgr); }
-    ~Solver() { evo.Unlink(); }
-    void populate(unsigned count)
-    {
-        QuietStdout quiet;
-        evo.CreateInitialPopulation(count);
-    }
-};
-
 std::unique_ptr<World> worldWith(const std::function<void(UserSettings&)>& tweak)
 {
     return World::make(threeGroups(), tweak);
@@ -48,7 +35,7 @@ TEST(EvolutionCycle, DamageGrowsWithRankPastTheBestTenth)
         {21, 3, (0.15f - 0.1f) * 0.9f * 50.0f},
     };
     for (const Case& c : cases) {
-        Solver run(*w);
+        Solver run(*w->data);
         run.populate(c.population);
         EXPECT_FLOAT_EQ(run.evo.CalcDamageForPos(c.pos), c.damage) << c.population << " agents, rank " << c.pos;
     }
@@ -58,7 +45,7 @@ TEST(EvolutionCycle, DamageRetiresAgentsWithoutHealthWhateverTheirRank)
 {
     std::unique_ptr<World> w = worldWith({});
     ASSERT_NE(w, nullptr);
-    Solver run(*w);
+    Solver run(*w->data);
     run.populate(5);
     std::vector<MatchingAgent*> agents = run.mgr.agents();
     const float health[] = {0.0f, 5.0f, 100.0f, 100.0f, 100.0f};
@@ -76,7 +63,7 @@ TEST(EvolutionCycle, InitFillsThePopulationUpToMaxAgentsOnce)
 {
     std::unique_ptr<World> w = worldWith([](UserSettings& s) { s.maxAgents = 4; });
     ASSERT_NE(w, nullptr);
-    Solver run(*w);
+    Solver run(*w->data);
     run.populate(1);
     korvel_test::startCapture();
     run.evo.Init();
@@ -102,7 +89,7 @@ TEST(EvolutionCycle, OffspringBatchTruncatesTheGreedyShareAndScoresEveryChild)
     for (const Case& c : {Case{0.1, 2}, Case{0.04, 0}}) {
         std::unique_ptr<World> w = worldWith([&](UserSettings& s) { s.evo_greedyInitPerRound = c.share; });
         ASSERT_NE(w, nullptr);
-        Solver run(*w);
+        Solver run(*w->data);
         run.populate(4);
         run.evo.calcScores();
         {
@@ -144,7 +131,7 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
         pool->start(workers);
     }
     {
-        Solver run(*w, pool.get());
+        Solver run(*w->data, pool.get());
         EXPECT_EQ(run.evo._rand == nullptr, workers > 0);
         run.evo.Init();
         const unsigned rounds = 12; // round 10 removes duplicates
@@ -182,7 +169,7 @@ TEST(EvolutionCycle, OperatorChoiceFollowsItsProbabilities)
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    Solver run(*w);
+    Solver run(*w->data);
     run.populate(4);
     run.evo.calcScores();
     run.evo.beginOffspringRound();
@@ -242,7 +229,7 @@ TEST(EvolutionCycle, AnEmptyPopulationCanOnlyMakeRandomOffspring)
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    Solver run(*w);
+    Solver run(*w->data);
     run.evo.calcScores();
     EXPECT_TRUE(run.evo.IsEmpty());
     EXPECT_EQ(run.evo.getBestAgent(), nullptr);

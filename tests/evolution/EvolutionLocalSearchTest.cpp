@@ -57,13 +57,10 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         fx.settings.maxAgents = 4;
         // A seeded start: the count of improving offspring below must not hang on the clock.
         fx.settings.randomSeed = run + 1;
-        Evo evo(fx.data, nullptr);
-        AgentMgr mgr(fx.data);
-        evo.Link(mgr);
-        {
-            korvel_test::QuietStdout quiet;
-            evo.Init();
-        }
+        korvel_test::Solver solver(fx.data);
+        solver.init();
+        Evo& evo = solver.evo;
+        AgentMgr& mgr = solver.mgr;
         MTRand rand(run + 1);
         for (unsigned generation = 0; generation < 3; ++generation) {
             evo.calcScores();
@@ -82,7 +79,6 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
                 ASSERT_TRUE(pair->sanityCheck()) << where;
             mgr.agents().push_back(child);
         }
-        evo.Unlink();
     }
     EXPECT_GT(improved, 18u);  // most offspring keep some move
 }
@@ -106,20 +102,16 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
         for (unsigned polish : {0u, 20u}) {
             fx.settings.seededPolishMoves = polish;
             fx.settings.seededPolishRounds = 1 + run % 3;
-            Evo evo(fx.data, nullptr);
-            AgentMgr mgr(fx.data);
-            evo.Link(mgr);
-            {
-                korvel_test::QuietStdout quiet;
-                evo.Init();
-            }
+            korvel_test::Solver solver(fx.data);
+            solver.init();
+            Evo& evo = solver.evo;
+            AgentMgr& mgr = solver.mgr;
             evo.calcScores();
             for (const MatchingAgent* agent : mgr.agents()) {
                 scores[polish != 0].push_back(agent->getGlobalScore());
                 if (polish)
                     expectCachesFresh(fx, *agent, "run " + std::to_string(run));
             }
-            evo.Unlink();
         }
         ASSERT_EQ(scores[0].size(), scores[1].size());
         for (size_t k = 0; k < scores[0].size(); ++k) {

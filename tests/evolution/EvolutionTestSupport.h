@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/UserSettings.h"
+#include "evolution/Evolution.h"
 #include "input/NetworkReader.h"
 #include "input/ProteinHolder.h"
 #include "model/AgentMgr.h"
@@ -22,6 +23,7 @@
 #include "support/Console.h"
 #include "support/Files.h"
 #include "support/Groups.h"
+#include "threads/Threading.h"
 
 namespace korvel_test {
 
@@ -29,6 +31,28 @@ inline std::string fixture(const std::string& name)
 {
     return testData("evolution/data/" + name);
 }
+
+// A solver linked to its own population; unlinked (offspring merged) at the end.
+struct Solver {
+    Evo evo;
+    AgentMgr mgr;
+    explicit Solver(const DataHolder& data, ThreadPool* pool = nullptr) : evo(data, pool), mgr(data)
+    {
+        evo.Link(mgr);
+    }
+    ~Solver() { evo.Unlink(); }
+    // The first population as a run makes it, without its progress on the console.
+    void init()
+    {
+        QuietStdout quiet;
+        evo.Init();
+    }
+    void populate(unsigned count)
+    {
+        QuietStdout quiet;
+        evo.CreateInitialPopulation(count);
+    }
+};
 
 // The networks (one edge-list fixture per group), prepared and precalculated.
 struct World {

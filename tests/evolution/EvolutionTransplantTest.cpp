@@ -44,13 +44,10 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
         fx.settings.transplantShare = 1.0;
         fx.settings.maxAgents = 4;
         fx.settings.randomSeed = run + 1;
-        Evo evo(fx.data, nullptr);
-        AgentMgr mgr(fx.data);
-        evo.Link(mgr);
-        {
-            korvel_test::QuietStdout quiet;
-            evo.Init();
-        }
+        korvel_test::Solver solver(fx.data);
+        solver.init();
+        Evo& evo = solver.evo;
+        AgentMgr& mgr = solver.mgr;
         evo.calcScores();
         mgr.Sort();
         evo.beginOffspringRound();
@@ -98,7 +95,6 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
         }
         for (MatchingAgent* agent : {first, second, further, child, copy})
             mgr.deleteAgent(agent);
-        evo.Unlink();
     }
     EXPECT_GE(improved, runs / 3);  // 5 of 12 when written
 }
