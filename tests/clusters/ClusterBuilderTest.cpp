@@ -134,8 +134,8 @@ TEST_F(ClusterBuilderTest, AFringeWithoutSimilarityDataTakesItsConfidenceFromThe
 // Five networks: the nodes x0 are all similar but e0, similar to a0, c0 and d0 only. The edges of a0
 // and b0 go to a1 and b1, those of c0 and d0 to c2 and d2, two clusters apart; e0's only edge
 // goes to e9, outside the alignment. No conserved edge joins A and
-// B to C and D in the cluster of the x0, which splits in two; e0 goes with the part it is more
-// similar to, and the larger part keeps the cluster's place.
+// B to C and D in the cluster of the x0, which splits in two; e0 goes with the half it is more
+// similar to, and the larger half keeps the cluster's place.
 TEST_F(ClusterBuilderTest, ClusterSplitsAlongNetworksThatNoConservedEdgeJoins)
 {
     family(5, 3, {{"a0", "a1"}, {"b0", "b1"}, {"c0", "c2"}, {"d0", "d2"}, {"e0", "e9"}},
