@@ -90,6 +90,9 @@ struct AlgorithmSettings {
     // regions it tries per offspring.
     double transplantShare;
     unsigned transplantRegions;
+    // Share of the offspring whose operator is drawn by what each operator made of the best
+    // fifth of the population; the rest keep the fixed mix.
+    double adaptiveShare;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

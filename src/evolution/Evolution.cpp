@@ -268,6 +268,7 @@ void Evo::CreateOffspring(unsigned count)
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
     const unsigned greedy = unsigned(double(count) * share);
     _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
+    updateAdaptiveShares();
     makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
         initOffspringAgent(agent, rand);
         // Offspring are scored while their mappings are still in this core's cache, and without a
@@ -483,7 +484,83 @@ const OffspringRule& ruleFor(double u)
     return offspringRules[last];
 }
 
+const size_t RULE_COUNT = sizeof(offspringRules) / sizeof(offspringRules[0]);
+// An adaptive draw chooses among local search, transplant and the rules, in this order.
+const unsigned SLOT_LOCALSEARCH = 0, SLOT_TRANSPLANT = 1, SLOT_FIRST_RULE = 2;
+const unsigned SLOT_COUNT = SLOT_FIRST_RULE + RULE_COUNT;
+
+// The draw that made an agent of this operator; SLOT_COUNT for the agents no draw makes.
+unsigned drawnSlot(int op)
+{
+    if (op == OP_LOCALSEARCH)
+        return SLOT_LOCALSEARCH;
+    if (op == OP_TRANSPLANT)
+        return SLOT_TRANSPLANT;
+    // The two-parent crossovers mutate instead when both parents are one agent.
+    if (op == OP_RNDMUT2)
+        op = OP_CROSS2;
+    else if (op == OP_RNDMUT3)
+        op = OP_CROSS2B;
+    for (unsigned i = 0; i < RULE_COUNT; ++i)
+        if (offspringRules[i].op == op)
+            return SLOT_FIRST_RULE + i;
+    return SLOT_COUNT;
+}
+
+// Whether a sorted neighbour with the same score is older: then the agent is most likely an
+// unchanged copy of it, which made nothing new.
+bool tiesOlder(const std::vector<MatchingAgent*>& agents, size_t i)
+{
+    const double score = agents[i]->getGlobalScore();
+    for (size_t j = i; j-- > 0 && agents[j]->getGlobalScore() == score;)
+        if (agents[j]->life > 1)
+            return true;
+    for (size_t j = i + 1; j < agents.size() && agents[j]->getGlobalScore() == score; ++j)
+        if (agents[j]->life > 1)
+            return true;
+    return false;
+}
+
 } // namespace
+
+void Evo::updateAdaptiveShares()
+{
+    _adaptiveBounds.clear();
+    const std::vector<MatchingAgent*>& agents = _mgr->agents();
+    if (_settings->adaptiveShare <= 0 || agents.empty())
+        return;
+    // The fixed mix: local search first, transplant of what it leaves, the rules of the rest.
+    double fixed[SLOT_COUNT];
+    const double search = _moveEvaluator ? _settings->localSearchShare : 0.0;
+    const double transplant = _moveEvaluator ? (1.0 - search) * _settings->transplantShare : 0.0;
+    fixed[SLOT_LOCALSEARCH] = search;
+    fixed[SLOT_TRANSPLANT] = transplant;
+    double below = 0.0;
+    for (unsigned i = 0; i < RULE_COUNT; ++i) {
+        fixed[SLOT_FIRST_RULE + i] = (1.0 - search - transplant) * (offspringRules[i].drawnBelow - below);
+        below = offspringRules[i].drawnBelow;
+    }
+    // The last round's offspring (age 1 after the selection) among the best fifth, the part
+    // that the ranked parents are mostly drawn from, each credited to the draw that made it.
+    unsigned made[SLOT_COUNT] = {};
+    unsigned total = 0;
+    const size_t best = (agents.size() + 4) / 5;
+    for (size_t i = 0; i < best; ++i) {
+        if (agents[i]->life != 1)
+            continue;
+        const unsigned slot = drawnSlot(agents[i]->lastOperator);
+        if (slot == SLOT_COUNT || tiesOlder(agents, i))
+            continue;
+        ++made[slot];
+        ++total;
+    }
+    const double adaptive = total ? _settings->adaptiveShare : 0.0;
+    double bound = 0.0;
+    for (unsigned s = 0; s < SLOT_COUNT; ++s) {
+        bound += (1.0 - adaptive) * fixed[s] + (total ? adaptive * made[s] / total : 0.0);
+        _adaptiveBounds.push_back(bound);
+    }
+}
 
 bool Evo::editsParentCopy(int op)
 {
@@ -514,26 +591,48 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         if (success)
             _opSuccessCount[counted].fetch_add(1, std::memory_order_relaxed);
     };
-    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
-    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
+    auto localSearch = [&] {
         MatchingAgent* parent = useParent(breeding.rankedParent());
         changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
-    }
-    if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
-        rand.rand() < _settings->transplantShare) {
+    };
+    auto transplant = [&] {
         MatchingAgent* first = useParent(breeding.rankedParent());
         MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
         changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
         op = OP_TRANSPLANT;
         tried(op, changed != 0);
-    }
-    while (op == OP_UNDEF) {
-        const OffspringRule& rule = ruleFor(noParents ? 0.0 : rand.rand());
+    };
+    auto byRule = [&](const OffspringRule& rule) {
         op = rule.make(breeding, agent, changed);
         // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
         tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
+    };
+    if (!noParents && !_adaptiveBounds.empty()) {
+        // The bounds add up to 1 but for rounding: the draw is scaled to their sum.
+        while (op == OP_UNDEF) {
+            const double u = rand.rand() * _adaptiveBounds.back();
+            unsigned slot = 0;
+            while (slot + 1 < SLOT_COUNT && u >= _adaptiveBounds[slot])
+                ++slot;
+            if (slot == SLOT_LOCALSEARCH)
+                localSearch();
+            else if (slot == SLOT_TRANSPLANT)
+                transplant();
+            else
+                byRule(offspringRules[slot - SLOT_FIRST_RULE]);
+        }
+    } else {
+        // Each drawn only when its setting is on, so that runs without them draw exactly as before.
+        if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 &&
+            rand.rand() < _settings->localSearchShare)
+            localSearch();
+        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
+            rand.rand() < _settings->transplantShare)
+            transplant();
+        while (op == OP_UNDEF)
+            byRule(ruleFor(noParents ? 0.0 : rand.rand()));
     }
     _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);

@@ -113,6 +113,13 @@ public:
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
     std::atomic<unsigned> _opMadeCount[OP_MAX];
 
+    // The upper bounds of the operators' shares of this round's offspring when adaptiveShare is
+    // above 0 (local search, transplant, then the offspring rules), else empty; made on the main
+    // thread from the sorted population before the offspring, so that a resumed run, whose
+    // population carries each agent's age and operator, draws the same.
+    void updateAdaptiveShares();
+    std::vector<double> _adaptiveBounds;
+
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
     std::unique_ptr<std::once_flag[]> _scoresOnce;
