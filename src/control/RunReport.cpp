@@ -123,5 +123,12 @@ void RunReport::PrintOperatorResults(uint32_t iteration, const Evo& evo) const
     for (unsigned op : listed)
         Console::Info("%s:\t%u\t%u\t%u\n", OperatorShortcuts[op], std::max(evo.opAttemptCount(op), evo.opMadeCount(op)),
                       evo.opMadeCount(op), _rankStats[0][op]);
+    const std::vector<std::pair<int, double>> shares = evo.adaptiveShares();
+    if (!shares.empty()) {
+        Console::Info("Round %u, shares of the offspring drawn:", iteration);
+        for (const auto& [op, share] : shares)
+            Console::Info(" %s %.4f", OperatorShortcuts[op], share);
+        Console::Info("\n");
+    }
     Console::Info("\n");
 }

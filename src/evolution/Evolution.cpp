@@ -562,6 +562,18 @@ void Evo::updateAdaptiveShares()
     }
 }
 
+std::vector<std::pair<int, double>> Evo::adaptiveShares() const
+{
+    std::vector<std::pair<int, double>> shares;
+    for (unsigned s = 0; s < _adaptiveBounds.size(); ++s) {
+        const int op = s == SLOT_LOCALSEARCH ? OP_LOCALSEARCH
+                       : s == SLOT_TRANSPLANT ? OP_TRANSPLANT
+                                              : offspringRules[s - SLOT_FIRST_RULE].op;
+        shares.emplace_back(op, _adaptiveBounds[s] - (s ? _adaptiveBounds[s - 1] : 0.0));
+    }
+    return shares;
+}
+
 bool Evo::editsParentCopy(int op)
 {
     return op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
@@ -119,6 +120,9 @@ public:
     // population carries each agent's age and operator, draws the same.
     void updateAdaptiveShares();
     std::vector<double> _adaptiveBounds;
+    // The operators of the adaptive draw with their shares of this round's offspring (empty
+    // without it); a rule is named by its operator.
+    std::vector<std::pair<int, double>> adaptiveShares() const;
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
