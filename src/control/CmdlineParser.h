@@ -68,6 +68,7 @@ private:
     int cmdLocalSearch(ProgramState& state, char** params);
     int cmdTransplant(ProgramState& state, char** params);
     int cmdAdaptive(ProgramState& state, char** params);
+    int cmdDifferenceSearch(ProgramState& state, char** params);
     int cmdRecommended(ProgramState& state, char** params);
     int cmdEdgeTable(ProgramState& state, char** params);
     int cmdClusters(ProgramState& state, char** params);

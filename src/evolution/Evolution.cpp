@@ -6,6 +6,7 @@
 
 #include "evolution/AgentEdits.h"
 #include "evolution/EvolutionCrossover.h"
+#include "evolution/EvolutionDifferenceSearch.h"
 #include "evolution/EvolutionDirected.h"
 #include "evolution/EvolutionGreedyInitialization.h"
 #include "evolution/EvolutionGreedyMutation.h"
@@ -23,7 +24,7 @@
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
-                                               "LOCALSRCH", "TRANSPLANT"};
+                                               "LOCALSRCH", "TRANSPLANT", "DIFFSRCH"};
 
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
@@ -56,7 +57,8 @@ void Evo::Init()
     if (!_tablesBuilt)
         buildTables();
     const bool seeded = _settings->seededInit != 0;
-    const bool moves = _settings->localSearchShare > 0 || _settings->transplantShare > 0;
+    const bool moves =
+        _settings->localSearchShare > 0 || _settings->transplantShare > 0 || _settings->differenceSearchShare > 0;
     if ((seeded || moves) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
@@ -484,94 +486,29 @@ const OffspringRule& ruleFor(double u)
     return offspringRules[last];
 }
 
-const size_t RULE_COUNT = sizeof(offspringRules) / sizeof(offspringRules[0]);
-// An adaptive draw chooses among local search, transplant and the rules, in this order.
-const unsigned SLOT_LOCALSEARCH = 0, SLOT_TRANSPLANT = 1, SLOT_FIRST_RULE = 2;
-const unsigned SLOT_COUNT = SLOT_FIRST_RULE + RULE_COUNT;
-
-// The draw that made an agent of this operator; SLOT_COUNT for the agents no draw makes.
-unsigned drawnSlot(int op)
-{
-    if (op == OP_LOCALSEARCH)
-        return SLOT_LOCALSEARCH;
-    if (op == OP_TRANSPLANT)
-        return SLOT_TRANSPLANT;
-    // The two-parent crossovers mutate instead when both parents are one agent.
-    if (op == OP_RNDMUT2)
-        op = OP_CROSS2;
-    else if (op == OP_RNDMUT3)
-        op = OP_CROSS2B;
-    for (unsigned i = 0; i < RULE_COUNT; ++i)
-        if (offspringRules[i].op == op)
-            return SLOT_FIRST_RULE + i;
-    return SLOT_COUNT;
-}
-
-// Whether a sorted neighbour with the same score is older: then the agent is most likely an
-// unchanged copy of it, which made nothing new.
-bool tiesOlder(const std::vector<MatchingAgent*>& agents, size_t i)
-{
-    const double score = agents[i]->getGlobalScore();
-    for (size_t j = i; j-- > 0 && agents[j]->getGlobalScore() == score;)
-        if (agents[j]->life > 1)
-            return true;
-    for (size_t j = i + 1; j < agents.size() && agents[j]->getGlobalScore() == score; ++j)
-        if (agents[j]->life > 1)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void Evo::updateAdaptiveShares()
 {
-    _adaptiveBounds.clear();
     const std::vector<MatchingAgent*>& agents = _mgr->agents();
-    if (_settings->adaptiveShare <= 0 || agents.empty())
+    if (_settings->adaptiveShare <= 0 || agents.empty()) {
+        _mix.clear();
         return;
-    // The fixed mix: local search first, transplant of what it leaves, the rules of the rest.
-    double fixed[SLOT_COUNT];
+    }
+    // The fixed mix: local search first, transplant and then difference search of what the
+    // ones before leave, the rules of the rest.
     const double search = _moveEvaluator ? _settings->localSearchShare : 0.0;
     const double transplant = _moveEvaluator ? (1.0 - search) * _settings->transplantShare : 0.0;
-    fixed[SLOT_LOCALSEARCH] = search;
-    fixed[SLOT_TRANSPLANT] = transplant;
+    const double difference = _moveEvaluator ? (1.0 - search - transplant) * _settings->differenceSearchShare : 0.0;
+    std::vector<int> ops = {OP_LOCALSEARCH, OP_TRANSPLANT, OP_DIFFSEARCH};
+    std::vector<double> fixed = {search, transplant, difference};
     double below = 0.0;
-    for (unsigned i = 0; i < RULE_COUNT; ++i) {
-        fixed[SLOT_FIRST_RULE + i] = (1.0 - search - transplant) * (offspringRules[i].drawnBelow - below);
-        below = offspringRules[i].drawnBelow;
+    for (const OffspringRule& rule : offspringRules) {
+        ops.push_back(rule.op);
+        fixed.push_back((1.0 - search - transplant - difference) * (rule.drawnBelow - below));
+        below = rule.drawnBelow;
     }
-    // The last round's offspring (age 1 after the selection) among the best fifth, the part
-    // that the ranked parents are mostly drawn from, each credited to the draw that made it.
-    unsigned made[SLOT_COUNT] = {};
-    unsigned total = 0;
-    const size_t best = (agents.size() + 4) / 5;
-    for (size_t i = 0; i < best; ++i) {
-        if (agents[i]->life != 1)
-            continue;
-        const unsigned slot = drawnSlot(agents[i]->lastOperator);
-        if (slot == SLOT_COUNT || tiesOlder(agents, i))
-            continue;
-        ++made[slot];
-        ++total;
-    }
-    const double adaptive = total ? _settings->adaptiveShare : 0.0;
-    double bound = 0.0;
-    for (unsigned s = 0; s < SLOT_COUNT; ++s) {
-        bound += (1.0 - adaptive) * fixed[s] + (total ? adaptive * made[s] / total : 0.0);
-        _adaptiveBounds.push_back(bound);
-    }
-}
-
-std::vector<std::pair<int, double>> Evo::adaptiveShares() const
-{
-    std::vector<std::pair<int, double>> shares;
-    for (unsigned s = 0; s < _adaptiveBounds.size(); ++s) {
-        const int op = s == SLOT_LOCALSEARCH ? OP_LOCALSEARCH
-                       : s == SLOT_TRANSPLANT ? OP_TRANSPLANT
-                                              : offspringRules[s - SLOT_FIRST_RULE].op;
-        shares.emplace_back(op, _adaptiveBounds[s] - (s ? _adaptiveBounds[s - 1] : 0.0));
-    }
-    return shares;
+    _mix.update(ops, fixed, agents, _settings->adaptiveShare);
 }
 
 bool Evo::editsParentCopy(int op)
@@ -616,24 +553,30 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         op = OP_TRANSPLANT;
         tried(op, changed != 0);
     };
+    auto differenceSearch = [&] {
+        MatchingAgent* first = useParent(breeding.rankedParent());
+        MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
+        changed = doDifferenceSearch(ctx, agent, first, second, _settings->localSearchMoves);
+        op = OP_DIFFSEARCH;
+        tried(op, changed != 0);
+    };
     auto byRule = [&](const OffspringRule& rule) {
         op = rule.make(breeding, agent, changed);
         // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
         tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
     };
-    if (!noParents && !_adaptiveBounds.empty()) {
-        // The bounds add up to 1 but for rounding: the draw is scaled to their sum.
+    if (!noParents && !_mix.empty()) {
         while (op == OP_UNDEF) {
-            const double u = rand.rand() * _adaptiveBounds.back();
-            unsigned slot = 0;
-            while (slot + 1 < SLOT_COUNT && u >= _adaptiveBounds[slot])
-                ++slot;
-            if (slot == SLOT_LOCALSEARCH)
+            const int drawn = _mix.draw(rand.rand());
+            if (drawn == OP_LOCALSEARCH)
                 localSearch();
-            else if (slot == SLOT_TRANSPLANT)
+            else if (drawn == OP_TRANSPLANT)
                 transplant();
+            else if (drawn == OP_DIFFSEARCH)
+                differenceSearch();
             else
-                byRule(offspringRules[slot - SLOT_FIRST_RULE]);
+                byRule(*std::find_if(std::begin(offspringRules), std::end(offspringRules),
+                                     [drawn](const OffspringRule& r) { return r.op == drawn; }));
         }
     } else {
         // Each drawn only when its setting is on, so that runs without them draw exactly as before.
@@ -643,6 +586,9 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
             rand.rand() < _settings->transplantShare)
             transplant();
+        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->differenceSearchShare > 0 &&
+            rand.rand() < _settings->differenceSearchShare)
+            differenceSearch();
         while (op == OP_UNDEF)
             byRule(ruleFor(noParents ? 0.0 : rand.rand()));
     }

@@ -4,10 +4,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/OffspringMix.h"
 #include "evolution/OperatorContext.h"
 #include "evolution/OperatorID.h"
 #include "evolution/GreedyTables.h"
@@ -114,15 +114,11 @@ public:
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
     std::atomic<unsigned> _opMadeCount[OP_MAX];
 
-    // The upper bounds of the operators' shares of this round's offspring when adaptiveShare is
-    // above 0 (local search, transplant, then the offspring rules), else empty; made on the main
-    // thread from the sorted population before the offspring, so that a resumed run, whose
-    // population carries each agent's age and operator, draws the same.
+    // The operators' shares of this round's offspring when adaptiveShare is above 0 (local
+    // search, transplant, difference search, then the offspring rules), else empty; made on the
+    // main thread from the sorted population before the offspring.
     void updateAdaptiveShares();
-    std::vector<double> _adaptiveBounds;
-    // The operators of the adaptive draw with their shares of this round's offspring (empty
-    // without it); a rule is named by its operator.
-    std::vector<std::pair<int, double>> adaptiveShares() const;
+    OffspringMix _mix;
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;

@@ -144,7 +144,7 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
         EXPECT_NE(r.out.find("Round 12, operators (tried"), std::string::npos);
         unsigned improved = 0, rounds = 0;
         const std::map<std::string, OperatorLine> lines = lastOperatorBlock(r.out, improved, rounds);
-        ASSERT_EQ(lines.size(), 14u) << r.out;
+        ASSERT_EQ(lines.size(), 15u) << r.out;
         unsigned made = 0, best = 0;
         for (const auto& [name, l] : lines) {
             EXPECT_LE(l.made, l.tried) << name;
@@ -174,7 +174,7 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
                 sum += share;
                 ++named;
             }
-            EXPECT_EQ(named, 10u);
+            EXPECT_EQ(named, 11u);
             EXPECT_NEAR(sum, 1.0, 1e-3);
         }
     }

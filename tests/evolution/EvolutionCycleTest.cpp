@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
 #include "support/Console.h"
@@ -287,18 +289,24 @@ TEST(EvolutionCycle, AdaptiveSharesFollowTheBestFifthsNewOffspring)
             agents[i]->lastOperator = c.op[i];
         }
         run.evo.updateAdaptiveShares();
-        const std::vector<double>& bounds = run.evo._adaptiveBounds;
+        const std::vector<std::pair<int, double>> shares = run.evo._mix.shares();
         if (c.search < 0) {
-            EXPECT_TRUE(bounds.empty()) << c.name;
+            EXPECT_TRUE(shares.empty()) << c.name;
             continue;
         }
-        // Local search, transplant, then RANDOM, RNDMUT1, PMXLIKE, CROSS2, ...
-        ASSERT_EQ(bounds.size(), 10u) << c.name;
-        EXPECT_NEAR(bounds.back(), 1.0, 1e-12) << c.name;
-        EXPECT_NEAR(bounds[0], c.search, 1e-12) << c.name;
-        EXPECT_NEAR(bounds[1] - bounds[0], 0.0, 1e-12) << c.name;
-        EXPECT_NEAR(bounds[2] - bounds[1], c.random, 1e-12) << c.name;
-        EXPECT_NEAR(bounds[5] - bounds[4], c.cross2, 1e-12) << c.name;
+        std::map<int, double> share;
+        double sum = 0.0;
+        for (const auto& [op, s] : shares) {
+            share[op] = s;
+            sum += s;
+        }
+        ASSERT_EQ(share.size(), 11u) << c.name;
+        EXPECT_NEAR(sum, 1.0, 1e-12) << c.name;
+        EXPECT_NEAR(share[OP_LOCALSEARCH], c.search, 1e-12) << c.name;
+        EXPECT_EQ(share[OP_TRANSPLANT], 0.0) << c.name;
+        EXPECT_EQ(share[OP_DIFFSEARCH], 0.0) << c.name;
+        EXPECT_NEAR(share[OP_RANDOM], c.random, 1e-12) << c.name;
+        EXPECT_NEAR(share[OP_CROSS2], c.cross2, 1e-12) << c.name;
         if (c.adaptive < 1.0)
             continue;
         run.evo.beginOffspringRound();
