@@ -42,11 +42,12 @@ protected:
         ASSERT_TRUE(GeneratedFamily::write(dir, error)) << error;
     }
 
-    // Seeded construction, polished, local search and region transplant: every kind of job draws,
-    // as do the operators.
+    // Seeded construction, polished, local search, region transplant and difference search:
+    // every kind of job draws, as do the operators.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
-        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant", "-c",
+        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant",
+                                         "--difference-search", "-c",
                                          "seededPolishMoves=20", "-c", "seededPolishRounds=2", "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
