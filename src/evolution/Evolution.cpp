@@ -546,18 +546,14 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
     };
-    auto transplant = [&] {
+    // Transplant and difference search edit a copy of a ranked parent by a second, random one.
+    auto fromTwo = [&](int which) {
         MatchingAgent* first = useParent(breeding.rankedParent());
         MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
-        changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
-        op = OP_TRANSPLANT;
-        tried(op, changed != 0);
-    };
-    auto differenceSearch = [&] {
-        MatchingAgent* first = useParent(breeding.rankedParent());
-        MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
-        changed = doDifferenceSearch(ctx, agent, first, second, _settings->localSearchMoves);
-        op = OP_DIFFSEARCH;
+        changed = which == OP_TRANSPLANT
+                      ? doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions)
+                      : doDifferenceSearch(ctx, agent, first, second, _settings->localSearchMoves);
+        op = which;
         tried(op, changed != 0);
     };
     auto byRule = [&](const OffspringRule& rule) {
@@ -570,10 +566,8 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
             const int drawn = _mix.draw(rand.rand());
             if (drawn == OP_LOCALSEARCH)
                 localSearch();
-            else if (drawn == OP_TRANSPLANT)
-                transplant();
-            else if (drawn == OP_DIFFSEARCH)
-                differenceSearch();
+            else if (drawn == OP_TRANSPLANT || drawn == OP_DIFFSEARCH)
+                fromTwo(drawn);
             else
                 byRule(*std::find_if(std::begin(offspringRules), std::end(offspringRules),
                                      [drawn](const OffspringRule& r) { return r.op == drawn; }));
@@ -585,10 +579,10 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
             localSearch();
         if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
             rand.rand() < _settings->transplantShare)
-            transplant();
+            fromTwo(OP_TRANSPLANT);
         if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->differenceSearchShare > 0 &&
             rand.rand() < _settings->differenceSearchShare)
-            differenceSearch();
+            fromTwo(OP_DIFFSEARCH);
         while (op == OP_UNDEF)
             byRule(ruleFor(noParents ? 0.0 : rand.rand()));
     }
