@@ -96,11 +96,12 @@ void Evo::CreateInitialPopulation(unsigned count)
 
 void Evo::createSeededPopulation(unsigned count)
 {
-    // A whole construction costs seconds, so each worker builds two, with its own group order
-    // and tie-breaks; the rest of the population are copies of them with a perturbed share.
-    // A reproducible run builds as many as eight workers would, whatever the thread count.
-    const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
-    const unsigned built = std::min(count, 2 * workers);
+    // A whole construction costs seconds, so each worker builds a few (one wave of jobs per
+    // agent a worker builds), each with its own group order and tie-breaks; the rest of the
+    // population are copies of them with a perturbed share. A reproducible run builds 16,
+    // whatever the thread count.
+    const unsigned workers = _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
+    const unsigned built = std::min(count, _settings->randomSeed ? 16u : _settings->seededPerWorker * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
