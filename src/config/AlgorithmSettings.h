@@ -52,9 +52,10 @@ struct AlgorithmSettings {
     // sweep of the construction).
     unsigned seededPolishMoves;
     unsigned seededPolishRounds;
-    // Agents built by the seeded construction per worker (the rest of the population are copies
-    // of them); a reproducible run builds 16, whatever the thread count.
-    unsigned seededPerWorker;
+    // Least number of agents built by the seeded construction (the rest of the population are
+    // copies of them), rounded up to whole waves of one per worker; 0 builds two per worker. A
+    // reproducible run builds 16, whatever the thread count.
+    unsigned seededAgents;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;

@@ -90,8 +90,9 @@ const SettingRow rows[] = {
      "100)."},
     {"seededPolishRounds", &S::seededPolishRounds, 1, 1, 100, Use::WhenChanged,
      "Rounds of those moves; each after the first follows a sweep of the construction (--recommended sets 3)."},
-    {"seededPerWorker", &S::seededPerWorker, 2, 1, 1000, Use::WhenChanged,
-     "Agents the seeded construction builds per worker, 16 in a reproducible run (--recommended sets 1)."},
+    {"seededAgents", &S::seededAgents, 0, 0, 100000, Use::WhenChanged,
+     "Least number of agents the seeded construction builds, in whole waves of one per worker; 0 builds two per "
+     "worker; 16 in a reproducible run (--recommended sets 8)."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,

@@ -168,26 +168,27 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
     EXPECT_GT(better, 6u);
 }
 
-// seededPerWorker agents per worker are constructed (one wave of jobs each), and 16 in a
-// reproducible run, whatever the thread count.
-TEST(EvolutionLocalSearch, SeededAgentsFollowTheWorkersUnlessTheRunIsSeeded)
+// At least seededAgents agents are constructed, in whole waves of one per worker (two waves
+// without the setting), and 16 in a reproducible run, whatever the thread count.
+TEST(EvolutionLocalSearch, SeededAgentsFillWholeWavesUnlessTheRunIsSeeded)
 {
     ThreadPool pool;
     pool.start(3);
     struct Case {
-        unsigned perWorker, randomSeed, built;
+        unsigned least, randomSeed, built;
     };
-    for (const Case& c : {Case{1, 0, 3}, Case{2, 0, 6}, Case{1, 5, 16}, Case{2, 5, 16}}) {
+    for (const Case& c : {Case{0, 0, 6}, Case{1, 0, 3}, Case{3, 0, 3}, Case{4, 0, 6}, Case{8, 0, 9}, Case{0, 5, 16},
+                          Case{8, 5, 16}}) {
         std::unique_ptr<korvel_test::World> w = korvel_test::World::make(korvel_test::threeGroups(), [&c](UserSettings& s) {
             s.seededInit = 1;
-            s.seededPerWorker = c.perWorker;
+            s.seededAgents = c.least;
             s.randomSeed = c.randomSeed;
             s.maxAgents = 20;
         });
         ASSERT_NE(w, nullptr);
         korvel_test::Solver solver(*w->data, &pool);
         solver.init();
-        EXPECT_EQ(solver.evo._seedCount, c.built) << c.perWorker << " per worker, seed " << c.randomSeed;
+        EXPECT_EQ(solver.evo._seedCount, c.built) << "at least " << c.least << ", seed " << c.randomSeed;
         EXPECT_EQ(solver.mgr.agents().size(), 20u);
     }
 }
