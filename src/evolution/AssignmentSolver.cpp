@@ -75,12 +75,23 @@ void AssignmentSolver::reduceRows()
     // price. On a tie the second column is taken when free; otherwise the displaced row waits
     // for the next round, which keeps ties from cycling. Column prices only fall, and only on
     // assigned columns, so a free column keeps price 0 as the optimum of this rectangular
-    // problem requires; the reduced costs stay non-negative.
+    // problem requires; the reduced costs stay non-negative. Rows that bid a column's price
+    // down in small steps could take long; past a budget of entries scanned the rows still free
+    // are left to the searches.
+    size_t budget = size_t(reductionRounds) * _entries.size();
     for (int round = 0; round < reductionRounds && !_freeRows.empty(); ++round) {
         const size_t count = _freeRows.size();
         size_t k = 0, waiting = 0;
         while (k < count) {
-            const uint32_t r = _freeRows[k++];
+            const uint32_t r = _freeRows[k];
+            const size_t length = _rowStart[r + 1] - _rowStart[r];
+            if (length > budget) {
+                std::copy(_freeRows.begin() + k, _freeRows.begin() + count, _freeRows.begin() + waiting);
+                _freeRows.resize(waiting + count - k);
+                return;
+            }
+            budget -= length;
+            ++k;
             int64_t first = INT64_MAX, second = INT64_MAX;
             uint32_t e1 = none, e2 = none;
             for (uint32_t e = _rowStart[r]; e < _rowStart[r + 1]; ++e) {

@@ -91,8 +91,8 @@ long long flowOptimum(const std::vector<Arc>& arcs, unsigned nodes, unsigned pos
 
 // Random candidate lists as the seeded construction makes them: each node lists a few distinct
 // positions with positive profits, some nodes none. `levels` > 0 draws profits from that many
-// values (many ties), `levels` < 0 from 1, 1.000001 and 1.000002 (the smallest steps), otherwise
-// from a continuum, a fifth of them equal below a millionth.
+// values (many ties), `levels` < 0 from 1, 1.000001, ... 1 - levels millionths (the smallest
+// steps), otherwise from a continuum, a fifth of them equal below a millionth.
 std::vector<Arc> randomArcs(std::mt19937& rng, unsigned nodes, unsigned positions, double density, int levels)
 {
     std::vector<Arc> arcs;
@@ -105,7 +105,7 @@ std::vector<Arc> randomArcs(std::mt19937& rng, unsigned nodes, unsigned position
             if (levels == 0 && unit(rng) < 0.2)
                 profit = 1.0 + 4e-7 * unit(rng);
             if (levels < 0)
-                profit = 1.0 + (rng() % 3) * 1e-6;
+                profit = 1.0 + (rng() % (1 - levels)) * 1e-6;
             arcs.push_back({v, p, profit});
         }
     }
@@ -123,7 +123,7 @@ TEST(AssignmentSolver, SmallTablesReachTheBruteForceOptimum)
     for (int trial = 0; trial < 3000; ++trial) {
         const unsigned nodes = 1 + rng() % 7, positions = 1 + rng() % 8;
         const double density = std::vector<double>{0.15, 0.4, 0.7, 1.0}[trial % 4];
-        const int levels = std::vector<int>{0, 1, 3, -1}[(trial / 4) % 4];
+        const int levels = std::vector<int>{0, 1, 3, -2}[(trial / 4) % 4];
         const std::vector<Arc> arcs = randomArcs(rng, nodes, positions, density, levels);
         const std::string label = "trial " + std::to_string(trial) + ": " + std::to_string(nodes) + " nodes, " +
                                   std::to_string(positions) + " positions, " + std::to_string(arcs.size()) + " arcs";
@@ -134,7 +134,8 @@ TEST(AssignmentSolver, SmallTablesReachTheBruteForceOptimum)
 
 TEST(AssignmentSolver, LargerTablesReachTheFlowOptimum)
 {
-    // Long augmenting paths and many reduction rounds need more nodes than brute force allows.
+    // Long augmenting paths and many reduction rounds need more nodes than brute force allows;
+    // many nodes bidding for a few positions in steps of a millionth exhaust the reduction's budget.
     std::mt19937 rng(11);
     AssignmentSolver solver;
     std::vector<char> chosen;
@@ -144,7 +145,8 @@ TEST(AssignmentSolver, LargerTablesReachTheFlowOptimum)
         int levels;
     };
     for (const Case& c : {Case{400, 400, 0.02, 0}, Case{400, 400, 0.02, 2}, Case{400, 450, 0.05, 1},
-                          Case{300, 200, 0.03, 4}, Case{400, 400, 0.02, -1}, Case{500, 500, 0.008, 0}, Case{200, 200, 0.5, 3}}) {
+                          Case{300, 200, 0.03, 4}, Case{400, 400, 0.02, -2}, Case{500, 500, 0.008, 0},
+                          Case{200, 200, 0.5, 3}, Case{600, 30, 1.0, -1000}}) {
         for (int trial = 0; trial < 5; ++trial) {
             const std::vector<Arc> arcs = randomArcs(rng, c.nodes, c.positions, c.density, c.levels);
             const std::string label = std::to_string(c.nodes) + " x " + std::to_string(c.positions) + ", levels " +
