@@ -299,15 +299,24 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             into.push_back(_mgr->newAgent());
         _pool->lock();
     }
+    // Once made, an agent is only read until it dies: its index goes back to the thread. It is
+    // rebuilt first from the object's former mappings, which are complete, for operators that
+    // fill the mappings entry by entry.
     for (unsigned i = 0; i < count; ++i) {
         const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
             MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe([&job, agent](MTRand& r) { job(agent, r); }, rand);
+            _pool->addJobUnsafe([&job, agent](MTRand& r) {
+                agent->holdIndex();
+                job(agent, r);
+                agent->releaseIndex();
+            }, rand);
         } else {
             into.push_back(_mgr->newAgent());
+            into.back()->holdIndex();
             job(into.back(), rand ? *rand : *_rand);
+            into.back()->releaseIndex();
         }
     }
     if (_pool) {

@@ -39,11 +39,11 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 } // namespace
 
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
-                           NodeMapping& second, std::vector<unsigned>& indexFirst,
+                           NodeMapping& second, const InverseIndex& index, std::vector<unsigned>& indexFirst,
                            std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts)
     : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
-      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
+      _index(index), _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
       _wideScores(holder.settings().widePositionScores()), _positionCount(holder.maxNodeCount())
 {
     if (_wideScores)
@@ -102,6 +102,7 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
+    _index.hold();
     markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     if (const ProteinNode* u = _mappingFirst.node(position))
@@ -259,6 +260,7 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
+    _index.hold();
     calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
                        _indexFirst.data(), _indexSecond.data());
 }
@@ -267,6 +269,7 @@ void MatchingPair::updateMappingGED() const
 {
     if (!_dirtyGEDInfo)
         return;
+    _index.hold();
     _gedInfo.zero();
     if (_settings->pairWeightGED != 0.0) {
         // The whole count is the sum of the positions' counts: the stale position scores are
@@ -332,6 +335,7 @@ unsigned MatchingPair::getDistanceTo(const MatchingPair* other) const
 
 bool MatchingPair::sanityCheck() const
 {
+    _index.hold();
     char message[160];
     const unsigned sz = unsigned(_mappingSecond.size());
     if (sz != _mappingFirst.size())

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/GEDScore.h"
+#include "model/InverseIndex.h"
 #include "precalc/NodeMapping.h"
 #include "precalc/PairScoreTable.h"
 
@@ -15,9 +16,11 @@ class UserSettings;
 // Scoring view of one pair of groups (a < b) inside an agent, with a stale flag per cache.
 class MatchingPair {
 public:
+    // indexFirst and indexSecond are the two groups' buffers of index, which the pair holds
+    // before it reads them.
     MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
-                 NodeMapping& second, std::vector<unsigned>& indexFirst, std::vector<unsigned>& indexSecond,
-                 std::vector<unsigned>& nodeCounts);
+                 NodeMapping& second, const InverseIndex& index, std::vector<unsigned>& indexFirst,
+                 std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts);
     ~MatchingPair() = default;
     MatchingPair(const MatchingPair&) = delete;
     MatchingPair& operator=(const MatchingPair&) = delete;
@@ -92,9 +95,21 @@ public:
     const NodeMapping& mappingFirst() const { return _mappingFirst; }
     const NodeMapping& mappingSecond() const { return _mappingSecond; }
     NodeMapping& mappingSecond() { return _mappingSecond; }
-    const std::vector<unsigned>& indexFirst() const { return _indexFirst; }
-    const std::vector<unsigned>& indexSecond() const { return _indexSecond; }
-    std::vector<unsigned>& indexSecond() { return _indexSecond; }
+    const std::vector<unsigned>& indexFirst() const
+    {
+        _index.hold();
+        return _indexFirst;
+    }
+    const std::vector<unsigned>& indexSecond() const
+    {
+        _index.hold();
+        return _indexSecond;
+    }
+    std::vector<unsigned>& indexSecond()
+    {
+        _index.hold();
+        return _indexSecond;
+    }
     // The whole-pair edit counts, current unless gedInfoStale().
     const GEDInfo& gedInfo() const { return _gedInfo; }
     bool gedInfoStale() const { return _dirtyGEDInfo; }
@@ -111,6 +126,7 @@ private:
     unsigned _pairIndex;  // place of (_groupFirst, _groupSecond) in every per-pair table
     NodeMapping& _mappingFirst;
     NodeMapping& _mappingSecond;
+    const InverseIndex& _index;
     std::vector<unsigned>& _indexFirst;
     std::vector<unsigned>& _indexSecond;
     std::vector<unsigned>& _nodeCounts;
