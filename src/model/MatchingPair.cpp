@@ -44,12 +44,19 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _index(index), _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _wideScores(holder.settings().widePositionScores()), _positionCount(holder.maxNodeCount())
+      _wideScores(holder.settings().widePositionScores()),
+      _compactScores(holder.settings().compactPositionCache()), _positionCount(holder.maxNodeCount())
 {
-    if (_wideScores)
+    if (_compactScores) {
+        const DataHolder::ScoreSteps& steps = holder.positionScoreSteps()[_pairIndex];
+        _scoreLow = steps.low;
+        _scoreStep = steps.step;
+        _compactScore.assign(_positionCount, STALE_CODE);
+    } else if (_wideScores) {
         _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
-    else
+    } else {
         _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
+    }
     _gedInfo.zero();
 }
 
@@ -74,6 +81,7 @@ void MatchingPair::makeDirtyPair()
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
     std::fill(_narrowScore.begin(), _narrowScore.end(), std::numeric_limits<float>::quiet_NaN());
+    std::fill(_compactScore.begin(), _compactScore.end(), STALE_CODE);
 }
 
 void MatchingPair::makeDummyPair()
@@ -87,8 +95,12 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
     _wideScores = other._wideScores;
+    _compactScores = other._compactScores;
     _wideScore = other._wideScore;
     _narrowScore = other._narrowScore;
+    _compactScore = other._compactScore;
+    _scoreLow = other._scoreLow;
+    _scoreStep = other._scoreStep;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -163,6 +175,13 @@ double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) con
     const double score = scoreFromCounts(position, local);
     if (_wideScores)
         return _wideScore[position] = score;
+    if (_compactScores) {
+        // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
+        const double steps = (score - _scoreLow) / _scoreStep;
+        const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
+        _compactScore[position] = code;
+        return decode(code);
+    }
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
     _narrowScore[position] = float(score);

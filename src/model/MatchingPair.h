@@ -1,6 +1,7 @@
 #pragma once
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -34,11 +35,17 @@ public:
     // Inline for the cached case: the subset tables and the operators read it in their loops.
     double getPairScore(unsigned position) const
     {
+        if (_compactScores) {
+            const uint16_t code = _compactScore[position];
+            return code == STALE_CODE ? calcPairScore(position) : decode(code);
+        }
         const double score = _wideScores ? _wideScore[position] : double(_narrowScore[position]);
         return std::isnan(score) ? calcPairScore(position) : score;
     }
     bool positionStale(unsigned position) const
     {
+        if (_compactScores)
+            return _compactScore[position] == STALE_CODE;
         return _wideScores ? std::isnan(_wideScore[position]) : std::isnan(_narrowScore[position]);
     }
     unsigned positionCount() const { return _positionCount; }
@@ -139,17 +146,26 @@ private:
     // flag beside them. They only rank tuples inside the operators, so a float keeps them, half
     // the bytes; the final score reads them only through the pair sums, and where those weigh
     // into it (weightPairsum above 0), or exactPositionScores asks for it, they are kept as doubles.
+    // With compactPositionScores, 16 bits count steps above the lowest score the pair can have
+    // (compactPositionCache); the stale code is the one above the highest.
     bool _wideScores;
+    bool _compactScores;
     unsigned _positionCount;
     mutable std::vector<float> _narrowScore;
     mutable std::vector<double> _wideScore;
+    mutable std::vector<uint16_t> _compactScore;
+    static constexpr uint16_t STALE_CODE = 0xFFFF;
+    double _scoreLow = 0.0, _scoreStep = 1.0;
+    double decode(uint16_t code) const { return _scoreLow + double(code) * _scoreStep; }
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
 
     void markStale(unsigned position) const
     {
-        if (_wideScores)
+        if (_compactScores)
+            _compactScore[position] = STALE_CODE;
+        else if (_wideScores)
             _wideScore[position] = std::numeric_limits<double>::quiet_NaN();
         else
             _narrowScore[position] = std::numeric_limits<float>::quiet_NaN();
