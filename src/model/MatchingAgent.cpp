@@ -128,8 +128,7 @@ void MatchingAgent::releaseIndex()
     // Scores without edit counts need no index: they stay stale until read.
     if (_settings->pairWeightGED != 0.0)
         for (const auto& pair : _pairs)
-            for (unsigned p = 0; p < pair->positionCount(); ++p)
-                pair->getPairScore(p);
+            pair->fillStalePositions();
     _inverse.release();
 }
 
