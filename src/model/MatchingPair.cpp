@@ -44,15 +44,17 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
     : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
       _index(index), _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _wideScores(holder.settings().widePositionScores()),
-      _compactScores(holder.settings().compactPositionCache()), _positionCount(holder.maxNodeCount())
+      _form(holder.settings().widePositionScores()     ? Form::WIDE
+            : holder.settings().compactPositionCache() ? Form::COMPACT
+                                                       : Form::NARROW),
+      _positionCount(holder.maxNodeCount())
 {
-    if (_compactScores) {
+    if (_form == Form::COMPACT) {
         const DataHolder::ScoreSteps& steps = holder.positionScoreSteps()[_pairIndex];
         _scoreLow = steps.low;
         _scoreStep = steps.step;
         _compactScore.assign(_positionCount, STALE_CODE);
-    } else if (_wideScores) {
+    } else if (_form == Form::WIDE) {
         _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
     } else {
         _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
@@ -79,6 +81,7 @@ void MatchingPair::serialize(StateWriter& out, int index)
 void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
+    _someStale = true;
     std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
     std::fill(_narrowScore.begin(), _narrowScore.end(), std::numeric_limits<float>::quiet_NaN());
     std::fill(_compactScore.begin(), _compactScore.end(), STALE_CODE);
@@ -94,8 +97,8 @@ void MatchingPair::makeDummyPair()
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
-    _wideScores = other._wideScores;
-    _compactScores = other._compactScores;
+    _form = other._form;
+    _someStale = other._someStale;
     _wideScore = other._wideScore;
     _narrowScore = other._narrowScore;
     _compactScore = other._compactScore;
@@ -114,7 +117,6 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    _index.hold();
     markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     if (const ProteinNode* u = _mappingFirst.node(position))
@@ -133,9 +135,10 @@ bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
         return false;
     }
     _adjustWork += 4 * work;
+    _index.hold();
     GEDInfo out;
     for (unsigned k : positions)
-        getPairGED(k, out);
+        countsAt(k, out);
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
         _gedInfo[c] -= out[c];
     return true;
@@ -143,8 +146,9 @@ bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 
 void MatchingPair::putBackCounts(const std::vector<unsigned>& positions)
 {
+    _index.hold();
     for (unsigned k : positions)
-        getPairGED(k, _gedInfo);
+        countsAt(k, _gedInfo);
 }
 
 double MatchingPair::calcPairScore(unsigned position) const
@@ -173,19 +177,32 @@ double MatchingPair::exactPairScore(unsigned position) const
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
 {
     const double score = scoreFromCounts(position, local);
-    if (_wideScores)
+    if (_form == Form::WIDE)
         return _wideScore[position] = score;
-    if (_compactScores) {
-        // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
-        const double steps = (score - _scoreLow) / _scoreStep;
-        const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
-        _compactScore[position] = code;
-        return decode(code);
-    }
+    if (_form == Form::COMPACT)
+        return storeCompact(position, score);
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
     _narrowScore[position] = float(score);
     return double(_narrowScore[position]);
+}
+
+double MatchingPair::storeCompact(unsigned position, double score) const
+{
+    // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
+    const double steps = (score - _scoreLow) / _scoreStep;
+    const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
+    _compactScore[position] = code;
+    return decode(code);
+}
+
+void MatchingPair::fillStalePositions() const
+{
+    if (!_someStale)
+        return;
+    for (unsigned p = 0; p < _positionCount; ++p)
+        getPairScore(p);
+    _someStale = false;
 }
 
 double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
@@ -212,7 +229,7 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _wideScores ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
@@ -280,6 +297,11 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
     _index.hold();
+    countsAt(position, out);
+}
+
+void MatchingPair::countsAt(unsigned position, GEDInfo& out) const
+{
     calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
                        _indexFirst.data(), _indexSecond.data());
 }
@@ -297,14 +319,15 @@ void MatchingPair::updateMappingGED() const
         const unsigned length = _positionCount;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
-                getPairGED(k, _gedInfo);
+                countsAt(k, _gedInfo);
                 continue;
             }
             GEDInfo local;
-            getPairGED(k, local);
+            countsAt(k, local);
             _gedInfo += local;
             storePairScore(k, local);
         }
+        _someStale = false;
     } else {
         calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
                             _indexFirst.data(), _indexSecond.data());
