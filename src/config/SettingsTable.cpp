@@ -99,6 +99,8 @@ const SettingRow rows[] = {
      "1 writes the state file gzip-compressed; either form loads."},
     {"exactPositionScores", &S::exactPositionScores, 0, 0, 1, Use::WhenChanged,
      "1 caches position scores as doubles, at twice their memory, so that tuples are ranked by exact scores."},
+    {"compactPositionScores", &S::compactPositionScores, 0, 0, 1, Use::WhenChanged,
+     "1 caches position scores in 16 bits, at half their memory, rounded to 1/65534 of a pair's score range."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,

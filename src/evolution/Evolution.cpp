@@ -299,15 +299,27 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             into.push_back(_mgr->newAgent());
         _pool->lock();
     }
+    // Once made, an agent is only read until it dies: it is scored (where the job did not) while
+    // it is in this core's cache, and its index goes back to the thread. The index is rebuilt
+    // first from the object's former mappings, which are complete, for operators that fill the
+    // mappings entry by entry.
     for (unsigned i = 0; i < count; ++i) {
         const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
             MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe([&job, agent](MTRand& r) { job(agent, r); }, rand);
+            _pool->addJobUnsafe([&job, agent](MTRand& r) {
+                agent->holdIndex();
+                job(agent, r);
+                scoreAgent(agent);
+                agent->releaseIndex();
+            }, rand);
         } else {
             into.push_back(_mgr->newAgent());
+            into.back()->holdIndex();
             job(into.back(), rand ? *rand : *_rand);
+            scoreAgent(into.back());
+            into.back()->releaseIndex();
         }
     }
     if (_pool) {
