@@ -94,6 +94,12 @@ struct AlgorithmSettings {
     // regions it tries per offspring.
     double transplantShare;
     unsigned transplantRegions;
+    // Share of the offspring whose operator is drawn by what each operator made of the best
+    // fifth of the population; the rest keep the fixed mix.
+    double adaptiveShare;
+    // Share of the offspring (of those local search and transplant leave) made by local search
+    // where a ranked parent and a second parent differ.
+    double differenceSearchShare;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

@@ -129,6 +129,12 @@ const SettingRow rows[] = {
      "Share of the offspring, of those local search leaves, that carry regions of a second parent into a copy of the first (--transplant sets 0.3)."},
     {"transplantRegions", &S::transplantRegions, 32, 1, 1000000, Use::WhenChanged,
      "Regions a transplant offspring tries, each kept only when it lowers the score."},
+    {"adaptiveShare", &S::adaptiveShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the offspring whose operator is drawn in proportion to the last round's offspring of each operator "
+     "among the best fifth of the population (--adaptive sets 0.5); the rest keep the fixed mix."},
+    {"differenceSearchShare", &S::differenceSearchShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the offspring, of those local search and transplant leave, made by local search moves on the tuples "
+     "where a ranked parent and a second parent differ (--difference-search sets 0.3)."},
 };
 
 // The fewest digits, from 6, that read back as the same value.
