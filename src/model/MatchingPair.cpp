@@ -159,19 +159,34 @@ double MatchingPair::exactPairScore(unsigned position) const
 
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
 {
-    const double score = scoreFromCounts(position, local);
-    if (_wideScores)
-        return _wideScore[position] = score;
+    storeScore(position, scoreFromCounts(position, local));
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
-    _narrowScore[position] = float(score);
-    return double(_narrowScore[position]);
+    return _wideScores ? _wideScore[position] : double(_narrowScore[position]);
+}
+
+void MatchingPair::storeScore(unsigned position, double score) const
+{
+    if (_wideScores)
+        _wideScore[position] = score;
+    else
+        _narrowScore[position] = float(score);
+}
+
+double MatchingPair::combinedAt(unsigned position) const
+{
+    return (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
 }
 
 double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
 {
+    return scoreFromCounts(position, local, combinedAt(position));
+}
+
+double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local, double combined) const
+{
     const UserSettings& settings = *_settings;
-    double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
+    double score = combined;
     if (settings.pairWeightGED != 0.0) {
         const unsigned degrees = degreesAt(position);
         if (degrees > 0)
@@ -248,6 +263,8 @@ double MatchingPair::getNodeDistSumScore() const
 
 double MatchingPair::getSeqSimSumScore() const
 {
+    if (_tableSumReady)
+        return _positionCount ? _tableSum / double(_positionCount) : 0.0;
     return _meanTableScore(_holder->seqSimScores());
 }
 
@@ -273,15 +290,26 @@ void MatchingPair::updateMappingGED() const
         // taken from the same counts, so that reading them later (a crossover ranking this
         // agent's tuples) costs no second pass over the edges.
         const unsigned length = _positionCount;
+        // The table sum takes the positions in order, as the similarity term's own pass does.
+        const bool sum = _tableSumWanted && _mappingFirst.size() == length && _mappingSecond.size() == length;
+        double tableSum = 0.0;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);
+                if (sum)
+                    tableSum += combinedAt(k);
                 continue;
             }
             GEDInfo local;
             getPairGED(k, local);
             _gedInfo += local;
-            storePairScore(k, local);
+            const double combined = combinedAt(k);
+            tableSum += combined;
+            storeScore(k, scoreFromCounts(k, local, combined));
+        }
+        if (sum) {
+            _tableSum = tableSum;
+            _tableSumReady = true;
         }
     } else {
         calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
@@ -306,6 +334,7 @@ void MatchingPair::calcFinalScore() const
         {&UserSettings::weightSeqSim, &MatchingPair::getSeqSimSumScore},
     };
     const UserSettings& settings = *_settings;
+    _tableSumWanted = settings.weightSeqSim > 0 && _holder->combinedIsSeqSim(_pairIndex);
     double total = 0.0;
     double weights = 0.0;
     for (const auto& term : terms) {
@@ -315,6 +344,7 @@ void MatchingPair::calcFinalScore() const
             weights += weight;
         }
     }
+    _tableSumWanted = _tableSumReady = false;
     // Without any positive weight every alignment is as good as any other.
     _finalScore = weights > 0 ? total / weights : 0.0;
 }

@@ -130,6 +130,11 @@ private:
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
+    // Inside calcFinalScore, where the combined table is the similarity table: a recount of the
+    // edit counts reads the table at every position, sums it into _tableSum and sets
+    // _tableSumReady, and the similarity term takes that sum instead of a pass of its own.
+    mutable bool _tableSumWanted = false, _tableSumReady = false;
+    mutable double _tableSum = 0.0;
 
     void markStale(unsigned position) const
     {
@@ -143,6 +148,10 @@ private:
     unsigned degreesAt(unsigned position) const;
     // The exact score of a position from its edit counts.
     double scoreFromCounts(unsigned position, const GEDInfo& local) const;
+    // The same from the combined table's element at the position, already read.
+    double scoreFromCounts(unsigned position, const GEDInfo& local, double combined) const;
+    double combinedAt(unsigned position) const;
+    void storeScore(unsigned position, double score) const;
     // Computes and caches the score of a stale position.
     double calcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
