@@ -354,6 +354,16 @@ void Evo::onUnlink()
     MergeOffspring();
 }
 
+const MatchingAgent& Evo::scoredDefaultAgent()
+{
+    std::call_once(_scoredDefaultOnce, [this] {
+        _scoredDefault.reset(new MatchingAgent(_data, _data.defaultMappings()));
+        _scoredDefault->resetToDefaults();
+        _scoredDefault->setSubMappingsScores();
+    });
+    return *_scoredDefault;
+}
+
 unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
@@ -382,9 +392,10 @@ struct Breeding {
 int makeRandom(Breeding& b, MatchingAgent* agent, unsigned& changed)
 {
     // The object may be recycled; a reproducible run cannot let its former content, which a
-    // resumed run never had, choose the subset or stand in the groups left alone.
+    // resumed run never had, choose the subset or stand in the groups left alone. It starts
+    // from the default mappings instead, whose scores are the same for every such offspring.
     if (b.ctx.settings.randomSeed)
-        agent->resetToDefaults();
+        agent->copyFromAgent(b.evo.scoredDefaultAgent());
     agent->setSubMappingsScores();
     changed = agent->GetNextSubMappingsIdToSwapIn(b.ctx.rand);
     initMappingRandom(b.ctx, agent, changed);

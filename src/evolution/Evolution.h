@@ -80,6 +80,8 @@ public:
                                       bool tupleScores);
     // What the operators read, with the calling thread's scratch and the given generator.
     OperatorContext context(MTRand& rand) const;
+    // An agent of the default mappings with its pair scores computed, made on first use.
+    const MatchingAgent& scoredDefaultAgent();
 
     // Seeded construction and local search; their tables exist only when a setting asks for them.
     // A bar, when given, steps once per group placed or reassigned.
@@ -116,4 +118,6 @@ public:
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
     std::unique_ptr<std::once_flag[]> _scoresOnce;
+    std::unique_ptr<MatchingAgent> _scoredDefault;
+    std::once_flag _scoredDefaultOnce;
 };
