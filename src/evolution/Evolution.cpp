@@ -25,6 +25,15 @@ const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT", 
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
                                                "LOCALSRCH", "TRANSPLANT"};
 
+namespace {
+
+// By operator, a rank of its mean time per offspring on the 8-way set, larger for longer: the
+// crossover of many parents takes about ten times the cheapest mutation; the moves, whose time
+// follows their settings, rank with the crossovers of two.
+const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 3, 2, 1, 1, 1, 1, 3, 3};
+
+} // namespace
+
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
@@ -268,16 +277,18 @@ void Evo::CreateOffspring(unsigned count)
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
     const unsigned greedy = unsigned(double(count) * share);
     _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
+    const bool noParents = _mgr->agents().empty();
     makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
         initOffspringAgent(agent, rand);
         // Offspring are scored while their mappings are still in this core's cache, and without a
         // batch of their own: the next round's re-scoring then finds nothing left to count.
         scoreAgent(agent);
-    }, STREAM_OFFSPRING);
+    }, STREAM_OFFSPRING, [this, noParents](MTRand& rand) { return costRanks[drawFirstOperator(rand, noParents)]; });
 }
 
+
 void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
-                      RandomStream stream)
+                      RandomStream stream, const JobRank& rank)
 {
     const AgentJob greedyJob = [this](MatchingAgent* agent, MTRand& rand) {
         initMappingGreedyMulti(context(rand), agent);
@@ -290,6 +301,21 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         for (unsigned i = 0; i < count; ++i)
             _jobRands[i].seed(MTRand::derive(seed, _round, i, stream));
     }
+    // Long jobs first where their generators tell what they will make, so that the batch does
+    // not end with one long job running while the other workers wait; each job still makes
+    // the agent of its index from its own generator.
+    _jobOrder.resize(count);
+    for (unsigned i = 0; i < count; ++i)
+        _jobOrder[i] = i;
+    if (seed && rank && _pool) {
+        _jobRanks.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            MTRand probe = _jobRands[i];
+            _jobRanks[i] = i < greedyCount ? costRanks[OP_GRDINIT] : rank(probe);
+        }
+        std::stable_sort(_jobOrder.begin(), _jobOrder.end(),
+                         [this](unsigned a, unsigned b) { return _jobRanks[a] > _jobRanks[b]; });
+    }
     // The agents are made before the pool is locked: an allocation that fails then leaves the
     // pool usable.
     const size_t first = into.size();
@@ -299,7 +325,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             into.push_back(_mgr->newAgent());
         _pool->lock();
     }
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i : _jobOrder) {
         const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
@@ -494,7 +520,25 @@ const OffspringRule& ruleFor(double u)
     return offspringRules[last];
 }
 
+const OffspringRule& ruleOf(int op)
+{
+    for (const OffspringRule& r : offspringRules)
+        if (r.op == op)
+            return r;
+    return offspringRules[0];
+}
+
 } // namespace
+
+int Evo::drawFirstOperator(MTRand& rand, bool noParents) const
+{
+    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
+    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare)
+        return OP_LOCALSEARCH;
+    if (!noParents && _moveEvaluator && _settings->transplantShare > 0 && rand.rand() < _settings->transplantShare)
+        return OP_TRANSPLANT;
+    return ruleFor(noParents ? 0.0 : rand.rand()).op;
+}
 
 bool Evo::editsParentCopy(int op)
 {
@@ -525,26 +569,24 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         if (success)
             _opSuccessCount[counted].fetch_add(1, std::memory_order_relaxed);
     };
-    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
-    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
+    const int first = drawFirstOperator(rand, noParents);
+    if (first == OP_LOCALSEARCH) {
         MatchingAgent* parent = useParent(breeding.rankedParent());
         changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
-    }
-    if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
-        rand.rand() < _settings->transplantShare) {
-        MatchingAgent* first = useParent(breeding.rankedParent());
+    } else if (first == OP_TRANSPLANT) {
+        MatchingAgent* parent = useParent(breeding.rankedParent());
         MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
-        changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
+        changed = doRegionTransplant(ctx, agent, parent, second, _settings->transplantRegions);
         op = OP_TRANSPLANT;
         tried(op, changed != 0);
     }
-    while (op == OP_UNDEF) {
-        const OffspringRule& rule = ruleFor(noParents ? 0.0 : rand.rand());
-        op = rule.make(breeding, agent, changed);
+    for (const OffspringRule* rule = op == OP_UNDEF ? &ruleOf(first) : nullptr; op == OP_UNDEF;
+         rule = &ruleFor(noParents ? 0.0 : rand.rand())) {
+        op = rule->make(breeding, agent, changed);
         // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
-        tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
+        tried(rule->mayFail ? rule->op : op, rule->mayFail && op != OP_UNDEF);
     }
     _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);
