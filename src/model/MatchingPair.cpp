@@ -293,11 +293,16 @@ void MatchingPair::updateMappingGED() const
         // The table sum takes the positions in order, as the similarity term's own pass does.
         const bool sum = _tableSumWanted && _mappingFirst.size() == length && _mappingSecond.size() == length;
         double tableSum = 0.0;
+        // Where every position is stale, the exact scores computed here are all the pair sum
+        // needs (with a float cache it is the sum of the exact scores, in position order).
+        bool pairSum = _dirtyPairSum && !_wideScores;
+        double scoreSum = 0.0;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
                 getPairGED(k, _gedInfo);
                 if (sum)
                     tableSum += combinedAt(k);
+                pairSum = false;
                 continue;
             }
             GEDInfo local;
@@ -305,11 +310,17 @@ void MatchingPair::updateMappingGED() const
             _gedInfo += local;
             const double combined = combinedAt(k);
             tableSum += combined;
-            storeScore(k, scoreFromCounts(k, local, combined));
+            const double score = scoreFromCounts(k, local, combined);
+            scoreSum += score;
+            storeScore(k, score);
         }
         if (sum) {
             _tableSum = tableSum;
             _tableSumReady = true;
+        }
+        if (pairSum) {
+            _pairSumScore = length ? scoreSum / double(length) : 0.0;
+            _dirtyPairSum = false;
         }
     } else {
         calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,

@@ -168,7 +168,8 @@ TEST(MatchingPairScores, PairSumsAreExactWithFloatCache)
 
 // Where the combined table is the similarity table, the final score takes the similarity sum
 // from the edit recount: the same doubles as the similarity term's own pass, for fully stale
-// pairs and for pairs with some positions stale.
+// pairs and for pairs with some positions stale. The recount of a fully stale pair also keeps
+// its pair sum.
 TEST(MatchingPairScores, SimilaritySumFromTheRecountIsTheSameDouble)
 {
     std::mt19937 rng(5);
@@ -191,10 +192,12 @@ TEST(MatchingPairScores, SimilaritySumFromTheRecountIsTheSameDouble)
         fx.applyWeights(weights);
         MatchingAgent fused(fx.data, fx.data.defaultMappings());
         MatchingAgent plain(fx.data, fx.data.defaultMappings());
+        MatchingAgent sums(fx.data, fx.data.defaultMappings());
         for (unsigned g = 1; g < groups; ++g) {
             const std::vector<uint32_t> ids = fx.randomIds(rng, g);
             fx.setMapping(fused, g, ids);
             fx.setMapping(plain, g, ids);
+            fx.setMapping(sums, g, ids);
         }
         std::vector<char>& same = DataHolderProbe::combinedIsSeqSim(fx.data);
         for (unsigned edit = 0; edit < 2; ++edit) {
@@ -224,6 +227,9 @@ TEST(MatchingPairScores, SimilaritySumFromTheRecountIsTheSameDouble)
             }
             for (unsigned p = 0; p < fused.pairs().size(); ++p)
                 ASSERT_EQ(AgentProbe::finalScore(*fused.pairs()[p]), AgentProbe::finalScore(*plain.pairs()[p]));
+            // The pair sums that the recount of a fully stale pair keeps are those of their own pass.
+            for (unsigned p = 0; edit == 0 && !fx.settings.widePositionScores() && p < fused.pairs().size(); ++p)
+                ASSERT_EQ(fused.pairs()[p]->getPairSumScore(), sums.pairs()[p]->getPairSumScore()) << p;
         }
     }
 }
