@@ -109,6 +109,21 @@ void MatchingPair::markEditedPositionScores(unsigned position)
             markStale(_indexFirst[y - 1]);
 }
 
+void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
+{
+    if (_wideScores) {
+        for (unsigned c = 0; c < count; ++c) {
+            const double score = _wideScore[positions[c]];
+            out[c] += std::isnan(score) ? calcPairScore(positions[c]) : score;
+        }
+        return;
+    }
+    for (unsigned c = 0; c < count; ++c) {
+        const float score = _narrowScore[positions[c]];
+        out[c] += std::isnan(score) ? calcPairScore(positions[c]) : double(score);
+    }
+}
+
 bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 {
     unsigned work = 0;

@@ -34,6 +34,8 @@ public:
         const double score = _wideScores ? _wideScore[position] : double(_narrowScore[position]);
         return std::isnan(score) ? calcPairScore(position) : score;
     }
+    // out[c] += getPairScore(positions[c]) for c < count, the form of the cache looked at once.
+    void addPairScores(const uint32_t* positions, unsigned count, double* out) const;
     bool positionStale(unsigned position) const
     {
         return _wideScores ? std::isnan(_wideScore[position]) : std::isnan(_narrowScore[position]);
