@@ -354,6 +354,16 @@ double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
     return score;
 }
 
+void MatchingAgent::subTupleScores(unsigned groupMask, const uint32_t* positions, unsigned count, double* out) const
+{
+    std::fill(out, out + count, 0.0);
+    for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
+        const unsigned i = lowestGroup(above);
+        for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
+            pair(lowestGroup(below), i)->addPairScores(positions, count, out);
+    }
+}
+
 void MatchingAgent::setSubMappingsScores()
 {
     fillSubsetTable(
