@@ -343,19 +343,16 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
 
 double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
 {
-    // The breadth-first order of the subset tables: each group of the set in increasing order,
-    // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
-    double score = 0.0;
-    for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
-        const unsigned i = lowestGroup(above);
-        for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
-            score += pair(lowestGroup(below), i)->getPairScore(position);
-    }
+    double score;
+    const uint32_t at = position;
+    subTupleScores(groupMask, &at, 1, &score);
     return score;
 }
 
 void MatchingAgent::subTupleScores(unsigned groupMask, const uint32_t* positions, unsigned count, double* out) const
 {
+    // The breadth-first order of the subset tables: each group of the set in increasing order,
+    // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
     std::fill(out, out + count, 0.0);
     for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
         const unsigned i = lowestGroup(above);
