@@ -196,10 +196,12 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
     if (_editPositions.capacity() < bound)
         _editPositions.reserve(bound);
     _editPositions.assign(positions, positions + count);
-    for (unsigned i = 0; i < count; ++i)
-        if (const ProteinNode* node = m.node(positions[i]))
-            for (unsigned y : node->neighborIds)
-                _editPositions.push_back(index[y - 1]);
+    const Adjacency& edges = _holder->edges()[group];
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t id = m.ids[positions[i]];
+        for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+            _editPositions.push_back(index[Adjacency::idOf(*e) - 1]);
+    }
     // A position next to several edited ones must be counted once, or its change is counted twice.
     std::sort(_editPositions.begin(), _editPositions.end());
     _editPositions.erase(std::unique(_editPositions.begin(), _editPositions.end()), _editPositions.end());

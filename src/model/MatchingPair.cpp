@@ -104,9 +104,11 @@ void MatchingPair::markEditedPositionScores(unsigned position)
 {
     markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
-    if (const ProteinNode* u = _mappingFirst.node(position))
-        for (unsigned y : u->neighborIds)
-            markStale(_indexFirst[y - 1]);
+    // The adjacency row by identifier, not the node's record: one cache miss less per edit.
+    const Adjacency& edges = _holder->edges()[_groupFirst];
+    const uint32_t id = _mappingFirst.ids[position];
+    for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+        markStale(_indexFirst[Adjacency::idOf(*e) - 1]);
 }
 
 void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
