@@ -27,9 +27,8 @@ const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT", 
 
 namespace {
 
-// By operator, a rank of its mean time per offspring on the 8-way set, larger for longer: the
-// crossover of many parents takes about ten times the cheapest mutation; the moves, whose time
-// follows their settings, rank with the crossovers of two.
+// By operator, a rank of its mean time per offspring on the 8-way set, larger for longer (the
+// crossover of many parents ten times the cheapest mutation; the moves with the crossovers of two).
 const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 3, 2, 1, 1, 1, 1, 3, 3};
 
 } // namespace
@@ -295,24 +294,29 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         scoreAgent(agent);
     };
     const uint32_t seed = _settings->randomSeed;
+    // Long jobs first where their generators tell what they will make, so that no long job ends
+    // the batch while the other workers wait; each job still makes the agent of its index from
+    // its own generator. Seeding and asking the generators: in chunks on the pool, not here.
+    const bool ranked = seed && rank && _pool;
     if (seed) {
         if (_jobRands.size() < count)
             _jobRands.resize(count);
-        for (unsigned i = 0; i < count; ++i)
-            _jobRands[i].seed(MTRand::derive(seed, _round, i, stream));
+        _jobRanks.resize(ranked ? count : 0);
+        const unsigned chunk = 32;
+        runIndexed(_pool, (count + chunk - 1) / chunk, [&](size_t c) {
+            for (unsigned i = unsigned(c) * chunk; i < count && i < unsigned(c + 1) * chunk; ++i) {
+                _jobRands[i].seed(MTRand::derive(seed, _round, i, stream));
+                if (!ranked)
+                    continue;
+                MTRand probe = _jobRands[i];
+                _jobRanks[i] = i < greedyCount ? costRanks[OP_GRDINIT] : rank(probe);
+            }
+        });
     }
-    // Long jobs first where their generators tell what they will make, so that the batch does
-    // not end with one long job running while the other workers wait; each job still makes
-    // the agent of its index from its own generator.
     _jobOrder.resize(count);
     for (unsigned i = 0; i < count; ++i)
         _jobOrder[i] = i;
-    if (seed && rank && _pool) {
-        _jobRanks.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            MTRand probe = _jobRands[i];
-            _jobRanks[i] = i < greedyCount ? costRanks[OP_GRDINIT] : rank(probe);
-        }
+    if (ranked) {
         std::stable_sort(_jobOrder.begin(), _jobOrder.end(),
                          [this](unsigned a, unsigned b) { return _jobRanks[a] > _jobRanks[b]; });
     }
