@@ -43,11 +43,19 @@ struct AlgorithmSettings {
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;
+    // 1: a local search move may exchange the first group's nodes at two positions as well (by
+    // exchanging every other group's entries there), so that a tuple whose other nodes agree
+    // can take a better node of the first group.
+    unsigned localSearchFirstGroup;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).
     unsigned seededPolishMoves;
     unsigned seededPolishRounds;
+    // Least number of agents built by the seeded construction (the rest of the population are
+    // copies of them), rounded up to whole waves of one per worker; 0 builds two per worker. A
+    // reproducible run builds 16, whatever the thread count.
+    unsigned seededAgents;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;
@@ -64,6 +72,10 @@ struct AlgorithmSettings {
     // final score.
     unsigned exactPositionScores;
     bool widePositionScores() const { return weightPairsum > 0 || exactPositionScores != 0; }
+    // 1 keeps every position score in 16 bits, at half the cache's memory, rounded to 1/65534 of
+    // the range a pair's scores can take; where the cache keeps doubles, it still does.
+    unsigned compactPositionScores;
+    bool compactPositionCache() const { return compactPositionScores != 0 && !widePositionScores(); }
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
     // job's index in its batch. 0 seeds from the clock.
     unsigned randomSeed;
@@ -90,6 +102,12 @@ struct AlgorithmSettings {
     // regions it tries per offspring.
     double transplantShare;
     unsigned transplantRegions;
+    // Share of the offspring whose operator is drawn by what each operator made of the best
+    // fifth of the population; the rest keep the fixed mix.
+    double adaptiveShare;
+    // Share of the offspring (of those local search and transplant leave) made by local search
+    // where a ranked parent and a second parent differ.
+    double differenceSearchShare;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

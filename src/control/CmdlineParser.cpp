@@ -343,6 +343,20 @@ int CmdlineParser::cmdTransplant(ProgramState& state, char**)
     return 0;
 }
 
+// Half of the offspring follow the operators that fed the best fifth of the population; the
+// fixed mix of the other half keeps every operator drawn.
+int CmdlineParser::cmdAdaptive(ProgramState& state, char**)
+{
+    settings(state).adaptiveShare = 0.5;
+    return 0;
+}
+
+int CmdlineParser::cmdDifferenceSearch(ProgramState& state, char**)
+{
+    settings(state).differenceSearchShare = 0.3;
+    return 0;
+}
+
 // The recommended quality options together: the seeded population, polished by local search
 // before the search starts, and the local search.
 int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
@@ -350,6 +364,8 @@ int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
     cmdSeeded(state, params);
     settings(state).seededPolishMoves = 100;
     settings(state).seededPolishRounds = 3;
+    settings(state).localSearchFirstGroup = 1;
+    settings(state).seededAgents = 8;
     return cmdLocalSearch(state, params);
 }
 
@@ -368,8 +384,8 @@ int CmdlineParser::cmdClusters(ProgramState& state, char**)
 // One row per option: what the parser needs and the line --help prints, so that the two never drift.
 const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"recommended", &CmdlineParser::cmdRecommended, 0, 0, "",
-     "The recommended quality options: --seeded and --localsearch, with seededPolishMoves=100 and "
-     "seededPolishRounds=3."},
+     "The recommended quality options: --seeded and --localsearch, with seededPolishMoves=100, "
+     "seededPolishRounds=3, localSearchFirstGroup=1 and seededAgents=8."},
     {"grnum", &CmdlineParser::cmdGrnum, 1, 0, "<N>", "Sets the number of groups (2 to 32); comes before --groups."},
     {"groups", &CmdlineParser::cmdGroups, CmdlineEntry::GROUP_COUNT, 0, "<G1> ... <GN>",
      "Names the N groups (networks)."},
@@ -412,6 +428,10 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
     {"transplant", &CmdlineParser::cmdTransplant, 0, 0, "",
      "Makes 0.3 of the offspring that local search leaves by region transplant between two parents."},
+    {"adaptive", &CmdlineParser::cmdAdaptive, 0, 0, "",
+     "Draws half of the offspring's operators by how many of the best agents each made the round before."},
+    {"difference-search", &CmdlineParser::cmdDifferenceSearch, 0, 0, "",
+     "Makes 0.3 of the offspring that local search and transplant leave by local search where two parents differ."},
     {"edge-table", &CmdlineParser::cmdEdgeTable, 0, 0, "",
      "Writes the aligned network as an edge table of tuples (base.edgetable.tsv); with --clusters, that of the "
      "clusters too (base.clusters.edgetable.tsv)."},

@@ -5,12 +5,9 @@
 #include <functional>
 
 #include "evolution/AgentEdits.h"
-#include "evolution/EvolutionCrossover.h"
-#include "evolution/EvolutionDirected.h"
+#include "evolution/EvolutionDifferenceSearch.h"
 #include "evolution/EvolutionGreedyInitialization.h"
-#include "evolution/EvolutionGreedyMutation.h"
 #include "evolution/EvolutionLocalSearch.h"
-#include "evolution/EvolutionPMX.h"
 #include "evolution/EvolutionTransplant.h"
 #include "model/AgentMgr.h"
 #include "model/MatchingAgent.h"
@@ -23,7 +20,7 @@
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
-                                               "LOCALSRCH", "TRANSPLANT"};
+                                               "LOCALSRCH", "TRANSPLANT", "DIFFSRCH"};
 
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
@@ -56,7 +53,8 @@ void Evo::Init()
     if (!_tablesBuilt)
         buildTables();
     const bool seeded = _settings->seededInit != 0;
-    const bool moves = _settings->localSearchShare > 0 || _settings->transplantShare > 0;
+    const bool moves =
+        _settings->localSearchShare > 0 || _settings->transplantShare > 0 || _settings->differenceSearchShare > 0;
     if ((seeded || moves) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
@@ -96,11 +94,16 @@ void Evo::CreateInitialPopulation(unsigned count)
 
 void Evo::createSeededPopulation(unsigned count)
 {
-    // A whole construction costs seconds, so each worker builds two, with its own group order
-    // and tie-breaks; the rest of the population are copies of them with a perturbed share.
-    // A reproducible run builds as many as eight workers would, whatever the thread count.
-    const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
-    const unsigned built = std::min(count, 2 * workers);
+    // A whole construction costs seconds, so the workers build them side by side, each with its
+    // own group order and tie-breaks, in whole waves of one per worker: a wave with idle workers
+    // takes as long as a full one. The rest of the population are copies of them with a
+    // perturbed share. Too few constructions leave the search in one region (four on syeast-6:
+    // EC 0.92-0.93 after a minute against 0.96-0.97 with eight). A reproducible run builds 16,
+    // whatever the thread count.
+    const unsigned workers = _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
+    const unsigned least = _settings->seededAgents;
+    const unsigned waves = least ? (least + workers - 1) / workers : 2;
+    const unsigned built = std::min(count, _settings->randomSeed ? 16u : waves * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
@@ -268,6 +271,7 @@ void Evo::CreateOffspring(unsigned count)
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
     const unsigned greedy = unsigned(double(count) * share);
     _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
+    updateAdaptiveShares();
     makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
         initOffspringAgent(agent, rand);
         // Offspring are scored while their mappings are still in this core's cache, and without a
@@ -299,15 +303,27 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             into.push_back(_mgr->newAgent());
         _pool->lock();
     }
+    // Once made, an agent is only read until it dies: it is scored (where the job did not) while
+    // it is in this core's cache, and its index goes back to the thread. The index is rebuilt
+    // first from the object's former mappings, which are complete, for operators that fill the
+    // mappings entry by entry.
     for (unsigned i = 0; i < count; ++i) {
         const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
             MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe([&job, agent](MTRand& r) { job(agent, r); }, rand);
+            _pool->addJobUnsafe([&job, agent](MTRand& r) {
+                agent->holdIndex();
+                job(agent, r);
+                scoreAgent(agent);
+                agent->releaseIndex();
+            }, rand);
         } else {
             into.push_back(_mgr->newAgent());
+            into.back()->holdIndex();
             job(into.back(), rand ? *rand : *_rand);
+            scoreAgent(into.back());
+            into.back()->releaseIndex();
         }
     }
     if (_pool) {
@@ -365,125 +381,28 @@ unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, Matchi
     return S;
 }
 
-namespace {
-
-// What an offspring rule draws its parents from.
-struct Breeding {
-    Evo& evo;
-    AgentMgr& mgr;
-    const OperatorContext& ctx;
-    double lambda; // of the ranked parent draws
-    MatchingAgent* rankedParent() { return mgr.GetRandomAgentExp(ctx.rand, lambda); }
-};
-
-// Each rule makes the offspring into `agent`, sets `changed` to the groups it rewrote and
-// returns the operator that made it; OP_UNDEF when it found nothing to change (another rule is
-// drawn then).
-int makeRandom(Breeding& b, MatchingAgent* agent, unsigned& changed)
+void Evo::updateAdaptiveShares()
 {
-    // The object may be recycled; a reproducible run cannot let its former content, which a
-    // resumed run never had, choose the subset or stand in the groups left alone.
-    if (b.ctx.settings.randomSeed)
-        agent->resetToDefaults();
-    agent->setSubMappingsScores();
-    changed = agent->GetNextSubMappingsIdToSwapIn(b.ctx.rand);
-    initMappingRandom(b.ctx, agent, changed);
-    return OP_RANDOM;
-}
-
-int makeRndMut1(Breeding& b, MatchingAgent* agent, unsigned& changed)
-{
-    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, b.rankedParent(), true);
-    const double u1 = b.ctx.rand.rand();
-    doPMXMutationMulti(b.ctx, agent, changed, u1 + 0.5, 1.0);
-    return OP_RNDMUT1;
-}
-
-int makePmxLike(Breeding& b, MatchingAgent* agent, unsigned& changed)
-{
-    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, b.rankedParent(), true);
-    const double u1 = b.ctx.rand.rand();
-    doPMXMutationMulti(b.ctx, agent, changed, 0.95 * u1 + 0.8, 0.0);
-    return OP_PMXLIKE;
-}
-
-// Two parents, the first ranked or not; when both draws hit the same agent it is mutated instead.
-template <bool ranked>
-int makeCrossTwo(Breeding& b, MatchingAgent* agent, unsigned& changed)
-{
-    MTRand& rand = b.ctx.rand;
-    MatchingAgent* first = ranked ? b.rankedParent() : b.mgr.GetRandomAgent(rand);
-    MatchingAgent* second = b.mgr.GetRandomAgent(rand);
-    if (first != second) {
-        doPMXCrossover2Multi(b.ctx, agent, b.evo.useParent(first), b.evo.useParent(second));
-        changed = AgentEdits::allGroups(b.ctx.data);
-        return ranked ? OP_CROSS2B : OP_CROSS2;
+    const std::vector<MatchingAgent*>& agents = _mgr->agents();
+    if (_settings->adaptiveShare <= 0 || agents.empty()) {
+        _mix.clear();
+        return;
     }
-    changed = b.evo.copyParentAndDrawSubset(agent, rand, first, true);
-    const double u1 = rand.rand();
-    const double y = ranked ? 1.0 - 0.5 * rand.rand() : 1.0;
-    doPMXMutationMulti(b.ctx, agent, changed, 0.2 * u1 + 0.23, y);
-    return ranked ? OP_RNDMUT3 : OP_RNDMUT2;
+    // The fixed mix: local search first, transplant and then difference search of what the
+    // ones before leave, the rules of the rest.
+    const double search = _moveEvaluator ? _settings->localSearchShare : 0.0;
+    const double transplant = _moveEvaluator ? (1.0 - search) * _settings->transplantShare : 0.0;
+    const double difference = _moveEvaluator ? (1.0 - search - transplant) * _settings->differenceSearchShare : 0.0;
+    std::vector<int> ops = {OP_LOCALSEARCH, OP_TRANSPLANT, OP_DIFFSEARCH};
+    std::vector<double> fixed = {search, transplant, difference};
+    double below = 0.0;
+    for (const OffspringRule& rule : offspringRules) {
+        ops.push_back(rule.op);
+        fixed.push_back((1.0 - search - transplant - difference) * (rule.drawnBelow - below));
+        below = rule.drawnBelow;
+    }
+    _mix.update(ops, fixed, agents, _settings->adaptiveShare);
 }
-
-int makeDirected(Breeding& b, MatchingAgent* agent, unsigned& changed)
-{
-    MatchingAgent* parent = b.rankedParent();
-    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, parent, true);
-    unsigned tuples, tried;
-    drawDirectedMutationSizes(b.ctx.rand, parent->maxNodeCount(), tuples, tried);
-    return doDirectedMutationMulti(b.ctx, agent, changed, tuples, tried) ? OP_DIRECTMUT : OP_UNDEF;
-}
-
-int makeCrossMany(Breeding& b, MatchingAgent* agent, unsigned& changed)
-{
-    unsigned m;
-    do
-        m = b.ctx.rand.randInt(7);
-    while (m > 5);
-    const MatchingAgent* parents[8];
-    parents[0] = b.evo.useParent(b.rankedParent());
-    for (unsigned i = 1; i < m + 3; ++i)
-        parents[i] = b.evo.useParent(b.mgr.GetRandomAgent(b.ctx.rand));
-    doOctopusCrossoverMulti(b.ctx, agent, parents, m + 3);
-    changed = AgentEdits::allGroups(b.ctx.data);
-    return OP_CROSSMU;
-}
-
-int makeGreedy(Breeding& b, MatchingAgent* agent, unsigned& changed)
-{
-    changed = b.evo.copyParentAndDrawSubset(agent, b.ctx.rand, b.rankedParent(), false);
-    return doMutationGreedyMulti(b.ctx, agent, changed) ? OP_GRDMUT : OP_UNDEF;
-}
-
-struct OffspringRule {
-    OperatorID op;
-    // A uniform draw below this bound (and at or above the previous row's) picks the rule: the
-    // gap between the bounds is its share of the offspring.
-    double drawnBelow;
-    // Counted as tried whether or not it finds a change, and as a success when it does.
-    bool mayFail;
-    int (*make)(Breeding&, MatchingAgent*, unsigned& changed);
-};
-
-// The last rule also takes a draw of exactly 1.
-const OffspringRule offspringRules[] = {
-    {OP_RANDOM, 0.1, false, makeRandom},        {OP_RNDMUT1, 0.2, false, makeRndMut1},
-    {OP_PMXLIKE, 0.35, false, makePmxLike},     {OP_CROSS2, 0.5, false, makeCrossTwo<false>},
-    {OP_CROSS2B, 0.6, false, makeCrossTwo<true>}, {OP_DIRECTMUT, 0.75, true, makeDirected},
-    {OP_CROSSMU, 0.9, false, makeCrossMany},    {OP_GRDMUT, 1.0, true, makeGreedy},
-};
-
-const OffspringRule& ruleFor(double u)
-{
-    const size_t last = sizeof(offspringRules) / sizeof(offspringRules[0]) - 1;
-    for (size_t i = 0; i < last; ++i)
-        if (u < offspringRules[i].drawnBelow)
-            return offspringRules[i];
-    return offspringRules[last];
-}
-
-} // namespace
 
 bool Evo::editsParentCopy(int op)
 {
@@ -514,26 +433,51 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         if (success)
             _opSuccessCount[counted].fetch_add(1, std::memory_order_relaxed);
     };
-    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
-    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
+    auto localSearch = [&] {
         MatchingAgent* parent = useParent(breeding.rankedParent());
         changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
-    }
-    if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
-        rand.rand() < _settings->transplantShare) {
+    };
+    // Transplant and difference search edit a copy of a ranked parent by a second, random one.
+    auto fromTwo = [&](int which) {
         MatchingAgent* first = useParent(breeding.rankedParent());
         MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
-        changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
-        op = OP_TRANSPLANT;
+        changed = which == OP_TRANSPLANT
+                      ? doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions)
+                      : doDifferenceSearch(ctx, agent, first, second, _settings->localSearchMoves);
+        op = which;
         tried(op, changed != 0);
-    }
-    while (op == OP_UNDEF) {
-        const OffspringRule& rule = ruleFor(noParents ? 0.0 : rand.rand());
+    };
+    auto byRule = [&](const OffspringRule& rule) {
         op = rule.make(breeding, agent, changed);
         // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
         tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
+    };
+    if (!noParents && !_mix.empty()) {
+        while (op == OP_UNDEF) {
+            const int drawn = _mix.draw(rand.rand());
+            if (drawn == OP_LOCALSEARCH)
+                localSearch();
+            else if (drawn == OP_TRANSPLANT || drawn == OP_DIFFSEARCH)
+                fromTwo(drawn);
+            else
+                byRule(*std::find_if(std::begin(offspringRules), std::end(offspringRules),
+                                     [drawn](const OffspringRule& r) { return r.op == drawn; }));
+        }
+    } else {
+        // Each drawn only when its setting is on, so that runs without them draw exactly as before.
+        if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 &&
+            rand.rand() < _settings->localSearchShare)
+            localSearch();
+        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
+            rand.rand() < _settings->transplantShare)
+            fromTwo(OP_TRANSPLANT);
+        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->differenceSearchShare > 0 &&
+            rand.rand() < _settings->differenceSearchShare)
+            fromTwo(OP_DIFFSEARCH);
+        while (op == OP_UNDEF)
+            byRule(ruleFor(noParents ? 0.0 : rand.rand()));
     }
     _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);

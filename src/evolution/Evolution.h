@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/OffspringMix.h"
+#include "evolution/OffspringRules.h"
 #include "evolution/OperatorContext.h"
 #include "evolution/OperatorID.h"
 #include "evolution/GreedyTables.h"
@@ -26,7 +28,7 @@ class ProgressBar;
 // one job, the first that draws it, through once-flags per population slot; every other use
 // of that parent waits for it and then only reads. The crossovers sum the sub-tuple scores
 // they need from those cached position scores.
-class Evo : public AlgoBase {
+class Evo : public AlgoBase, public ParentSource {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
     virtual ~Evo();
@@ -62,7 +64,7 @@ public:
     void beginOffspringRound();
     // Makes the parent's position scores and sub-mapping table current; race-free, and
     // returns the parent.
-    MatchingAgent* useParent(MatchingAgent* parent);
+    MatchingAgent* useParent(MatchingAgent* parent) override;
     static void prepareParentScores(MatchingAgent* parent);
     // The kinds of agents made, each a stream of its own in a reproducible run.
     enum RandomStream : uint32_t { STREAM_INITIAL = 1, STREAM_SEEDED = 2, STREAM_SEED_COPY = 3, STREAM_OFFSPRING = 4 };
@@ -77,7 +79,7 @@ public:
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
-                                      bool tupleScores);
+                                     bool tupleScores) override;
     // What the operators read, with the calling thread's scratch and the given generator.
     OperatorContext context(MTRand& rand) const;
 
@@ -112,6 +114,12 @@ public:
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
     std::atomic<unsigned> _opMadeCount[OP_MAX];
+
+    // The operators' shares of this round's offspring when adaptiveShare is above 0 (local
+    // search, transplant, difference search, then the offspring rules), else empty; made on the
+    // main thread from the sorted population before the offspring.
+    void updateAdaptiveShares();
+    OffspringMix _mix;
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
