@@ -8,14 +8,56 @@
 #include "precalc/DataHolder.h"
 #include "precalc/PairScoreTable.h"
 
+namespace {
+
+// Direction codes of the edges of two nodes (the partners at p and at q) by the other node's
+// identifier, both read with one load: bits 0-1 the first node's code, bits 2-3 the second's.
+// Stamped like EdgeMarks, so marking costs the two degrees and never a clearing.
+class PartnerMarks {
+public:
+    void mark(const Adjacency& adj, unsigned first, unsigned second, size_t size)
+    {
+        if (_marks.size() < size)
+            _marks.assign(size, 0);
+        if (++_stamp == (1u << (32 - STAMP_SHIFT))) {
+            std::fill(_marks.begin(), _marks.end(), 0u);
+            _stamp = 1;
+        }
+        const uint32_t base = _stamp << STAMP_SHIFT;
+        for (const uint32_t* e = adj.begin(first); e != adj.end(first); ++e)
+            _marks[Adjacency::idOf(*e)] = base | Adjacency::codeOf(*e);
+        for (const uint32_t* e = adj.begin(second); e != adj.end(second); ++e) {
+            uint32_t& m = _marks[Adjacency::idOf(*e)];
+            m = ((m >> STAMP_SHIFT) == _stamp ? m : base) | (Adjacency::codeOf(*e) << 2);
+        }
+    }
+    // Both codes of id (0 = no edge, also for id 0). Without a branch: whether a neighbour of
+    // the moved nodes has an edge to a partner does not follow a pattern.
+    unsigned codes(unsigned id) const
+    {
+        const uint32_t m = _marks[id];
+        return m & 15u & (0u - uint32_t((m >> STAMP_SHIFT) == _stamp));
+    }
+
+private:
+    static const unsigned STAMP_SHIFT = 4;
+    std::vector<uint32_t> _marks;
+    uint32_t _stamp = 0;
+};
+
+} // namespace
+
 // Per thread: the edge marks of the two moved nodes and of their two partners, and the
 // positions of the moved nodes' neighbours.
 struct MoveEvaluator::Scratch {
-    EdgeMarks a, b, p, q;
+    EdgeMarks a, b;
+    PartnerMarks partners;
     struct Near {
         uint32_t position;
         uint32_t degree;  // of the neighbour standing there
         uint8_t codeA, codeB;
+        // Offsets in _change of the pair's change at p (g code codeA -> codeB) and at q.
+        uint8_t changeP, changeQ;
     };
     std::vector<Near> near;
     uint32_t codeAB = 0, codeBA = 0;
@@ -205,12 +247,22 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
             const double maxGED = holder.pairMaxGED()[p];
             if (s.weightGED > 0 && maxGED != 0.0)
                 t.gedFactor = global * s.weightGED * 0.5 / maxGED;
-            for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c)
-                t.cost[c] = holder.gedScores()[c];
-            t.nodeAdded = holder.gedScores()[GEDInfo::NODE_ADDED];
-            t.nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
         }
     }
+    // Classes hold the first group's code in bits 0-1 and the second's in bits 2-3.
+    for (unsigned gc = 0; gc < 4; ++gc) {
+        for (unsigned hc = 0; hc < 4; ++hc) {
+            _cost[1][gc][hc] = holder.gedScores()[gc | (hc << 2)];
+            _cost[0][gc][hc] = holder.gedScores()[hc | (gc << 2)];
+        }
+    }
+    for (unsigned first = 0; first < 2; ++first)
+        for (unsigned from = 0; from < 4; ++from)
+            for (unsigned to = 0; to < 4; ++to)
+                for (unsigned hc = 0; hc < 4; ++hc)
+                    _change[first][from * 16 + to * 4 + hc] = _cost[first][to][hc] - _cost[first][from][hc];
+    _nodeAdded = holder.gedScores()[GEDInfo::NODE_ADDED];
+    _nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
 }
 
 double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const
@@ -239,6 +291,10 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     s.codeBA = s.b.code(a);
     // The positions whose g node is a neighbour of a or b, each once: only the position pairs
     // {p, k} and {q, k} of those change (elsewhere both g codes are 0 and the pairs trade costs).
+    auto near = [](unsigned position, unsigned degree, unsigned codeA, unsigned codeB) {
+        return Scratch::Near{position, degree, uint8_t(codeA), uint8_t(codeB), uint8_t(codeA * 16 + codeB * 4),
+                             uint8_t(codeB * 16 + codeA * 4)};
+    };
     s.near.clear();
     s.near.reserve(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
     const unsigned* gIndex = agent.index()[g].data();
@@ -246,13 +302,13 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != q)
-            s.near.push_back({k, adj.degree(y), uint8_t(Adjacency::codeOf(*e)), uint8_t(s.b.code(y))});
+            s.near.push_back(near(k, adj.degree(y), Adjacency::codeOf(*e), s.b.code(y)));
     }
     for (const uint32_t* e = adj.begin(b); e != adj.end(b); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != p && s.a.code(y) == 0)
-            s.near.push_back({k, adj.degree(y), 0, uint8_t(Adjacency::codeOf(*e))});
+            s.near.push_back(near(k, adj.degree(y), 0, Adjacency::codeOf(*e)));
     }
     const unsigned n = _holder.groupCount();
     // Every pair reads the edges of the two partners and the table rows of the two moved nodes,
@@ -323,34 +379,33 @@ void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned 
     if (!out.ged)
         return;
 
-    // Edit cost of an edge position pair from the codes of its g and h edges.
-    auto cost = [&t, gFirst](unsigned gc, unsigned hc) { return t.cost[gFirst ? gc | (hc << 2) : hc | (gc << 2)]; };
-    auto nodeCost = [&t, gFirst](unsigned gid, unsigned hid) {
+    const double(&cost)[4][4] = _cost[gFirst];
+    const double* change = _change[gFirst];
+    auto nodeCost = [this, gFirst](unsigned gid, unsigned hid) {
         const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
-        return !first && second ? t.nodeAdded : (first && !second ? t.nodeRemoved : 0.0);
+        return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
     };
-    const size_t marks = size_t(_holder.maxNodeCount()) + 1;
     const Adjacency& adj = _holder.edges()[h];
-    s.p.mark(adj.begin(vp), adj.end(vp), marks);
-    s.q.mark(adj.begin(vq), adj.end(vq), marks);
+    s.partners.mark(adj, vp, vq, size_t(_holder.maxNodeCount()) + 1);
     const uint32_t* hIds = mh.ids.data();
 
     double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
     for (const Scratch::Near& near : s.near) {
-        const unsigned z = hIds[near.position];
-        const unsigned hp = s.p.code(z), hq = s.q.code(z);
-        const double beforeP = cost(near.codeA, hp), afterP = cost(near.codeB, hp);
-        const double beforeQ = cost(near.codeB, hq), afterQ = cost(near.codeA, hq);
-        dP += afterP - beforeP;
-        dQ += afterQ - beforeQ;
-        if (pairsumEdit)
+        const unsigned codes = s.partners.codes(hIds[near.position]);
+        const unsigned hp = codes & 3, hq = codes >> 2;
+        dP += change[near.changeP + hp];
+        dQ += change[near.changeQ + hq];
+        if (pairsumEdit) {
+            const double beforeP = cost[near.codeA][hp], afterP = cost[near.codeB][hp];
+            const double beforeQ = cost[near.codeB][hq], afterQ = cost[near.codeA][hq];
             dNeighbours +=
                 (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
+        }
     }
     // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
-    const unsigned hpq = s.p.code(vq), hqp = s.q.code(vp);
-    const double dPQatP = cost(s.codeBA, hpq) - cost(s.codeAB, hpq);
-    const double dPQatQ = cost(s.codeAB, hqp) - cost(s.codeBA, hqp);
+    const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
+    const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
+    const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
     const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
 

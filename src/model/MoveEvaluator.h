@@ -71,10 +71,6 @@ private:
     // the final-score weight sum, the pair count and, for the means, the mapping length.
     struct PairTerms {
         std::vector<double> kindFactor;  // by kind, 0 where the pair has no table of it
-        // Edit cost of an edge position pair, by the 4-bit class (first group's code in bits
-        // 0-1, the second's in bits 2-3).
-        double cost[GEDInfo::EDGE_CLASSES] = {};
-        double nodeAdded = 0.0, nodeRemoved = 0.0;
         double gedFactor = 0.0;       // on the whole-pair edit cost (counts both ends)
         double pairsumFactor = 0.0;   // on the sum of the position scores
         double pairsumEdit = 0.0;     // pairWeightGED, 0 when position scores carry no edit part
@@ -95,6 +91,14 @@ private:
     double _positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const;
 
     const DataHolder& _holder;
+    // Edit cost of an edge position pair by its g and h edge codes, seen from g (index 1 when
+    // g is the pair's first group): _cost[gFirst][gCode][hCode]. Every pair weighs the classes
+    // alike.
+    double _cost[2][4][4] = {};
+    // Its change when the g code goes from `from` to `to`: _change[gFirst][from * 16 + to * 4 +
+    // hCode], the same difference of two costs that the move would form.
+    double _change[2][64] = {};
+    double _nodeAdded = 0.0, _nodeRemoved = 0.0;
     std::vector<PairTerms> _terms;
     std::vector<Kind> _kinds;  // the node tables read at single positions
 };
