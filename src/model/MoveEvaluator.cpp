@@ -12,37 +12,33 @@ namespace {
 
 // Direction codes of the edges of two nodes (the partners at p and at q) by the other node's
 // identifier, both read with one load: bits 0-1 the first node's code, bits 2-3 the second's.
-// Stamped like EdgeMarks, so marking costs the two degrees and never a clearing.
+// Marks are cleared after use (as cheap as writing them), so that a read needs no stamp test.
 class PartnerMarks {
 public:
-    void mark(const Adjacency& adj, unsigned first, unsigned second, size_t size)
+    // first .. last: Adjacency entries of each node; size: identifiers that codes() may be asked.
+    void mark(const uint32_t* first, const uint32_t* firstEnd, const uint32_t* second, const uint32_t* secondEnd,
+              size_t size)
     {
         if (_marks.size() < size)
-            _marks.assign(size, 0);
-        if (++_stamp == (1u << (32 - STAMP_SHIFT))) {
-            std::fill(_marks.begin(), _marks.end(), 0u);
-            _stamp = 1;
-        }
-        const uint32_t base = _stamp << STAMP_SHIFT;
-        for (const uint32_t* e = adj.begin(first); e != adj.end(first); ++e)
-            _marks[Adjacency::idOf(*e)] = base | Adjacency::codeOf(*e);
-        for (const uint32_t* e = adj.begin(second); e != adj.end(second); ++e) {
-            uint32_t& m = _marks[Adjacency::idOf(*e)];
-            m = ((m >> STAMP_SHIFT) == _stamp ? m : base) | (Adjacency::codeOf(*e) << 2);
-        }
+            _marks.resize(size, 0);
+        for (const uint32_t* e = first; e != firstEnd; ++e)
+            _marks[Adjacency::idOf(*e)] = uint8_t(Adjacency::codeOf(*e));
+        for (const uint32_t* e = second; e != secondEnd; ++e)
+            _marks[Adjacency::idOf(*e)] |= uint8_t(Adjacency::codeOf(*e) << 2);
     }
-    // Both codes of id (0 = no edge, also for id 0). Without a branch: whether a neighbour of
-    // the moved nodes has an edge to a partner does not follow a pattern.
-    unsigned codes(unsigned id) const
+    // Both codes of id (0 = no edge, also for id 0).
+    unsigned codes(unsigned id) const { return _marks[id]; }
+    // No marks again: the same entries as mark().
+    void clear(const uint32_t* first, const uint32_t* firstEnd, const uint32_t* second, const uint32_t* secondEnd)
     {
-        const uint32_t m = _marks[id];
-        return m & 15u & (0u - uint32_t((m >> STAMP_SHIFT) == _stamp));
+        for (const uint32_t* e = first; e != firstEnd; ++e)
+            _marks[Adjacency::idOf(*e)] = 0;
+        for (const uint32_t* e = second; e != secondEnd; ++e)
+            _marks[Adjacency::idOf(*e)] = 0;
     }
 
 private:
-    static const unsigned STAMP_SHIFT = 4;
-    std::vector<uint32_t> _marks;
-    uint32_t _stamp = 0;
+    std::vector<uint8_t> _marks;
 };
 
 } // namespace
@@ -386,7 +382,8 @@ void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned 
         return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
     };
     const Adjacency& adj = _holder.edges()[h];
-    s.partners.mark(adj, vp, vq, size_t(_holder.maxNodeCount()) + 1);
+    const uint32_t *pFirst = adj.begin(vp), *pEnd = adj.end(vp), *qFirst = adj.begin(vq), *qEnd = adj.end(vq);
+    s.partners.mark(pFirst, pEnd, qFirst, qEnd, size_t(_holder.maxNodeCount()) + 1);
     const uint32_t* hIds = mh.ids.data();
 
     double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
@@ -404,6 +401,7 @@ void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned 
     }
     // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
     const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
+    s.partners.clear(pFirst, pEnd, qFirst, qEnd);
     const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
     const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
