@@ -58,6 +58,8 @@ struct MoveEvaluator::Scratch {
     std::vector<Near> near;
     uint32_t codeAB = 0, codeBA = 0;
     std::vector<EditPart> edits;  // by other group
+    std::vector<uint32_t> vp, vq;  // by group: the nodes at p and at q
+    std::vector<double> tables;    // by other group: the pair's table part of the move
 
     static Scratch& get()
     {
@@ -66,8 +68,8 @@ struct MoveEvaluator::Scratch {
     }
 };
 
-MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups)
-    : _groups(groups), _pairs(tables.size()), _rows(groups)
+MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups, double factor)
+    : _groups(groups), _pairs(tables.size()), _byGroups(size_t(groups) * groups, nullptr), _rows(groups)
 {
     // Calls fn(node of g, node of h, value) for every element of a pair's table that the rows
     // keep, g being the pair's first group (byFirst) or its second, in ascending h node per g node.
@@ -89,9 +91,11 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
         for (unsigned j = i + 1; j < groups; ++j) {
             const unsigned p = pairIndex(i, j, groups);
             Pair& r = _pairs[p];
+            _byGroups[size_t(i) * groups + j] = _byGroups[size_t(j) * groups + i] = &r;
             r.table = tables[p];
             if (!r.table)
                 continue;
+            r.factor = factor;
             if (!r.table->isDense()) {
                 r.uniform = r.table->uniformUnlisted();
                 r.background = r.table->background();
@@ -175,12 +179,20 @@ void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool
     v2 = e2 ? e2->value : missing(o2);
 }
 
-void MoveEvaluator::Kind::four(unsigned g, unsigned h, unsigned pair, unsigned a, unsigned b, unsigned vp,
-                               unsigned vq, double& avp, double& avq, double& bvp, double& bvq) const
+void MoveEvaluator::Kind::addDeltas(unsigned g, unsigned a, unsigned b, const uint32_t* vp, const uint32_t* vq,
+                                    double* out) const
 {
-    const Pair& r = _pairs[pair];
-    _two(r, _rows[g], h, g < h, a, vp, vq, avp, avq);
-    _two(r, _rows[g], h, g < h, b, vp, vq, bvp, bvq);
+    const Rows& rows = _rows[g];
+    const Pair* const* pairs = _byGroups.data() + size_t(g) * _groups;
+    for (unsigned h = 0; h < _groups; ++h) {
+        const Pair* r = pairs[h];
+        if (!r || r->factor == 0.0)
+            continue;
+        double avp, avq, bvp, bvq;
+        _two(*r, rows, h, g < h, a, vp[h], vq[h], avp, avq);
+        _two(*r, rows, h, g < h, b, vp[h], vq[h], bvp, bvq);
+        out[h] += r->factor * (bvp + avq - avp - bvq);
+    }
 }
 
 void MoveEvaluator::Kind::prefetch(unsigned g, unsigned id) const
@@ -216,9 +228,7 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
             any |= (present[p] = presentTable(tables, p)) != nullptr;
         if (!any || factor == 0.0)
             return;
-        _kinds.emplace_back(present, n);
-        for (unsigned p = 0; p < holder.pairCount(); ++p)
-            _terms[p].kindFactor.push_back(present[p] ? factor : 0.0);
+        _kinds.emplace_back(present, n, factor);
     };
     // All pair weights 0 leaves the position scores undivided.
     const double pairsumFactor =
@@ -307,54 +317,47 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
             s.near.push_back(near(k, adj.degree(y), 0, Adjacency::codeOf(*e)));
     }
     const unsigned n = _holder.groupCount();
+    if (s.edits.size() < n) {
+        s.edits.resize(n);
+        s.vp.resize(n);
+        s.vq.resize(n);
+        s.tables.resize(n);
+    }
     // Every pair reads the edges of the two partners and the table rows of the two moved nodes,
     // all far apart in memory: ask for them all first, so that their cache misses overlap.
     for (unsigned h = 0; h < n; ++h) {
+        const NodeMapping& mh = agent.mappings()[h];
+        s.vp[h] = mh.ids[p];
+        s.vq[h] = mh.ids[q];
+        s.tables[h] = 0.0;
         if (h == g)
             continue;
-        const NodeMapping& mh = agent.mappings()[h];
-        _holder.edges()[h].prefetch(mh.ids[p]);
-        _holder.edges()[h].prefetch(mh.ids[q]);
+        _holder.edges()[h].prefetch(s.vp[h]);
+        _holder.edges()[h].prefetch(s.vq[h]);
     }
     for (const Kind& kind : _kinds) {
         kind.prefetch(g, a);
         kind.prefetch(g, b);
     }
     // The edit parts first: the table rows asked for above arrive meanwhile.
-    if (s.edits.size() < n)
-        s.edits.resize(n);
     for (unsigned h = 0; h < n; ++h)
         if (h != g)
             _editDelta(agent, s, _holder.pairIdx(std::min(g, h), std::max(g, h)), g, h, p, q, s.edits[h]);
+    for (const Kind& kind : _kinds)
+        kind.addDeltas(g, a, b, s.vp.data(), s.vq.data(), s.tables.data());
+    // Each pair's table part, then its edit terms, then the sum over the pairs: the order of the
+    // pairs' own scores.
     double delta = 0.0;
     for (unsigned h = 0; h < n; ++h) {
         if (h == g)
             continue;
-        const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
-        double pair = _tableDelta(agent, pairIndex, g, h, p, q);
+        double pair = s.tables[h];
         const EditPart& edit = s.edits[h];
         if (edit.ged)
             pair += edit.gedDelta;
         if (edit.pairsum)
             pair += edit.pairsumDelta;
         delta += pair;
-    }
-    return delta;
-}
-
-double MoveEvaluator::_tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
-                                  unsigned q) const
-{
-    const PairTerms& t = _terms[pairIndex];
-    const NodeMapping& mg = agent.mappings()[g];
-    const NodeMapping& mh = agent.mappings()[h];
-    double delta = 0.0;
-    for (size_t k = 0; k < _kinds.size(); ++k) {
-        if (t.kindFactor[k] == 0.0)
-            continue;
-        double avp, avq, bvp, bvq;
-        _kinds[k].four(g, h, pairIndex, mg.ids[p], mg.ids[q], mh.ids[p], mh.ids[q], avp, avq, bvp, bvq);
-        delta += t.kindFactor[k] * (bvp + avq - avp - bvq);
     }
     return delta;
 }
