@@ -18,7 +18,7 @@
 namespace {
 
 struct Seeded {
-    explicit Seeded(const DataHolder& data) : evo(data, nullptr), mgr(data), rand(7)
+    explicit Seeded(const DataHolder& d) : data(d), evo(d, nullptr), mgr(d), rand(7)
     {
         evo.Link(mgr);
         evo.Init();  // the settings ask for no population: only the node tables are built
@@ -30,18 +30,21 @@ struct Seeded {
         mgr.deleteAgent(agent);
         evo.Unlink();
     }
+    const DataHolder& data;
     Evo evo;
     AgentMgr mgr;
     MTRand rand;
     MatchingAgent* agent;
 };
 
-void BM_MoveEvaluation(benchmark::State& state)
+// The seeded agent of the benchmark's argument, built once; null (the benchmark skipped) when
+// the data set is missing.
+Seeded* seededAgent(benchmark::State& state)
 {
     BenchNetworks* nets = BenchNetworks::get("napabench-v1-8way-DMR-family1", false, state.range(0) != 0);
     if (!nets) {
         state.SkipWithError("data set missing");
-        return;
+        return nullptr;
     }
     nets->settings.seededInit = 1;
     nets->settings.maxAgents = 0;
@@ -49,8 +52,16 @@ void BM_MoveEvaluation(benchmark::State& state)
     std::unique_ptr<Seeded>& s = seeded[state.range(0) != 0];
     if (!s)
         s = std::make_unique<Seeded>(nets->data);
-    const unsigned groups = nets->data.groupCount();
-    const unsigned length = nets->data.maxNodeCount();
+    return s.get();
+}
+
+void BM_MoveEvaluation(benchmark::State& state)
+{
+    Seeded* s = seededAgent(state);
+    if (!s)
+        return;
+    const unsigned groups = s->data.groupCount();
+    const unsigned length = s->data.maxNodeCount();
     MTRand rand(11);
     const OperatorContext ctx = s->evo.context(rand);
     double sum = 0.0;
@@ -67,17 +78,9 @@ BENCHMARK(BM_MoveEvaluation)->Arg(0)->Arg(1);
 
 void BM_LocalSearchMoves(benchmark::State& state)
 {
-    BenchNetworks* nets = BenchNetworks::get("napabench-v1-8way-DMR-family1", false, state.range(0) != 0);
-    if (!nets) {
-        state.SkipWithError("data set missing");
-        return;
-    }
-    nets->settings.seededInit = 1;
-    nets->settings.maxAgents = 0;
-    static std::unique_ptr<Seeded> seeded[2];
-    std::unique_ptr<Seeded>& s = seeded[state.range(0) != 0];
+    Seeded* s = seededAgent(state);
     if (!s)
-        s = std::make_unique<Seeded>(nets->data);
+        return;
     s->agent->getGlobalScore();  // the moves keep the caches exact: they start exact
     MatchingAgent* work = s->mgr.newAgent();
     MTRand rand(11);
