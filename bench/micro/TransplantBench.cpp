@@ -1,5 +1,5 @@
-// One offspring of the local search (localSearchMoves = 2000 moves) and one of region transplant
-// (transplantRegions = 32 regions), from agents of the seeded construction on the eight-network
+// One offspring of the local search (localSearchMoves = 2000 moves), one of region transplant
+// (transplantRegions = 32 regions) and one of difference search (2000 moves), from agents of the seeded construction on the eight-network
 // set with its similarity lists (weightGED=0.5 weightSeqSim=0.5), caches marked as a round marks
 // them. items_per_second = offspring per second on one core.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include "BenchNetworks.h"
 #include "evolution/AgentEdits.h"
 #include "evolution/Evolution.h"
+#include "evolution/EvolutionDifferenceSearch.h"
 #include "evolution/EvolutionLocalSearch.h"
 #include "evolution/EvolutionTransplant.h"
 #include "model/AgentMgr.h"
@@ -41,7 +42,7 @@ struct Parents {
     MatchingAgent* child;
 };
 
-void BM_MoveOffspring(benchmark::State& state, bool transplant)
+void BM_MoveOffspring(benchmark::State& state, int op)
 {
     BenchNetworks* nets = BenchNetworks::get("napabench-v1-8way-DMR-family1", false, true);
     if (!nets) {
@@ -56,8 +57,9 @@ void BM_MoveOffspring(benchmark::State& state, bool transplant)
     Parents& p = *parents;
     const OperatorContext ctx = p.evo.context(p.rand);
     for (auto _ : state) {
-        const unsigned changed = transplant ? doRegionTransplant(ctx, p.child, p.parents[0], p.parents[1], 32)
-                                            : doLocalSearch(ctx, p.child, p.parents[0], 2000);
+        const unsigned changed = op == OP_TRANSPLANT    ? doRegionTransplant(ctx, p.child, p.parents[0], p.parents[1], 32)
+                                 : op == OP_DIFFSEARCH ? doDifferenceSearch(ctx, p.child, p.parents[0], p.parents[1], 2000)
+                                                       : doLocalSearch(ctx, p.child, p.parents[0], 2000);
         AgentEdits::markChanged(p.evo._data, p.child, changed, true);
         benchmark::DoNotOptimize(p.child->getGlobalScore());
     }
@@ -66,5 +68,6 @@ void BM_MoveOffspring(benchmark::State& state, bool transplant)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_MoveOffspring, LOCALSRCH, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MoveOffspring, TRANSPLANT, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MoveOffspring, LOCALSRCH, int(OP_LOCALSEARCH))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MoveOffspring, TRANSPLANT, int(OP_TRANSPLANT))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MoveOffspring, DIFFSRCH, int(OP_DIFFSEARCH))->Unit(benchmark::kMillisecond);

@@ -64,6 +64,10 @@ struct AlgorithmSettings {
     // final score.
     unsigned exactPositionScores;
     bool widePositionScores() const { return weightPairsum > 0 || exactPositionScores != 0; }
+    // 1 keeps every position score in 16 bits, at half the cache's memory, rounded to 1/65534 of
+    // the range a pair's scores can take; where the cache keeps doubles, it still does.
+    unsigned compactPositionScores;
+    bool compactPositionCache() const { return compactPositionScores != 0 && !widePositionScores(); }
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
     // job's index in its batch. 0 seeds from the clock.
     unsigned randomSeed;
@@ -90,6 +94,12 @@ struct AlgorithmSettings {
     // regions it tries per offspring.
     double transplantShare;
     unsigned transplantRegions;
+    // Share of the offspring whose operator is drawn by what each operator made of the best
+    // fifth of the population; the rest keep the fixed mix.
+    double adaptiveShare;
+    // Share of the offspring (of those local search and transplant leave) made by local search
+    // where a ranked parent and a second parent differ.
+    double differenceSearchShare;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

@@ -99,6 +99,8 @@ const SettingRow rows[] = {
      "1 writes the state file gzip-compressed; either form loads."},
     {"exactPositionScores", &S::exactPositionScores, 0, 0, 1, Use::WhenChanged,
      "1 caches position scores as doubles, at twice their memory, so that tuples are ranked by exact scores."},
+    {"compactPositionScores", &S::compactPositionScores, 0, 0, 1, Use::WhenChanged,
+     "1 caches position scores in 16 bits, at half their memory, rounded to 1/65534 of a pair's score range."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,
@@ -127,6 +129,12 @@ const SettingRow rows[] = {
      "Share of the offspring, of those local search leaves, that carry regions of a second parent into a copy of the first (--transplant sets 0.3)."},
     {"transplantRegions", &S::transplantRegions, 32, 1, 1000000, Use::WhenChanged,
      "Regions a transplant offspring tries, each kept only when it lowers the score."},
+    {"adaptiveShare", &S::adaptiveShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the offspring whose operator is drawn in proportion to the last round's offspring of each operator "
+     "among the best fifth of the population (--adaptive sets 0.5); the rest keep the fixed mix."},
+    {"differenceSearchShare", &S::differenceSearchShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the offspring, of those local search and transplant leave, made by local search moves on the tuples "
+     "where a ranked parent and a second parent differ (--difference-search sets 0.3)."},
 };
 
 // The fewest digits, from 6, that read back as the same value.

@@ -343,6 +343,20 @@ int CmdlineParser::cmdTransplant(ProgramState& state, char**)
     return 0;
 }
 
+// Half of the offspring follow the operators that fed the best fifth of the population; the
+// fixed mix of the other half keeps every operator drawn.
+int CmdlineParser::cmdAdaptive(ProgramState& state, char**)
+{
+    settings(state).adaptiveShare = 0.5;
+    return 0;
+}
+
+int CmdlineParser::cmdDifferenceSearch(ProgramState& state, char**)
+{
+    settings(state).differenceSearchShare = 0.3;
+    return 0;
+}
+
 // The recommended quality options together: the seeded population, polished by local search
 // before the search starts, and the local search.
 int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
@@ -412,6 +426,10 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"localsearch", &CmdlineParser::cmdLocalSearch, 0, 0, "", "Gives half of every round's offspring to local search."},
     {"transplant", &CmdlineParser::cmdTransplant, 0, 0, "",
      "Makes 0.3 of the offspring that local search leaves by region transplant between two parents."},
+    {"adaptive", &CmdlineParser::cmdAdaptive, 0, 0, "",
+     "Draws half of the offspring's operators by how many of the best agents each made the round before."},
+    {"difference-search", &CmdlineParser::cmdDifferenceSearch, 0, 0, "",
+     "Makes 0.3 of the offspring that local search and transplant leave by local search where two parents differ."},
     {"edge-table", &CmdlineParser::cmdEdgeTable, 0, 0, "",
      "Writes the aligned network as an edge table of tuples (base.edgetable.tsv); with --clusters, that of the "
      "clusters too (base.clusters.edgetable.tsv)."},

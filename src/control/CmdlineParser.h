@@ -67,6 +67,8 @@ private:
     int cmdSeqSimTransform(ProgramState& state, char** params);
     int cmdLocalSearch(ProgramState& state, char** params);
     int cmdTransplant(ProgramState& state, char** params);
+    int cmdAdaptive(ProgramState& state, char** params);
+    int cmdDifferenceSearch(ProgramState& state, char** params);
     int cmdRecommended(ProgramState& state, char** params);
     int cmdEdgeTable(ProgramState& state, char** params);
     int cmdClusters(ProgramState& state, char** params);

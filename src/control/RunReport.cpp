@@ -103,6 +103,8 @@ void RunReport::PrintStatistics(uint32_t iteration, unsigned ranks, const Evo& e
         both(OP_LOCALSEARCH);
     if (settings.transplantShare > 0)
         both(OP_TRANSPLANT);
+    if (settings.differenceSearchShare > 0)
+        both(OP_DIFFSEARCH);
     Console::Info("\n");
     if (settings.operatorReport)
         PrintOperatorResults(iteration, evo);
@@ -112,7 +114,8 @@ void RunReport::PrintOperatorResults(uint32_t iteration, const Evo& evo) const
 {
     static const unsigned listed[] = {OP_RANDOM, OP_RNDMUT1, OP_PMXLIKE, OP_CROSS2B, OP_CROSS2,
                                       OP_DIRECTMUT, OP_CROSSMU, OP_GRDMUT, OP_GRDINIT, OP_RNDMUT2,
-                                      OP_RNDMUT3, OP_SEEDED, OP_LOCALSEARCH, OP_TRANSPLANT};
+                                      OP_RNDMUT3, OP_SEEDED, OP_LOCALSEARCH, OP_TRANSPLANT,
+                                      OP_DIFFSEARCH};
     // An operator that finds nothing to change is tried without making an offspring; the rounds
     // with a new best agent are counted by the operator that made it.
     unsigned improved = 0;
@@ -123,5 +126,12 @@ void RunReport::PrintOperatorResults(uint32_t iteration, const Evo& evo) const
     for (unsigned op : listed)
         Console::Info("%s:\t%u\t%u\t%u\n", OperatorShortcuts[op], std::max(evo.opAttemptCount(op), evo.opMadeCount(op)),
                       evo.opMadeCount(op), _rankStats[0][op]);
+    const std::vector<std::pair<int, double>> shares = evo._mix.shares();
+    if (!shares.empty()) {
+        Console::Info("Round %u, shares of the offspring drawn:", iteration);
+        for (const auto& [op, share] : shares)
+            Console::Info(" %s %.4f", OperatorShortcuts[op], share);
+        Console::Info("\n");
+    }
     Console::Info("\n");
 }

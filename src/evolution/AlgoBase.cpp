@@ -81,12 +81,17 @@ void AlgoBase::calcScores()
         _pool->lock();
         for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
-                _pool->addJobUnsafe([agent](MTRand&) { scoreAgent(agent); });
+                _pool->addJobUnsafe([agent](MTRand&) {
+                    scoreAgent(agent);
+                    agent->releaseIndex();
+                });
         _pool->unlock();
         _pool->waitUntilEmpty();
     } else {
         for (MatchingAgent* agent : _mgr->agents())
-            if (agent && needsScoring(agent))
+            if (agent && needsScoring(agent)) {
                 scoreAgent(agent);
+                agent->releaseIndex();
+            }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "evolution/AgentEdits.h"
 #include "evolution/EvolutionCrossover.h"
+#include "evolution/EvolutionDifferenceSearch.h"
 #include "evolution/EvolutionDirected.h"
 #include "evolution/EvolutionGreedyInitialization.h"
 #include "evolution/EvolutionGreedyMutation.h"
@@ -23,7 +24,7 @@
 const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT",   "RANDOM", "CROSS2",
                                                "CROSS2B", "CROSSMU", "PMXLIKE",   "DIRECTMUT", "GRDMUT",
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
-                                               "LOCALSRCH", "TRANSPLANT"};
+                                               "LOCALSRCH", "TRANSPLANT", "DIFFSRCH"};
 
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
@@ -56,7 +57,8 @@ void Evo::Init()
     if (!_tablesBuilt)
         buildTables();
     const bool seeded = _settings->seededInit != 0;
-    const bool moves = _settings->localSearchShare > 0 || _settings->transplantShare > 0;
+    const bool moves =
+        _settings->localSearchShare > 0 || _settings->transplantShare > 0 || _settings->differenceSearchShare > 0;
     if ((seeded || moves) && !_candidates) {
         Console::Info("Evo: Collecting similar node candidates ...\n");
         fflush(stdout);
@@ -268,6 +270,7 @@ void Evo::CreateOffspring(unsigned count)
     const double share = std::min(1.0, std::max(0.0, _settings->evo_greedyInitPerRound));
     const unsigned greedy = unsigned(double(count) * share);
     _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
+    updateAdaptiveShares();
     makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
         initOffspringAgent(agent, rand);
         // Offspring are scored while their mappings are still in this core's cache, and without a
@@ -299,15 +302,27 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             into.push_back(_mgr->newAgent());
         _pool->lock();
     }
+    // Once made, an agent is only read until it dies: it is scored (where the job did not) while
+    // it is in this core's cache, and its index goes back to the thread. The index is rebuilt
+    // first from the object's former mappings, which are complete, for operators that fill the
+    // mappings entry by entry.
     for (unsigned i = 0; i < count; ++i) {
         const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
             MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe([&job, agent](MTRand& r) { job(agent, r); }, rand);
+            _pool->addJobUnsafe([&job, agent](MTRand& r) {
+                agent->holdIndex();
+                job(agent, r);
+                scoreAgent(agent);
+                agent->releaseIndex();
+            }, rand);
         } else {
             into.push_back(_mgr->newAgent());
+            into.back()->holdIndex();
             job(into.back(), rand ? *rand : *_rand);
+            scoreAgent(into.back());
+            into.back()->releaseIndex();
         }
     }
     if (_pool) {
@@ -485,6 +500,29 @@ const OffspringRule& ruleFor(double u)
 
 } // namespace
 
+void Evo::updateAdaptiveShares()
+{
+    const std::vector<MatchingAgent*>& agents = _mgr->agents();
+    if (_settings->adaptiveShare <= 0 || agents.empty()) {
+        _mix.clear();
+        return;
+    }
+    // The fixed mix: local search first, transplant and then difference search of what the
+    // ones before leave, the rules of the rest.
+    const double search = _moveEvaluator ? _settings->localSearchShare : 0.0;
+    const double transplant = _moveEvaluator ? (1.0 - search) * _settings->transplantShare : 0.0;
+    const double difference = _moveEvaluator ? (1.0 - search - transplant) * _settings->differenceSearchShare : 0.0;
+    std::vector<int> ops = {OP_LOCALSEARCH, OP_TRANSPLANT, OP_DIFFSEARCH};
+    std::vector<double> fixed = {search, transplant, difference};
+    double below = 0.0;
+    for (const OffspringRule& rule : offspringRules) {
+        ops.push_back(rule.op);
+        fixed.push_back((1.0 - search - transplant - difference) * (rule.drawnBelow - below));
+        below = rule.drawnBelow;
+    }
+    _mix.update(ops, fixed, agents, _settings->adaptiveShare);
+}
+
 bool Evo::editsParentCopy(int op)
 {
     return op != OP_RANDOM && op != OP_CROSS2 && op != OP_CROSS2B && op != OP_CROSSMU;
@@ -514,26 +552,51 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         if (success)
             _opSuccessCount[counted].fetch_add(1, std::memory_order_relaxed);
     };
-    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
-    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare) {
+    auto localSearch = [&] {
         MatchingAgent* parent = useParent(breeding.rankedParent());
         changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
-    }
-    if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
-        rand.rand() < _settings->transplantShare) {
+    };
+    // Transplant and difference search edit a copy of a ranked parent by a second, random one.
+    auto fromTwo = [&](int which) {
         MatchingAgent* first = useParent(breeding.rankedParent());
         MatchingAgent* second = useParent(_mgr->GetRandomAgent(rand));
-        changed = doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions);
-        op = OP_TRANSPLANT;
+        changed = which == OP_TRANSPLANT
+                      ? doRegionTransplant(ctx, agent, first, second, _settings->transplantRegions)
+                      : doDifferenceSearch(ctx, agent, first, second, _settings->localSearchMoves);
+        op = which;
         tried(op, changed != 0);
-    }
-    while (op == OP_UNDEF) {
-        const OffspringRule& rule = ruleFor(noParents ? 0.0 : rand.rand());
+    };
+    auto byRule = [&](const OffspringRule& rule) {
         op = rule.make(breeding, agent, changed);
         // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
         tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
+    };
+    if (!noParents && !_mix.empty()) {
+        while (op == OP_UNDEF) {
+            const int drawn = _mix.draw(rand.rand());
+            if (drawn == OP_LOCALSEARCH)
+                localSearch();
+            else if (drawn == OP_TRANSPLANT || drawn == OP_DIFFSEARCH)
+                fromTwo(drawn);
+            else
+                byRule(*std::find_if(std::begin(offspringRules), std::end(offspringRules),
+                                     [drawn](const OffspringRule& r) { return r.op == drawn; }));
+        }
+    } else {
+        // Each drawn only when its setting is on, so that runs without them draw exactly as before.
+        if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 &&
+            rand.rand() < _settings->localSearchShare)
+            localSearch();
+        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
+            rand.rand() < _settings->transplantShare)
+            fromTwo(OP_TRANSPLANT);
+        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->differenceSearchShare > 0 &&
+            rand.rand() < _settings->differenceSearchShare)
+            fromTwo(OP_DIFFSEARCH);
+        while (op == OP_UNDEF)
+            byRule(ruleFor(noParents ? 0.0 : rand.rand()));
     }
     _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evolution/AlgoBase.h"
+#include "evolution/OffspringMix.h"
 #include "evolution/OperatorContext.h"
 #include "evolution/OperatorID.h"
 #include "evolution/GreedyTables.h"
@@ -112,6 +113,12 @@ public:
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
     std::atomic<unsigned> _opMadeCount[OP_MAX];
+
+    // The operators' shares of this round's offspring when adaptiveShare is above 0 (local
+    // search, transplant, difference search, then the offspring rules), else empty; made on the
+    // main thread from the sorted population before the offspring.
+    void updateAdaptiveShares();
+    OffspringMix _mix;
 
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;

@@ -46,6 +46,7 @@ struct OperatorScratch {
         unsigned group, p, q;
     };
     std::vector<Swap> swaps;
+    std::vector<uint32_t> differing; // group x length + position where two parents differ
 
     static OperatorScratch& forThisThread();
 };

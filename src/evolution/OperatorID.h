@@ -22,7 +22,8 @@ enum OperatorID {
     OP_SEEDED = 14,
     OP_LOCALSEARCH = 15,
     OP_TRANSPLANT = 16,
-    OP_MAX = 17
+    OP_DIFFSEARCH = 17,
+    OP_MAX = 18
 };
 
 static_assert(OP_MAX == AgentCommand::OPERATOR_COUNT, "a state file names the operators of the search");

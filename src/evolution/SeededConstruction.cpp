@@ -22,6 +22,7 @@ struct Scratch {
     std::vector<Candidate> node;    // candidates of the current node
     std::vector<Candidate> all;     // candidates of every node of the group
     std::vector<char> chosen;       // by candidate: in the matching
+    AssignmentSolver solver;
     std::vector<uint32_t> assigned; // by node identifier: new position, or UINT32_MAX
     std::vector<char> taken;        // by position
     std::vector<uint32_t> freePositions;
@@ -166,7 +167,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
         s.all.insert(s.all.end(), s.node.begin(), s.node.begin() + keep);
     }
 
-    AssignmentSolver::Solve(s.all, count, length, s.chosen);
+    s.solver.Solve(s.all, count, length, s.chosen);
     s.assigned.assign(count + 1, UINT32_MAX);
     s.taken.assign(length, 0);
     for (size_t i = 0; i < s.all.size(); ++i) {

@@ -10,5 +10,5 @@ inline const std::string HEALTH = "AGENT_HEALTH";
 inline const std::string LAST_OPERATOR = "AGENT_LASTOPERATOR";
 // AGENT_LASTOPERATOR names one of this many operators of the search; the round report counts
 // successes in a table of this size.
-constexpr unsigned OPERATOR_COUNT = 17;
+constexpr unsigned OPERATOR_COUNT = 18;
 } // namespace AgentCommand

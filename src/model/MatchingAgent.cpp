@@ -71,7 +71,7 @@ double cachedMeanOverPairs(const std::vector<std::unique_ptr<MatchingPair>>& pai
 } // namespace
 
 MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMapping>& defaults)
-    : _settings(&holder.settings()), _holder(&holder)
+    : _settings(&holder.settings()), _holder(&holder), _inverse(holder, _mappings), _index(_inverse.groups())
 {
     const unsigned groups = holder.groupCount();
     const unsigned length = holder.maxNodeCount();
@@ -83,13 +83,11 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     markGlobalDirty();
 
     _mappings.assign(defaults.begin(), defaults.begin() + groups);
-    _index.resize(groups);
+    _inverse.hold();
     _nodeCounts.resize(groups);
     _maxNodeCount = 0;
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned nodes = holder.nodeCount(g);
-        _index[g].assign(nodes, 0);
-        GEDPopulateIndex(_mappings[g], _index[g]);
         _nodeCounts[g] = nodes - 1;
         _maxNodeCount = std::max(_maxNodeCount, _nodeCounts[g]);
     }
@@ -98,8 +96,8 @@ MatchingAgent::MatchingAgent(const DataHolder& holder, const std::vector<NodeMap
     _pairGrid.assign(size_t(groups) * groups, nullptr);
     for (unsigned a = 0; a < groups; ++a) {
         for (unsigned b = a + 1; b < groups; ++b) {
-            _pairs.push_back(std::make_unique<MatchingPair>(a, b, holder, _mappings[a], _mappings[b], _index[a],
-                                                            _index[b], _nodeCounts));
+            _pairs.push_back(std::make_unique<MatchingPair>(a, b, holder, _mappings[a], _mappings[b], _inverse,
+                                                            _index[a], _index[b], _nodeCounts));
             _pairGrid[a * groups + b] = _pairs.back().get();
         }
     }
@@ -125,6 +123,15 @@ std::vector<double>& MatchingAgent::tupleScratch()
 
 MatchingAgent::~MatchingAgent() = default;
 
+void MatchingAgent::releaseIndex()
+{
+    // Scores without edit counts need no index: they stay stale until read.
+    if (_settings->pairWeightGED != 0.0)
+        for (const auto& pair : _pairs)
+            pair->fillStalePositions();
+    _inverse.release();
+}
+
 void MatchingAgent::serialize(StateWriter& out)
 {
     _pairs[0]->serialize(out, -1);
@@ -144,9 +151,15 @@ void MatchingAgent::copyFromAgent(const MatchingAgent& other)
 {
     life = 0;
     health = _settings->basicHealth;
+    _inverse.holdForWriting();
+    // A source that released its index has complete mappings, which determine it.
+    const bool copyIndex = other.indexHeld();
     for (size_t g = 0; g < _mappings.size(); ++g) {
         _mappings[g] = other._mappings[g];
-        _index[g] = other._index[g];
+        if (copyIndex)
+            _index[g] = other._index[g];
+        else
+            GEDPopulateIndex(_mappings[g], _index[g]);
     }
     _nodeCounts = other._nodeCounts;
     _maxNodeCount = other._maxNodeCount;
@@ -174,6 +187,7 @@ void MatchingAgent::resetToDefaults()
     life = 0;
     health = _settings->basicHealth;
     _maxNodeCount = 0;
+    _inverse.holdForWriting();
     for (size_t g = 0; g < _mappings.size(); ++g) {
         _mappings[g] = _holder->defaultMappings()[g];
         GEDPopulateIndex(_mappings[g], _index[g]);
@@ -189,6 +203,7 @@ void MatchingAgent::resetToDefaults()
 
 void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positions, unsigned count)
 {
+    _inverse.hold();
     const NodeMapping& m = _mappings[group];
     const std::vector<unsigned>& index = _index[group];
     // Sized for the largest degree, so that an edit of as many positions never allocates again.
@@ -210,6 +225,7 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
     NodeMapping& m = _mappings[g];
     if (p == q || (!m.ids[p] && !m.ids[q]))
         return;
+    _inverse.hold();
     std::vector<unsigned>& index = _index[g];
     const unsigned edited[2] = {p, q};
     _collectEditPositions(g, edited, 2);
@@ -445,6 +461,7 @@ void MatchingAgent::getWorstSubTuples(PairInfo* out, unsigned count,
 
 void MatchingAgent::setMappingOneEntryForGroup(const MatchingAgent* source, unsigned group, unsigned position)
 {
+    _inverse.hold();
     const NodeMapping& from = source->_mappings[group];
     NodeMapping& to = _mappings[group];
     const uint32_t nodeId = from.ids[position];
@@ -455,6 +472,7 @@ void MatchingAgent::setMappingOneEntryForGroup(const MatchingAgent* source, unsi
 
 void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position, unsigned nodeIndex)
 {
+    _inverse.hold();
     NodeMapping& mapping = _mappings[group];
     std::vector<unsigned>& index = _index[group];
     const unsigned other = index[nodeIndex];
@@ -469,6 +487,7 @@ void MatchingAgent::GreedySwapEntriesForGroup(unsigned group, unsigned position,
 void MatchingAgent::reorderMappingEntryForGroup(unsigned group, const unsigned* positions, const unsigned* order,
                                                   unsigned count)
 {
+    _inverse.hold();
     NodeMapping& mapping = _mappings[group];
     if (_reorderIds.size() < count)
         _reorderIds.resize(count);
@@ -484,6 +503,8 @@ void MatchingAgent::reorderMappingEntryForGroup(unsigned group, const unsigned* 
 
 void MatchingAgent::initializeMappingsDummy(unsigned count, float newHealth)
 {
+    // The markers below are no node: the index cannot be rebuilt from them.
+    _inverse.hold();
     for (const auto& pair : _pairs)
         pair->makeDummyPair();
     markGlobalDirty();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/InverseIndex.h"
 #include "model/MatchingPair.h"
 #include "precalc/NodeMapping.h"
 
@@ -95,11 +96,26 @@ public:
 
     const UserSettings& settings() const { return *_settings; }
     // By group: the mapping (position -> node), its inverse index (node id - 1 -> position) and
-    // the last position that holds a node.
+    // the last position that holds a node. The index is rebuilt from the mappings on first use
+    // after releaseIndex.
     const std::vector<NodeMapping>& mappings() const { return _mappings; }
     std::vector<NodeMapping>& mappings() { return _mappings; }
-    const std::vector<std::vector<unsigned>>& index() const { return _index; }
-    std::vector<std::vector<unsigned>>& index() { return _index; }
+    const std::vector<std::vector<unsigned>>& index() const
+    {
+        _inverse.hold();
+        return _index;
+    }
+    std::vector<std::vector<unsigned>>& index()
+    {
+        _inverse.hold();
+        return _index;
+    }
+    // Once made and scored, an agent is only read until it dies: releaseIndex computes every
+    // stale position score that needs the index, then gives the index's memory back. For an
+    // agent that nothing else reads or edits at the time, with complete mappings.
+    void releaseIndex();
+    void holdIndex() const { _inverse.hold(); }
+    bool indexHeld() const { return _inverse.held(); }
     const std::vector<unsigned>& nodeCounts() const { return _nodeCounts; }
     std::vector<unsigned>& nodeCounts() { return _nodeCounts; }
     unsigned maxNodeCount() const { return _maxNodeCount; }
@@ -130,7 +146,9 @@ private:
     const UserSettings* _settings;
     const DataHolder* _holder;
     std::vector<NodeMapping> _mappings;
-    std::vector<std::vector<unsigned>> _index;
+    InverseIndex _inverse;
+    // The index's buffers, which stay the same objects when it is released.
+    std::vector<std::vector<unsigned>>& _index;
     std::vector<unsigned> _nodeCounts;
     unsigned _maxNodeCount = 0;
     std::vector<std::unique_ptr<MatchingPair>> _pairs;

@@ -39,17 +39,26 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 } // namespace
 
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
-                           NodeMapping& second, std::vector<unsigned>& indexFirst,
+                           NodeMapping& second, const InverseIndex& index, std::vector<unsigned>& indexFirst,
                            std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts)
     : _holder(&holder), _settings(&holder.settings()), _groupFirst(groupFirst), _groupSecond(groupSecond),
       _pairIndex(holder.pairIdx(groupFirst, groupSecond)), _mappingFirst(first), _mappingSecond(second),
-      _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
-      _wideScores(holder.settings().widePositionScores()), _positionCount(holder.maxNodeCount())
+      _index(index), _indexFirst(indexFirst), _indexSecond(indexSecond), _nodeCounts(nodeCounts),
+      _form(holder.settings().widePositionScores()     ? Form::WIDE
+            : holder.settings().compactPositionCache() ? Form::COMPACT
+                                                       : Form::NARROW),
+      _positionCount(holder.maxNodeCount())
 {
-    if (_wideScores)
+    if (_form == Form::COMPACT) {
+        const DataHolder::ScoreSteps& steps = holder.positionScoreSteps()[_pairIndex];
+        _scoreLow = steps.low;
+        _scoreStep = steps.step;
+        _compactScore.assign(_positionCount, STALE_CODE);
+    } else if (_form == Form::WIDE) {
         _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
-    else
+    } else {
         _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
+    }
     _gedInfo.zero();
 }
 
@@ -72,8 +81,10 @@ void MatchingPair::serialize(StateWriter& out, int index)
 void MatchingPair::makeDirtyPair()
 {
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
+    _someStale = true;
     std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
     std::fill(_narrowScore.begin(), _narrowScore.end(), std::numeric_limits<float>::quiet_NaN());
+    std::fill(_compactScore.begin(), _compactScore.end(), STALE_CODE);
 }
 
 void MatchingPair::makeDummyPair()
@@ -86,9 +97,13 @@ void MatchingPair::makeDummyPair()
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
-    _wideScores = other._wideScores;
+    _form = other._form;
+    _someStale = other._someStale;
     _wideScore = other._wideScore;
     _narrowScore = other._narrowScore;
+    _compactScore = other._compactScore;
+    _scoreLow = other._scoreLow;
+    _scoreStep = other._scoreStep;
     _gedScore = other._gedScore;
     _pairSumScore = other._pairSumScore;
     _finalScore = other._finalScore;
@@ -120,9 +135,10 @@ bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
         return false;
     }
     _adjustWork += 4 * work;
+    _index.hold();
     GEDInfo out;
     for (unsigned k : positions)
-        getPairGED(k, out);
+        countsAt(k, out);
     for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
         _gedInfo[c] -= out[c];
     return true;
@@ -130,8 +146,9 @@ bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 
 void MatchingPair::putBackCounts(const std::vector<unsigned>& positions)
 {
+    _index.hold();
     for (unsigned k : positions)
-        getPairGED(k, _gedInfo);
+        countsAt(k, _gedInfo);
 }
 
 double MatchingPair::calcPairScore(unsigned position) const
@@ -160,12 +177,32 @@ double MatchingPair::exactPairScore(unsigned position) const
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
 {
     const double score = scoreFromCounts(position, local);
-    if (_wideScores)
+    if (_form == Form::WIDE)
         return _wideScore[position] = score;
+    if (_form == Form::COMPACT)
+        return storeCompact(position, score);
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
     _narrowScore[position] = float(score);
     return double(_narrowScore[position]);
+}
+
+double MatchingPair::storeCompact(unsigned position, double score) const
+{
+    // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
+    const double steps = (score - _scoreLow) / _scoreStep;
+    const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
+    _compactScore[position] = code;
+    return decode(code);
+}
+
+void MatchingPair::fillStalePositions() const
+{
+    if (!_someStale)
+        return;
+    for (unsigned p = 0; p < _positionCount; ++p)
+        getPairScore(p);
+    _someStale = false;
 }
 
 double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
@@ -192,7 +229,7 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _wideScores ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
@@ -259,6 +296,12 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 
 void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
 {
+    _index.hold();
+    countsAt(position, out);
+}
+
+void MatchingPair::countsAt(unsigned position, GEDInfo& out) const
+{
     calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
                        _indexFirst.data(), _indexSecond.data());
 }
@@ -267,6 +310,7 @@ void MatchingPair::updateMappingGED() const
 {
     if (!_dirtyGEDInfo)
         return;
+    _index.hold();
     _gedInfo.zero();
     if (_settings->pairWeightGED != 0.0) {
         // The whole count is the sum of the positions' counts: the stale position scores are
@@ -275,14 +319,15 @@ void MatchingPair::updateMappingGED() const
         const unsigned length = _positionCount;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
-                getPairGED(k, _gedInfo);
+                countsAt(k, _gedInfo);
                 continue;
             }
             GEDInfo local;
-            getPairGED(k, local);
+            countsAt(k, local);
             _gedInfo += local;
             storePairScore(k, local);
         }
+        _someStale = false;
     } else {
         calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
                             _indexFirst.data(), _indexSecond.data());
@@ -332,6 +377,7 @@ unsigned MatchingPair::getDistanceTo(const MatchingPair* other) const
 
 bool MatchingPair::sanityCheck() const
 {
+    _index.hold();
     char message[160];
     const unsigned sz = unsigned(_mappingSecond.size());
     if (sz != _mappingFirst.size())

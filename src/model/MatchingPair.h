@@ -1,10 +1,12 @@
 #pragma once
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "model/GEDScore.h"
+#include "model/InverseIndex.h"
 #include "precalc/NodeMapping.h"
 #include "precalc/PairScoreTable.h"
 
@@ -15,9 +17,11 @@ class UserSettings;
 // Scoring view of one pair of groups (a < b) inside an agent, with a stale flag per cache.
 class MatchingPair {
 public:
+    // indexFirst and indexSecond are the two groups' buffers of index, which the pair holds
+    // before it reads them.
     MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
-                 NodeMapping& second, std::vector<unsigned>& indexFirst, std::vector<unsigned>& indexSecond,
-                 std::vector<unsigned>& nodeCounts);
+                 NodeMapping& second, const InverseIndex& index, std::vector<unsigned>& indexFirst,
+                 std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts);
     ~MatchingPair() = default;
     MatchingPair(const MatchingPair&) = delete;
     MatchingPair& operator=(const MatchingPair&) = delete;
@@ -31,13 +35,26 @@ public:
     // Inline for the cached case: the subset tables and the operators read it in their loops.
     double getPairScore(unsigned position) const
     {
-        const double score = _wideScores ? _wideScore[position] : double(_narrowScore[position]);
-        return std::isnan(score) ? calcPairScore(position) : score;
+        if (_form == Form::NARROW) {
+            const float score = _narrowScore[position];
+            return std::isnan(score) ? calcPairScore(position) : double(score);
+        }
+        if (_form == Form::WIDE) {
+            const double score = _wideScore[position];
+            return std::isnan(score) ? calcPairScore(position) : score;
+        }
+        const uint16_t code = _compactScore[position];
+        return code == STALE_CODE ? calcPairScore(position) : decode(code);
     }
     bool positionStale(unsigned position) const
     {
-        return _wideScores ? std::isnan(_wideScore[position]) : std::isnan(_narrowScore[position]);
+        if (_form == Form::NARROW)
+            return std::isnan(_narrowScore[position]);
+        return _form == Form::WIDE ? std::isnan(_wideScore[position]) : _compactScore[position] == STALE_CODE;
     }
+    // Computes every stale position score (an agent about to give its index back); at once when
+    // no position was marked stale since the last such pass or recount.
+    void fillStalePositions() const;
     unsigned positionCount() const { return _positionCount; }
     // The score of a position to the last bit, whatever the cache keeps; computed afresh, O(degree).
     double exactPairScore(unsigned position) const;
@@ -76,7 +93,8 @@ public:
     // called for each of them after the edit: marks the position stale, and every position whose
     // first-group node is a neighbour of the first-group node here, with the whole-pair score
     // caches. No other position's counts change: a position whose first-group node has no edge
-    // into the set sees its edges into the set only trade places. O(degree).
+    // into the set sees its edges into the set only trade places. O(degree). The agent holds
+    // its index while it edits.
     void markEditedPositionScores(unsigned position);
     // Takes the counts of the given positions (each listed once: a position listed twice would
     // have its change counted twice) out of the whole-pair counts, or puts them back in, around
@@ -92,9 +110,21 @@ public:
     const NodeMapping& mappingFirst() const { return _mappingFirst; }
     const NodeMapping& mappingSecond() const { return _mappingSecond; }
     NodeMapping& mappingSecond() { return _mappingSecond; }
-    const std::vector<unsigned>& indexFirst() const { return _indexFirst; }
-    const std::vector<unsigned>& indexSecond() const { return _indexSecond; }
-    std::vector<unsigned>& indexSecond() { return _indexSecond; }
+    const std::vector<unsigned>& indexFirst() const
+    {
+        _index.hold();
+        return _indexFirst;
+    }
+    const std::vector<unsigned>& indexSecond() const
+    {
+        _index.hold();
+        return _indexSecond;
+    }
+    std::vector<unsigned>& indexSecond()
+    {
+        _index.hold();
+        return _indexSecond;
+    }
     // The whole-pair edit counts, current unless gedInfoStale().
     const GEDInfo& gedInfo() const { return _gedInfo; }
     bool gedInfoStale() const { return _dirtyGEDInfo; }
@@ -111,6 +141,7 @@ private:
     unsigned _pairIndex;  // place of (_groupFirst, _groupSecond) in every per-pair table
     NodeMapping& _mappingFirst;
     NodeMapping& _mappingSecond;
+    const InverseIndex& _index;
     std::vector<unsigned>& _indexFirst;
     std::vector<unsigned>& _indexSecond;
     std::vector<unsigned>& _nodeCounts;
@@ -123,20 +154,35 @@ private:
     // flag beside them. They only rank tuples inside the operators, so a float keeps them, half
     // the bytes; the final score reads them only through the pair sums, and where those weigh
     // into it (weightPairsum above 0), or exactPositionScores asks for it, they are kept as doubles.
-    bool _wideScores;
+    // With compactPositionScores, 16 bits count steps above the lowest score the pair can have
+    // (compactPositionCache); the stale code is the one above the highest.
+    enum class Form : unsigned char { NARROW, WIDE, COMPACT };
+    Form _form;
+    // Some position may be stale (marked since the last fill or recount).
+    mutable bool _someStale = true;
     unsigned _positionCount;
     mutable std::vector<float> _narrowScore;
     mutable std::vector<double> _wideScore;
+    mutable std::vector<uint16_t> _compactScore;
+    static constexpr uint16_t STALE_CODE = 0xFFFF;
+    double _scoreLow = 0.0, _scoreStep = 1.0;
+    double decode(uint16_t code) const { return _scoreLow + double(code) * _scoreStep; }
+    double storeCompact(unsigned position, double score) const;
+    // getPairGED for a caller that holds the index.
+    void countsAt(unsigned position, GEDInfo& out) const;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
 
     void markStale(unsigned position) const
     {
-        if (_wideScores)
+        _someStale = true;
+        if (_form == Form::NARROW)
+            _narrowScore[position] = std::numeric_limits<float>::quiet_NaN();
+        else if (_form == Form::WIDE)
             _wideScore[position] = std::numeric_limits<double>::quiet_NaN();
         else
-            _narrowScore[position] = std::numeric_limits<float>::quiet_NaN();
+            _compactScore[position] = STALE_CODE;
     }
     // Degree of the first group's node at a position plus that of the second's, from the
     // adjacency rows (contiguous by identifier) rather than the node objects.

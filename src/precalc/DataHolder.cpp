@@ -153,6 +153,34 @@ void DataHolder::fillGEDScoreArray()
     _gedScores[GEDInfo::NODE_REMOVED] = s.nodeRemovedGEDScore;
 }
 
+const std::vector<DataHolder::ScoreSteps>& DataHolder::positionScoreSteps() const
+{
+    std::call_once(_positionScoreStepsOnce, [this] {
+        // A position adds its edit cost per degree to the table entry: at most every edge
+        // there in the costliest class, both ends counted, and a node.
+        double edgeCost = 0.0;
+        for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
+            edgeCost = std::max(edgeCost, _gedScores[c]);
+        const double nodeCost =
+            std::max(0.0, std::max(_gedScores[GEDInfo::NODE_ADDED], _gedScores[GEDInfo::NODE_REMOVED]));
+        const double ged = _settings.pairWeightGED * (2.0 * edgeCost + nodeCost);
+        const double divisor = _settings.pairWeightSum != 0.0 ? _settings.pairWeightSum : 1.0;
+        _positionScoreSteps.assign(_combinedScores.size(), ScoreSteps());
+        for (size_t p = 0; p < _combinedScores.size(); ++p) {
+            double lo = 0.0, hi = 0.0;
+            if (_combinedScores[p])
+                _combinedScores[p]->valueRange(lo, hi);
+            lo = (lo + std::min(0.0, ged)) / divisor;
+            hi = (hi + std::max(0.0, ged)) / divisor;
+            if (lo > hi)
+                std::swap(lo, hi);
+            _positionScoreSteps[p].low = lo;
+            _positionScoreSteps[p].step = hi > lo ? (hi - lo) / 65534.0 : 1.0;
+        }
+    });
+    return _positionScoreSteps;
+}
+
 void DataHolder::calcMisc()
 {
     const unsigned n = groupCount();

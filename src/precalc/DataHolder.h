@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ public:
     // By pair.
     const std::vector<unsigned>& pairEdgeCount() const { return _pairEdgeCount; }
     const std::vector<double>& pairMaxGED() const { return _pairMaxGED; }
+    // By pair: the lowest score a position can have and the step of 1/65534 of the range up to
+    // the highest, which the 16-bit position-score cache counts in. Computed on first use, from
+    // the tables and settings as they are then.
+    struct ScoreSteps {
+        double low = 0.0;
+        double step = 1.0;
+    };
+    const std::vector<ScoreSteps>& positionScoreSteps() const;
     const UserSettings& settings() const { return _settings; }
     // The workers of the preparation (not owned; none: all on the calling thread).
     ThreadPool* pool() const { return _pool; }
@@ -125,6 +134,8 @@ private:
     std::vector<std::vector<const ProteinNode*>> _nodeTables;
     std::vector<unsigned> _pairEdgeCount;
     std::vector<double> _pairMaxGED;
+    mutable std::vector<ScoreSteps> _positionScoreSteps;
+    mutable std::once_flag _positionScoreStepsOnce;
     const UserSettings& _settings;
     ThreadPool* _pool = nullptr;
     bool _ready = false;

@@ -84,10 +84,13 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
     }
     // A list while it is read: its lines, then the work file's payload.
     e.tables += largestList * 28.0;
-    // A mapping and an index per group, a position score cache per pair (floats unless the pair
-    // sums weigh into the final score or exact scores are asked for).
-    const double cached = settings.widePositionScores() ? sizeof(double) : sizeof(float);
-    e.perAgent = length * (groups * 8.0 + pairs * cached) + double(size_t(1) << (groups - 1)) * 24.0;
+    // A mapping per group (the index only while the agent is made), a position score cache per
+    // pair (floats unless the pair sums weigh into the final score or exact scores are asked for,
+    // 16 bits with compact scores).
+    const double cached = settings.widePositionScores()     ? sizeof(double)
+                          : settings.compactPositionCache() ? sizeof(uint16_t)
+                                                            : sizeof(float);
+    e.perAgent = length * (groups * 4.0 + pairs * cached) + double(size_t(1) << (groups - 1)) * 24.0;
     e.agents = 4.5 * settings.maxAgents;
     return e;
 }

@@ -88,6 +88,35 @@ void PairScoreTable::fillRow(uint32_t y, double* out) const
         out[entries[k].x] = entries[k].value;
 }
 
+void PairScoreTable::valueRange(double& lo, double& hi) const
+{
+    lo = hi = 0.0;
+    if (empty())
+        return;
+    bool first = true;
+    auto take = [&](double v) {
+        lo = first ? v : std::min(lo, v);
+        hi = first ? v : std::max(hi, v);
+        first = false;
+    };
+    if (_denseData) {
+        for (uint32_t y = 0; y < _height; ++y)
+            for (const double* v = _dense.row(y); v != _dense.row(y) + _width; ++v)
+                take(*v);
+        return;
+    }
+    for (double v : _rowZero)
+        take(v);
+    for (double v : _columnZero)
+        take(v);
+    for (const Entry& e : _entries)
+        take(e.value);
+    if (_width > 1 && _height > 1) {
+        take(_background);
+        take(_background + _degree.weight);
+    }
+}
+
 void PairScoreTable::assign(uint32_t w, uint32_t h, std::vector<double> rowZero, std::vector<double> columnZero,
                             double background, const std::vector<ListedScore>& listed, const DegreeTerm& degree,
                             Form form)

@@ -74,6 +74,9 @@ public:
 
     // Writes the w elements of row y to out.
     void fillRow(uint32_t y, double* out) const;
+    // Bounds of every element (lo = hi = 0 for an empty table). O(w x h) dense, O(listed + w + h)
+    // sparse, where the degree term is bounded by its weight (the distance lies in [0, 1)).
+    void valueRange(double& lo, double& hi) const;
 
     void clear();
     // A w x h table (w = first group's nodes + 1): row 0 (x, 0) from rowZero, column 0 (0, y)

@@ -129,11 +129,14 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
     ASSERT_EQ(plain.status, 0) << plain.out;
     EXPECT_EQ(plain.out.find("operators (tried"), std::string::npos);
 
-    for (const bool moves : {false, true}) {
+    for (const unsigned mix : {0u, 1u, 2u}) {
+        const bool moves = mix > 0, adaptive = mix == 2;
         std::vector<std::string> args = base;
         args.insert(args.end(), {"-c", "operatorReport=1", "-c", "evo_greedyInitPerRound=0.1"});
         if (moves)
             args.insert(args.end(), {"--seeded", "--localsearch", "--transplant"});
+        if (adaptive)
+            args.push_back("--adaptive");
         const korvel_test::RunResult r = korvel_test::run(args, dir.path());
         ASSERT_EQ(r.status, 0) << r.out;
         // Printed with every statistics block: at round 10 and at the end.
@@ -141,7 +144,7 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
         EXPECT_NE(r.out.find("Round 12, operators (tried"), std::string::npos);
         unsigned improved = 0, rounds = 0;
         const std::map<std::string, OperatorLine> lines = lastOperatorBlock(r.out, improved, rounds);
-        ASSERT_EQ(lines.size(), 14u) << r.out;
+        ASSERT_EQ(lines.size(), 15u) << r.out;
         unsigned made = 0, best = 0;
         for (const auto& [name, l] : lines) {
             EXPECT_LE(l.made, l.tried) << name;
@@ -156,6 +159,24 @@ TEST(RunReport, OperatorResultsThroughTheBinary)
         EXPECT_EQ(lines.at("LOCALSRCH").made > 0, moves);
         EXPECT_EQ(lines.at("TRANSPLANT").made > 0, moves);
         EXPECT_EQ(r.out.find("TRANSPLANT:\t") < r.out.find("Round 10, operators"), moves);  // its SUMMARY line
+        // With --adaptive the block ends with the shares of the round's offspring, which add up to 1.
+        const std::string heading = "Round 12, shares of the offspring drawn:";
+        const size_t shares = r.out.rfind(heading);
+        ASSERT_EQ(shares != std::string::npos, adaptive) << r.out;
+        if (adaptive) {
+            const size_t from = shares + heading.size();
+            std::istringstream in(r.out.substr(from, r.out.find('\n', from) - from));
+            std::string word;
+            double share = 0.0, sum = 0.0;
+            unsigned named = 0;
+            while (in >> word >> share) {
+                EXPECT_TRUE(lines.count(word)) << word;
+                sum += share;
+                ++named;
+            }
+            EXPECT_EQ(named, 11u);
+            EXPECT_NEAR(sum, 1.0, 1e-3);
+        }
     }
 }
 

@@ -42,11 +42,12 @@ protected:
         ASSERT_TRUE(GeneratedFamily::write(dir, error)) << error;
     }
 
-    // Seeded construction, polished, local search and region transplant: every kind of job draws,
-    // as do the operators.
+    // Seeded construction, polished, local search, region transplant and difference search:
+    // every kind of job draws, as do the operators.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
-        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant", "-c",
+        std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant",
+                                         "--difference-search", "-c",
                                          "seededPolishMoves=20", "-c", "seededPolishRounds=2", "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
@@ -79,18 +80,29 @@ TEST_F(ReproducibleRunE2E, OneAndFourThreadsWriteTheSameFiles)
     EXPECT_NE(state.find("V weightSeqSim 0.3333333333\n"), std::string::npos);
 }
 
+// With --adaptive too: the shares come from the population that the state file holds.
 TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
 {
-    const RunResult whole = run(familyRun({"--threads", "3", "--maxiter", "20", "--save", "whole.state"}), dir.path());
-    ASSERT_EQ(whole.status, 0) << whole.out;
-    const RunResult first = run(familyRun({"--threads", "2", "--maxiter", "10", "--save", "split.state"}), dir.path());
-    ASSERT_EQ(first.status, 0) << first.out;
-    // The seed and the settings come from the state file.
-    const RunResult rest =
-        run({"--resume", "split.state", "--threads", "4", "--maxiter", "10", "--no-workfiles"}, dir.path());
-    ASSERT_EQ(rest.status, 0) << rest.out;
-    EXPECT_EQ(rest.out.find("Creating initial population"), std::string::npos) << rest.out;
-    expectSameFiles("whole.state", "split.state");
+    for (const std::vector<std::string>& mix : {std::vector<std::string>{}, std::vector<std::string>{"--adaptive"}}) {
+        const std::string how = mix.empty() ? "fixed mix" : "adaptive";
+        std::vector<std::string> whole = {"--threads", "3", "--maxiter", "20", "--save", "whole.state"};
+        std::vector<std::string> first = {"--threads", "2", "--maxiter", "10", "--save", "split.state"};
+        whole.insert(whole.end(), mix.begin(), mix.end());
+        first.insert(first.end(), mix.begin(), mix.end());
+        const RunResult a = run(familyRun(whole), dir.path());
+        ASSERT_EQ(a.status, 0) << how << a.out;
+        const RunResult b = run(familyRun(first), dir.path());
+        ASSERT_EQ(b.status, 0) << how << b.out;
+        // The seed and the settings come from the state file.
+        const RunResult rest =
+            run({"--resume", "split.state", "--threads", "4", "--maxiter", "10", "--no-workfiles"}, dir.path());
+        ASSERT_EQ(rest.status, 0) << how << rest.out;
+        EXPECT_EQ(rest.out.find("Creating initial population"), std::string::npos) << rest.out;
+        expectSameFiles("whole.state", "split.state");
+        if (!mix.empty()) {
+            EXPECT_NE(readFile(dir.file("split.state")).find("V adaptiveShare 0.5\n"), std::string::npos);
+        }
+    }
 }
 
 // A run killed right after an autosave holds the rounds its ITERATIONS line counts: resumed, it

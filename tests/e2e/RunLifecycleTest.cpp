@@ -488,7 +488,7 @@ TEST(RunLifecycleE2E, AFailedStateLineStopsTheResume)
     };
     const Case cases[] = {
         {"operator out of range", "V randomSeed 5\n" + data + agent + "AGENT_LASTOPERATOR 40\n",
-         "AgentMgr: AGENT_LASTOPERATOR: \"40\" is not an operator number from 0 to 16\n"
+         "AgentMgr: AGENT_LASTOPERATOR: \"40\" is not an operator number from 0 to 17\n"
          "ProgramState: Failed to exec \"AGENT_LASTOPERATOR 40\" (line 11)\n"},
         {"unknown line", "ITERATIONS 5\nITERATION 7\n" + data + agent + "AGENT_LASTOPERATOR 3\n",
          "AgentMgr: Unknown state command \"ITERATION\"\nProgramState: Failed to exec \"ITERATION 7\" (line 2)\n"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "EvolutionTestSupport.h"
 #include "evolution/Evolution.h"
 #include "support/Console.h"
@@ -139,6 +141,11 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
             run.evo.Update();
             ASSERT_TRUE(run.evo._offspring.empty());
             ASSERT_FALSE(run.mgr.agents().empty());
+            // Made and scored, an agent is only read: it keeps no inverse index (the checks
+            // below rebuild it).
+            if (round == 1)
+                for (MatchingAgent* agent : run.mgr.agents())
+                    ASSERT_FALSE(agent->indexHeld());
             for (MatchingAgent* agent : run.mgr.agents())
                 ASSERT_TRUE(consistent(*w, *agent)) << "round " << round;
         }
@@ -239,4 +246,81 @@ TEST(EvolutionCycle, AnEmptyPopulationCanOnlyMakeRandomOffspring)
     EXPECT_EQ(child->lastOperator, OP_RANDOM);
     EXPECT_TRUE(consistent(*w, *child));
     run.mgr.deleteAgent(child);
+}
+
+// The adaptive part of the mix goes to the draws that made last round's offspring (age 1) among
+// the best fifth; older agents, agents no draw makes and copies tying an older agent earn
+// nothing, and without any credit the fixed mix holds.
+TEST(EvolutionCycle, AdaptiveSharesFollowTheBestFifthsNewOffspring)
+{
+    std::unique_ptr<World> w = worldWith([](UserSettings& s) {
+        s.localSearchShare = 0.5;
+        s.maxAgents = 10;
+        s.randomSeed = 3;
+    });
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        double adaptive;
+        unsigned life[2];
+        int op[2];
+        bool copy; // the second best is a copy of the best
+        double search, cross2, random;
+    };
+    const Case cases[] = {
+        {"fixed mix when off", 0.0, {1, 1}, {OP_LOCALSEARCH, OP_LOCALSEARCH}, false, -1, -1, -1},
+        {"older agents", 0.5, {2, 3}, {OP_LOCALSEARCH, OP_CROSS2}, false, 0.5, 0.075, 0.05},
+        {"seeded agents", 0.5, {1, 1}, {OP_SEEDED, OP_SEEDED}, false, 0.5, 0.075, 0.05},
+        {"two new ones", 0.5, {1, 1}, {OP_LOCALSEARCH, OP_RNDMUT2}, false, 0.5, 0.2875, 0.025},
+        {"a copy of an older one", 0.5, {2, 1}, {OP_CROSSMU, OP_LOCALSEARCH}, true, 0.5, 0.075, 0.05},
+        {"all adaptive", 1.0, {1, 1}, {OP_LOCALSEARCH, OP_LOCALSEARCH}, false, 1.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        w->settings.adaptiveShare = c.adaptive;
+        Solver run(*w->data);
+        run.init();
+        std::vector<MatchingAgent*>& agents = run.mgr.agents();
+        ASSERT_EQ(agents.size(), 10u);
+        run.evo.calcScores();
+        run.mgr.Sort();
+        if (c.copy)
+            agents[1]->copyFromAgent(*agents[0]);
+        for (MatchingAgent* agent : agents) {
+            agent->life = 2;
+            agent->lastOperator = OP_CROSSMU;
+        }
+        for (unsigned i = 0; i < 2; ++i) {
+            agents[i]->life = c.life[i];
+            agents[i]->lastOperator = c.op[i];
+        }
+        run.evo.updateAdaptiveShares();
+        const std::vector<std::pair<int, double>> shares = run.evo._mix.shares();
+        if (c.search < 0) {
+            EXPECT_TRUE(shares.empty()) << c.name;
+            continue;
+        }
+        std::map<int, double> share;
+        double sum = 0.0;
+        for (const auto& [op, s] : shares) {
+            share[op] = s;
+            sum += s;
+        }
+        ASSERT_EQ(share.size(), 11u) << c.name;
+        EXPECT_NEAR(sum, 1.0, 1e-12) << c.name;
+        EXPECT_NEAR(share[OP_LOCALSEARCH], c.search, 1e-12) << c.name;
+        EXPECT_EQ(share[OP_TRANSPLANT], 0.0) << c.name;
+        EXPECT_EQ(share[OP_DIFFSEARCH], 0.0) << c.name;
+        EXPECT_NEAR(share[OP_RANDOM], c.random, 1e-12) << c.name;
+        EXPECT_NEAR(share[OP_CROSS2], c.cross2, 1e-12) << c.name;
+        if (c.adaptive < 1.0)
+            continue;
+        run.evo.beginOffspringRound();
+        MTRand rand(5);
+        for (unsigned i = 0; i < 200; ++i) {
+            MatchingAgent* child = run.mgr.newAgent();
+            run.evo.initOffspringAgent(child, rand);
+            ASSERT_EQ(child->lastOperator, OP_LOCALSEARCH) << c.name;
+            run.mgr.deleteAgent(child);
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "support/Console.h"
 #include "support/Files.h"
 #include "support/Groups.h"
+#include "support/ScoringFixture.h"
 #include "threads/Threading.h"
 
 namespace korvel_test {
@@ -51,6 +53,34 @@ struct Solver {
     {
         QuietStdout quiet;
         evo.CreateInitialPopulation(count);
+    }
+};
+
+// One run of the two-parent operator tests: 2 + run % 4 random networks of 14 nodes, directed
+// on odd runs, random tables on every third run and similarity weights on the next; a population
+// of 4 agents scored, sorted and ready for an offspring round. `share` turns the operator on.
+struct OperatorRun {
+    ScoringFixture fx;
+    std::unique_ptr<Solver> solver;
+    OperatorRun(std::mt19937& rng, unsigned run, double UserSettings::*share)
+        : fx(randomNetworks(rng, 2 + run % 4, 14, run % 2 == 1), run % 2 == 0)
+    {
+        if (!fx.prepared)
+            return;
+        if (run % 3 == 0)
+            fx.randomizeTables(rng);
+        if (run % 3 == 1) {
+            fx.settings.weightSeqSim = 0.5;
+            fx.settings.pairWeightSeqSim = 1.0;
+        }
+        fx.settings.*share = 1.0;
+        fx.settings.maxAgents = 4;
+        fx.settings.randomSeed = run + 1;
+        solver.reset(new Solver(fx.data));
+        solver->init();
+        solver->evo.calcScores();
+        solver->mgr.Sort();
+        solver->evo.beginOffspringRound();
     }
 };
 

@@ -31,26 +31,11 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
     std::mt19937 rng(7);
     unsigned improved = 0, runs = 0;
     for (unsigned run = 0; run < 12; ++run) {
-        const bool directed = run % 2 == 1;
-        const unsigned groups = 2 + run % 4;
-        ScoringFixture fx(randomNetworks(rng, groups, 14, directed), !directed);
+        korvel_test::OperatorRun setup(rng, run, &UserSettings::transplantShare);
+        ScoringFixture& fx = setup.fx;
         ASSERT_TRUE(fx.prepared);
-        if (run % 3 == 0)
-            fx.randomizeTables(rng);
-        if (run % 3 == 1) {
-            fx.settings.weightSeqSim = 0.5;
-            fx.settings.pairWeightSeqSim = 1.0;
-        }
-        fx.settings.transplantShare = 1.0;
-        fx.settings.maxAgents = 4;
-        fx.settings.randomSeed = run + 1;
-        korvel_test::Solver solver(fx.data);
-        solver.init();
-        Evo& evo = solver.evo;
-        AgentMgr& mgr = solver.mgr;
-        evo.calcScores();
-        mgr.Sort();
-        evo.beginOffspringRound();
+        Evo& evo = setup.solver->evo;
+        AgentMgr& mgr = setup.solver->mgr;
         MTRand rand(run + 1);
         const OperatorContext ctx = evo.context(rand);
         // Both parents improved by local search, each in regions of its own.

@@ -320,10 +320,10 @@ TEST_F(Loading, AttributeValuesAreWholeAndInRange)
         std::string message;  // empty: accepted
     } cases[] = {
         {"AGENT_LASTOPERATOR 16", ""},
-        {"AGENT_LASTOPERATOR 17", "\"17\" is not an operator number from 0 to 16"},
-        {"AGENT_LASTOPERATOR 40", "\"40\" is not an operator number from 0 to 16"},
-        {"AGENT_LASTOPERATOR -1", "\"-1\" is not an operator number from 0 to 16"},
-        {"AGENT_LASTOPERATOR 18446744073709551617", "\"18446744073709551617\" is not an operator number from 0 to 16"},
+        {"AGENT_LASTOPERATOR 18", "\"18\" is not an operator number from 0 to 17"},
+        {"AGENT_LASTOPERATOR 40", "\"40\" is not an operator number from 0 to 17"},
+        {"AGENT_LASTOPERATOR -1", "\"-1\" is not an operator number from 0 to 17"},
+        {"AGENT_LASTOPERATOR 18446744073709551617", "\"18446744073709551617\" is not an operator number from 0 to 17"},
         {"AGENT_LIFE -1", "\"-1\" is not a whole number from 0 to 4294967295"},
         {"AGENT_LIFE 1.5", "\"1.5\" is not a whole number from 0 to 4294967295"},
         {"AGENT_HEALTH 0.5", ""},

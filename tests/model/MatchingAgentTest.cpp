@@ -431,6 +431,48 @@ TEST(MatchingAgent, MappingEditsKeepTheIndex)
     EXPECT_EQ(agent.index()[1][2], 2u);
 }
 
+// An agent that is only read gives its index back: releasing computes the stale position scores
+// that need it, and its copies and its own next edit find the index the mappings determine.
+TEST(MatchingAgent, ReleasedIndexComesBackFromTheMappings)
+{
+    std::mt19937 rng(11);
+    ScoringFixture fx(randomNetworks(rng, 3, 7, 7, false, [](std::mt19937&) { return EdgeChances{0, 0.0, 0.4}; }),
+                      true);
+    fx.randomizeTables(rng);
+    fx.applyWeights(everyTerm());
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
+    for (unsigned g = 1; g < fx.groups(); ++g)
+        fx.setMapping(agent, g, fx.randomIds(rng, g));
+    const double score = agent.getGlobalScore();
+    agent.pair(1, 2)->markPositionDirty(4);
+    ASSERT_TRUE(agent.pair(1, 2)->positionStale(4));
+    const std::vector<std::vector<unsigned>> index = agent.index();
+
+    agent.releaseIndex();
+    EXPECT_FALSE(agent.indexHeld());
+    for (const auto& pair : agent.pairs())
+        for (unsigned p = 0; p < fx.length(); ++p)
+            EXPECT_FALSE(pair->positionStale(p)) << pair->groupFirst() << "-" << pair->groupSecond() << " at " << p;
+
+    MatchingAgent copy(fx.data, fx.data.defaultMappings());
+    copy.releaseIndex();
+    copy.copyFromAgent(agent);
+    EXPECT_TRUE(copy.indexHeld());
+    EXPECT_FALSE(agent.indexHeld());
+    EXPECT_EQ(copy.index(), index);
+    EXPECT_EQ(copy.getGlobalScore(), agent.getGlobalScore());
+    EXPECT_DOUBLE_EQ(copy.getGlobalScore(), score);
+
+    // An edit of the released agent itself takes the index back first: swapped there and back,
+    // the agent is what it was.
+    agent.swapEntries(2, 0, 3);
+    EXPECT_TRUE(agent.indexHeld());
+    agent.swapEntries(2, 0, 3);
+    EXPECT_EQ(agent.index(), index);
+    expectSane(agent, "after the edits");
+    EXPECT_DOUBLE_EQ(agent.getGlobalScore(), score);
+}
+
 TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
 {
     korvel_test::StateLines state;

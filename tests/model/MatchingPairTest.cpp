@@ -164,6 +164,50 @@ TEST(MatchingPairScores, PairSumsAreExactWithFloatCache)
     EXPECT_EQ(narrow.getGlobalPairSumScore(), wide.getGlobalPairSumScore());
 }
 
+// compactPositionScores keeps 2 bytes per position: every cached score within half a step of the
+// exact one, inside the pair's bounds whatever the costs, weights and edges; the pair sums exact.
+TEST(MatchingPairScores, CompactCacheRoundsWithinHalfAStep)
+{
+    std::mt19937 rng(23);
+    for (unsigned run = 0; run < 40; ++run) {
+        const bool directed = run % 2 == 1;
+        const unsigned groups = 2 + run % 3;
+        ScoringFixture fx(randomNetworks(rng, groups, 9, directed), !directed, randomCosts(rng));
+        ASSERT_TRUE(fx.prepared);
+        fx.randomizeTables(rng);
+        ScoreWeights weights = randomWeights(rng);
+        weights.pairsum = 0.0;
+        fx.applyWeights(weights);
+        fx.settings.compactPositionScores = 1;
+        MatchingAgent compact(fx.data, fx.data.defaultMappings());
+        fx.settings.exactPositionScores = 1;
+        MatchingAgent exact(fx.data, fx.data.defaultMappings());
+        for (unsigned g = 1; g < groups; ++g) {
+            const std::vector<uint32_t> ids = fx.randomIds(rng, g);
+            fx.setMapping(compact, g, ids);
+            fx.setMapping(exact, g, ids);
+        }
+        const std::string where = "run " + std::to_string(run);
+        for (const auto& pair : compact.pairs()) {
+            const unsigned a = pair->groupFirst(), b = pair->groupSecond();
+            const DataHolder::ScoreSteps& steps = fx.data.positionScoreSteps()[fx.data.pairIdx(a, b)];
+            ASSERT_EQ(AgentProbe::positionScoreBytes(*pair), fx.length() * sizeof(uint16_t)) << where;
+            for (unsigned k = 0; k < fx.length(); ++k) {
+                const double want = exact.pair(a, b)->getPairScore(k);
+                EXPECT_GE(want, steps.low - 1e-12) << where;
+                EXPECT_LE(want, steps.low + 65534 * steps.step + 1e-12) << where;
+                ASSERT_TRUE(pair->positionStale(k));
+                const double computed = pair->getPairScore(k);
+                EXPECT_NEAR(computed, want, steps.step * 0.5 + 1e-12) << where << " pair " << a << b;
+                // What the cache gives later is what the computation gave.
+                EXPECT_EQ(pair->getPairScore(k), computed) << where;
+            }
+            EXPECT_EQ(pair->getPairSumScore(), exact.pair(a, b)->getPairSumScore()) << where;
+        }
+        EXPECT_EQ(compact.getGlobalScore(), exact.getGlobalScore()) << where;
+    }
+}
+
 // Groups of 1, 1 and 3 nodes: positions 1 and 2 are empty in groups 0 and 1.
 TEST(MatchingPairScores, PositionEmptyInBothGroupsScoresTheEmptyEntry)
 {

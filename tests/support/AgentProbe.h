@@ -48,7 +48,8 @@ struct AgentProbe {
     }
     static size_t positionScoreBytes(const MatchingPair& pair)
     {
-        return pair._narrowScore.capacity() * sizeof(float) + pair._wideScore.capacity() * sizeof(double);
+        return pair._narrowScore.capacity() * sizeof(float) + pair._wideScore.capacity() * sizeof(double) +
+               pair._compactScore.capacity() * sizeof(uint16_t);
     }
     static NodeMapping& mappingFirst(MatchingPair& pair) { return pair._mappingFirst; }
     static std::vector<unsigned>& indexFirst(MatchingPair& pair) { return pair._indexFirst; }

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "evolution/AgentEdits.h"
+#include "evolution/Evolution.h"
+#include "evolution/EvolutionDifferenceSearch.h"
+#include "evolution/EvolutionLocalSearch.h"
+#include "evolution/EvolutionTestSupport.h"
+#include "model/AgentMgr.h"
+#include "support/ScoringFixture.h"
+#include "threads/MTRand.h"
+
+namespace {
+
+// Difference search between a local search offspring and another agent of the population: every
+// cache stays exact, the offspring is never worse than its first parent, group 0 never moves,
+// every tuple in which the parents agree in a group keeps that group's node, and most runs find
+// an improvement where they differ; between an agent and itself or a copy nothing moves.
+TEST(EvolutionDifferenceSearch, KeepsCachesExactNeverWorsensAndLeavesWhatTheParentsShare)
+{
+    std::mt19937 rng(11);
+    unsigned improved = 0, runs = 0;
+    for (unsigned run = 0; run < 12; ++run) {
+        const unsigned groups = 2 + run % 4;
+        korvel_test::OperatorRun setup(rng, run, &UserSettings::differenceSearchShare);
+        ScoringFixture& fx = setup.fx;
+        ASSERT_TRUE(fx.prepared);
+        Evo& evo = setup.solver->evo;
+        AgentMgr& mgr = setup.solver->mgr;
+        MTRand rand(run + 1);
+        const OperatorContext ctx = evo.context(rand);
+        // The first parent improved by a short local search, the second as drawn: moves toward
+        // it are mostly worse, so only the score decides which are kept.
+        MatchingAgent* first = mgr.newAgent();
+        AgentEdits::markChanged(evo._data, first, doLocalSearch(ctx, first, evo.useParent(mgr.agents()[0]), 40),
+                                true);
+        evo.prepareParentScores(first);
+        MatchingAgent* second = evo.useParent(mgr.agents()[1]);
+        const std::string where = "run " + std::to_string(run);
+
+        MatchingAgent* child = mgr.newAgent();
+        const unsigned changed = doDifferenceSearch(ctx, child, first, second, 400);
+        AgentEdits::markChanged(evo._data, child, changed, true);
+        expectCachesFresh(fx, *child, where);
+        EXPECT_LE(child->getGlobalScore(), first->getGlobalScore() + 1e-12) << where;
+        EXPECT_EQ(child->mappings()[0].ids, first->mappings()[0].ids) << where;
+        EXPECT_EQ(changed & 1u, 0u) << where;
+        for (const auto& pair : child->pairs())
+            ASSERT_TRUE(pair->sanityCheck()) << where;
+        for (unsigned g = 1; g < groups; ++g) {
+            const std::vector<uint32_t>& a = first->mappings()[g].ids;
+            const std::vector<uint32_t>& b = second->mappings()[g].ids;
+            for (size_t p = 0; p < a.size(); ++p) {
+                if (a[p] == b[p]) {
+                    ASSERT_EQ(child->mappings()[g].ids[p], a[p]) << where << ", group " << g << ", position " << p;
+                }
+            }
+            EXPECT_EQ((changed >> g & 1u) != 0, child->mappings()[g].ids != a) << where << ", group " << g;
+        }
+        improved += child->getGlobalScore() < first->getGlobalScore();
+        ++runs;
+
+        MatchingAgent* copy = mgr.newAgent();
+        copy->copyFromAgent(*first);
+        evo.prepareParentScores(copy);
+        for (const MatchingAgent* same : {static_cast<const MatchingAgent*>(first), static_cast<const MatchingAgent*>(copy)}) {
+            EXPECT_EQ(doDifferenceSearch(ctx, child, first, same, 400), 0u) << where;
+            for (unsigned g = 0; g < groups; ++g)
+                EXPECT_EQ(child->mappings()[g].ids, first->mappings()[g].ids) << where;
+        }
+        for (MatchingAgent* agent : {first, child, copy})
+            mgr.deleteAgent(agent);
+    }
+    EXPECT_GE(improved, runs / 2);
+}
+
+} // namespace
