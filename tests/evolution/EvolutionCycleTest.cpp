@@ -143,9 +143,10 @@ TEST_P(EvolutionRounds, KeepEveryNodeAndCountEveryOffspring)
             ASSERT_FALSE(run.mgr.agents().empty());
             // Made and scored, an agent is only read: it keeps no inverse index (the checks
             // below rebuild it).
-            if (round == 1)
+            if (round == 1) {
                 for (MatchingAgent* agent : run.mgr.agents())
                     ASSERT_FALSE(agent->indexHeld());
+            }
             for (MatchingAgent* agent : run.mgr.agents())
                 ASSERT_TRUE(consistent(*w, *agent)) << "round " << round;
         }
