@@ -8,6 +8,7 @@
 
 #include "evolution/AlgoBase.h"
 #include "evolution/OffspringMix.h"
+#include "evolution/OffspringRules.h"
 #include "evolution/OperatorContext.h"
 #include "evolution/OperatorID.h"
 #include "evolution/GreedyTables.h"
@@ -27,7 +28,7 @@ class ProgressBar;
 // one job, the first that draws it, through once-flags per population slot; every other use
 // of that parent waits for it and then only reads. The crossovers sum the sub-tuple scores
 // they need from those cached position scores.
-class Evo : public AlgoBase {
+class Evo : public AlgoBase, public ParentSource {
 public:
     Evo(const DataHolder& data, ThreadPool* pool);
     virtual ~Evo();
@@ -63,7 +64,7 @@ public:
     void beginOffspringRound();
     // Makes the parent's position scores and sub-mapping table current; race-free, and
     // returns the parent.
-    MatchingAgent* useParent(MatchingAgent* parent);
+    MatchingAgent* useParent(MatchingAgent* parent) override;
     static void prepareParentScores(MatchingAgent* parent);
     // The kinds of agents made, each a stream of its own in a reproducible run.
     enum RandomStream : uint32_t { STREAM_INITIAL = 1, STREAM_SEEDED = 2, STREAM_SEED_COPY = 3, STREAM_OFFSPRING = 4 };
@@ -78,7 +79,7 @@ public:
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
-                                      bool tupleScores);
+                                     bool tupleScores) override;
     // What the operators read, with the calling thread's scratch and the given generator.
     OperatorContext context(MTRand& rand) const;
 
