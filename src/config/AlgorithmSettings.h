@@ -43,11 +43,19 @@ struct AlgorithmSettings {
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;
+    // 1: a local search move may exchange the first group's nodes at two positions as well (by
+    // exchanging every other group's entries there), so that a tuple whose other nodes agree
+    // can take a better node of the first group.
+    unsigned localSearchFirstGroup;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).
     unsigned seededPolishMoves;
     unsigned seededPolishRounds;
+    // Least number of agents built by the seeded construction (the rest of the population are
+    // copies of them), rounded up to whole waves of one per worker; 0 builds two per worker. A
+    // reproducible run builds 16, whatever the thread count.
+    unsigned seededAgents;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;

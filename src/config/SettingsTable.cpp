@@ -83,11 +83,16 @@ const SettingRow rows[] = {
      "Share of each round's offspring made by local search (--localsearch sets 0.5)."},
     {"localSearchMoves", &S::localSearchMoves, 2000, 1, 1000000, Use::WhenChanged,
      "Moves tried per local search offspring."},
+    {"localSearchFirstGroup", &S::localSearchFirstGroup, 0, 0, 1, Use::WhenChanged,
+     "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},
     {"seededPolishRounds", &S::seededPolishRounds, 1, 1, 100, Use::WhenChanged,
      "Rounds of those moves; each after the first follows a sweep of the construction (--recommended sets 3)."},
+    {"seededAgents", &S::seededAgents, 0, 0, 100000, Use::WhenChanged,
+     "Least number of agents the seeded construction builds, in whole waves of one per worker; 0 builds two per "
+     "worker; 16 in a reproducible run (--recommended sets 8)."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,

@@ -364,6 +364,8 @@ int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
     cmdSeeded(state, params);
     settings(state).seededPolishMoves = 100;
     settings(state).seededPolishRounds = 3;
+    settings(state).localSearchFirstGroup = 1;
+    settings(state).seededAgents = 8;
     return cmdLocalSearch(state, params);
 }
 
@@ -382,8 +384,8 @@ int CmdlineParser::cmdClusters(ProgramState& state, char**)
 // One row per option: what the parser needs and the line --help prints, so that the two never drift.
 const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"recommended", &CmdlineParser::cmdRecommended, 0, 0, "",
-     "The recommended quality options: --seeded and --localsearch, with seededPolishMoves=100 and "
-     "seededPolishRounds=3."},
+     "The recommended quality options: --seeded and --localsearch, with seededPolishMoves=100, "
+     "seededPolishRounds=3, localSearchFirstGroup=1 and seededAgents=8."},
     {"grnum", &CmdlineParser::cmdGrnum, 1, 0, "<N>", "Sets the number of groups (2 to 32); comes before --groups."},
     {"groups", &CmdlineParser::cmdGroups, CmdlineEntry::GROUP_COUNT, 0, "<G1> ... <GN>",
      "Names the N groups (networks)."},

@@ -94,11 +94,16 @@ void Evo::CreateInitialPopulation(unsigned count)
 
 void Evo::createSeededPopulation(unsigned count)
 {
-    // A whole construction costs seconds, so each worker builds two, with its own group order
-    // and tie-breaks; the rest of the population are copies of them with a perturbed share.
-    // A reproducible run builds as many as eight workers would, whatever the thread count.
-    const unsigned workers = _settings->randomSeed ? 8u : _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
-    const unsigned built = std::min(count, 2 * workers);
+    // A whole construction costs seconds, so the workers build them side by side, each with its
+    // own group order and tie-breaks, in whole waves of one per worker: a wave with idle workers
+    // takes as long as a full one. The rest of the population are copies of them with a
+    // perturbed share. Too few constructions leave the search in one region (four on syeast-6:
+    // EC 0.92-0.93 after a minute against 0.96-0.97 with eight). A reproducible run builds 16,
+    // whatever the thread count.
+    const unsigned workers = _pool ? std::max(1u, unsigned(_pool->workerCount())) : 1u;
+    const unsigned least = _settings->seededAgents;
+    const unsigned waves = least ? (least + workers - 1) / workers : 2;
+    const unsigned built = std::min(count, _settings->randomSeed ? 16u : waves * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));

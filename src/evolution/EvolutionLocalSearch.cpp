@@ -51,12 +51,23 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     unsigned changed = 0;
     if (n < 2 || length < 2)
         return changed;
+    // Group 0 keeps its order: its two nodes change places by every other group's doing so.
+    const bool firstGroup = ctx.settings.localSearchFirstGroup != 0;
+    const unsigned others = ((n >= 32 ? 0u : 1u << n) - 1) & ~1u;
     for (unsigned m = 0; m < moves; ++m) {
-        const unsigned g = 1 + rand.randInt(n - 2);
+        const unsigned g = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);
         const unsigned q = localSearchTarget(ctx, agent, g, p);
         if (p == q)
             continue;
+        if (g == 0) {
+            if (ctx.moveEvaluator->swapDelta(*agent, 0, p, q) < 0.0) {
+                for (unsigned h = 1; h < n; ++h)
+                    AgentEdits::swapPositionsExact(agent, h, p, q);
+                changed |= others;
+            }
+            continue;
+        }
         // Only improving moves: annealing (worse moves taken with a probability falling over the
         // offspring's moves) ended with worse scores on the eight-network set.
         if (ctx.moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {

@@ -4,7 +4,8 @@
 class MatchingAgent;
 
 // Copies the parent (its caches current) and applies `moves` node moves, each in one group and
-// kept when it lowers the global score; returns the mask of the groups changed. The caches
+// kept when it lowers the global score (a move of group 0, with localSearchFirstGroup, exchanges
+// the entries of all the other groups at its two positions); returns the mask of the groups changed. The caches
 // stay exact. Needs the context's move evaluator and node candidates.
 unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves);
 // The moves of doLocalSearch on the agent itself, whose caches must be exact.

@@ -21,8 +21,9 @@ class MoveEvaluator {
 public:
     explicit MoveEvaluator(const DataHolder& holder);
 
-    // Global score after exchanging group g's entries at p and q, minus the score before.
-    // g >= 1: group 0 keeps its order.
+    // Global score after exchanging group g's entries at p and q, minus the score before. For
+    // g = 0 it is the change of the same alignment reached with group 0 in its order: every
+    // other group's entries at p and q exchanged.
     double swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const;
 
 private:

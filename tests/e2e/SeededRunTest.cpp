@@ -64,8 +64,8 @@ TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
     EXPECT_NE(resumed.out.find("\nLOCALSRCH:\t"), std::string::npos);
 }
 
-// --recommended is --seeded --localsearch with the constructed agents polished, which the state
-// file keeps.
+// --recommended is --seeded --localsearch with the constructed agents polished, at least eight
+// in whole waves, and moves of the first network's nodes, which the state file keeps.
 TEST_F(SeededRunE2E, RecommendedPolishesTheConstructedAgents)
 {
     const RunResult r = run(familyRun({"--recommended", "--maxiter", "2", "--save", "run.state"}), dir.path());
@@ -73,7 +73,7 @@ TEST_F(SeededRunE2E, RecommendedPolishesTheConstructedAgents)
     EXPECT_NE(r.out.find(" (Seeded) ..."), std::string::npos) << r.out;
     const std::string state = readFile(dir.file("run.state"));
     for (const char* line : {"V seededInit 1\n", "V localSearchShare 0.5\n", "V seededPolishMoves 100\n",
-                             "V seededPolishRounds 3\n"})
+                             "V seededPolishRounds 3\n", "V localSearchFirstGroup 1\n", "V seededAgents 8\n"})
         EXPECT_NE(state.find(line), std::string::npos) << line;
 }
 
@@ -87,7 +87,7 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
     const std::string state = readFile(dir.file("run.state"));
     for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "seededPolishRounds",
-                            "randomSeed"})
+                            "localSearchFirstGroup", "seededAgents", "randomSeed"})
         EXPECT_EQ(state.find(key), std::string::npos) << key;
 }
 

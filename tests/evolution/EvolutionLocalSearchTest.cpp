@@ -9,7 +9,13 @@
 #include "evolution/Evolution.h"
 #include "evolution/EvolutionLocalSearch.h"
 #include "evolution/EvolutionTestSupport.h"
+#include "evolution/GreedyTables.h"
+#include "evolution/OperatorContext.h"
+#include "evolution/SubsetTables.h"
 #include "model/AgentMgr.h"
+#include "model/MatchingAgent.h"
+#include "model/MoveEvaluator.h"
+#include "precalc/NodeCandidates.h"
 #include "support/ScoringFixture.h"
 #include "threads/MTRand.h"
 
@@ -54,6 +60,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
             fx.randomizeTables(rng);
         fx.applyWeights(weightsFor(run));
         fx.settings.localSearchShare = 1.0;
+        fx.settings.localSearchFirstGroup = run % 4 < 2;
         fx.settings.maxAgents = 4;
         // A seeded start: the count of improving offspring below must not hang on the clock.
         fx.settings.randomSeed = run + 1;
@@ -81,6 +88,45 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         }
     }
     EXPECT_GT(improved, 18u);  // most offspring keep some move
+}
+
+// Three copies of one network aligned as themselves, but for two nodes of the first that change
+// places: every single move of another group trades one broken pair for another, so only a move
+// of the first group's nodes (all the other groups' entries at the two positions) finds the
+// optimum again.
+TEST(EvolutionLocalSearch, TheFirstGroupsNodesMoveWithTheSetting)
+{
+    std::mt19937 rng(3);
+    TestNetwork net = randomNetworks(rng, 1, 14, 14, false, [](std::mt19937&) {
+        return EdgeChances{3, 0.8, 0.25};
+    })[0];
+    for (unsigned firstGroup : {0u, 1u}) {
+        ScoringFixture fx({net, net, net}, true);
+        ASSERT_TRUE(fx.prepared);
+        fx.settings.localSearchFirstGroup = firstGroup;
+        const MoveEvaluator evaluator(fx.data);
+        NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        const double optimum = agent.getGlobalScore();
+        for (unsigned g = 1; g < 3; ++g) {
+            std::vector<uint32_t> ids = agent.mappings()[g].ids;
+            std::swap(ids[0], ids[5]);
+            fx.setMapping(agent, g, ids);
+        }
+        ASSERT_GT(agent.getGlobalScore(), optimum + 1e-9);
+        GreedyTables greedy;
+        SubsetTables subsets;
+        MTRand rand(11);
+        const OperatorContext ctx{fx.data, fx.settings, subsets, greedy, &candidates, &evaluator,
+                                  OperatorScratch::forThisThread(), rand};
+        const unsigned changed = localSearchMoves(ctx, &agent, 3000);
+        AgentEdits::markChanged(fx.data, &agent, changed, true);
+        expectCachesFresh(fx, agent, "first group " + std::to_string(firstGroup));
+        if (firstGroup)
+            EXPECT_NEAR(agent.getGlobalScore(), optimum, 1e-12);
+        else
+            EXPECT_GT(agent.getGlobalScore(), optimum + 1e-9);
+    }
 }
 
 // seededPolishMoves: the constructed agents are the same constructions (each job draws from its
@@ -120,6 +166,31 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
         }
     }
     EXPECT_GT(better, 6u);
+}
+
+// At least seededAgents agents are constructed, in whole waves of one per worker (two waves
+// without the setting), and 16 in a reproducible run, whatever the thread count.
+TEST(EvolutionLocalSearch, SeededAgentsFillWholeWavesUnlessTheRunIsSeeded)
+{
+    ThreadPool pool;
+    pool.start(3);
+    struct Case {
+        unsigned least, randomSeed, built;
+    };
+    for (const Case& c : {Case{0, 0, 6}, Case{1, 0, 3}, Case{3, 0, 3}, Case{4, 0, 6}, Case{8, 0, 9}, Case{0, 5, 16},
+                          Case{8, 5, 16}}) {
+        std::unique_ptr<korvel_test::World> w = korvel_test::World::make(korvel_test::threeGroups(), [&c](UserSettings& s) {
+            s.seededInit = 1;
+            s.seededAgents = c.least;
+            s.randomSeed = c.randomSeed;
+            s.maxAgents = 20;
+        });
+        ASSERT_NE(w, nullptr);
+        korvel_test::Solver solver(*w->data, &pool);
+        solver.init();
+        EXPECT_EQ(solver.evo._seedCount, c.built) << "at least " << c.least << ", seed " << c.randomSeed;
+        EXPECT_EQ(solver.mgr.agents().size(), 20u);
+    }
 }
 
 // Positions at which the agent differs from the nearest agent of the population.

@@ -100,20 +100,28 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
             MatchingAgent agent(fx.data, fx.data.defaultMappings());
             for (unsigned g = 1; g < groups; ++g)
                 fx.setMapping(agent, g, fx.randomIds(rng, g));
-            std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, fx.length() - 1);
+            // Group 0's exchange is that of every other group's entries at the two positions.
+            std::uniform_int_distribution<unsigned> group(0, groups - 1), position(0, fx.length() - 1);
             for (unsigned step = 0; step < 60; ++step) {
                 const unsigned g = group(rng), p = position(rng), q = position(rng);
                 const double predicted = evaluator.swapDelta(agent, g, p, q);
-                std::vector<uint32_t> ids = agent.mappings()[g].ids;
-                std::swap(ids[p], ids[q]);
+                std::vector<std::vector<uint32_t>> ids(groups);
+                for (unsigned h = g ? g : 1; h < (g ? g + 1 : groups); ++h) {
+                    ids[h] = agent.mappings()[h].ids;
+                    std::swap(ids[h][p], ids[h][q]);
+                }
                 MatchingAgent before(fx.data, agent.mappings());
                 MatchingAgent after(fx.data, agent.mappings());
-                fx.setMapping(after, g, ids);
+                for (unsigned h = 1; h < groups; ++h)
+                    if (!ids[h].empty())
+                        fx.setMapping(after, h, ids[h]);
                 const double actual = after.getGlobalScore() - before.getGlobalScore();
                 ASSERT_NEAR(predicted, actual, 1e-12 * (1.0 + std::fabs(before.getGlobalScore())))
                     << wc.name << ", run " << run << ", step " << step << ": group " << g << ", " << p << " <-> " << q;
                 if (rng() % 2)
-                    fx.setMapping(agent, g, ids);
+                    for (unsigned h = 1; h < groups; ++h)
+                        if (!ids[h].empty())
+                            fx.setMapping(agent, h, ids[h]);
             }
         }
     }
