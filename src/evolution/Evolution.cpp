@@ -22,6 +22,14 @@ const char* const OperatorShortcuts[OP_MAX] = {"UNDEF",   "DEFAULT", "GRDINIT", 
                                                "RNDMUT1", "RNDMUT2", "RNDMUT3",   "SHUFGRD", "SEEDED",
                                                "LOCALSRCH", "TRANSPLANT", "DIFFSRCH"};
 
+namespace {
+
+// By operator, a rank of its mean time per offspring on the 8-way set, larger for longer (the
+// crossover of many parents ten times the cheapest mutation; the moves with the crossovers of two).
+const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 3, 2, 1, 1, 1, 1, 3, 3, 3};
+
+} // namespace
+
 Evo::Evo(const DataHolder& data, ThreadPool* pool) : AlgoBase(data, pool)
 {
     for (unsigned op = 0; op < OP_MAX; ++op) {
@@ -272,27 +280,48 @@ void Evo::CreateOffspring(unsigned count)
     const unsigned greedy = unsigned(double(count) * share);
     _opMadeCount[OP_GRDINIT].fetch_add(greedy, std::memory_order_relaxed);
     updateAdaptiveShares();
+    const bool noParents = _mgr->agents().empty();
     makeAgents(_offspring, count, greedy, [this](MatchingAgent* agent, MTRand& rand) {
         initOffspringAgent(agent, rand);
         // Offspring are scored while their mappings are still in this core's cache, and without a
         // batch of their own: the next round's re-scoring then finds nothing left to count.
         scoreAgent(agent);
-    }, STREAM_OFFSPRING);
+    }, STREAM_OFFSPRING, [this, noParents](MTRand& rand) { return costRanks[drawFirstOperator(rand, noParents)]; });
 }
 
 void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
-                      RandomStream stream)
+                      RandomStream stream, const JobRank& rank)
 {
     const AgentJob greedyJob = [this](MatchingAgent* agent, MTRand& rand) {
         initMappingGreedyMulti(context(rand), agent);
         scoreAgent(agent);
     };
     const uint32_t seed = _settings->randomSeed;
+    // Long jobs first where their generators tell what they will make, so that no long job ends
+    // the batch while the other workers wait; each job still makes the agent of its index from
+    // its own generator. Seeding and asking the generators: in chunks on the pool, not here.
+    const bool ranked = seed && rank && _pool;
     if (seed) {
         if (_jobRands.size() < count)
             _jobRands.resize(count);
-        for (unsigned i = 0; i < count; ++i)
-            _jobRands[i].seed(MTRand::derive(seed, _round, i, stream));
+        _jobRanks.resize(ranked ? count : 0);
+        const unsigned chunk = 32;
+        runIndexed(_pool, (count + chunk - 1) / chunk, [&](size_t c) {
+            for (unsigned i = unsigned(c) * chunk; i < count && i < unsigned(c + 1) * chunk; ++i) {
+                _jobRands[i].seed(MTRand::derive(seed, _round, i, stream));
+                if (!ranked)
+                    continue;
+                MTRand probe = _jobRands[i];
+                _jobRanks[i] = i < greedyCount ? costRanks[OP_GRDINIT] : rank(probe);
+            }
+        });
+    }
+    _jobOrder.resize(count);
+    for (unsigned i = 0; i < count; ++i)
+        _jobOrder[i] = i;
+    if (ranked) {
+        std::stable_sort(_jobOrder.begin(), _jobOrder.end(),
+                         [this](unsigned a, unsigned b) { return _jobRanks[a] > _jobRanks[b]; });
     }
     // The agents are made before the pool is locked: an allocation that fails then leaves the
     // pool usable.
@@ -307,7 +336,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
     // it is in this core's cache, and its index goes back to the thread. The index is rebuilt
     // first from the object's former mappings, which are complete, for operators that fill the
     // mappings entry by entry.
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i : _jobOrder) {
         const AgentJob& job = i < greedyCount ? greedyJob : otherJob;
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
@@ -370,6 +399,16 @@ void Evo::onUnlink()
     MergeOffspring();
 }
 
+const MatchingAgent& Evo::scoredDefaultAgent()
+{
+    std::call_once(_scoredDefaultOnce, [this] {
+        _scoredDefault.reset(new MatchingAgent(_data, _data.defaultMappings()));
+        _scoredDefault->resetToDefaults();
+        _scoredDefault->setSubMappingsScores();
+    });
+    return *_scoredDefault;
+}
+
 unsigned Evo::copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                        bool tupleScores)
 {
@@ -419,6 +458,21 @@ int Evo::makeOffspringBy(OperatorID rule, MatchingAgent* agent, MTRand& rand, un
     return OP_UNDEF;
 }
 
+int Evo::drawFirstOperator(MTRand& rand, bool noParents) const
+{
+    if (!noParents && !_mix.empty())
+        return _mix.draw(rand.rand());
+    // Each drawn only when its setting is on, so that runs without them draw exactly as before.
+    if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 && rand.rand() < _settings->localSearchShare)
+        return OP_LOCALSEARCH;
+    if (!noParents && _moveEvaluator && _settings->transplantShare > 0 && rand.rand() < _settings->transplantShare)
+        return OP_TRANSPLANT;
+    if (!noParents && _moveEvaluator && _settings->differenceSearchShare > 0 &&
+        rand.rand() < _settings->differenceSearchShare)
+        return OP_DIFFSEARCH;
+    return ruleFor(noParents ? 0.0 : rand.rand()).op;
+}
+
 void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
 {
     // RANDOM needs no parent, so it is the only choice while the population is empty.
@@ -449,35 +503,19 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
         op = which;
         tried(op, changed != 0);
     };
-    auto byRule = [&](const OffspringRule& rule) {
-        op = rule.make(breeding, agent, changed);
-        // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
-        tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
-    };
-    if (!noParents && !_mix.empty()) {
-        while (op == OP_UNDEF) {
-            const int drawn = _mix.draw(rand.rand());
-            if (drawn == OP_LOCALSEARCH)
-                localSearch();
-            else if (drawn == OP_TRANSPLANT || drawn == OP_DIFFSEARCH)
-                fromTwo(drawn);
-            else
-                byRule(*std::find_if(std::begin(offspringRules), std::end(offspringRules),
-                                     [drawn](const OffspringRule& r) { return r.op == drawn; }));
-        }
-    } else {
-        // Each drawn only when its setting is on, so that runs without them draw exactly as before.
-        if (!noParents && _moveEvaluator && _settings->localSearchShare > 0 &&
-            rand.rand() < _settings->localSearchShare)
+    // After a rule that found nothing to change, the mix or the rules draw again.
+    for (int drawn = drawFirstOperator(rand, noParents); op == OP_UNDEF;
+         drawn = !noParents && !_mix.empty() ? _mix.draw(rand.rand()) : ruleFor(noParents ? 0.0 : rand.rand()).op) {
+        if (drawn == OP_LOCALSEARCH) {
             localSearch();
-        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->transplantShare > 0 &&
-            rand.rand() < _settings->transplantShare)
-            fromTwo(OP_TRANSPLANT);
-        if (op == OP_UNDEF && !noParents && _moveEvaluator && _settings->differenceSearchShare > 0 &&
-            rand.rand() < _settings->differenceSearchShare)
-            fromTwo(OP_DIFFSEARCH);
-        while (op == OP_UNDEF)
-            byRule(ruleFor(noParents ? 0.0 : rand.rand()));
+        } else if (drawn == OP_TRANSPLANT || drawn == OP_DIFFSEARCH) {
+            fromTwo(drawn);
+        } else {
+            const OffspringRule& rule = ruleOf(drawn);
+            op = rule.make(breeding, agent, changed);
+            // A rule that cannot fail is counted by what it made (CROSS2 falls back to RNDMUT2).
+            tried(rule.mayFail ? rule.op : op, rule.mayFail && op != OP_UNDEF);
+        }
     }
     _opMadeCount[op].fetch_add(1, std::memory_order_relaxed);
     const bool mutation = editsParentCopy(op);

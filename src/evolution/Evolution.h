@@ -74,14 +74,22 @@ public:
     // one): the first greedyCount by greedy initialisation, the rest by otherJob. With a random
     // seed every job draws from its own generator, seeded from the seed, the round, the job's
     // index and the stream, so that no agent depends on the worker that makes it.
+    // rank, when given, tells from a copy of a job's generator how long the job will take (a
+    // larger rank for a longer one); a reproducible run queues the longer jobs first.
+    using JobRank = std::function<unsigned(MTRand& rand)>;
     void makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
-                    RandomStream stream);
+                    RandomStream stream, const JobRank& rank = JobRank());
+    // The operator whose rule an offspring's generator draws first (the draws of
+    // initOffspringAgent before any rule runs).
+    int drawFirstOperator(MTRand& rand, bool noParents) const;
     // Copies the parent into the agent, draws the group subset S over the copy (returned)
     // and, when asked, fills the copy's tuple scores over S.
     unsigned copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                      bool tupleScores) override;
     // What the operators read, with the calling thread's scratch and the given generator.
     OperatorContext context(MTRand& rand) const;
+    // An agent of the default mappings with its pair scores computed, made on first use.
+    const MatchingAgent& scoredDefaultAgent() override;
 
     // Seeded construction and local search; their tables exist only when a setting asks for them.
     // A bar, when given, steps once per group placed or reassigned.
@@ -100,6 +108,8 @@ public:
     std::vector<MatchingAgent*> _offspring;
     // The job generators of a reproducible run, one per job of the largest batch so far.
     std::vector<MTRand> _jobRands;
+    // The order in which a batch queues its jobs, and their ranks.
+    std::vector<unsigned> _jobOrder, _jobRanks;
     unsigned _roundsSinceCleanup = 0;
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;
@@ -124,4 +134,6 @@ public:
     // Parent once-flags of the current round, by slot in `_parentSlots` (sorted pointers).
     std::vector<const MatchingAgent*> _parentSlots;
     std::unique_ptr<std::once_flag[]> _scoresOnce;
+    std::unique_ptr<MatchingAgent> _scoredDefault;
+    std::once_flag _scoredDefaultOnce;
 };

@@ -36,10 +36,15 @@ unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, co
     // leaving it out keeps the sort and the shuffles to the positions still open, which after
     // the first large subsets are few.
     const uint32_t placeable = subset & ~1u;
+    std::vector<uint32_t>& positions = ctx.scratch.tuplePositions;
+    std::vector<double>& sums = ctx.scratch.tupleSums;
+    positions.resize(ctx.data.maxNodeCount());
+    sums.resize(ctx.data.maxNodeCount());
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const MatchingAgent* parent = parents[p];
         const unsigned span = parentSpan(parent, ctx.data.maxNodeCount());
+        unsigned found = 0;
         for (unsigned pos = 0; pos < span; ++pos) {
             if (occupied[pos] & placeable)
                 continue;
@@ -47,8 +52,11 @@ unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, co
             for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
                 real = parent->mappings()[unsigned(__builtin_ctz(rest))].ids[pos] != 0;
             if (real)
-                list[length++] = {parent->subTupleScore(subset, pos), pos, uint8_t(p)};
+                positions[found++] = pos;
         }
+        parent->subTupleScores(subset, positions.data(), found, sums.data());
+        for (unsigned c = 0; c < found; ++c)
+            list[length++] = {sums[c], positions[c], uint8_t(p)};
     }
     if (length == 0)
         return 0;

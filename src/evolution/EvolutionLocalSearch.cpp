@@ -1,6 +1,7 @@
 #include "evolution/EvolutionLocalSearch.h"
 
 #include "evolution/AgentEdits.h"
+#include "input/Adjacency.h"
 #include "model/MatchingAgent.h"
 #include "model/MoveEvaluator.h"
 #include "precalc/DataHolder.h"
@@ -9,23 +10,27 @@
 
 unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p)
 {
+    // Reads identifiers and edge rows only, never the node records: the move's evaluation reads
+    // the same rows next, and the records are scattered over the heap.
     MTRand& rand = ctx.rand;
     const unsigned n = ctx.data.groupCount();
     const unsigned length = ctx.data.maxNodeCount();
-    const ProteinNode* node = agent->mappings()[g].node(p);
+    const unsigned a = agent->mappings()[g].ids[p];
     unsigned h = rand.randInt(n - 2);
     h += h >= g;
     const unsigned kind = rand.randInt(3);
-    if (node && kind <= 1 && !node->neighborIds.empty()) {
+    const Adjacency& gEdges = ctx.data.edges()[g];
+    if (a && kind <= 1 && gEdges.degree(a)) {
         // Next to where a neighbour's partner has a neighbour: the move may conserve that edge.
-        const unsigned y = node->neighborIds[rand.randInt(unsigned(node->neighborIds.size() - 1))];
-        const ProteinNode* partner = agent->mappings()[h].node(agent->index()[g][y - 1]);
-        if (partner && !partner->neighborIds.empty()) {
-            const unsigned z = partner->neighborIds[rand.randInt(unsigned(partner->neighborIds.size() - 1))];
+        const unsigned y = Adjacency::idOf(gEdges.begin(a)[rand.randInt(gEdges.degree(a) - 1)]);
+        const unsigned partner = agent->mappings()[h].ids[agent->index()[g][y - 1]];
+        const Adjacency& hEdges = ctx.data.edges()[h];
+        if (hEdges.degree(partner)) {
+            const unsigned z = Adjacency::idOf(hEdges.begin(partner)[rand.randInt(hEdges.degree(partner) - 1)]);
             return agent->index()[h][z - 1];
         }
-    } else if (node && kind == 2) {
-        const NodeCandidates::Range similar = ctx.candidates->candidates(g, node->id, h);
+    } else if (a && kind == 2) {
+        const NodeCandidates::Range similar = ctx.candidates->candidates(g, a, h);
         if (similar.size())
             return agent->index()[h][similar.first[rand.randInt(similar.size() - 1)].node - 1];
     }

@@ -18,9 +18,10 @@ namespace {
 int makeRandom(Breeding& b, MatchingAgent* agent, unsigned& changed)
 {
     // The object may be recycled; a reproducible run cannot let its former content, which a
-    // resumed run never had, choose the subset or stand in the groups left alone.
+    // resumed run never had, choose the subset or stand in the groups left alone. It starts
+    // from the default mappings instead, whose scores are the same for every such offspring.
     if (b.ctx.settings.randomSeed)
-        agent->resetToDefaults();
+        agent->copyFromAgent(b.evo.scoredDefaultAgent());
     agent->setSubMappingsScores();
     changed = agent->GetNextSubMappingsIdToSwapIn(b.ctx.rand);
     initMappingRandom(b.ctx, agent, changed);
@@ -108,4 +109,12 @@ const OffspringRule& ruleFor(double u)
         if (u < offspringRules[i].drawnBelow)
             return offspringRules[i];
     return offspringRules[last];
+}
+
+const OffspringRule& ruleOf(int op)
+{
+    for (const OffspringRule& r : offspringRules)
+        if (r.op == op)
+            return r;
+    return offspringRules[0];
 }

@@ -16,6 +16,8 @@ public:
     virtual MatchingAgent* useParent(MatchingAgent* parent) = 0;
     virtual unsigned copyParentAndDrawSubset(MatchingAgent* agent, MTRand& rand, MatchingAgent* parent,
                                              bool tupleScores) = 0;
+    // An agent of the default mappings with its pair scores computed.
+    virtual const MatchingAgent& scoredDefaultAgent() = 0;
 
 protected:
     ~ParentSource() = default;
@@ -46,3 +48,5 @@ extern const std::array<OffspringRule, 8> offspringRules;
 
 // The rule a uniform draw in [0, 1] picks.
 const OffspringRule& ruleFor(double u);
+// The rule of an operator of the table.
+const OffspringRule& ruleOf(int op);

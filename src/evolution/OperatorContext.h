@@ -30,6 +30,8 @@ struct CrossoverCandidate {
 // kept: operators allocate nothing once a thread has seen the largest call.
 struct OperatorScratch {
     std::vector<CrossoverCandidate> candidates;
+    std::vector<uint32_t> tuplePositions; // one parent's candidate positions and their sums
+    std::vector<double> tupleSums;
     FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
     uint32_t stamp = 0;
     std::vector<unsigned> masks;

@@ -211,10 +211,12 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
     if (_editPositions.capacity() < bound)
         _editPositions.reserve(bound);
     _editPositions.assign(positions, positions + count);
-    for (unsigned i = 0; i < count; ++i)
-        if (const ProteinNode* node = m.node(positions[i]))
-            for (unsigned y : node->neighborIds)
-                _editPositions.push_back(index[y - 1]);
+    const Adjacency& edges = _holder->edges()[group];
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t id = m.ids[positions[i]];
+        for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+            _editPositions.push_back(index[Adjacency::idOf(*e) - 1]);
+    }
     // A position next to several edited ones must be counted once, or its change is counted twice.
     std::sort(_editPositions.begin(), _editPositions.end());
     _editPositions.erase(std::unique(_editPositions.begin(), _editPositions.end()), _editPositions.end());
@@ -359,15 +361,22 @@ unsigned MatchingAgent::getGlobalDistanceTo(const MatchingAgent* other) const
 
 double MatchingAgent::subTupleScore(unsigned groupMask, unsigned position) const
 {
+    double score;
+    const uint32_t at = position;
+    subTupleScores(groupMask, &at, 1, &score);
+    return score;
+}
+
+void MatchingAgent::subTupleScores(unsigned groupMask, const uint32_t* positions, unsigned count, double* out) const
+{
     // The breadth-first order of the subset tables: each group of the set in increasing order,
     // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
-    double score = 0.0;
+    std::fill(out, out + count, 0.0);
     for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
         const unsigned i = lowestGroup(above);
         for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
-            score += pair(lowestGroup(below), i)->getPairScore(position);
+            pair(lowestGroup(below), i)->addPairScores(positions, count, out);
     }
-    return score;
 }
 
 void MatchingAgent::setSubMappingsScores()

@@ -119,9 +119,24 @@ void MatchingPair::markEditedPositionScores(unsigned position)
 {
     markStale(position);
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
-    if (const ProteinNode* u = _mappingFirst.node(position))
-        for (unsigned y : u->neighborIds)
-            markStale(_indexFirst[y - 1]);
+    // The adjacency row by identifier, not the node's record: one cache miss less per edit.
+    const Adjacency& edges = _holder->edges()[_groupFirst];
+    const uint32_t id = _mappingFirst.ids[position];
+    for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+        markStale(_indexFirst[Adjacency::idOf(*e) - 1]);
+}
+
+void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
+{
+    if (_form == Form::NARROW) {
+        for (unsigned c = 0; c < count; ++c) {
+            const float score = _narrowScore[positions[c]];
+            out[c] += std::isnan(score) ? calcPairScore(positions[c]) : double(score);
+        }
+        return;
+    }
+    for (unsigned c = 0; c < count; ++c)
+        out[c] += getPairScore(positions[c]);
 }
 
 bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
@@ -176,7 +191,11 @@ double MatchingPair::exactPairScore(unsigned position) const
 
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
 {
-    const double score = scoreFromCounts(position, local);
+    return storeScore(position, scoreFromCounts(position, local));
+}
+
+double MatchingPair::storeScore(unsigned position, double score) const
+{
     if (_form == Form::WIDE)
         return _wideScore[position] = score;
     if (_form == Form::COMPACT)
@@ -185,6 +204,11 @@ double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) con
     // on whether a score was cached.
     _narrowScore[position] = float(score);
     return double(_narrowScore[position]);
+}
+
+double MatchingPair::combinedAt(unsigned position) const
+{
+    return (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
 }
 
 double MatchingPair::storeCompact(unsigned position, double score) const
@@ -207,8 +231,13 @@ void MatchingPair::fillStalePositions() const
 
 double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
 {
+    return scoreFromCounts(position, local, combinedAt(position));
+}
+
+double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local, double combined) const
+{
     const UserSettings& settings = *_settings;
-    double score = (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
+    double score = combined;
     if (settings.pairWeightGED != 0.0) {
         const unsigned degrees = degreesAt(position);
         if (degrees > 0)
@@ -285,6 +314,8 @@ double MatchingPair::getNodeDistSumScore() const
 
 double MatchingPair::getSeqSimSumScore() const
 {
+    if (_tableSumReady)
+        return _positionCount ? _tableSum / double(_positionCount) : 0.0;
     return _meanTableScore(_holder->seqSimScores());
 }
 
@@ -317,15 +348,37 @@ void MatchingPair::updateMappingGED() const
         // taken from the same counts, so that reading them later (a crossover ranking this
         // agent's tuples) costs no second pass over the edges.
         const unsigned length = _positionCount;
+        // The table sum takes the positions in order, as the similarity term's own pass does.
+        const bool sum = _tableSumWanted && _mappingFirst.size() == length && _mappingSecond.size() == length;
+        double tableSum = 0.0;
+        // Where every position is stale, the exact scores computed here are all the pair sum
+        // needs (with a float cache it is the sum of the exact scores, in position order).
+        bool pairSum = _dirtyPairSum && _form != Form::WIDE;
+        double scoreSum = 0.0;
         for (unsigned k = 0; k < length; ++k) {
             if (!positionStale(k)) {
                 countsAt(k, _gedInfo);
+                if (sum)
+                    tableSum += combinedAt(k);
+                pairSum = false;
                 continue;
             }
             GEDInfo local;
             countsAt(k, local);
             _gedInfo += local;
-            storePairScore(k, local);
+            const double combined = combinedAt(k);
+            tableSum += combined;
+            const double score = scoreFromCounts(k, local, combined);
+            scoreSum += score;
+            storeScore(k, score);
+        }
+        if (sum) {
+            _tableSum = tableSum;
+            _tableSumReady = true;
+        }
+        if (pairSum) {
+            _pairSumScore = length ? scoreSum / double(length) : 0.0;
+            _dirtyPairSum = false;
         }
         _someStale = false;
     } else {
@@ -351,6 +404,7 @@ void MatchingPair::calcFinalScore() const
         {&UserSettings::weightSeqSim, &MatchingPair::getSeqSimSumScore},
     };
     const UserSettings& settings = *_settings;
+    _tableSumWanted = settings.weightSeqSim > 0 && _holder->combinedIsSeqSim(_pairIndex);
     double total = 0.0;
     double weights = 0.0;
     for (const auto& term : terms) {
@@ -360,6 +414,7 @@ void MatchingPair::calcFinalScore() const
             weights += weight;
         }
     }
+    _tableSumWanted = _tableSumReady = false;
     // Without any positive weight every alignment is as good as any other.
     _finalScore = weights > 0 ? total / weights : 0.0;
 }

@@ -46,6 +46,8 @@ public:
         const uint16_t code = _compactScore[position];
         return code == STALE_CODE ? calcPairScore(position) : decode(code);
     }
+    // out[c] += getPairScore(positions[c]) for c < count; the float form is looked at once.
+    void addPairScores(const uint32_t* positions, unsigned count, double* out) const;
     bool positionStale(unsigned position) const
     {
         if (_form == Form::NARROW)
@@ -173,6 +175,11 @@ private:
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
     // Edges visited by count adjustments since the counts were last recounted.
     mutable unsigned _adjustWork = 0;
+    // Inside calcFinalScore, where the combined table is the similarity table: a recount of the
+    // edit counts reads the table at every position, sums it into _tableSum and sets
+    // _tableSumReady, and the similarity term takes that sum instead of a pass of its own.
+    mutable bool _tableSumWanted = false, _tableSumReady = false;
+    mutable double _tableSum = 0.0;
 
     void markStale(unsigned position) const
     {
@@ -189,6 +196,11 @@ private:
     unsigned degreesAt(unsigned position) const;
     // The exact score of a position from its edit counts.
     double scoreFromCounts(unsigned position, const GEDInfo& local) const;
+    // The same from the combined table's element at the position, already read.
+    double scoreFromCounts(unsigned position, const GEDInfo& local, double combined) const;
+    double combinedAt(unsigned position) const;
+    // Caches a position's score; returns what is cached.
+    double storeScore(unsigned position, double score) const;
     // Computes and caches the score of a stale position.
     double calcPairScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.

@@ -8,18 +8,58 @@
 #include "precalc/DataHolder.h"
 #include "precalc/PairScoreTable.h"
 
+namespace {
+
+// Direction codes of the edges of two nodes (the partners at p and at q) by the other node's
+// identifier, both read with one load: bits 0-1 the first node's code, bits 2-3 the second's.
+// Marks are cleared after use (as cheap as writing them), so that a read needs no stamp test.
+class PartnerMarks {
+public:
+    // first .. last: Adjacency entries of each node; size: identifiers that codes() may be asked.
+    void mark(const uint32_t* first, const uint32_t* firstEnd, const uint32_t* second, const uint32_t* secondEnd,
+              size_t size)
+    {
+        if (_marks.size() < size)
+            _marks.resize(size, 0);
+        for (const uint32_t* e = first; e != firstEnd; ++e)
+            _marks[Adjacency::idOf(*e)] = uint8_t(Adjacency::codeOf(*e));
+        for (const uint32_t* e = second; e != secondEnd; ++e)
+            _marks[Adjacency::idOf(*e)] |= uint8_t(Adjacency::codeOf(*e) << 2);
+    }
+    // Both codes of id (0 = no edge, also for id 0).
+    unsigned codes(unsigned id) const { return _marks[id]; }
+    // No marks again: the same entries as mark().
+    void clear(const uint32_t* first, const uint32_t* firstEnd, const uint32_t* second, const uint32_t* secondEnd)
+    {
+        for (const uint32_t* e = first; e != firstEnd; ++e)
+            _marks[Adjacency::idOf(*e)] = 0;
+        for (const uint32_t* e = second; e != secondEnd; ++e)
+            _marks[Adjacency::idOf(*e)] = 0;
+    }
+
+private:
+    std::vector<uint8_t> _marks;
+};
+
+} // namespace
+
 // Per thread: the edge marks of the two moved nodes and of their two partners, and the
 // positions of the moved nodes' neighbours.
 struct MoveEvaluator::Scratch {
-    EdgeMarks a, b, p, q;
+    EdgeMarks a, b;
+    PartnerMarks partners;
     struct Near {
         uint32_t position;
         uint32_t degree;  // of the neighbour standing there
         uint8_t codeA, codeB;
+        // Offsets in _change of the pair's change at p (g code codeA -> codeB) and at q.
+        uint8_t changeP, changeQ;
     };
     std::vector<Near> near;
     uint32_t codeAB = 0, codeBA = 0;
     std::vector<EditPart> edits;  // by other group
+    std::vector<uint32_t> vp, vq;  // by group: the nodes at p and at q
+    std::vector<double> tables;    // by other group: the pair's table part of the move
 
     static Scratch& get()
     {
@@ -28,8 +68,8 @@ struct MoveEvaluator::Scratch {
     }
 };
 
-MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups)
-    : _groups(groups), _pairs(tables.size()), _rows(groups)
+MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups, double factor)
+    : _groups(groups), _pairs(tables.size()), _byGroups(size_t(groups) * groups, nullptr), _rows(groups)
 {
     // Calls fn(node of g, node of h, value) for every element of a pair's table that the rows
     // keep, g being the pair's first group (byFirst) or its second, in ascending h node per g node.
@@ -51,9 +91,11 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
         for (unsigned j = i + 1; j < groups; ++j) {
             const unsigned p = pairIndex(i, j, groups);
             Pair& r = _pairs[p];
+            _byGroups[size_t(i) * groups + j] = _byGroups[size_t(j) * groups + i] = &r;
             r.table = tables[p];
             if (!r.table)
                 continue;
+            r.factor = factor;
             if (!r.table->isDense()) {
                 r.uniform = r.table->uniformUnlisted();
                 r.background = r.table->background();
@@ -137,12 +179,20 @@ void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool
     v2 = e2 ? e2->value : missing(o2);
 }
 
-void MoveEvaluator::Kind::four(unsigned g, unsigned h, unsigned pair, unsigned a, unsigned b, unsigned vp,
-                               unsigned vq, double& avp, double& avq, double& bvp, double& bvq) const
+void MoveEvaluator::Kind::addDeltas(unsigned g, unsigned a, unsigned b, const uint32_t* vp, const uint32_t* vq,
+                                    double* out) const
 {
-    const Pair& r = _pairs[pair];
-    _two(r, _rows[g], h, g < h, a, vp, vq, avp, avq);
-    _two(r, _rows[g], h, g < h, b, vp, vq, bvp, bvq);
+    const Rows& rows = _rows[g];
+    const Pair* const* pairs = _byGroups.data() + size_t(g) * _groups;
+    for (unsigned h = 0; h < _groups; ++h) {
+        const Pair* r = pairs[h];
+        if (!r || r->factor == 0.0)
+            continue;
+        double avp, avq, bvp, bvq;
+        _two(*r, rows, h, g < h, a, vp[h], vq[h], avp, avq);
+        _two(*r, rows, h, g < h, b, vp[h], vq[h], bvp, bvq);
+        out[h] += r->factor * (bvp + avq - avp - bvq);
+    }
 }
 
 void MoveEvaluator::Kind::prefetch(unsigned g, unsigned id) const
@@ -178,9 +228,7 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
             any |= (present[p] = presentTable(tables, p)) != nullptr;
         if (!any || factor == 0.0)
             return;
-        _kinds.emplace_back(present, n);
-        for (unsigned p = 0; p < holder.pairCount(); ++p)
-            _terms[p].kindFactor.push_back(present[p] ? factor : 0.0);
+        _kinds.emplace_back(present, n, factor);
     };
     // All pair weights 0 leaves the position scores undivided.
     const double pairsumFactor =
@@ -205,12 +253,22 @@ MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)
             const double maxGED = holder.pairMaxGED()[p];
             if (s.weightGED > 0 && maxGED != 0.0)
                 t.gedFactor = global * s.weightGED * 0.5 / maxGED;
-            for (unsigned c = 0; c < GEDInfo::EDGE_CLASSES; ++c)
-                t.cost[c] = holder.gedScores()[c];
-            t.nodeAdded = holder.gedScores()[GEDInfo::NODE_ADDED];
-            t.nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
         }
     }
+    // Classes hold the first group's code in bits 0-1 and the second's in bits 2-3.
+    for (unsigned gc = 0; gc < 4; ++gc) {
+        for (unsigned hc = 0; hc < 4; ++hc) {
+            _cost[1][gc][hc] = holder.gedScores()[gc | (hc << 2)];
+            _cost[0][gc][hc] = holder.gedScores()[hc | (gc << 2)];
+        }
+    }
+    for (unsigned first = 0; first < 2; ++first)
+        for (unsigned from = 0; from < 4; ++from)
+            for (unsigned to = 0; to < 4; ++to)
+                for (unsigned hc = 0; hc < 4; ++hc)
+                    _change[first][from * 16 + to * 4 + hc] = _cost[first][to][hc] - _cost[first][from][hc];
+    _nodeAdded = holder.gedScores()[GEDInfo::NODE_ADDED];
+    _nodeRemoved = holder.gedScores()[GEDInfo::NODE_REMOVED];
 }
 
 double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const
@@ -239,6 +297,10 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     s.codeBA = s.b.code(a);
     // The positions whose g node is a neighbour of a or b, each once: only the position pairs
     // {p, k} and {q, k} of those change (elsewhere both g codes are 0 and the pairs trade costs).
+    auto near = [](unsigned position, unsigned degree, unsigned codeA, unsigned codeB) {
+        return Scratch::Near{position, degree, uint8_t(codeA), uint8_t(codeB), uint8_t(codeA * 16 + codeB * 4),
+                             uint8_t(codeB * 16 + codeA * 4)};
+    };
     s.near.clear();
     s.near.reserve(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
     const unsigned* gIndex = agent.index()[g].data();
@@ -246,63 +308,56 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != q)
-            s.near.push_back({k, adj.degree(y), uint8_t(Adjacency::codeOf(*e)), uint8_t(s.b.code(y))});
+            s.near.push_back(near(k, adj.degree(y), Adjacency::codeOf(*e), s.b.code(y)));
     }
     for (const uint32_t* e = adj.begin(b); e != adj.end(b); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != p && s.a.code(y) == 0)
-            s.near.push_back({k, adj.degree(y), 0, uint8_t(Adjacency::codeOf(*e))});
+            s.near.push_back(near(k, adj.degree(y), 0, Adjacency::codeOf(*e)));
     }
     const unsigned n = _holder.groupCount();
+    if (s.edits.size() < n) {
+        s.edits.resize(n);
+        s.vp.resize(n);
+        s.vq.resize(n);
+        s.tables.resize(n);
+    }
     // Every pair reads the edges of the two partners and the table rows of the two moved nodes,
     // all far apart in memory: ask for them all first, so that their cache misses overlap.
     for (unsigned h = 0; h < n; ++h) {
+        const NodeMapping& mh = agent.mappings()[h];
+        s.vp[h] = mh.ids[p];
+        s.vq[h] = mh.ids[q];
+        s.tables[h] = 0.0;
         if (h == g)
             continue;
-        const NodeMapping& mh = agent.mappings()[h];
-        _holder.edges()[h].prefetch(mh.ids[p]);
-        _holder.edges()[h].prefetch(mh.ids[q]);
+        _holder.edges()[h].prefetch(s.vp[h]);
+        _holder.edges()[h].prefetch(s.vq[h]);
     }
     for (const Kind& kind : _kinds) {
         kind.prefetch(g, a);
         kind.prefetch(g, b);
     }
     // The edit parts first: the table rows asked for above arrive meanwhile.
-    if (s.edits.size() < n)
-        s.edits.resize(n);
     for (unsigned h = 0; h < n; ++h)
         if (h != g)
             _editDelta(agent, s, _holder.pairIdx(std::min(g, h), std::max(g, h)), g, h, p, q, s.edits[h]);
+    for (const Kind& kind : _kinds)
+        kind.addDeltas(g, a, b, s.vp.data(), s.vq.data(), s.tables.data());
+    // Each pair's table part, then its edit terms, then the sum over the pairs: the order of the
+    // pairs' own scores.
     double delta = 0.0;
     for (unsigned h = 0; h < n; ++h) {
         if (h == g)
             continue;
-        const unsigned pairIndex = _holder.pairIdx(std::min(g, h), std::max(g, h));
-        double pair = _tableDelta(agent, pairIndex, g, h, p, q);
+        double pair = s.tables[h];
         const EditPart& edit = s.edits[h];
         if (edit.ged)
             pair += edit.gedDelta;
         if (edit.pairsum)
             pair += edit.pairsumDelta;
         delta += pair;
-    }
-    return delta;
-}
-
-double MoveEvaluator::_tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
-                                  unsigned q) const
-{
-    const PairTerms& t = _terms[pairIndex];
-    const NodeMapping& mg = agent.mappings()[g];
-    const NodeMapping& mh = agent.mappings()[h];
-    double delta = 0.0;
-    for (size_t k = 0; k < _kinds.size(); ++k) {
-        if (t.kindFactor[k] == 0.0)
-            continue;
-        double avp, avq, bvp, bvq;
-        _kinds[k].four(g, h, pairIndex, mg.ids[p], mg.ids[q], mh.ids[p], mh.ids[q], avp, avq, bvp, bvq);
-        delta += t.kindFactor[k] * (bvp + avq - avp - bvq);
     }
     return delta;
 }
@@ -323,34 +378,35 @@ void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned 
     if (!out.ged)
         return;
 
-    // Edit cost of an edge position pair from the codes of its g and h edges.
-    auto cost = [&t, gFirst](unsigned gc, unsigned hc) { return t.cost[gFirst ? gc | (hc << 2) : hc | (gc << 2)]; };
-    auto nodeCost = [&t, gFirst](unsigned gid, unsigned hid) {
+    const double(&cost)[4][4] = _cost[gFirst];
+    const double* change = _change[gFirst];
+    auto nodeCost = [this, gFirst](unsigned gid, unsigned hid) {
         const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
-        return !first && second ? t.nodeAdded : (first && !second ? t.nodeRemoved : 0.0);
+        return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
     };
-    const size_t marks = size_t(_holder.maxNodeCount()) + 1;
     const Adjacency& adj = _holder.edges()[h];
-    s.p.mark(adj.begin(vp), adj.end(vp), marks);
-    s.q.mark(adj.begin(vq), adj.end(vq), marks);
+    const uint32_t *pFirst = adj.begin(vp), *pEnd = adj.end(vp), *qFirst = adj.begin(vq), *qEnd = adj.end(vq);
+    s.partners.mark(pFirst, pEnd, qFirst, qEnd, size_t(_holder.maxNodeCount()) + 1);
     const uint32_t* hIds = mh.ids.data();
 
     double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
     for (const Scratch::Near& near : s.near) {
-        const unsigned z = hIds[near.position];
-        const unsigned hp = s.p.code(z), hq = s.q.code(z);
-        const double beforeP = cost(near.codeA, hp), afterP = cost(near.codeB, hp);
-        const double beforeQ = cost(near.codeB, hq), afterQ = cost(near.codeA, hq);
-        dP += afterP - beforeP;
-        dQ += afterQ - beforeQ;
-        if (pairsumEdit)
+        const unsigned codes = s.partners.codes(hIds[near.position]);
+        const unsigned hp = codes & 3, hq = codes >> 2;
+        dP += change[near.changeP + hp];
+        dQ += change[near.changeQ + hq];
+        if (pairsumEdit) {
+            const double beforeP = cost[near.codeA][hp], afterP = cost[near.codeB][hp];
+            const double beforeQ = cost[near.codeB][hq], afterQ = cost[near.codeA][hq];
             dNeighbours +=
                 (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
+        }
     }
     // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
-    const unsigned hpq = s.p.code(vq), hqp = s.q.code(vp);
-    const double dPQatP = cost(s.codeBA, hpq) - cost(s.codeAB, hpq);
-    const double dPQatQ = cost(s.codeAB, hqp) - cost(s.codeBA, hqp);
+    const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
+    s.partners.clear(pFirst, pEnd, qFirst, qEnd);
+    const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
+    const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
     const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
 

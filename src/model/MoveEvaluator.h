@@ -36,11 +36,13 @@ private:
     // the table's element.
     class Kind {
     public:
-        // tables: by pair, null where the pair has none; groups: the group count.
-        Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups);
-        // Elements of the moved nodes a and b of group g against vp and vq of group h.
-        void four(unsigned g, unsigned h, unsigned pair, unsigned a, unsigned b, unsigned vp, unsigned vq,
-                  double& avp, double& avq, double& bvp, double& bvq) const;
+        // tables: by pair, null where the pair has none; groups: the group count; factor: the
+        // weight of the kind's elements in the global score.
+        Kind(const std::vector<const PairScoreTable*>& tables, unsigned groups, double factor);
+        // For every group h != g whose pair with g has a table: adds to out[h] the change of the
+        // pair's table part when g's nodes a (at p) and b (at q) trade places, vp[h] and vq[h]
+        // being h's nodes at p and q.
+        void addDeltas(unsigned g, unsigned a, unsigned b, const uint32_t* vp, const uint32_t* vq, double* out) const;
         // Starts loading the rows of node id of group g.
         void prefetch(unsigned g, unsigned id) const;
 
@@ -60,22 +62,19 @@ private:
             bool direct = false;     // read the table itself: it has no rows here
             bool uniform = false;    // every interior element not in the rows is background
             double background = 0.0;
+            double factor = 0.0;     // 0 where the pair has no table
         };
         void _two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1, unsigned o2,
                   double& v1, double& v2) const;
         unsigned _groups;
         std::vector<Pair> _pairs;
+        std::vector<const Pair*> _byGroups;  // by g x groups + h, null for g = h
         std::vector<Rows> _rows;  // by group
     };
 
     // What one pair contributes to the agent's global score, each factor already divided by
     // the final-score weight sum, the pair count and, for the means, the mapping length.
     struct PairTerms {
-        std::vector<double> kindFactor;  // by kind, 0 where the pair has no table of it
-        // Edit cost of an edge position pair, by the 4-bit class (first group's code in bits
-        // 0-1, the second's in bits 2-3).
-        double cost[GEDInfo::EDGE_CLASSES] = {};
-        double nodeAdded = 0.0, nodeRemoved = 0.0;
         double gedFactor = 0.0;       // on the whole-pair edit cost (counts both ends)
         double pairsumFactor = 0.0;   // on the sum of the position scores
         double pairsumEdit = 0.0;     // pairWeightGED, 0 when position scores carry no edit part
@@ -87,15 +86,21 @@ private:
         double gedDelta = 0.0, pairsumDelta = 0.0;
     };
     struct Scratch;
-    // A pair's share of a move: its node tables' part, and its edit part (kept in the scratch).
-    double _tableDelta(const MatchingAgent& agent, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
-                       unsigned q) const;
+    // A pair's edit part of a move (kept in the scratch).
     void _editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h, unsigned p,
                     unsigned q, EditPart& out) const;
     // Weighted edit cost of one position as the whole-pair count sees it.
     double _positionCost(const MatchingAgent& agent, unsigned pairIndex, unsigned position) const;
 
     const DataHolder& _holder;
+    // Edit cost of an edge position pair by its g and h edge codes, seen from g (index 1 when
+    // g is the pair's first group): _cost[gFirst][gCode][hCode]. Every pair weighs the classes
+    // alike.
+    double _cost[2][4][4] = {};
+    // Its change when the g code goes from `from` to `to`: _change[gFirst][from * 16 + to * 4 +
+    // hCode], the same difference of two costs that the move would form.
+    double _change[2][64] = {};
+    double _nodeAdded = 0.0, _nodeRemoved = 0.0;
     std::vector<PairTerms> _terms;
     std::vector<Kind> _kinds;  // the node tables read at single positions
 };

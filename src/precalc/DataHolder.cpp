@@ -49,6 +49,7 @@ void DataHolder::SetupGroups(unsigned n)
     const unsigned pairs = pairsOf(n);
     for (auto* list : {&_combinedScores, &_graphletScores, &_nodeDistScores, &_blastScores, &_seqSimScores})
         resizeOwned(*list, pairs);
+    _combinedIsSeqSim.assign(pairs, 0);
 }
 
 unsigned DataHolder::nodeCount(unsigned g) const

@@ -37,6 +37,9 @@ public:
     const PairScoreTables& nodeDistScores() const { return _nodeDistScores; }
     const PairScoreTables& blastScores() const { return _blastScores; }
     const PairScoreTables& seqSimScores() const { return _seqSimScores; }
+    // By pair: whether the combined table holds exactly the elements of the similarity table
+    // (no other term weighs into it), so that a pass over the one also sums the other.
+    bool combinedIsSeqSim(unsigned pair) const { return pair < _combinedIsSeqSim.size() && _combinedIsSeqSim[pair]; }
     PairScoreTable::Form tableForm() const { return _tableForm; }
     // By group, by identifier: what the node-degree distance reads (with the node-degree tables).
     const std::vector<std::vector<NodeDegree>>& nodeDegrees() const { return _nodeDegrees; }
@@ -115,6 +118,7 @@ private:
     PairScoreTables _nodeDistScores;
     PairScoreTables _blastScores;
     PairScoreTables _seqSimScores;
+    std::vector<char> _combinedIsSeqSim;
     // Dense or sparse pair tables; the automatic choice goes by size, the others are for tests.
     PairScoreTable::Form _tableForm = PairScoreTable::Form::AUTOMATIC;
     std::vector<std::vector<NodeDegree>> _nodeDegrees;

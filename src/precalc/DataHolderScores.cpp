@@ -321,6 +321,10 @@ void DataHolder::calcCombinedScores(unsigned i, unsigned j)
     const bool useGraphlets = wGraphlets > 0 && hasShape(graphlets, w, h);
     const bool useSeqSim = wSeqSim > 0 && hasShape(seqSim, w, h);
     const double threshold = _settings.thresholdBLAST;
+    // 0 + sq * 1 is sq (a -0 becomes +0, which no sum starting from +0 tells apart), and the
+    // unlisted elements are the similarity table's background when it has no degree term.
+    _combinedIsSeqSim[p] = !useBlast && !useNodeDist && !useGraphlets && useSeqSim && wSeqSim == 1.0 &&
+                           (seqSim.isDense() || seqSim.uniformUnlisted());
     // Every form of the table evaluates an element by this one expression, in this order.
     auto combine = [&](double b, double nd, double gr, double sq) {
         if (b >= 0 && b <= threshold)

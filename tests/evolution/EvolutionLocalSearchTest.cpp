@@ -243,4 +243,53 @@ TEST(EvolutionLocalSearch, OffspringTryAsManyMovesAsTheSettingSays)
     }
 }
 
+// Half of the targets follow an edge: next to where the partner of one of the moved node's
+// neighbours has a neighbour. On two rings aligned node for node those are two positions off or
+// the node's own, 3 of 60, so a draw that lost the edges would land there about 5 % of the time.
+TEST(EvolutionLocalSearch, TargetsFollowTheEdgesOfTheMovedNodesNeighbours)
+{
+    const unsigned nodes = 60;
+    TestNetwork ring;
+    ring.nodes = nodes;
+    for (unsigned k = 0; k < nodes; ++k)
+        ring.edges.push_back({k, (k + 1) % nodes});
+    ScoringFixture fx({ring, ring}, true);
+    ASSERT_TRUE(fx.prepared);
+    fx.settings.localSearchShare = 1.0;
+    fx.settings.maxAgents = 2;
+    fx.settings.randomSeed = 1;
+    korvel_test::Solver solver(fx.data);
+    solver.init();
+    MatchingAgent* agent = solver.mgr.newAgent();
+    fx.setMapping(*agent, 1, agent->mappings()[0].ids);
+    const std::vector<uint32_t>& ids0 = agent->mappings()[0].ids;
+    const std::vector<uint32_t>& ids1 = agent->mappings()[1].ids;
+    // Positions that the edge route can reach from p (identifiers are node indices + 1).
+    auto reachable = [&](unsigned p) {
+        std::vector<unsigned> out;
+        for (unsigned y = 0; y < nodes; ++y) {
+            if (!fx.edge(1, ids1[p] - 1, y))
+                continue;
+            const unsigned partner = ids0[agent->index()[1][y]];
+            for (unsigned z = 0; z < nodes; ++z)
+                if (partner && fx.edge(0, partner - 1, z))
+                    out.push_back(agent->index()[0][z]);
+        }
+        return out;
+    };
+    MTRand rand(5);
+    const OperatorContext ctx = solver.evo.context(rand);
+    unsigned alongEdges = 0;
+    const unsigned draws = 4000;
+    for (unsigned d = 0; d < draws; ++d) {
+        const unsigned p = d % nodes;
+        const unsigned q = localSearchTarget(ctx, agent, 1, p);
+        ASSERT_LT(q, fx.length());
+        const std::vector<unsigned> near = reachable(p);
+        alongEdges += std::find(near.begin(), near.end(), q) != near.end();
+    }
+    EXPECT_GT(alongEdges, draws * 2 / 5);
+    solver.mgr.deleteAgent(agent);
+}
+
 } // namespace

@@ -297,6 +297,18 @@ TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
         return sum;
     };
 
+    // Many positions at once, the first of them while every score is stale: the same doubles.
+    std::vector<uint32_t> positions;
+    for (unsigned p = agent.maxNodeCount() + 1; p-- > 0;)
+        if (p % 3 != 1)
+            positions.push_back(p);
+    std::vector<double> sums(positions.size());
+    for (uint32_t mask : masks) {
+        agent.subTupleScores(mask, positions.data(), unsigned(positions.size()), sums.data());
+        for (size_t c = 0; c < positions.size(); ++c)
+            EXPECT_EQ(sums[c], agent.subTupleScore(mask, positions[c])) << mask << " at " << positions[c];
+    }
+
     agent.setSubMappingsScores();
     for (unsigned p = 0; p <= agent.maxNodeCount(); ++p) {
         for (unsigned i = 0; i < 8; ++i) {

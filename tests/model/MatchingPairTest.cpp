@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "model/MatchingAgent.h"
 #include "support/AgentProbe.h"
+#include "support/DataHolderProbe.h"
 #include "support/Console.h"
 #include "support/ScoringFixture.h"
 
@@ -162,6 +164,74 @@ TEST(MatchingPairScores, PairSumsAreExactWithFloatCache)
     }
     EXPECT_GT(rounded, 0u);
     EXPECT_EQ(narrow.getGlobalPairSumScore(), wide.getGlobalPairSumScore());
+}
+
+// Where the combined table is the similarity table, the final score takes the similarity sum
+// from the edit recount: the same doubles as the similarity term's own pass, for fully stale
+// pairs and for pairs with some positions stale. The recount of a fully stale pair also keeps
+// its pair sum.
+TEST(MatchingPairScores, SimilaritySumFromTheRecountIsTheSameDouble)
+{
+    std::mt19937 rng(5);
+    for (unsigned run = 0; run < 12; ++run) {
+        const unsigned groups = 2 + run % 3;
+        ScoringFixture fx(randomNetworks(rng, groups, 9, false), true, randomCosts(rng));
+        ASSERT_TRUE(fx.prepared);
+        fx.randomizeTables(rng);
+        for (unsigned p = 0; p < fx.seqSim.size(); ++p) {
+            fx.combined[p] = fx.seqSim[p];
+            const PlainTable& t = fx.seqSim[p];
+            FastMatrix<double>& table = fx.data.combinedScores()[p]->makeDense(t.width, t.height);
+            for (unsigned y = 0; y < t.height; ++y)
+                for (unsigned x = 0; x < t.width; ++x)
+                    table(x, y) = t.at(x, y);
+        }
+        ScoreWeights weights = randomWeights(rng);
+        weights.pairGED = 0.5 + run % 2;
+        weights.seqSim = 0.25 + run % 3;
+        fx.applyWeights(weights);
+        MatchingAgent fused(fx.data, fx.data.defaultMappings());
+        MatchingAgent plain(fx.data, fx.data.defaultMappings());
+        MatchingAgent sums(fx.data, fx.data.defaultMappings());
+        for (unsigned g = 1; g < groups; ++g) {
+            const std::vector<uint32_t> ids = fx.randomIds(rng, g);
+            fx.setMapping(fused, g, ids);
+            fx.setMapping(plain, g, ids);
+            fx.setMapping(sums, g, ids);
+        }
+        std::vector<char>& same = DataHolderProbe::combinedIsSeqSim(fx.data);
+        for (unsigned edit = 0; edit < 2; ++edit) {
+            if (edit == 1) {
+                // Only the swapped positions stale: the recount reads the others' elements itself.
+                const unsigned j = rng() % fx.length(), r = rng() % fx.length();
+                for (MatchingAgent* agent : {&fused, &plain}) {
+                    std::swap(agent->mappings()[1].ids[j], agent->mappings()[1].ids[r]);
+                    GEDPopulateIndex(agent->mappings()[1], agent->index()[1]);
+                    for (unsigned g = 0; g < groups; ++g) {
+                        if (g == 1)
+                            continue;
+                        MatchingPair* pair = agent->pair(std::min(g, 1u), std::max(g, 1u));
+                        pair->markPositionDirty(j);
+                        pair->markPositionDirty(r);
+                    }
+                    agent->markGlobalDirty();
+                }
+            }
+            std::fill(same.begin(), same.end(), 1);
+            const double got = fused.getGlobalScore();
+            std::fill(same.begin(), same.end(), 0);
+            ASSERT_EQ(got, plain.getGlobalScore()) << "run " << run << " edit " << edit;
+            // A swap by hand leaves the neighbours' cached position scores as they were.
+            if (edit == 0) {
+                EXPECT_NEAR(got, reference::globalScore(fx, fused), kTolerance);
+            }
+            for (unsigned p = 0; p < fused.pairs().size(); ++p)
+                ASSERT_EQ(AgentProbe::finalScore(*fused.pairs()[p]), AgentProbe::finalScore(*plain.pairs()[p]));
+            // The pair sums that the recount of a fully stale pair keeps are those of their own pass.
+            for (unsigned p = 0; edit == 0 && !fx.settings.widePositionScores() && p < fused.pairs().size(); ++p)
+                ASSERT_EQ(fused.pairs()[p]->getPairSumScore(), sums.pairs()[p]->getPairSumScore()) << p;
+        }
+    }
 }
 
 // compactPositionScores keeps 2 bytes per position: every cached score within half a step of the

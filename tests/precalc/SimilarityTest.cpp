@@ -425,6 +425,34 @@ TEST_F(SeqSimTest, ListValuesBecomeDistancesInEitherColumnOrder)
     }
 }
 
+// The scoring reads the similarity sum from its pass over the combined table only where the
+// two tables hold the same elements, every one of them.
+TEST_F(SeqSimTest, CombinedTableIsTheSimilarityTableOnlyWithoutOtherTerms)
+{
+    writeFile("list.sim", "a1 b1 0.8\na2 b2 0.3\na3 b1 0.45\n");
+    struct Case {
+        double pairSeqSim;
+        bool same;
+    };
+    const Case cases[] = {{1.0, true}, {0.5, false}, {2.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairSeqSim);
+        PrecalcRun run;
+        run.settings.noWorkfiles = 1;
+        build(run, "list.sim", 0);
+        run.settings.pairWeightSeqSim = c.pairSeqSim;
+        ASSERT_TRUE(run.prepare()) << run.output;
+        EXPECT_EQ(run.data.combinedIsSeqSim(0), c.same);
+        if (!c.same)
+            continue;
+        const PairScoreTable& seqSim = *run.data.seqSimScores()[0];
+        const PairScoreTable& combined = *run.data.combinedScores()[0];
+        for (uint32_t y = 0; y < seqSim.height(); ++y)
+            for (uint32_t x = 0; x < seqSim.width(); ++x)
+                EXPECT_EQ(combined(x, y), seqSim(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(SeqSimTest, WorkFileIsReusedOnlyWhileTheListAndSettingsAreUnchanged)
 {
     writeFile("list.sim", "a1 b1 0.8\na3 b2 0.25\n");

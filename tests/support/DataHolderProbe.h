@@ -9,4 +9,5 @@ struct DataHolderProbe {
     static std::vector<std::vector<NodeDegree>>& nodeDegrees(DataHolder& data) { return data._nodeDegrees; }
     static std::vector<unsigned>& groupMaxDegree(DataHolder& data) { return data._groupMaxDegree; }
     static void setTableForm(DataHolder& data, PairScoreTable::Form form) { data._tableForm = form; }
+    static std::vector<char>& combinedIsSeqSim(DataHolder& data) { return data._combinedIsSeqSim; }
 };
