@@ -4,9 +4,9 @@
 
 class MatchingAgent;
 
-// The operators a round's offspring are drawn from and their shares. A part of the offspring
+// The operators a round's offspring are drawn from and their shares. Some of the offspring
 // (the adaptive share) follows the operators that made the last round's offspring among the
-// best fifth of the population, the part that the ranked parents are mostly drawn from; the
+// best fifth of the population, where the ranked parents are mostly drawn from; the
 // rest keep the fixed mix, so that no operator is ever left out. The credit is read from the
 // agents themselves (their age and operator, both saved with them), so a resumed run draws as
 // the uninterrupted one.
