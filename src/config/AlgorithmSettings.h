@@ -40,6 +40,9 @@ struct AlgorithmSettings {
     // What one conserved edge adds to a node's profit in the seeded construction, against its
     // similarities (each at most 1) to the nodes of the other networks at a position.
     double seededEdgeWeight;
+    // How the seeded construction solves its matchings: 0 as a minimum-cost flow, 1 by shortest
+    // augmenting paths (10-25 times faster on large networks; equal optima, other ties).
+    unsigned seededMatching;
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;

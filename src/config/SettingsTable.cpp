@@ -108,6 +108,9 @@ const SettingRow rows[] = {
      "1 caches position scores in 16 bits, at half their memory, rounded to 1/65534 of a pair's score range."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
+    {"seededMatching", &S::seededMatching, 0, 0, 1, Use::WhenChanged,
+     "How the seeded construction solves its matchings: 0 as a minimum-cost flow, 1 by shortest augmenting "
+     "paths, many times faster on large networks (an optimum too, with other ties)."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,
      "Seed of a reproducible run (--seed); 0 seeds from the clock."},
     {"islandCount", &S::islandCount, 0, 0, 1000000, Use::WhenChanged,

@@ -20,9 +20,15 @@ public:
         uint32_t position;  // 0 .. positions - 1
         double profit;      // > 0
     };
+    // Both find an optimum; among equal optima they choose differently.
+    enum class Method {
+        Flow,   // a minimum-cost flow by LEMON's network simplex: slower, the ties of earlier runs
+        Paths,  // the shortest augmenting paths below
+    };
     // chosen[i] = 1 when arcs[i] is in the matching; every node and position in at most one.
     // Equal inputs give equal matchings.
-    void Solve(const std::vector<Arc>& arcs, unsigned nodes, unsigned positions, std::vector<char>& chosen);
+    void Solve(const std::vector<Arc>& arcs, unsigned nodes, unsigned positions, std::vector<char>& chosen,
+               Method method = Method::Paths);
 
 private:
     struct Entry {
@@ -35,6 +41,8 @@ private:
     // one before, and past eight they cost more than the searches they save.
     static constexpr int reductionRounds = 8;
 
+    static void solveByFlow(const std::vector<Arc>& arcs, unsigned nodes, unsigned positions,
+                            std::vector<char>& chosen);
     void buildRows(const std::vector<Arc>& arcs, unsigned nodes, unsigned positions);
     void takeCheapest();
     void reduceRows();

@@ -40,7 +40,8 @@ Scratch& scratch()
 } // namespace
 
 SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandidates& candidates)
-    : _data(data), _candidates(candidates), _edgeWeight(data.settings().seededEdgeWeight)
+    : _data(data), _candidates(candidates), _edgeWeight(data.settings().seededEdgeWeight),
+      _matching(data.settings().seededMatching ? AssignmentSolver::Method::Paths : AssignmentSolver::Method::Flow)
 {
 }
 
@@ -167,7 +168,7 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
         s.all.insert(s.all.end(), s.node.begin(), s.node.begin() + keep);
     }
 
-    s.solver.Solve(s.all, count, length, s.chosen);
+    s.solver.Solve(s.all, count, length, s.chosen, _matching);
     s.assigned.assign(count + 1, UINT32_MAX);
     s.taken.assign(length, 0);
     for (size_t i = 0; i < s.all.size(); ++i) {

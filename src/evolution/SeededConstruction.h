@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "evolution/AssignmentSolver.h"
+
 class DataHolder;
 class MatchingAgent;
 class MTRand;
@@ -53,4 +55,5 @@ private:
     const DataHolder& _data;
     const NodeCandidates& _candidates;
     const double _edgeWeight;
+    const AssignmentSolver::Method _matching;
 };

@@ -115,8 +115,8 @@ std::vector<Arc> randomArcs(std::mt19937& rng, unsigned nodes, unsigned position
 
 TEST(AssignmentSolver, SmallTablesReachTheBruteForceOptimum)
 {
-    // Square and rectangular both ways, sparse to full, with ties and without; one solver for
-    // all, so its kept work space meets every shape after every other.
+    // Square and rectangular both ways, sparse to full, with ties and without, by both methods;
+    // one solver for all, so its kept work space meets every shape after every other.
     std::mt19937 rng(5);
     AssignmentSolver solver;
     std::vector<char> chosen;
@@ -127,8 +127,11 @@ TEST(AssignmentSolver, SmallTablesReachTheBruteForceOptimum)
         const std::vector<Arc> arcs = randomArcs(rng, nodes, positions, density, levels);
         const std::string label = "trial " + std::to_string(trial) + ": " + std::to_string(nodes) + " nodes, " +
                                   std::to_string(positions) + " positions, " + std::to_string(arcs.size()) + " arcs";
+        const long long optimum = bruteForce(arcs, nodes, positions);
         solver.Solve(arcs, nodes, positions, chosen);
-        ASSERT_EQ(matchedTotal(arcs, nodes, positions, chosen, label), bruteForce(arcs, nodes, positions)) << label;
+        ASSERT_EQ(matchedTotal(arcs, nodes, positions, chosen, label), optimum) << label;
+        solver.Solve(arcs, nodes, positions, chosen, AssignmentSolver::Method::Flow);
+        ASSERT_EQ(matchedTotal(arcs, nodes, positions, chosen, label), optimum) << label << ", as a flow";
     }
 }
 
