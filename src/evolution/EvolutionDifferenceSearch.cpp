@@ -3,7 +3,6 @@
 #include "evolution/AgentEdits.h"
 #include "evolution/EvolutionLocalSearch.h"
 #include "model/MatchingAgent.h"
-#include "model/MoveEvaluator.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
@@ -42,10 +41,8 @@ unsigned doDifferenceSearch(const OperatorContext& ctx, MatchingAgent* agent, co
                                                              : localSearchTarget(ctx, agent, g, p);
         if (p == q || mine[q] == theirs[q])
             continue;
-        if (ctx.moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
-            AgentEdits::swapPositionsExact(agent, g, p, q);
+        if (swapIfImproving(ctx, agent, g, p, q))
             changed |= 1u << g;
-        }
     }
     AgentEdits::recomputeMaxNodeCount(agent);
     return changed;

@@ -70,11 +70,17 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
         }
         // Only improving moves: annealing (worse moves taken with a probability falling over the
         // offspring's moves) ended with worse scores on the eight-network set.
-        if (ctx.moveEvaluator->swapDelta(*agent, g, p, q) < 0.0) {
-            AgentEdits::swapPositionsExact(agent, g, p, q);
+        if (swapIfImproving(ctx, agent, g, p, q))
             changed |= 1u << g;
-        }
     }
     AgentEdits::recomputeMaxNodeCount(agent);
     return changed;
+}
+
+bool swapIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned g, unsigned p, unsigned q)
+{
+    if (ctx.moveEvaluator->swapDelta(*agent, g, p, q) >= 0.0)
+        return false;
+    AgentEdits::swapPositionsExact(agent, g, p, q);
+    return true;
 }

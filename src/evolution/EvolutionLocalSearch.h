@@ -13,3 +13,6 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
 // A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
 // where a similar node stands, or anywhere.
 unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p);
+// Swaps group g's nodes at p and q (g > 0) when that lowers the global score, keeping the caches
+// exact; returns whether it did.
+bool swapIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned g, unsigned p, unsigned q);

@@ -43,12 +43,7 @@ TEST(EvolutionDifferenceSearch, KeepsCachesExactNeverWorsensAndLeavesWhatThePare
         MatchingAgent* child = mgr.newAgent();
         const unsigned changed = doDifferenceSearch(ctx, child, first, second, 400);
         AgentEdits::markChanged(evo._data, child, changed, true);
-        expectCachesFresh(fx, *child, where);
-        EXPECT_LE(child->getGlobalScore(), first->getGlobalScore() + 1e-12) << where;
-        EXPECT_EQ(child->mappings()[0].ids, first->mappings()[0].ids) << where;
-        EXPECT_EQ(changed & 1u, 0u) << where;
-        for (const auto& pair : child->pairs())
-            ASSERT_TRUE(pair->sanityCheck()) << where;
+        ASSERT_NO_FATAL_FAILURE(setup.expectOffspringOfFirst(*child, *first, changed, where));
         for (unsigned g = 1; g < groups; ++g) {
             const std::vector<uint32_t>& a = first->mappings()[g].ids;
             const std::vector<uint32_t>& b = second->mappings()[g].ids;

@@ -82,6 +82,19 @@ struct OperatorRun {
         solver->mgr.Sort();
         solver->evo.beginOffspringRound();
     }
+
+    // What every two-parent offspring keeps: exact caches, a score no worse than its first
+    // parent's, group 0 as it was (never in `changed`), and pairs that pass their checks.
+    void expectOffspringOfFirst(const MatchingAgent& child, const MatchingAgent& first, unsigned changed,
+                                const std::string& where) const
+    {
+        expectCachesFresh(fx, child, where);
+        EXPECT_LE(child.getGlobalScore(), first.getGlobalScore() + 1e-12) << where;
+        EXPECT_EQ(child.mappings()[0].ids, first.mappings()[0].ids) << where;
+        EXPECT_EQ(changed & 1u, 0u) << where;
+        for (const auto& pair : child.pairs())
+            ASSERT_TRUE(pair->sanityCheck()) << where;
+    }
 };
 
 // The networks (one edge-list fixture per group), prepared and precalculated.

@@ -53,12 +53,7 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
         MatchingAgent* child = mgr.newAgent();
         const unsigned changed = doRegionTransplant(ctx, child, first, second, 16);
         AgentEdits::markChanged(evo._data, child, changed, true);
-        expectCachesFresh(fx, *child, where);
-        EXPECT_LE(child->getGlobalScore(), first->getGlobalScore() + 1e-12) << where;
-        EXPECT_EQ(child->mappings()[0].ids, first->mappings()[0].ids) << where;
-        EXPECT_EQ(changed & 1u, 0u) << where;
-        for (const auto& pair : child->pairs())
-            ASSERT_TRUE(pair->sanityCheck()) << where;
+        ASSERT_NO_FATAL_FAILURE(setup.expectOffspringOfFirst(*child, *first, changed, where));
         EXPECT_EQ(changed != 0, !sameMappings(*child, *first)) << where;
 
         // From a further local search of the first parent, regions of its moves are found again.
