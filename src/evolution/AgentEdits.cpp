@@ -32,14 +32,17 @@ void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
         index[m.ids[r] - 1] = r;
 }
 
-void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r)
+void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r, bool trial)
 {
     const NodeMapping& m = agent->mappings()[g];
     if (j == r || (!m.ids[j] && !m.ids[r]))
         return;
     unsigned& count = agent->nodeCounts()[g];
     count = std::max(count, std::max(j, r));
-    agent->swapEntries(g, j, r);
+    if (trial)
+        agent->trialSwapEntries(g, j, r);
+    else
+        agent->swapEntries(g, j, r);
 }
 
 void recomputeMaxNodeCount(MatchingAgent* agent)
@@ -116,6 +119,12 @@ void swapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigne
     // The callers read scores between exchanges, so every cache stays exact.
     for (unsigned g : sp.groups)
         swapPositionsExact(agent, g, p, q);
+}
+
+void trialSwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q)
+{
+    for (unsigned g : sp.groups)
+        swapPositionsExact(agent, g, p, q, true);
 }
 
 } // namespace AgentEdits

@@ -14,7 +14,8 @@ unsigned allGroups(const DataHolder& data);
 void swapPositions(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
 // The same exchange for an operator that keeps every cache exact: the edit counts are
 // adjusted and exactly the changed scores marked (MatchingAgent::swapEntries).
-void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r);
+// With trial, the exchange leaves the whole-pair counts alone (MatchingAgent::trialSwapEntries).
+void swapPositionsExact(MatchingAgent* agent, unsigned g, unsigned j, unsigned r, bool trial = false);
 void recomputeMaxNodeCount(MatchingAgent* agent);
 // Sets each group's node count to its highest occupied position (unchanged when none above
 // 0), then the maximum.
@@ -32,5 +33,7 @@ double sumPairScores(const MatchingAgent* agent, const SubsetPairs& sp, unsigned
 // stale exactly the position scores the exchange changed, in every pair of those groups, so
 // that scores read afterwards are never stale. O(pairs x degree).
 void swapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q);
+// The same for exchanges that the caller takes back before any whole-pair score is read.
+void trialSwapTuples(MatchingAgent* agent, const SubsetPairs& sp, unsigned p, unsigned q);
 
 } // namespace AgentEdits

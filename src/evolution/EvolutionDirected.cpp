@@ -66,9 +66,10 @@ bool directImproveTuplesMulti(const OperatorContext& ctx, unsigned S, MatchingAg
         if (q == p)
             continue;
         const double scoreQ = agent->tupleScores()[q];
-        AgentEdits::swapTuples(agent, sp, p, q);
+        // Taken back at once: only the exchange kept below adjusts the whole-pair counts.
+        AgentEdits::trialSwapTuples(agent, sp, p, q);
         const double trial = AgentEdits::sumPairScores(agent, sp, p) + AgentEdits::sumPairScores(agent, sp, q);
-        AgentEdits::swapTuples(agent, sp, p, q);
+        AgentEdits::trialSwapTuples(agent, sp, p, q);
         if (trial < scoreP + scoreQ) {
             found = true;
             partner = q;

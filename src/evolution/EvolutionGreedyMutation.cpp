@@ -77,10 +77,12 @@ bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, uns
     unsigned current[SJTPermutation::MAX], arrangement[SJTPermutation::MAX];
     std::iota(current, current + k, 0u);
 
+    // The walk through the arrangements ends where it began, so its exchanges leave the
+    // whole-pair counts alone; reorderEntries then makes the best one with exact counts.
     SJTPermutation sjt(k);
     unsigned x, y;
     while (sjt.next(x, y)) {
-        AgentEdits::swapTuples(agent, sp, positions[x], positions[y]);
+        AgentEdits::trialSwapTuples(agent, sp, positions[x], positions[y]);
         std::swap(current[x], current[y]);
         const double total = arrangementScore();
         if (total < best) {
@@ -91,7 +93,7 @@ bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, uns
         AgentEdits::recomputeMaxNodeCount(agent);
     }
     // The enumeration ends one exchange of the first two positions away from the start.
-    AgentEdits::swapTuples(agent, sp, positions[0], positions[1]);
+    AgentEdits::trialSwapTuples(agent, sp, positions[0], positions[1]);
     if (!found)
         return false;
 

@@ -224,16 +224,28 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
 
 void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
 {
+    exchangeEntries(g, p, q, true);
+}
+
+void MatchingAgent::trialSwapEntries(unsigned g, unsigned p, unsigned q)
+{
+    exchangeEntries(g, p, q, false);
+}
+
+void MatchingAgent::exchangeEntries(unsigned g, unsigned p, unsigned q, bool adjustCounts)
+{
     NodeMapping& m = _mappings[g];
     if (p == q || (!m.ids[p] && !m.ids[q]))
         return;
     _inverse.hold();
     std::vector<unsigned>& index = _index[g];
-    const unsigned edited[2] = {p, q};
-    _collectEditPositions(g, edited, 2);
-    for (const auto& pair : _pairs)
-        if ((pair->groupFirst() == g || pair->groupSecond() == g) && !pair->gedInfoStale())
-            pair->takeOutCounts(_editPositions);
+    if (adjustCounts) {
+        const unsigned edited[2] = {p, q};
+        _collectEditPositions(g, edited, 2);
+        for (const auto& pair : _pairs)
+            if ((pair->groupFirst() == g || pair->groupSecond() == g) && !pair->gedInfoStale())
+                pair->takeOutCounts(_editPositions);
+    }
     std::swap(m.ids[p], m.ids[q]);
     if (m.ids[p])
         index[m.ids[p] - 1] = p;
@@ -242,7 +254,7 @@ void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
     for (const auto& pair : _pairs) {
         if (pair->groupFirst() != g && pair->groupSecond() != g)
             continue;
-        if (!pair->gedInfoStale())
+        if (adjustCounts && !pair->gedInfoStale())
             pair->putBackCounts(_editPositions);
         pair->markEditedPositionScores(p);
         pair->markEditedPositionScores(q);

@@ -85,6 +85,12 @@ public:
     // and marks exactly the cached scores the exchange changed. The caller keeps the node counts.
     // O(pairs of g x the degrees at those positions).
     void swapEntries(unsigned g, unsigned p, unsigned q);
+    // swapEntries for exchanges that the caller takes back before anything reads a pair's
+    // whole counts or final score (a trial, or a walk through arrangements that ends where it
+    // began): the whole-pair counts are left alone, since they are right again once the
+    // mappings are, and only the position scores are marked. Exchanges that stay go through
+    // swapEntries or reorderEntries afterwards.
+    void trialSwapEntries(unsigned g, unsigned p, unsigned q);
     // The same for a new order of the entries at count distinct positions, in each of the given
     // groups (>= 1): positions[i] receives what stood at positions[order[i]].
     void reorderEntries(const std::vector<unsigned>& groups, const unsigned* positions, const unsigned* order,
@@ -161,6 +167,7 @@ private:
     mutable bool _dirtyGlobalGED = true, _dirtyGlobalPairSum = true, _dirtyGlobalScore = true;
     mutable double _globalGED = 0.0, _globalPairSum = 0.0, _globalScore = 0.0;
 
+    void exchangeEntries(unsigned g, unsigned p, unsigned q, bool adjustCounts);
     // _editPositions = the given positions and those of group's neighbours of the group's nodes
     // there, each once.
     void _collectEditPositions(unsigned group, const unsigned* positions, unsigned count);

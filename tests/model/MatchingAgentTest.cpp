@@ -83,7 +83,7 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
             fx.setMapping(agent, g, fx.randomIds(rng, g));
             fx.setMapping(other, g, fx.randomIds(rng, g));
         }
-        std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, length - 1), kind(0, 7);
+        std::uniform_int_distribution<unsigned> group(1, groups - 1), position(0, length - 1), kind(0, 8);
         for (unsigned step = 0; step < 40; ++step) {
             const unsigned g = group(rng);
             const std::string where = "run " + std::to_string(run) + " step " + std::to_string(step);
@@ -144,6 +144,27 @@ TEST(MatchingAgentCaches, StayExactThroughRandomEdits)
                     agent.nodeCounts()[g] = std::max(agent.nodeCounts()[g], std::max(p, q));
                     agent.swapEntries(g, p, q);
                 }
+                break;
+            }
+            case 7: {  // trial exchanges, scores read between them, taken back in reverse order
+                std::vector<bool> current;
+                for (const auto& pair : agent.pairs())
+                    current.push_back(!pair->gedInfoStale());
+                unsigned swaps[4][2];
+                for (auto& s : swaps) {
+                    s[0] = position(rng);
+                    s[1] = position(rng);
+                    agent.nodeCounts()[g] = std::max(agent.nodeCounts()[g], std::max(s[0], s[1]));
+                    agent.trialSwapEntries(g, s[0], s[1]);
+                    for (const auto& pair : agent.pairs())
+                        for (unsigned p = 0; p < length; ++p)
+                            pair->getPairScore(p);
+                }
+                for (unsigned s = 4; s-- > 0;)
+                    agent.trialSwapEntries(g, swaps[s][0], swaps[s][1]);
+                // Counts that were current need no recount afterwards.
+                for (size_t i = 0; i < current.size(); ++i)
+                    EXPECT_EQ(agent.pairs()[i]->gedInfoStale(), !current[i]) << where;
                 break;
             }
             default:  // the parent changes too
