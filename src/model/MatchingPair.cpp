@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "config/StateWriter.h"
@@ -12,14 +13,27 @@
 
 namespace {
 
-// Most classes count nothing (undirected networks have three edge classes): skipping them adds
-// only zeros less, and spares the chain of additions that every class would wait on.
-double editCost(const GEDInfo& info, const double* costs)
+// The classes that counts can fill, in ascending order: all of them, or the five of undirected
+// networks.
+const unsigned allClasses[GEDInfo::CLASSES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+const unsigned undirectedClasses[] = {GEDInfo::REMOVED_UNDIRECTED, GEDInfo::ADDED_UNDIRECTED,
+                                      GEDInfo::CONSERVED_UNDIRECTED, GEDInfo::NODE_ADDED, GEDInfo::NODE_REMOVED};
+static_assert(GEDInfo::CLASSES == 18 && GEDInfo::REMOVED_UNDIRECTED < GEDInfo::ADDED_UNDIRECTED &&
+                  GEDInfo::ADDED_UNDIRECTED < GEDInfo::CONSERVED_UNDIRECTED &&
+                  GEDInfo::CONSERVED_UNDIRECTED < GEDInfo::NODE_ADDED && GEDInfo::NODE_ADDED < GEDInfo::NODE_REMOVED,
+              "both lists keep the order of the classes");
+
+// Most classes count nothing: skipping them adds only zeros less, and spares the chain of
+// additions that every class would wait on. Undirected counts are read at their five classes
+// only, in the same order, so the sum is the same double.
+double editCost(const GEDInfo& info, const double* costs, bool directed)
 {
+    const unsigned* classes = directed ? allClasses : undirectedClasses;
+    const unsigned count = directed ? GEDInfo::CLASSES : unsigned(std::size(undirectedClasses));
     double cost = 0.0;
-    for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        if (info[c])
-            cost += double(info[c]) * costs[c];
+    for (unsigned i = 0; i < count; ++i)
+        if (info[classes[i]])
+            cost += double(info[classes[i]]) * costs[classes[i]];
     return cost;
 }
 
@@ -241,7 +255,7 @@ double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local, do
     if (settings.pairWeightGED != 0.0) {
         const unsigned degrees = degreesAt(position);
         if (degrees > 0)
-            score += settings.pairWeightGED * editCost(local, _holder->gedScores()) / double(degrees);
+            score += settings.pairWeightGED * editCost(local, _holder->gedScores(), _holder->directed()) / double(degrees);
     }
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
@@ -271,7 +285,7 @@ double MatchingPair::getGEDScore() const
     updateMappingGED();
     // A pair that admits no edit cost at all (no edges and no node cost) has nothing to edit.
     const double maxGED = _holder->pairMaxGED()[_pairIndex];
-    _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores()) * 0.5 / maxGED : 0.0;
+    _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores(), _holder->directed()) * 0.5 / maxGED : 0.0;
     _dirtyGEDScore = false;
     return _gedScore;
 }
