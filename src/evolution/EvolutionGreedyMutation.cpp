@@ -48,6 +48,26 @@ void mutationGreedyDetermineSubset(const OperatorContext& ctx, unsigned* out, un
     }
 }
 
+bool arrangementsInteract(const OperatorContext& ctx, const MatchingAgent* agent, unsigned S,
+                          const unsigned* positions, unsigned k)
+{
+    const unsigned* end = positions + k;
+    for (unsigned g = 0; g < ctx.data.groupCount(); ++g) {
+        if (!((S >> g) & 1))
+            continue;
+        const std::vector<uint32_t>& ids = agent->mappings()[g].ids;
+        const std::vector<unsigned>& index = agent->index()[g];
+        const Adjacency& edges = ctx.data.edges()[g];
+        for (unsigned i = 0; i < k; ++i) {
+            const uint32_t id = ids[positions[i]];
+            for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+                if (std::find(positions, end, index[Adjacency::idOf(*e) - 1]) != end)
+                    return true;
+        }
+    }
+    return false;
+}
+
 bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, unsigned S)
 {
     MTRand& rand = ctx.rand;
@@ -61,28 +81,43 @@ bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, uns
 
     SubsetPairs& sp = ctx.scratch.subset;
     AgentEdits::collectSubsetPairs(ctx.data, S, sp);
-    // Summed afresh after every exchange: moving two tuples can also change the scores of
-    // other positions of the arrangement (those holding neighbours of the moved nodes), which
-    // a running difference over the two exchanged positions would miss. Unchanged positions
-    // are read from their caches.
+    // current[i] / arrangement[i]: which starting tuple stands at positions[i].
+    unsigned current[SJTPermutation::MAX], arrangement[SJTPermutation::MAX];
+    std::iota(current, current + k, 0u);
+    // Where no node at one of the positions has a neighbour at another, in any group of S, a
+    // tuple's score at a position does not depend on where the others stand: the k x k sums
+    // of a tuple at a position are read once, from k rotations of the tuples, and each
+    // arrangement adds up its k of them (the same sums, so the same totals to the bit).
+    // Otherwise each arrangement is made and summed afresh: moving two tuples also changes
+    // the scores of positions holding neighbours of the moved nodes. Unchanged positions are
+    // read from their caches.
+    const bool fromTable = !arrangementsInteract(ctx, agent, S, positions, k);
+    double table[SJTPermutation::MAX][SJTPermutation::MAX];
+    if (fromTable) {
+        for (unsigned shift = 0; shift < k; ++shift) {
+            for (unsigned i = 0; i < k; ++i)
+                table[i][(i + shift) % k] = AgentEdits::sumPairScores(agent, sp, positions[i]);
+            // Each position takes the tuple of the next; after k rotations they are back.
+            for (unsigned i = 0; i + 1 < k; ++i)
+                AgentEdits::trialSwapTuples(agent, sp, positions[i], positions[i + 1]);
+        }
+    }
     auto arrangementScore = [&] {
         double sum = 0.0;
         for (unsigned i = 0; i < k; ++i)
-            sum += AgentEdits::sumPairScores(agent, sp, positions[i]);
+            sum += fromTable ? table[i][current[i]] : AgentEdits::sumPairScores(agent, sp, positions[i]);
         return sum;
     };
     double best = arrangementScore();
     bool found = false;
-    // current[i] / arrangement[i]: which starting tuple stands at positions[i].
-    unsigned current[SJTPermutation::MAX], arrangement[SJTPermutation::MAX];
-    std::iota(current, current + k, 0u);
 
     // The walk through the arrangements ends where it began, so its exchanges leave the
     // whole-pair counts alone; reorderEntries then makes the best one with exact counts.
     SJTPermutation sjt(k);
     unsigned x, y;
     while (sjt.next(x, y)) {
-        AgentEdits::trialSwapTuples(agent, sp, positions[x], positions[y]);
+        if (!fromTable)
+            AgentEdits::trialSwapTuples(agent, sp, positions[x], positions[y]);
         std::swap(current[x], current[y]);
         const double total = arrangementScore();
         if (total < best) {
@@ -93,7 +128,8 @@ bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, uns
         AgentEdits::recomputeMaxNodeCount(agent);
     }
     // The enumeration ends one exchange of the first two positions away from the start.
-    AgentEdits::trialSwapTuples(agent, sp, positions[0], positions[1]);
+    if (!fromTable)
+        AgentEdits::trialSwapTuples(agent, sp, positions[0], positions[1]);
     if (!found)
         return false;
 

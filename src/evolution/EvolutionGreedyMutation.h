@@ -20,6 +20,9 @@ struct SJTPermutation {
 
 // Draws k distinct positions below the longest group's length minus one into out.
 void mutationGreedyDetermineSubset(const OperatorContext& ctx, unsigned* out, unsigned k);
+// Whether some node at one of the k positions has a neighbour at another, in a group of S.
+bool arrangementsInteract(const OperatorContext& ctx, const MatchingAgent* agent, unsigned S,
+                          const unsigned* positions, unsigned k);
 // Tries every arrangement of the tuples over S at 4 to 6 random positions and keeps the best;
 // false, agent unchanged, when none beats the present one. O(k! x k x pairs of S).
 bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, unsigned S);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 
 #include "EvolutionTestSupport.h"
@@ -113,6 +115,57 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         }
     }
     EXPECT_GT(successes, 0u);
+    evo.Unlink();
+}
+
+// Whether the arrangements are summed from a table of tuple sums (no edges between the nodes at
+// the positions) or made one by one, the mutation keeps one that no arrangement beats.
+TEST(GreedyMutation, KeepsTheBestArrangementWithAndWithoutEdgesBetweenThePositions)
+{
+    const World* w = sharedWorld(threeGroups());
+    ASSERT_NE(w, nullptr);
+    Evo evo(*w->data, nullptr);
+    AgentMgr mgr(*w->data);
+    evo.Link(mgr);
+    {
+        QuietStdout quiet;
+        evo.CreateInitialPopulation(3);
+    }
+    evo.calcScores();
+    unsigned byTable = 0, byMaking = 0;
+    std::unique_ptr<MatchingAgent> trial = newAgent(*w);
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        MatchingAgent* parent = mgr.agents()[seed % 3];
+        const unsigned S = seed % 2 ? w->allGroups() : 0x3;
+        MTRand rand(seed), replay(seed);
+        unsigned positions[8];
+        const unsigned k = 4 + replay.randInt(3);
+        mutationGreedyDetermineSubset(evo.context(replay), positions, k);
+        ++(arrangementsInteract(evo.context(replay), parent, S, positions, k) ? byMaking : byTable);
+
+        std::vector<unsigned> order(k);
+        std::iota(order.begin(), order.end(), 0u);
+        double bestFresh = 1e300, before = 0.0;
+        do {
+            trial->copyFromAgent(*parent);
+            for (unsigned g = 1; g < w->groups(); ++g)
+                if (S >> g & 1)
+                    trial->reorderMappingEntryForGroup(g, positions, order.data(), k);
+            const double sum = freshSum(*w, *trial, S, positions, k);
+            bestFresh = std::min(bestFresh, sum);
+            if (std::is_sorted(order.begin(), order.end()))
+                before = sum;
+        } while (std::next_permutation(order.begin(), order.end()));
+
+        std::unique_ptr<MatchingAgent> child = newAgent(*w);
+        child->copyFromAgent(*parent);
+        if (doMutationGreedyMulti(evo.context(rand), child.get(), S))
+            EXPECT_NEAR(freshSum(*w, *child, S, positions, k), bestFresh, 1e-9) << "seed " << seed;
+        else
+            EXPECT_LE(before, bestFresh + 1e-9) << "seed " << seed;
+    }
+    EXPECT_GT(byTable, 0u);
+    EXPECT_GT(byMaking, 0u);
     evo.Unlink();
 }
 
