@@ -73,7 +73,19 @@ struct PositionSides {
 };
 
 // Undirected networks: every edge has the code EDGE_BOTH, so a position only counts the
-// neighbours of the scanned node whose partner is a neighbour of the marked node.
+// neighbours of the scanned node whose partner is a neighbour of the marked node. Both nodes
+// are real.
+inline uint32_t undirectedConserved(const DataHolder& holder, const NodeMapping& first, const NodeMapping& second,
+                                    const Position& at, const unsigned* indexFirst, const unsigned* indexSecond,
+                                    EdgeMarks& marks)
+{
+    const PositionSides sides(holder, first, second, at, indexFirst, indexSecond, marks);
+    uint32_t both = 0;
+    for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e)
+        both += sides.partnerCode(marks, *e) != 0;
+    return both;
+}
+
 inline void undirectedPosition(const DataHolder& holder, const Adjacency& edgesFirst, const Adjacency& edgesSecond,
                                const NodeMapping& first, const NodeMapping& second, unsigned k, GEDInfo& info,
                                const unsigned* indexFirst, const unsigned* indexSecond, EdgeMarks& marks)
@@ -81,11 +93,7 @@ inline void undirectedPosition(const DataHolder& holder, const Adjacency& edgesF
     const Position at{edgesFirst, edgesSecond, first.ids[k], second.ids[k]};
     if (countNodeEdit(at, info))
         return;
-
-    const PositionSides sides(holder, first, second, at, indexFirst, indexSecond, marks);
-    uint32_t both = 0;
-    for (const uint32_t* e = sides.scanned->begin(sides.scannedId); e != sides.scanned->end(sides.scannedId); ++e)
-        both += sides.partnerCode(marks, *e) != 0;
+    const uint32_t both = undirectedConserved(holder, first, second, at, indexFirst, indexSecond, marks);
     info[GEDInfo::CONSERVED_UNDIRECTED] += both;
     info[GEDInfo::REMOVED_UNDIRECTED] += edgesFirst.degree(at.u) - both;
     info[GEDInfo::ADDED_UNDIRECTED] += edgesSecond.degree(at.v) - both;
@@ -153,6 +161,19 @@ void calcPairGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned 
     else
         undirectedPosition(holder, edgesFirst, edgesSecond, first, second, position, info, indexFirst, indexSecond,
                            marks);
+}
+
+void conservedUndirected(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
+                         const NodeMapping& second, unsigned length, const unsigned* indexFirst,
+                         const unsigned* indexSecond, uint32_t* conserved)
+{
+    EdgeMarks& marks = threadMarks();
+    const Adjacency& edgesFirst = holder.edges()[groupFirst];
+    const Adjacency& edgesSecond = holder.edges()[groupSecond];
+    for (unsigned k = 0; k < length; ++k) {
+        const Position at{edgesFirst, edgesSecond, first.ids[k], second.ids[k]};
+        conserved[k] = at.u && at.v ? undirectedConserved(holder, first, second, at, indexFirst, indexSecond, marks) : 0;
+    }
 }
 
 void calcWholeGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,

@@ -245,18 +245,15 @@ void MatchingPair::fillStalePositions() const
 
 double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
 {
-    return scoreFromCounts(position, local, combinedAt(position));
+    return scoreFromCounts(local, combinedAt(position), _settings->pairWeightGED != 0.0 ? degreesAt(position) : 0);
 }
 
-double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local, double combined) const
+double MatchingPair::scoreFromCounts(const GEDInfo& local, double combined, unsigned degrees) const
 {
     const UserSettings& settings = *_settings;
     double score = combined;
-    if (settings.pairWeightGED != 0.0) {
-        const unsigned degrees = degreesAt(position);
-        if (degrees > 0)
-            score += settings.pairWeightGED * editCost(local, _holder->gedScores(), _holder->directed()) / double(degrees);
-    }
+    if (settings.pairWeightGED != 0.0 && degrees > 0)
+        score += settings.pairWeightGED * editCost(local, _holder->gedScores(), _holder->directed()) / double(degrees);
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
         score /= settings.pairWeightSum;
@@ -369,20 +366,51 @@ void MatchingPair::updateMappingGED() const
         // needs (with a float cache it is the sum of the exact scores, in position order).
         bool pairSum = _dirtyPairSum && _form != Form::WIDE;
         double scoreSum = 0.0;
+        // The counts of an undirected position are its conserved edges and the two degrees:
+        // the conserved edges of all positions come from one pass, which spares a call and the
+        // choice of the variant per position, and the degrees are looked up once.
+        const uint32_t* conserved = nullptr;
+        if (!_holder->directed()) {
+            static thread_local std::vector<uint32_t> scratch;
+            if (scratch.size() < length)
+                scratch.resize(length);
+            conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, length,
+                                _indexFirst.data(), _indexSecond.data(), scratch.data());
+            conserved = scratch.data();
+        }
+        const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
+        const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
         for (unsigned k = 0; k < length; ++k) {
+            GEDInfo local;
+            unsigned degrees = 0;
+            if (conserved) {
+                const uint32_t u = _mappingFirst.ids[k], v = _mappingSecond.ids[k];
+                const unsigned degreeFirst = edgesFirst.degree(u), degreeSecond = edgesSecond.degree(v);
+                degrees = degreeFirst + degreeSecond;
+                // As countsAt counts them: a node facing an empty slot loses (or gains) all its edges.
+                if (u && v) {
+                    local[GEDInfo::CONSERVED_UNDIRECTED] = conserved[k];
+                    local[GEDInfo::REMOVED_UNDIRECTED] = degreeFirst - conserved[k];
+                    local[GEDInfo::ADDED_UNDIRECTED] = degreeSecond - conserved[k];
+                } else {
+                    local[GEDInfo::NODE_REMOVED] = u ? 1 : 0;
+                    local[GEDInfo::REMOVED_UNDIRECTED] = degreeFirst;
+                    local[GEDInfo::NODE_ADDED] = v ? 1 : 0;
+                    local[GEDInfo::ADDED_UNDIRECTED] = degreeSecond;
+                }
+            } else {
+                countsAt(k, local);
+            }
+            _gedInfo += local;
             if (!positionStale(k)) {
-                countsAt(k, _gedInfo);
                 if (sum)
                     tableSum += combinedAt(k);
                 pairSum = false;
                 continue;
             }
-            GEDInfo local;
-            countsAt(k, local);
-            _gedInfo += local;
             const double combined = combinedAt(k);
             tableSum += combined;
-            const double score = scoreFromCounts(k, local, combined);
+            const double score = scoreFromCounts(local, combined, conserved ? degrees : degreesAt(k));
             scoreSum += score;
             storeScore(k, score);
         }

@@ -196,8 +196,9 @@ private:
     unsigned degreesAt(unsigned position) const;
     // The exact score of a position from its edit counts.
     double scoreFromCounts(unsigned position, const GEDInfo& local) const;
-    // The same from the combined table's element at the position, already read.
-    double scoreFromCounts(unsigned position, const GEDInfo& local, double combined) const;
+    // The same from the combined table's element at the position and the degrees of its two
+    // nodes, already read.
+    double scoreFromCounts(const GEDInfo& local, double combined, unsigned degrees) const;
     double combinedAt(unsigned position) const;
     // Caches a position's score; returns what is cached.
     double storeScore(unsigned position, double score) const;
