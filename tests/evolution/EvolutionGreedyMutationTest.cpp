@@ -38,6 +38,22 @@ double freshSum(const World& w, MatchingAgent& agent, unsigned S, const unsigned
     return sum;
 }
 
+// Three agents of the greedy initialisation, scored.
+struct ScoredPopulation {
+    Evo evo;
+    AgentMgr mgr;
+    explicit ScoredPopulation(const World& w) : evo(*w.data, nullptr), mgr(*w.data)
+    {
+        evo.Link(mgr);
+        {
+            QuietStdout quiet;
+            evo.CreateInitialPopulation(3);
+        }
+        evo.calcScores();
+    }
+    ~ScoredPopulation() { evo.Unlink(); }
+};
+
 } // namespace
 
 TEST(SteinhausJohnsonTrotter, OrderForThreeAndFour)
@@ -82,29 +98,22 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    Evo evo(*w->data, nullptr);
-    AgentMgr mgr(*w->data);
-    evo.Link(mgr);
-    {
-        QuietStdout quiet;
-        evo.CreateInitialPopulation(3);
-    }
-    evo.calcScores();
+    ScoredPopulation pop(*w);
     unsigned successes = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
-        MatchingAgent* parent = mgr.agents()[seed % 3];
+        MatchingAgent* parent = pop.mgr.agents()[seed % 3];
         std::unique_ptr<MatchingAgent> child = newAgent(*w);
         child->copyFromAgent(*parent);
         const unsigned S = seed % 2 ? w->allGroups() : 0x3;
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
-        mutationGreedyDetermineSubset(evo.context(replay), positions, k);
+        mutationGreedyDetermineSubset(pop.evo.context(replay), positions, k);
         const double before = freshSum(*w, *child, S, positions, k);
         child->copyFromAgent(*parent);
-        if (doMutationGreedyMulti(evo.context(rand), child.get(), S)) {
+        if (doMutationGreedyMulti(pop.evo.context(rand), child.get(), S)) {
             ++successes;
-            AgentEdits::markChanged(evo._data, child.get(), S, true);
+            AgentEdits::markChanged(pop.evo._data, child.get(), S, true);
             EXPECT_TRUE(cachesFresh(*w, *child));
             EXPECT_TRUE(consistent(*w, *child));
             EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
@@ -115,7 +124,6 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
         }
     }
     EXPECT_GT(successes, 0u);
-    evo.Unlink();
 }
 
 // Whether the arrangements are summed from a table of tuple sums (no edges between the nodes at
@@ -124,24 +132,17 @@ TEST(GreedyMutation, KeepsTheBestArrangementWithAndWithoutEdgesBetweenThePositio
 {
     const World* w = sharedWorld(threeGroups());
     ASSERT_NE(w, nullptr);
-    Evo evo(*w->data, nullptr);
-    AgentMgr mgr(*w->data);
-    evo.Link(mgr);
-    {
-        QuietStdout quiet;
-        evo.CreateInitialPopulation(3);
-    }
-    evo.calcScores();
+    ScoredPopulation pop(*w);
     unsigned byTable = 0, byMaking = 0;
     std::unique_ptr<MatchingAgent> trial = newAgent(*w);
     for (unsigned seed = 1; seed <= 80; ++seed) {
-        MatchingAgent* parent = mgr.agents()[seed % 3];
+        MatchingAgent* parent = pop.mgr.agents()[seed % 3];
         const unsigned S = seed % 2 ? w->allGroups() : 0x3;
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
-        mutationGreedyDetermineSubset(evo.context(replay), positions, k);
-        ++(arrangementsInteract(evo.context(replay), parent, S, positions, k) ? byMaking : byTable);
+        mutationGreedyDetermineSubset(pop.evo.context(replay), positions, k);
+        ++(arrangementsInteract(pop.evo.context(replay), parent, S, positions, k) ? byMaking : byTable);
 
         std::vector<unsigned> order(k);
         std::iota(order.begin(), order.end(), 0u);
@@ -159,14 +160,13 @@ TEST(GreedyMutation, KeepsTheBestArrangementWithAndWithoutEdgesBetweenThePositio
 
         std::unique_ptr<MatchingAgent> child = newAgent(*w);
         child->copyFromAgent(*parent);
-        if (doMutationGreedyMulti(evo.context(rand), child.get(), S))
+        if (doMutationGreedyMulti(pop.evo.context(rand), child.get(), S))
             EXPECT_NEAR(freshSum(*w, *child, S, positions, k), bestFresh, 1e-9) << "seed " << seed;
         else
             EXPECT_LE(before, bestFresh + 1e-9) << "seed " << seed;
     }
     EXPECT_GT(byTable, 0u);
     EXPECT_GT(byMaking, 0u);
-    evo.Unlink();
 }
 
 TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
