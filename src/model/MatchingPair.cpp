@@ -13,27 +13,38 @@
 
 namespace {
 
-// The classes that counts can fill, in ascending order: all of them, or the five of undirected
-// networks.
-const unsigned allClasses[GEDInfo::CLASSES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+// The only classes that counts of undirected networks fill, in ascending order.
 const unsigned undirectedClasses[] = {GEDInfo::REMOVED_UNDIRECTED, GEDInfo::ADDED_UNDIRECTED,
                                       GEDInfo::CONSERVED_UNDIRECTED, GEDInfo::NODE_ADDED, GEDInfo::NODE_REMOVED};
-static_assert(GEDInfo::CLASSES == 18 && GEDInfo::REMOVED_UNDIRECTED < GEDInfo::ADDED_UNDIRECTED &&
+static_assert(GEDInfo::REMOVED_UNDIRECTED < GEDInfo::ADDED_UNDIRECTED &&
                   GEDInfo::ADDED_UNDIRECTED < GEDInfo::CONSERVED_UNDIRECTED &&
                   GEDInfo::CONSERVED_UNDIRECTED < GEDInfo::NODE_ADDED && GEDInfo::NODE_ADDED < GEDInfo::NODE_REMOVED,
-              "both lists keep the order of the classes");
+              "the undirected classes are summed in the order of the full loop");
 
 // Most classes count nothing: skipping them adds only zeros less, and spares the chain of
-// additions that every class would wait on. Undirected counts are read at their five classes
-// only, in the same order, so the sum is the same double.
+// additions that every class would wait on. Undirected counts are given as their five classes,
+// in the order of the full loop, so the sum is the same double.
+double undirectedCost(uint32_t removed, uint32_t added, uint32_t conserved, uint32_t nodeAdded, uint32_t nodeRemoved,
+                      const double* costs)
+{
+    const uint32_t counts[] = {removed, added, conserved, nodeAdded, nodeRemoved};
+    double cost = 0.0;
+    for (unsigned i = 0; i < std::size(undirectedClasses); ++i)
+        if (counts[i])
+            cost += double(counts[i]) * costs[undirectedClasses[i]];
+    return cost;
+}
+
 double editCost(const GEDInfo& info, const double* costs, bool directed)
 {
-    const unsigned* classes = directed ? allClasses : undirectedClasses;
-    const unsigned count = directed ? GEDInfo::CLASSES : unsigned(std::size(undirectedClasses));
+    if (!directed)
+        return undirectedCost(info[GEDInfo::REMOVED_UNDIRECTED], info[GEDInfo::ADDED_UNDIRECTED],
+                              info[GEDInfo::CONSERVED_UNDIRECTED], info[GEDInfo::NODE_ADDED],
+                              info[GEDInfo::NODE_REMOVED], costs);
     double cost = 0.0;
-    for (unsigned i = 0; i < count; ++i)
-        if (info[classes[i]])
-            cost += double(info[classes[i]]) * costs[classes[i]];
+    for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
+        if (info[c])
+            cost += double(info[c]) * costs[c];
     return cost;
 }
 
@@ -250,10 +261,16 @@ double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) co
 
 double MatchingPair::scoreFromCounts(const GEDInfo& local, double combined, unsigned degrees) const
 {
+    const bool edits = _settings->pairWeightGED != 0.0 && degrees > 0;
+    return scoreFromCost(combined, edits ? editCost(local, _holder->gedScores(), _holder->directed()) : 0.0, degrees);
+}
+
+double MatchingPair::scoreFromCost(double combined, double cost, unsigned degrees) const
+{
     const UserSettings& settings = *_settings;
     double score = combined;
     if (settings.pairWeightGED != 0.0 && degrees > 0)
-        score += settings.pairWeightGED * editCost(local, _holder->gedScores(), _holder->directed()) / double(degrees);
+        score += settings.pairWeightGED * cost / double(degrees);
     // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
     if (settings.pairWeightSum != 0.0)
         score /= settings.pairWeightSum;
@@ -368,51 +385,68 @@ void MatchingPair::updateMappingGED() const
         double scoreSum = 0.0;
         // The counts of an undirected position are its conserved edges and the two degrees:
         // the conserved edges of all positions come from one pass, which spares a call and the
-        // choice of the variant per position, and the degrees are looked up once.
-        const uint32_t* conserved = nullptr;
+        // choice of the variant per position, and the loop keeps the five classes that can
+        // count instead of a record of all of them per position.
         if (!_holder->directed()) {
             static thread_local std::vector<uint32_t> scratch;
             if (scratch.size() < length)
                 scratch.resize(length);
+            const uint32_t* conserved = scratch.data();
             conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, length,
                                 _indexFirst.data(), _indexSecond.data(), scratch.data());
-            conserved = scratch.data();
-        }
-        const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
-        const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
-        for (unsigned k = 0; k < length; ++k) {
-            GEDInfo local;
-            unsigned degrees = 0;
-            if (conserved) {
+            const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
+            const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
+            uint32_t removed = 0, added = 0, kept = 0, nodesAdded = 0, nodesRemoved = 0;
+            for (unsigned k = 0; k < length; ++k) {
                 const uint32_t u = _mappingFirst.ids[k], v = _mappingSecond.ids[k];
                 const unsigned degreeFirst = edgesFirst.degree(u), degreeSecond = edgesSecond.degree(v);
-                degrees = degreeFirst + degreeSecond;
                 // As countsAt counts them: a node facing an empty slot loses (or gains) all its edges.
-                if (u && v) {
-                    local[GEDInfo::CONSERVED_UNDIRECTED] = conserved[k];
-                    local[GEDInfo::REMOVED_UNDIRECTED] = degreeFirst - conserved[k];
-                    local[GEDInfo::ADDED_UNDIRECTED] = degreeSecond - conserved[k];
-                } else {
-                    local[GEDInfo::NODE_REMOVED] = u ? 1 : 0;
-                    local[GEDInfo::REMOVED_UNDIRECTED] = degreeFirst;
-                    local[GEDInfo::NODE_ADDED] = v ? 1 : 0;
-                    local[GEDInfo::ADDED_UNDIRECTED] = degreeSecond;
+                const uint32_t both = conserved[k];
+                const uint32_t nodeRemoved = u && !v, nodeAdded = v && !u;
+                removed += degreeFirst - both;
+                added += degreeSecond - both;
+                kept += both;
+                nodesAdded += nodeAdded;
+                nodesRemoved += nodeRemoved;
+                if (!positionStale(k)) {
+                    if (sum)
+                        tableSum += combinedAt(k);
+                    pairSum = false;
+                    continue;
                 }
-            } else {
+                const double combined = combinedAt(k);
+                tableSum += combined;
+                const unsigned degrees = degreeFirst + degreeSecond;
+                const double cost = degrees ? undirectedCost(degreeFirst - both, degreeSecond - both, both, nodeAdded,
+                                                             nodeRemoved, _holder->gedScores())
+                                            : 0.0;
+                const double score = scoreFromCost(combined, cost, degrees);
+                scoreSum += score;
+                storeScore(k, score);
+            }
+            _gedInfo[GEDInfo::REMOVED_UNDIRECTED] = removed;
+            _gedInfo[GEDInfo::ADDED_UNDIRECTED] = added;
+            _gedInfo[GEDInfo::CONSERVED_UNDIRECTED] = kept;
+            _gedInfo[GEDInfo::NODE_ADDED] = nodesAdded;
+            _gedInfo[GEDInfo::NODE_REMOVED] = nodesRemoved;
+        } else {
+            for (unsigned k = 0; k < length; ++k) {
+                if (!positionStale(k)) {
+                    countsAt(k, _gedInfo);
+                    if (sum)
+                        tableSum += combinedAt(k);
+                    pairSum = false;
+                    continue;
+                }
+                GEDInfo local;
                 countsAt(k, local);
+                _gedInfo += local;
+                const double combined = combinedAt(k);
+                tableSum += combined;
+                const double score = scoreFromCounts(local, combined, degreesAt(k));
+                scoreSum += score;
+                storeScore(k, score);
             }
-            _gedInfo += local;
-            if (!positionStale(k)) {
-                if (sum)
-                    tableSum += combinedAt(k);
-                pairSum = false;
-                continue;
-            }
-            const double combined = combinedAt(k);
-            tableSum += combined;
-            const double score = scoreFromCounts(local, combined, conserved ? degrees : degreesAt(k));
-            scoreSum += score;
-            storeScore(k, score);
         }
         if (sum) {
             _tableSum = tableSum;

@@ -199,6 +199,8 @@ private:
     // The same from the combined table's element at the position and the degrees of its two
     // nodes, already read.
     double scoreFromCounts(const GEDInfo& local, double combined, unsigned degrees) const;
+    // The same from the edit cost of the counts.
+    double scoreFromCost(double combined, double cost, unsigned degrees) const;
     double combinedAt(unsigned position) const;
     // Caches a position's score; returns what is cached.
     double storeScore(unsigned position, double score) const;
