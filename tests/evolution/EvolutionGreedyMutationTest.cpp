@@ -130,14 +130,15 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
 // the positions) or made one by one, the mutation keeps one that no arrangement beats.
 TEST(GreedyMutation, KeepsTheBestArrangementWithAndWithoutEdgesBetweenThePositions)
 {
-    const World* w = sharedWorld(threeGroups());
+    // Two sparse rings, so that the drawn positions often hold no two neighbours.
+    const World* w = sharedWorld({"ring40a.el", "ring40b.el"});
     ASSERT_NE(w, nullptr);
     ScoredPopulation pop(*w);
     unsigned byTable = 0, byMaking = 0;
     std::unique_ptr<MatchingAgent> trial = newAgent(*w);
     for (unsigned seed = 1; seed <= 80; ++seed) {
         MatchingAgent* parent = pop.mgr.agents()[seed % 3];
-        const unsigned S = seed % 2 ? w->allGroups() : 0x3;
+        const unsigned S = w->allGroups();
         MTRand rand(seed), replay(seed);
         unsigned positions[8];
         const unsigned k = 4 + replay.randInt(3);
