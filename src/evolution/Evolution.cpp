@@ -252,11 +252,12 @@ void Evo::beginOffspringRound()
 
 void Evo::prepareParentScores(MatchingAgent* parent)
 {
-    // Afterwards the copies and sub-tuple sums of this parent only read its caches.
+    // Afterwards the copies and sub-tuple sums of this parent only read its caches. Most
+    // parents were filled when their index went back, and a pair with nothing marked stale
+    // since is passed over at once.
     parent->setSubMappingsScores();
     for (const auto& pair : parent->pairs())
-        for (unsigned p = 0; p <= parent->maxNodeCount(); ++p)
-            pair->getPairScore(p);
+        pair->fillStalePositions();
 }
 
 MatchingAgent* Evo::useParent(MatchingAgent* parent)
