@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <regex>
+#include <sstream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -431,19 +432,37 @@ TEST(RunLifecycleE2E, ResultFilesCountTheGEDWhateverTheWeights)
     EXPECT_NE(mapping.find("## a vs. b\tscore: 0.222222\tGED: 1\t"), std::string::npos) << mapping;
 }
 
-// A network without edges leaves the edge correctness 0/0: the mapping file says NA.
+// A network without edges leaves the edge correctness 0/0: the mapping file, the round lines
+// and the statistics log say NA.
 TEST(RunLifecycleE2E, EdgeCorrectnessWithoutEdgesIsNA)
 {
     ScratchDir dir;
     dir.write("lone.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{x}|\n|{y}|\n0\n");
     const RunResult r = run({"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", FIXTURES + "path_a.el", "--gw",
-                             "b", "lone.gw", "--save", "out.state", "--maxiter", "1", "--pop", "2", "--threads", "1"},
+                             "b", "lone.gw", "--save", "out.state", "--maxiter", "2", "--pop", "2", "--threads", "1",
+                             "--logfile", "run.log", "--logiter", "1"},
                             dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string mapping = readFile(dir.file("out.state.mmapping"));
     EXPECT_NE(mapping.find("## Global Edge Correctness  = NA\n"), std::string::npos) << mapping;
     EXPECT_NE(mapping.find("\tEdege Correctness: NA\n"), std::string::npos) << mapping;
     EXPECT_EQ(mapping.find("nan"), std::string::npos) << mapping;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n0 mRelGED: [0-9.]+, mEC: NA, mPS: [0-9.]+, mGED: ")))
+        << r.out;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    // Rounds 0 and 1: globalEC (column 4) and EC_{1,2} (the last of 9) are NA, the other figures numbers.
+    const std::string log = readFile(dir.file("run.log"));
+    const std::regex line("[01]\t[0-9.]+\t[0-9]+\tNA\t[0-9.]+\t[0-9]+\t[0-9]+\t[0-9.]+\tNA");
+    std::istringstream lines(log);
+    unsigned data = 0;
+    for (std::string text; std::getline(lines, text);) {
+        if (text[0] == '#')
+            continue;
+        ++data;
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+    }
+    EXPECT_EQ(data, 2u) << log;
+    EXPECT_EQ(log.find("nan"), std::string::npos) << log;
 }
 
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.
