@@ -9,8 +9,9 @@ class MpiLink;
 
 // A run of K islands (korvel-mpi under mpirun): each a whole population on its own process,
 // seeded with the seed plus its number (islandSeed). Every R rounds each island sends copies of
-// its M best agents, as state-file agent lines, to the next island of the ring and adds those it receives;
-// after every round the islands agree whether to stop, so that all stop after the same round.
+// its M best agents, as state-file agent lines, to the next island of the ring and adds those it
+// receives; after every round the islands agree whether to stop, so that all stop after the same
+// round.
 // At the end island 0 takes the best agent of every island and writes the result files; every
 // island saves its own state file, the save name with its number (islandFileName).
 class IslandRing : public RunHooks {
