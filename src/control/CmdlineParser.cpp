@@ -398,7 +398,7 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"no-save", &CmdlineParser::cmdNoSave, 0, 0, "", "Writes no state file, only the result files."},
     {"accept-empty", &CmdlineParser::cmdAcceptEmpty, 0, 0, "", "Resumes a state file that holds no agents."},
     {"create", &CmdlineParser::cmdCreate, 0, 0, "", "With --resume: starts a new run when the state file is missing."},
-    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>", "Stops after N rounds of this start."},
+    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>", "Stops after N rounds of this start (a resumed run numbers its rounds on from the saved ones)."},
     {"maxsecs", &CmdlineParser::cmdMaxsecs, 1, 0, "<N>",
      "Stops N seconds after the search began (preparation not counted)."},
     {"maxsame", &CmdlineParser::cmdMaxsame, 1, 0, "<N>", "Stops after N rounds without a better best score."},
