@@ -400,7 +400,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"create", &CmdlineParser::cmdCreate, 0, 0, "", "With --resume: starts a new run when the state file is missing."},
     {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>", "Stops after N rounds of this start (a resumed run numbers its rounds on from the saved ones)."},
     {"maxsecs", &CmdlineParser::cmdMaxsecs, 1, 0, "<N>",
-     "Stops N seconds after the search began (preparation not counted)."},
+     "Stops N seconds after the search began (preparation not counted); the seeded construction stops there "
+     "too."},
     {"maxsame", &CmdlineParser::cmdMaxsame, 1, 0, "<N>", "Stops after N rounds without a better best score."},
     {"logfile", &CmdlineParser::cmdLogfile, 1, 0, "<file>", "Appends statistics of the best agent to file."},
     {"logiter", &CmdlineParser::cmdLogiter, 1, 0, "<N>", "Writes a log line every N rounds (default 10)."},

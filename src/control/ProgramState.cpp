@@ -81,6 +81,8 @@ bool ProgramState::Init(IProblemSolver& solver)
     _startTime = int64_t(time(nullptr));
     _iterationAtStart = _iteration;
     _solver->setRound(_iteration);
+    if (_userSettings.maxSeconds != 0)
+        _solver->setDeadline(_searchStart + std::chrono::seconds(_userSettings.maxSeconds));
     _solver->Init();
     return true;
 }
