@@ -54,31 +54,46 @@ bool isEmpty(const char* text)
     return text == nullptr || *text == '\0';
 }
 
+// False, with a message naming the option and what is missing, when the text is empty.
+bool given(const char* option, const char* text, const char* what)
+{
+    if (!isEmpty(text))
+        return true;
+    Console::Error("Error: option '%s': the %s is empty\n", option, what);
+    return false;
+}
+
 UserSettings& settings(ProgramState& state)
 {
     return state._userSettings;
+}
+
+// The index of a group named on the command line; false, with a message, for an empty or unknown name.
+bool knownGroup(ProgramState& state, const char* option, const char* name, unsigned& group)
+{
+    if (!given(option, name, "group name"))
+        return false;
+    group = state._registry.GetGroupIdx(name);
+    if (group != NO_GROUP)
+        return true;
+    Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, name);
+    return false;
 }
 
 // Reads a group-and-file option through one of the registry readers; 2 on success.
 int readIntoGroup(ProgramState& state, char** params, const char* option,
                   bool (ProgramState::*reader)(const std::string&, unsigned))
 {
-    if (isEmpty(params[0]) || isEmpty(params[1]))
+    unsigned group = 0;
+    if (!knownGroup(state, option, params[0], group) || !given(option, params[1], "file name"))
         return -1;
-    const unsigned group = state._registry.GetGroupIdx(params[0]);
-    if (group == NO_GROUP) {
-        Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, params[0]);
-        return -1;
-    }
     return (state.*reader)(params[1], group) ? 2 : -1;
 }
 
 // Looks up the two group names of a pair option; false when a name is unknown or both are equal.
 bool lookupPair(ProgramState& state, char** params, const char* option, unsigned& lo, unsigned& hi)
 {
-    lo = state._registry.GetGroupIdx(params[0]);
-    hi = state._registry.GetGroupIdx(params[1]);
-    if (lo == NO_GROUP || hi == NO_GROUP)
+    if (!knownGroup(state, option, params[0], lo) || !knownGroup(state, option, params[1], hi))
         return false;
     if (lo == hi) {
         Console::Error("Error: option '%s': The two groups must differ, got \"%s\" twice\n", option, params[0]);
@@ -101,15 +116,9 @@ int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
 
 int CmdlineParser::cmdGroups(ProgramState& state, char** params)
 {
+    // The parser hands over exactly groupCount parameters, none beginning with '-'.
     const unsigned n = settings(state).groupCount;
-    if (n < 2)
-        return -1;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < n; ++i) {
-        if (isEmpty(params[i]) || params[i][0] == '-')
-            return -1;
-        names.push_back(params[i]);
-    }
+    const std::vector<std::string> names(params, params + n);
     return state.SetGroupNames(names, "Error: option 'groups'") ? int(n) : -1;
 }
 
@@ -117,7 +126,7 @@ int CmdlineParser::cmdBlast(ProgramState& state, char** params)
 {
     state._registry.blastMatrices.resize(settings(state).pairCount);
     unsigned lo, hi;
-    if (!lookupPair(state, params, "blast", lo, hi))
+    if (!lookupPair(state, params, "blast", lo, hi) || !given("blast", params[2], "file name"))
         return -1;
     return state.ReadBLASTMatrix(lo, hi, params[2]) ? 1 : -1;
 }
@@ -127,11 +136,9 @@ namespace {
 // A similarity file of one pair: "G1 G2 Gf file", Gf being the group of its first column.
 int registerPairList(ProgramState& state, char** params, const char* option, unsigned format)
 {
-    unsigned lo, hi;
-    if (!lookupPair(state, params, option, lo, hi))
-        return -1;
-    const unsigned first = state._registry.GetGroupIdx(params[2]);
-    if (first == NO_GROUP)
+    unsigned lo, hi, first;
+    if (!lookupPair(state, params, option, lo, hi) || !knownGroup(state, option, params[2], first) ||
+        !given(option, params[3], "file name"))
         return -1;
     if (first != lo && first != hi) {
         Console::Error("Error: option '%s': The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
@@ -194,7 +201,7 @@ int CmdlineParser::cmdMaxsame(ProgramState& state, char** params)
 
 int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("logfile", params[0], "file name"))
         return -1;
     settings(state).logFile = params[0];
     return 1;
@@ -212,7 +219,7 @@ int CmdlineParser::cmdThreads(ProgramState& state, char** params)
 
 int CmdlineParser::cmdConfig(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]) || !state.HandleCommandlineCmd(params[0]))
+    if (!given("config", params[0], "setting") || !state.HandleCommandlineCmd(params[0]))
         return -1;
     return 1;
 }
@@ -224,7 +231,7 @@ int CmdlineParser::cmdAutosave(ProgramState& state, char** params)
 
 int CmdlineParser::cmdPrefix(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("prefix", params[0], "text"))
         return -1;
     settings(state).resultPrefix = params[0];
     return 1;
@@ -232,7 +239,7 @@ int CmdlineParser::cmdPrefix(ProgramState& state, char** params)
 
 int CmdlineParser::cmdSave(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("save", params[0], "file name"))
         return -1;
     settings(state).saveFile = params[0];
     return 1;
@@ -240,7 +247,7 @@ int CmdlineParser::cmdSave(ProgramState& state, char** params)
 
 int CmdlineParser::cmdResume(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("resume", params[0], "file name"))
         return -1;
     UserSettings& s = settings(state);
     s.resumeFile = params[0];
@@ -251,7 +258,7 @@ int CmdlineParser::cmdResume(ProgramState& state, char** params)
 
 int CmdlineParser::cmdNtw(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]) || !state.ReadNetwork(params[0]))
+    if (!given("ntw", params[0], "file name") || !state.ReadNetwork(params[0]))
         return -1;
     return 1;
 }

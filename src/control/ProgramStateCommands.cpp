@@ -102,8 +102,11 @@ void ProgramState::addToManualList(const std::string& line)
 bool ProgramState::HandleCommandlineCmd(const std::string& text)
 {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos || text.find(' ') != std::string::npos)
+    if (eq == std::string::npos || text.find(' ') != std::string::npos) {
+        Console::Error("Error: option 'config': \"%s\" is refused, a setting is written key=value, without blanks\n",
+                       text.c_str());
         return false;
+    }
     // Checked now, before any input is read; applied at preparation, after a resumed state file.
     const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
     double number = 0;
@@ -159,6 +162,13 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
         Console::Error("%s: the group count is not set yet\n", w);
         return false;
     }
+    // Checked first: before any name is set the registry holds empty names, which a line of
+    // empty names would otherwise match.
+    const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
+    if (!fault.empty()) {
+        Console::Error("%s: %s\n", w, fault.c_str());
+        return false;
+    }
     if (names == _registry.groupNames)
         return true;
     for (const std::string& name : _registry.groupNames) {
@@ -166,11 +176,6 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
             Console::Error("%s: the groups are named already\n", w);
             return false;
         }
-    }
-    const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
-    if (!fault.empty()) {
-        Console::Error("%s: %s\n", w, fault.c_str());
-        return false;
     }
     std::string line = CommandGRPNAMES;
     for (const std::string& name : names) {

@@ -128,6 +128,12 @@ TEST(RunControlE2E, CommandLineErrorsExitTwo)
         {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "c", "x.el"},
          "Option: grnum\nOption: groups\nOption: edgelist\n",
          "Error: option 'edgelist': Unknown group \"c\"\n"},
+        // Every refusal says what was refused.
+        {{"--edgelist", "a", "missing.el", "-c", "weightGED"}, "Option: c\n",
+         "Error: option 'config': \"weightGED\" is refused, a setting is written key=value, without blanks\n"},
+        {{"--logfile", ""}, "Option: logfile\n", "Error: option 'logfile': the file name is empty\n"},
+        {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "a", "b", "z", "s.txt"},
+         "Option: grnum\nOption: groups\nOption: seqsim\n", "Error: option 'seqsim': Unknown group \"z\"\n"},
         // Reading options run in pass 1, so a bad option after them stops the run before any read.
         {{"--edgelist", "a", "missing.el", "--bogus"}, "", "Error: Unknown option: \"bogus\"\n"},
     };
