@@ -474,7 +474,11 @@ CmdlineParser::Request CmdlineParser::Wanted() const
 
 bool CmdlineParser::Apply(ProgramState& state)
 {
-    return applyPass(state, 0) && applyPass(state, 1);
+    if (!applyPass(state, 0))
+        return false;
+    // Said before any input is read, while the line is still in view.
+    state._settingSources.reportCommandLine();
+    return applyPass(state, 1);
 }
 
 bool CmdlineParser::applyPass(ProgramState& state, int pass)
@@ -535,6 +539,29 @@ int CmdlineParser::handleEntry(int index, ProgramState& state, int pass)
     if (entry->pass != pass || !entry->handler)
         return count;
     Console::Info("Option: %s\n", arg);
+    const AlgorithmSettings before = state._userSettings;
     const int r = (this->*entry->handler)(state, _argv + index + 1);
-    return r < 0 ? r : count;
+    if (r < 0)
+        return r;
+    recordSettings(state, arg, entry->handler == &CmdlineParser::cmdConfig, index, count, before);
+    return count;
+}
+
+void CmdlineParser::recordSettings(ProgramState& state, const char* name, bool config, int index, int count,
+                                   const AlgorithmSettings& before) const
+{
+    std::string text = (config && name[1] == '\0' ? "-" : "--") + std::string(name);
+    for (int i = 1; i <= count; ++i)
+        text += std::string(" ") + _argv[index + i];
+    if (!config) {
+        state._settingSources.addOption(text, before, state._userSettings);
+        return;
+    }
+    // The handler took the text: a known key with a value in its range.
+    const std::string setting = _argv[index + 1];
+    const size_t eq = setting.find('=');
+    const SettingRow& row = *SettingsTable::find(setting.substr(0, eq));
+    double value = 0;
+    row.parse(setting.substr(eq + 1), value);
+    state._settingSources.addConfig(text, row, value);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/SettingsTable.h"
 #include "evolution/AlgoBase.h"
 #include "model/MatchingAgent.h"
 #include "precalc/MemoryEstimate.h"
@@ -113,6 +114,9 @@ bool ProgramState::Prepare()
         Console::Error("!! Settings check failed, settings are not sane and will cause problems.\n");
         return false;
     }
+    for (const char* key : {"weightSeqSim", "pairWeightSeqSim"})
+        _settingSources.reportUnused(*SettingsTable::find(key), _userSettings,
+                                     "there is no similarity list (--seqsim or --blast-tab)");
     const UserSettings& s = _userSettings;
     // The final pair score is the mean of the terms whose weight is above 0: with none it is 0/0.
     if (!(s.weightPairsum > 0 || s.weightGED > 0 || s.weightGraphlets > 0 || s.weightNodeDist > 0 ||

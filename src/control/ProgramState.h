@@ -12,6 +12,7 @@
 #include "config/StateWriter.h"
 #include "config/UserSettings.h"
 #include "control/Logger.h"
+#include "control/SettingSources.h"
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
 
@@ -104,6 +105,7 @@ public:
     std::ostream* _saveOut = nullptr;  // the state file being written, for the solver's lines
     std::list<std::string> _manualList;
     std::list<std::string> _cmdlineSettings;
+    SettingSources _settingSources;
     Logger _logger;
     ThreadPool* _pool;
     // A process that is one of several writes no result files, and may keep its state in a

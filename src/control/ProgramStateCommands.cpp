@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/SettingsTable.h"
 #include "evolution/AlgoBase.h"
 #include "input/BlastMatrixReader.h"
 #include "input/NetworkReader.h"
@@ -363,6 +364,9 @@ bool ProgramState::cmdV(const std::string& args)
     // Settings are read-only once the tables are built from them.
     if (!inputStillOpen(UserSettings::CommandV.c_str()))
         return false;
+    double number = 0;
+    if (const SettingRow* row = SettingsTable::find(key); row && row->parse(value, number))
+        _settingSources.reportStateValue(*row, _userSettings, number);
     return _userSettings.unserialize(key, value);
 }
 

@@ -465,6 +465,64 @@ TEST(RunLifecycleE2E, EdgeCorrectnessWithoutEdgesIsNA)
     EXPECT_EQ(log.find("nan"), std::string::npos) << log;
 }
 
+// A key given values that the run does not use says so once, naming the value used (the last -c,
+// else the last option) and the others; the state file holds the one used.
+TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string warning;  // empty: none
+        std::string saved;
+    };
+    const Case cases[] = {
+        {{"--pop", "10", "-c", "maxAgents=12"}, "Settings: -c maxAgents=12 overrides maxAgents=10 from --pop 10\n",
+         "V maxAgents 12\n"},
+        // A -c value is applied last, wherever it stands.
+        {{"-c", "maxAgents=12", "--pop", "10", "--pop", "11"},
+         "Settings: -c maxAgents=12 overrides maxAgents=10 from --pop 10 and maxAgents=11 from --pop 11\n",
+         "V maxAgents 12\n"},
+        {{"--pop", "10", "--pop", "12"}, "Settings: maxAgents=12 from --pop 12 overrides maxAgents=10 from --pop 10\n",
+         "V maxAgents 12\n"},
+        {{"-c", "weightGED=0.5", "-c", "weightGED=0.25"}, "Settings: -c weightGED=0.25 overrides -c weightGED=0.5\n",
+         "V weightGED 0.25\n"},
+        {{"--recommended", "--config", "seededAgents=2"},
+         "Settings: --config seededAgents=2 overrides seededAgents=8 from --recommended\n", "V seededAgents 2\n"},
+        {{"-c", "weightSeqSim=0.5"},
+         "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
+         "V weightSeqSim 0\n"},
+        // The same value twice is no override.
+        {{"--pop", "9", "-c", "maxAgents=9", "-c", "weightGED=1", "-c", "weightGED=1.0"}, "", "V maxAgents 9\n"},
+    };
+    ScratchDir dir;
+    const std::vector<std::string> networks = {"--grnum", "2", "--groups", "a", "b", "--edgelist", "a",
+                                               FIXTURES + "net_a.el", "--edgelist", "b", FIXTURES + "net_b.el",
+                                               "--threads", "2", "--maxiter", "1", "--save", "run.state"};
+    for (const Case& c : cases) {
+        const RunResult r = run(plus(networks, c.args), dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(countOf(r.err, "Settings: "), c.warning.empty() ? 0u : 1u) << c.args[1] << "\n" << r.err;
+        if (!c.warning.empty()) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        }
+        EXPECT_NE(readFile(dir.file("run.state")).find("\n" + c.saved), std::string::npos) << c.saved;
+    }
+
+    // On a resume the state file's values replace the options' (not the -c ones).
+    ASSERT_EQ(run(plus(networks, {"--pop", "8"}), dir.path()).status, 0);
+    const RunResult resumed = run({"--resume", "run.state", "--maxiter", "1", "--pop", "20"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_EQ(countOf(resumed.err, "Settings: "), 1u) << resumed.err;
+    EXPECT_NE(resumed.err.find("Settings: the state file's maxAgents=8 overrides maxAgents=20 from --pop 20 (a -c "
+                               "setting wins over the state file)\n"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_NE(readFile(dir.file("run.state")).find("\nV maxAgents 8\n"), std::string::npos);
+    const RunResult config = run({"--resume", "run.state", "--maxiter", "1", "-c", "maxAgents=20"}, dir.path());
+    ASSERT_EQ(config.status, 0) << config.err;
+    EXPECT_EQ(config.err.find("Settings: "), std::string::npos) << config.err;
+    EXPECT_NE(readFile(dir.file("run.state")).find("\nV maxAgents 20\n"), std::string::npos);
+}
+
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.
 TEST(RunLifecycleE2E, FaultyAgentOfAStateFileIsLeftOut)
 {
