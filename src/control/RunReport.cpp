@@ -54,7 +54,7 @@ void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>
         const unsigned partial = a.getGlobalGEDRawPartial();
         const unsigned dist = a.getGlobalDistanceTo(agents[0]);
         Console::Info("%u mRelGED: %f, mEC: %s, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged,
-                      fixedOrNA(ec).c_str(), ps, full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
+                      numberOrNA(ec, "%f").c_str(), ps, full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
     }
 }
 

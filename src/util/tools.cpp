@@ -120,12 +120,12 @@ uint32_t adler32Update(uint32_t adler, const void* data, size_t len)
     return adler;
 }
 
-std::string fixedOrNA(double value)
+std::string numberOrNA(double value, const char* format)
 {
     if (std::isnan(value))
         return "NA";
     char text[64];
-    snprintf(text, sizeof(text), "%f", value);
+    snprintf(text, sizeof(text), format, value);
     return text;
 }
 

@@ -123,7 +123,8 @@ TEST(SeededTimeLimitE2E, MaxsecsEndsTheSeededConstruction)
     EXPECT_NE(r.out.find("Done, abort criterion reached after "), std::string::npos) << r.out;
     EXPECT_NE(readFile(dir.file("run.state.mmapping")).find("## Global score             = 0."), std::string::npos);
     EXPECT_NE(readFile(dir.file("run.state")).find("\nAGENT_MAPPING_3   "), std::string::npos);
-    const RunResult resumed = run({"--resume", "run.state", "--maxiter", "1", "--threads", "2", "--no-save"}, dir.path());
+    const RunResult resumed =
+        run({"--resume", "run.state", "--maxiter", "1", "--threads", "2", "--no-save"}, dir.path());
     ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
     EXPECT_EQ(resumed.err.find("AGENT_MAPPING"), std::string::npos) << resumed.err;
     EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
