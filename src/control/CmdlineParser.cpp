@@ -90,7 +90,8 @@ int readIntoGroup(ProgramState& state, char** params, const char* option,
     return (state.*reader)(params[1], group) ? 2 : -1;
 }
 
-// Looks up the two group names of a pair option; false when a name is unknown or both are equal.
+// Looks up the two group names of a pair option; false, with a message, when a name is empty or
+// unknown or both are equal.
 bool lookupPair(ProgramState& state, char** params, const char* option, unsigned& lo, unsigned& hi)
 {
     if (!knownGroup(state, option, params[0], lo) || !knownGroup(state, option, params[1], hi))
@@ -405,7 +406,8 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"no-save", &CmdlineParser::cmdNoSave, 0, 0, "", "Writes no state file, only the result files."},
     {"accept-empty", &CmdlineParser::cmdAcceptEmpty, 0, 0, "", "Resumes a state file that holds no agents."},
     {"create", &CmdlineParser::cmdCreate, 0, 0, "", "With --resume: starts a new run when the state file is missing."},
-    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>", "Stops after N rounds of this start (a resumed run numbers its rounds on from the saved ones)."},
+    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>",
+     "Stops after N rounds of this start (a resumed run numbers its rounds on from the saved ones)."},
     {"maxsecs", &CmdlineParser::cmdMaxsecs, 1, 0, "<N>",
      "Stops N seconds after the search began (preparation not counted); the seeded construction stops there "
      "too."},
