@@ -102,9 +102,9 @@ TEST_F(SeededRunE2E, ConfigurationKeysAreCheckedLikeEveryOther)
         << r.err;
 }
 
-// A seeded construction of some seconds under --maxsecs 1: the constructions stop at the time
-// limit and the run ends after a round or a few, with its files written; the agents cut short
-// are whole alignments, which a resume loads.
+// A seeded construction of many seconds (16 agents on one thread) under --maxsecs 1: the
+// constructions stop at the time limit and the run ends after a round or a few, with its files
+// written; the agents cut short are whole alignments, which a resume loads.
 TEST(SeededTimeLimitE2E, MaxsecsEndsTheSeededConstruction)
 {
     ScratchDir dir;
@@ -112,7 +112,7 @@ TEST(SeededTimeLimitE2E, MaxsecsEndsTheSeededConstruction)
         KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "1500", "--seed", "4", "--quiet"}, dir);
     ASSERT_EQ(family.status, 0) << family.err;
     const RunResult r = run(GeneratedFamily::withLists({"--recommended", "--seed", "1", "--maxsecs", "1", "--pop",
-                                                        "40", "--threads", "2", "--no-workfiles", "--save",
+                                                        "40", "--threads", "1", "--no-workfiles", "--save",
                                                         "run.state"}),
                             dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
