@@ -1,6 +1,7 @@
 #include "control/CmdlineParser.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -458,20 +459,9 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
 
 CmdlineParser::Request CmdlineParser::Wanted() const
 {
-    Request wanted = Request::Run;
-    for (int i = 0; i < _argc; ++i) {
-        const char* arg = _argv[i];
-        if (arg[0] != '-')
-            continue;
-        while (*arg == '-')
-            ++arg;
-        const std::string name = arg;
-        if (name == "help" || name == "h")
-            return Request::Help;
-        if (name == "version")
-            wanted = Request::Version;
-    }
-    return wanted;
+    if (names("help") || names("h"))
+        return Request::Help;
+    return names("version") ? Request::Version : Request::Run;
 }
 
 bool CmdlineParser::Apply(ProgramState& state)
@@ -480,7 +470,27 @@ bool CmdlineParser::Apply(ProgramState& state)
         return false;
     // Said before any input is read, while the line is still in view.
     state._settingSources.reportCommandLine();
+    // A new run's settings are all known now; a resumed state file may still set the weights.
+    if (state._userSettings.resumeFile.empty() &&
+        !state.CheckCommandLineWeights(names("seqsim") || names("blast-tab"))) {
+        Console::Error("There were command line errors, bailing out...\n");
+        return false;
+    }
     return applyPass(state, 1);
+}
+
+bool CmdlineParser::names(const char* option) const
+{
+    for (int i = 0; i < _argc; ++i) {
+        const char* arg = _argv[i];
+        if (arg[0] != '-')
+            continue;
+        while (*arg == '-')
+            ++arg;
+        if (std::strcmp(arg, option) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool CmdlineParser::applyPass(ProgramState& state, int pass)

@@ -34,6 +34,8 @@ public:
     int handleEntry(int index, ProgramState& state, int pass);
 
 private:
+    // Whether the line names the option (without its dashes).
+    bool names(const char* option) const;
     // Tells the state's setting sources what the option at index, with its count parameters,
     // set (-c / --config when config), against the settings before it.
     void recordSettings(ProgramState& state, const char* name, bool config, int index, int count,

@@ -117,16 +117,9 @@ bool ProgramState::Prepare()
     for (const char* key : {"weightSeqSim", "pairWeightSeqSim"})
         _settingSources.reportUnused(*SettingsTable::find(key), _userSettings,
                                      "there is no similarity list (--seqsim or --blast-tab)");
-    const UserSettings& s = _userSettings;
-    // The final pair score is the mean of the terms whose weight is above 0: with none it is 0/0.
-    if (!(s.weightPairsum > 0 || s.weightGED > 0 || s.weightGraphlets > 0 || s.weightNodeDist > 0 ||
-          s.weightSeqSim > 0)) {
-        Console::Error(
-            "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-            "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
-            "list)\n");
+    // Without a similarity list, weightSeqSim is 0 by now.
+    if (!HasFinalWeight(_userSettings, true))
         return false;
-    }
     _dataHolder.setHolder(&_registry);
     // Only said when it matters, so that the console of every other run reads as before.
     const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);
@@ -140,6 +133,31 @@ bool ProgramState::Prepare()
         return false;
     addToManualList(CommandPREPARE);
     return true;
+}
+
+bool ProgramState::HasFinalWeight(const AlgorithmSettings& s, bool lists)
+{
+    // The final pair score is the mean of the terms whose weight is above 0: with none it is 0/0.
+    if (s.weightPairsum > 0 || s.weightGED > 0 || s.weightGraphlets > 0 || s.weightNodeDist > 0 ||
+        (lists && s.weightSeqSim > 0))
+        return true;
+    Console::Error("ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
+                   "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
+                   "list)\n");
+    return false;
+}
+
+bool ProgramState::CheckCommandLineWeights(bool lists) const
+{
+    AlgorithmSettings s = _userSettings;
+    for (const std::string& text : _cmdlineSettings) {
+        std::string key, value;
+        splitString(text, key, value);
+        double number = 0;
+        if (const SettingRow* row = SettingsTable::find(key); row && row->parse(value, number))
+            row->store(s, number);
+    }
+    return HasFinalWeight(s, lists);
 }
 
 bool ProgramState::NextIteration()
