@@ -149,13 +149,12 @@ bool ProgramState::HasFinalWeight(const AlgorithmSettings& s, bool lists)
 
 bool ProgramState::CheckCommandLineWeights(bool lists) const
 {
-    AlgorithmSettings s = _userSettings;
+    // The values were checked when the command line was taken.
+    UserSettings s = _userSettings;
     for (const std::string& text : _cmdlineSettings) {
         std::string key, value;
         splitString(text, key, value);
-        double number = 0;
-        if (const SettingRow* row = SettingsTable::find(key); row && row->parse(value, number))
-            row->store(s, number);
+        s.unserialize(key, value);
     }
     return HasFinalWeight(s, lists);
 }
