@@ -113,6 +113,14 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
+        // A new run's final score needs a weight above 0, weightSeqSim only with a similarity list.
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1"}, false,
+         "Option: grnum\nOption: groups\nOption: c\nOption: c\nProgramState: All final-score weights (weightPairsum, "
+         "weightGED, weightGraphlets, weightNodeDist, weightSeqSim) are 0; at least one must be above 0 (weightSeqSim "
+         "counts only with a --seqsim list)\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1", "--seqsim", "b", "a", "b",
+          "s.txt"},
+         true, "Option: grnum\nOption: groups\nOption: c\nOption: c\nOption: seqsim\n"},
         // One similarity file per pair; the same registration again changes nothing.
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt", "--blast-tab", "a", "b", "a",
           "r.tsv"},
