@@ -164,15 +164,16 @@ void calcPairGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned 
 }
 
 void conservedUndirected(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
-                         const NodeMapping& second, unsigned length, const unsigned* indexFirst,
+                         const NodeMapping& second, unsigned begin, unsigned end, const unsigned* indexFirst,
                          const unsigned* indexSecond, uint32_t* conserved)
 {
     EdgeMarks& marks = threadMarks();
     const Adjacency& edgesFirst = holder.edges()[groupFirst];
     const Adjacency& edgesSecond = holder.edges()[groupSecond];
-    for (unsigned k = 0; k < length; ++k) {
+    for (unsigned k = begin; k < end; ++k) {
         const Position at{edgesFirst, edgesSecond, first.ids[k], second.ids[k]};
-        conserved[k] = at.u && at.v ? undirectedConserved(holder, first, second, at, indexFirst, indexSecond, marks) : 0;
+        conserved[k - begin] =
+            at.u && at.v ? undirectedConserved(holder, first, second, at, indexFirst, indexSecond, marks) : 0;
     }
 }
 

@@ -18,11 +18,11 @@ void calcPairGEDIndexed_undirected(const DataHolder& holder, unsigned groupFirst
 void calcPairGEDIndexed_directed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond,
                                  const NodeMapping& first, const NodeMapping& second, unsigned position,
                                  GEDInfo& info, const unsigned* indexFirst, const unsigned* indexSecond);
-// Undirected networks only: the edges conserved at each position 0 .. length - 1 (0 where a
-// slot is empty), as calcPairGEDIndexed counts them; the position's other counts follow from
-// the two degrees.
+// Undirected networks only: the edges conserved at each position begin .. end - 1 into
+// conserved[0 ..] (0 where a slot is empty), as calcPairGEDIndexed counts them; the position's
+// other counts follow from the two degrees.
 void conservedUndirected(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
-                         const NodeMapping& second, unsigned length, const unsigned* indexFirst,
+                         const NodeMapping& second, unsigned begin, unsigned end, const unsigned* indexFirst,
                          const unsigned* indexSecond, uint32_t* conserved);
 // Sum of the per-position counts over the whole mapping.
 void calcWholeGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,

@@ -35,6 +35,29 @@ double undirectedCost(uint32_t removed, uint32_t added, uint32_t conserved, uint
     return cost;
 }
 
+// An undirected position's counts as countsAt counts them (a node facing an empty slot loses,
+// or gains, all its edges), from its two nodes, their degrees and its conserved edges.
+struct UndirectedCounts {
+    uint32_t removed, added, conserved, nodeAdded, nodeRemoved;
+    unsigned degrees;
+
+    UndirectedCounts(const Adjacency& edgesFirst, const Adjacency& edgesSecond, uint32_t u, uint32_t v, uint32_t both)
+    {
+        const unsigned degreeFirst = edgesFirst.degree(u), degreeSecond = edgesSecond.degree(v);
+        removed = degreeFirst - both;
+        added = degreeSecond - both;
+        conserved = both;
+        nodeAdded = v && !u;
+        nodeRemoved = u && !v;
+        degrees = degreeFirst + degreeSecond;
+    }
+    // The edit cost of a position score, 0 where no edge or node can be edited.
+    double cost(const double* costs) const
+    {
+        return degrees ? undirectedCost(removed, added, conserved, nodeAdded, nodeRemoved, costs) : 0.0;
+    }
+};
+
 double editCost(const GEDInfo& info, const double* costs, bool directed)
 {
     if (!directed)
@@ -193,6 +216,15 @@ void MatchingPair::putBackCounts(const std::vector<unsigned>& positions)
 
 double MatchingPair::calcPairScore(unsigned position) const
 {
+    if (_settings->pairWeightGED != 0.0 && !_holder->directed()) {
+        _index.hold();
+        uint32_t both;
+        conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, position + 1,
+                            _indexFirst.data(), _indexSecond.data(), &both);
+        const UndirectedCounts at(_holder->edges()[_groupFirst], _holder->edges()[_groupSecond],
+                                  _mappingFirst.ids[position], _mappingSecond.ids[position], both);
+        return storeScore(position, scoreFromCost(combinedAt(position), at.cost(_holder->gedScores()), at.degrees));
+    }
     GEDInfo local;
     if (_settings->pairWeightGED != 0.0)
         getPairGED(position, local);
@@ -392,22 +424,19 @@ void MatchingPair::updateMappingGED() const
             if (scratch.size() < length)
                 scratch.resize(length);
             const uint32_t* conserved = scratch.data();
-            conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, length,
+            conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, 0, length,
                                 _indexFirst.data(), _indexSecond.data(), scratch.data());
             const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
             const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
             uint32_t removed = 0, added = 0, kept = 0, nodesAdded = 0, nodesRemoved = 0;
             for (unsigned k = 0; k < length; ++k) {
-                const uint32_t u = _mappingFirst.ids[k], v = _mappingSecond.ids[k];
-                const unsigned degreeFirst = edgesFirst.degree(u), degreeSecond = edgesSecond.degree(v);
-                // As countsAt counts them: a node facing an empty slot loses (or gains) all its edges.
-                const uint32_t both = conserved[k];
-                const uint32_t nodeRemoved = u && !v, nodeAdded = v && !u;
-                removed += degreeFirst - both;
-                added += degreeSecond - both;
-                kept += both;
-                nodesAdded += nodeAdded;
-                nodesRemoved += nodeRemoved;
+                const UndirectedCounts at(edgesFirst, edgesSecond, _mappingFirst.ids[k], _mappingSecond.ids[k],
+                                          conserved[k]);
+                removed += at.removed;
+                added += at.added;
+                kept += at.conserved;
+                nodesAdded += at.nodeAdded;
+                nodesRemoved += at.nodeRemoved;
                 if (!positionStale(k)) {
                     if (sum)
                         tableSum += combinedAt(k);
@@ -416,11 +445,7 @@ void MatchingPair::updateMappingGED() const
                 }
                 const double combined = combinedAt(k);
                 tableSum += combined;
-                const unsigned degrees = degreeFirst + degreeSecond;
-                const double cost = degrees ? undirectedCost(degreeFirst - both, degreeSecond - both, both, nodeAdded,
-                                                             nodeRemoved, _holder->gedScores())
-                                            : 0.0;
-                const double score = scoreFromCost(combined, cost, degrees);
+                const double score = scoreFromCost(combined, at.cost(_holder->gedScores()), at.degrees);
                 scoreSum += score;
                 storeScore(k, score);
             }
