@@ -36,6 +36,39 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 
 #define SANITY_FAILED(what) sanityFailed(what, __FILE__, __LINE__)
 
+// Position-score buffers this thread gave back, for the next pair that takes one: at most
+// `keep`, so that a thread which gives back more than it takes holds no more than that.
+template <typename T>
+std::vector<std::vector<T>>& spareScores()
+{
+    static thread_local std::vector<std::vector<T>> spare;
+    return spare;
+}
+
+template <typename T>
+void giveBackScores(std::vector<T>& buffer, size_t keep)
+{
+    std::vector<std::vector<T>>& spare = spareScores<T>();
+    if (buffer.capacity() > 0 && spare.size() < keep) {
+        if (spare.capacity() < keep)
+            spare.reserve(keep);
+        spare.emplace_back();
+        spare.back().swap(buffer);
+    }
+    std::vector<T>().swap(buffer);
+}
+
+template <typename T>
+void takeScores(std::vector<T>& buffer, size_t length, T stale)
+{
+    std::vector<std::vector<T>>& spare = spareScores<T>();
+    if (!spare.empty()) {
+        buffer.swap(spare.back());
+        spare.pop_back();
+    }
+    buffer.assign(length, stale);
+}
+
 } // namespace
 
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
@@ -94,14 +127,47 @@ void MatchingPair::makeDummyPair()
     _pairSumScore = -999.0;
 }
 
+void MatchingPair::releaseScores()
+{
+    if (!_scoresHeld)
+        return;
+    // A few agents' worth per thread covers the agents a job takes buffers for.
+    const size_t keep = 4 * size_t(_holder->pairCount());
+    giveBackScores(_narrowScore, keep);
+    giveBackScores(_wideScore, keep);
+    giveBackScores(_compactScore, keep);
+    _scoresHeld = false;
+}
+
+void MatchingPair::holdScores() const
+{
+    if (_scoresHeld)
+        return;
+    if (_form == Form::NARROW)
+        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN());
+    else if (_form == Form::WIDE)
+        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN());
+    else
+        takeScores(_compactScore, _positionCount, STALE_CODE);
+    _someStale = true;
+    _scoresHeld = true;
+}
+
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
     _form = other._form;
-    _someStale = other._someStale;
-    _wideScore = other._wideScore;
-    _narrowScore = other._narrowScore;
-    _compactScore = other._compactScore;
+    if (other._scoresHeld) {
+        _someStale = other._someStale;
+        _wideScore = other._wideScore;
+        _narrowScore = other._narrowScore;
+        _compactScore = other._compactScore;
+        _scoresHeld = true;
+    } else {
+        // The source's scores follow from the mappings copied with them: computed again on read.
+        releaseScores();
+        holdScores();
+    }
     _scoreLow = other._scoreLow;
     _scoreStep = other._scoreStep;
     _gedScore = other._gedScore;
@@ -222,7 +288,7 @@ double MatchingPair::storeCompact(unsigned position, double score) const
 
 void MatchingPair::fillStalePositions() const
 {
-    if (!_someStale)
+    if (!_someStale || !_scoresHeld)
         return;
     for (unsigned p = 0; p < _positionCount; ++p)
         getPairScore(p);
@@ -258,7 +324,7 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _form == Form::WIDE ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE && _scoresHeld ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
@@ -355,8 +421,9 @@ void MatchingPair::updateMappingGED() const
         // needs (with a float cache it is the sum of the exact scores, in position order).
         bool pairSum = _dirtyPairSum && _form != Form::WIDE;
         double scoreSum = 0.0;
+        const bool store = _scoresHeld;
         for (unsigned k = 0; k < length; ++k) {
-            if (!positionStale(k)) {
+            if (!store || !positionStale(k)) {
                 countsAt(k, _gedInfo);
                 if (sum)
                     tableSum += combinedAt(k);
@@ -380,7 +447,8 @@ void MatchingPair::updateMappingGED() const
             _pairSumScore = length ? scoreSum / double(length) : 0.0;
             _dirtyPairSum = false;
         }
-        _someStale = false;
+        if (store)
+            _someStale = false;
     } else {
         calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
                             _indexFirst.data(), _indexSecond.data());
