@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "config/StateWriter.h"
@@ -36,35 +37,44 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 
 #define SANITY_FAILED(what) sanityFailed(what, __FILE__, __LINE__)
 
-// Position-score buffers this thread gave back, for the next pair that takes one: at most
-// `keep`, so that a thread which gives back more than it takes holds no more than that.
+// Position-score buffers given back by any pair, for the next pair that takes one. Every
+// thread takes from the same store: buffers freed on one thread and allocated again on another
+// would stay with the first thread's heap, whose memory is seldom returned, so the buffers are
+// kept here instead; there are never more than the most pairs that held scores at one time.
 template <typename T>
-std::vector<std::vector<T>>& spareScores()
+struct SpareScores {
+    std::mutex lock;
+    std::vector<std::vector<T>> buffers;
+};
+
+template <typename T>
+SpareScores<T>& spareScores()
 {
-    static thread_local std::vector<std::vector<T>> spare;
+    static SpareScores<T> spare;
     return spare;
 }
 
 template <typename T>
-void giveBackScores(std::vector<T>& buffer, size_t keep)
+void giveBackScores(std::vector<T>& buffer)
 {
-    std::vector<std::vector<T>>& spare = spareScores<T>();
-    if (buffer.capacity() > 0 && spare.size() < keep) {
-        if (spare.capacity() < keep)
-            spare.reserve(keep);
-        spare.emplace_back();
-        spare.back().swap(buffer);
-    }
-    std::vector<T>().swap(buffer);
+    if (buffer.capacity() == 0)
+        return;
+    SpareScores<T>& spare = spareScores<T>();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    spare.buffers.emplace_back();
+    spare.buffers.back().swap(buffer);
 }
 
 template <typename T>
 void takeScores(std::vector<T>& buffer, size_t length, T stale)
 {
-    std::vector<std::vector<T>>& spare = spareScores<T>();
-    if (!spare.empty()) {
-        buffer.swap(spare.back());
-        spare.pop_back();
+    SpareScores<T>& spare = spareScores<T>();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.buffers.empty()) {
+            buffer.swap(spare.buffers.back());
+            spare.buffers.pop_back();
+        }
     }
     buffer.assign(length, stale);
 }
@@ -86,12 +96,11 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
         const DataHolder::ScoreSteps& steps = holder.positionScoreSteps()[_pairIndex];
         _scoreLow = steps.low;
         _scoreStep = steps.step;
-        _compactScore.assign(_positionCount, STALE_CODE);
-    } else if (_form == Form::WIDE) {
-        _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
-    } else {
-        _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
     }
+    // From the buffers given back, if any: an agent made new takes the buffers of the agents
+    // at rest, which need them again only when drawn as parents.
+    _scoresHeld = false;
+    holdScores();
     _gedInfo.zero();
 }
 
@@ -131,11 +140,9 @@ void MatchingPair::releaseScores()
 {
     if (!_scoresHeld)
         return;
-    // A few agents' worth per thread covers the agents a job takes buffers for.
-    const size_t keep = 4 * size_t(_holder->pairCount());
-    giveBackScores(_narrowScore, keep);
-    giveBackScores(_wideScore, keep);
-    giveBackScores(_compactScore, keep);
+    giveBackScores(_narrowScore);
+    giveBackScores(_wideScore);
+    giveBackScores(_compactScore);
     _scoresHeld = false;
 }
 
