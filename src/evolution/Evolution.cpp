@@ -261,8 +261,9 @@ void Evo::beginOffspringRound()
 void Evo::prepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches. Most
-    // parents were filled when their index went back, and a pair with nothing marked stale
-    // since is passed over at once.
+    // parents were filled when their index went back or their scores were taken again, and a
+    // pair with nothing marked stale since is passed over at once.
+    parent->refillPositionScores();
     parent->setSubMappingsScores();
     for (const auto& pair : parent->pairs())
         pair->fillStalePositions();
@@ -352,6 +353,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             MatchingAgent* agent = into[first + i];
             _pool->addJobUnsafe([&job, agent](MTRand& r) {
                 agent->holdIndex();
+                agent->holdPositionScores();
                 job(agent, r);
                 scoreAgent(agent);
                 agent->releaseIndex();
@@ -359,6 +361,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         } else {
             into.push_back(_mgr->newAgent());
             into.back()->holdIndex();
+            into.back()->holdPositionScores();
             job(into.back(), rand ? *rand : *_rand);
             scoreAgent(into.back());
             into.back()->releaseIndex();

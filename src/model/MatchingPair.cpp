@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <mutex>
 #include <string>
 
 #include "config/StateWriter.h"
@@ -12,64 +12,6 @@
 #include "util/Console.h"
 
 namespace {
-
-// The only classes that counts of undirected networks fill, in ascending order.
-const unsigned undirectedClasses[] = {GEDInfo::REMOVED_UNDIRECTED, GEDInfo::ADDED_UNDIRECTED,
-                                      GEDInfo::CONSERVED_UNDIRECTED, GEDInfo::NODE_ADDED, GEDInfo::NODE_REMOVED};
-static_assert(GEDInfo::REMOVED_UNDIRECTED < GEDInfo::ADDED_UNDIRECTED &&
-                  GEDInfo::ADDED_UNDIRECTED < GEDInfo::CONSERVED_UNDIRECTED &&
-                  GEDInfo::CONSERVED_UNDIRECTED < GEDInfo::NODE_ADDED && GEDInfo::NODE_ADDED < GEDInfo::NODE_REMOVED,
-              "the undirected classes are summed in the order of the full loop");
-
-// Most classes count nothing: skipping them adds only zeros less, and spares the chain of
-// additions that every class would wait on. Undirected counts are given as their five classes,
-// in the order of the full loop, so the sum is the same double.
-double undirectedCost(uint32_t removed, uint32_t added, uint32_t conserved, uint32_t nodeAdded, uint32_t nodeRemoved,
-                      const double* costs)
-{
-    const uint32_t counts[] = {removed, added, conserved, nodeAdded, nodeRemoved};
-    double cost = 0.0;
-    for (unsigned i = 0; i < std::size(undirectedClasses); ++i)
-        if (counts[i])
-            cost += double(counts[i]) * costs[undirectedClasses[i]];
-    return cost;
-}
-
-// An undirected position's counts as countsAt counts them (a node facing an empty slot loses,
-// or gains, all its edges), from its two nodes, their degrees and its conserved edges.
-struct UndirectedCounts {
-    uint32_t removed, added, conserved, nodeAdded, nodeRemoved;
-    unsigned degrees;
-
-    UndirectedCounts(const Adjacency& edgesFirst, const Adjacency& edgesSecond, uint32_t u, uint32_t v, uint32_t both)
-    {
-        const unsigned degreeFirst = edgesFirst.degree(u), degreeSecond = edgesSecond.degree(v);
-        removed = degreeFirst - both;
-        added = degreeSecond - both;
-        conserved = both;
-        nodeAdded = v && !u;
-        nodeRemoved = u && !v;
-        degrees = degreeFirst + degreeSecond;
-    }
-    // The edit cost of a position score, 0 where no edge or node can be edited.
-    double cost(const double* costs) const
-    {
-        return degrees ? undirectedCost(removed, added, conserved, nodeAdded, nodeRemoved, costs) : 0.0;
-    }
-};
-
-double editCost(const GEDInfo& info, const double* costs, bool directed)
-{
-    if (!directed)
-        return undirectedCost(info[GEDInfo::REMOVED_UNDIRECTED], info[GEDInfo::ADDED_UNDIRECTED],
-                              info[GEDInfo::CONSERVED_UNDIRECTED], info[GEDInfo::NODE_ADDED],
-                              info[GEDInfo::NODE_REMOVED], costs);
-    double cost = 0.0;
-    for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        if (info[c])
-            cost += double(info[c]) * costs[c];
-    return cost;
-}
 
 // The file is shown from the source tree's src/ on, wherever the tree was built.
 bool sanityFailed(const char* what, const char* file, unsigned line)
@@ -83,6 +25,48 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 }
 
 #define SANITY_FAILED(what) sanityFailed(what, __FILE__, __LINE__)
+
+// Position-score buffers given back by any pair, for the next pair that takes one. Every
+// thread takes from the same store: buffers freed on one thread and allocated again on another
+// would stay with the first thread's heap, whose memory is seldom returned, so the buffers are
+// kept here instead; there are never more than the most pairs that held scores at one time.
+template <typename T>
+struct SpareScores {
+    std::mutex lock;
+    std::vector<std::vector<T>> buffers;
+};
+
+template <typename T>
+SpareScores<T>& spareScores()
+{
+    static SpareScores<T> spare;
+    return spare;
+}
+
+template <typename T>
+void giveBackScores(std::vector<T>& buffer)
+{
+    if (buffer.capacity() == 0)
+        return;
+    SpareScores<T>& spare = spareScores<T>();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    spare.buffers.emplace_back();
+    spare.buffers.back().swap(buffer);
+}
+
+template <typename T>
+void takeScores(std::vector<T>& buffer, size_t length, T stale)
+{
+    SpareScores<T>& spare = spareScores<T>();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.buffers.empty()) {
+            buffer.swap(spare.buffers.back());
+            spare.buffers.pop_back();
+        }
+    }
+    buffer.assign(length, stale);
+}
 
 } // namespace
 
@@ -101,12 +85,11 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
         const DataHolder::ScoreSteps& steps = holder.positionScoreSteps()[_pairIndex];
         _scoreLow = steps.low;
         _scoreStep = steps.step;
-        _compactScore.assign(_positionCount, STALE_CODE);
-    } else if (_form == Form::WIDE) {
-        _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
-    } else {
-        _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
     }
+    // From the buffers given back, if any: an agent made new takes the buffers of the agents
+    // at rest, which need them again only when drawn as parents.
+    _scoresHeld = false;
+    holdScores();
     _gedInfo.zero();
 }
 
@@ -142,14 +125,45 @@ void MatchingPair::makeDummyPair()
     _pairSumScore = -999.0;
 }
 
+void MatchingPair::releaseScores()
+{
+    if (!_scoresHeld)
+        return;
+    giveBackScores(_narrowScore);
+    giveBackScores(_wideScore);
+    giveBackScores(_compactScore);
+    _scoresHeld = false;
+}
+
+void MatchingPair::holdScores() const
+{
+    if (_scoresHeld)
+        return;
+    if (_form == Form::NARROW)
+        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN());
+    else if (_form == Form::WIDE)
+        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN());
+    else
+        takeScores(_compactScore, _positionCount, STALE_CODE);
+    _someStale = true;
+    _scoresHeld = true;
+}
+
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
     _form = other._form;
-    _someStale = other._someStale;
-    _wideScore = other._wideScore;
-    _narrowScore = other._narrowScore;
-    _compactScore = other._compactScore;
+    if (other._scoresHeld) {
+        _someStale = other._someStale;
+        _wideScore = other._wideScore;
+        _narrowScore = other._narrowScore;
+        _compactScore = other._compactScore;
+        _scoresHeld = true;
+    } else {
+        // The source's scores follow from the mappings copied with them: computed again on read.
+        releaseScores();
+        holdScores();
+    }
     _scoreLow = other._scoreLow;
     _scoreStep = other._scoreStep;
     _gedScore = other._gedScore;
@@ -187,63 +201,11 @@ void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, doub
         out[c] += getPairScore(positions[c]);
 }
 
-bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
-{
-    unsigned work = 0;
-    for (unsigned k : positions)
-        work += degreesAt(k);
-    // A recount visits every edge of both groups from both ends; out and back in visit twice.
-    if (_adjustWork + 4 * work > 2 * _holder->pairEdgeCount()[_pairIndex]) {
-        _dirtyGEDInfo = true;
-        return false;
-    }
-    _adjustWork += 4 * work;
-    _index.hold();
-    GEDInfo out;
-    for (unsigned k : positions)
-        countsAt(k, out);
-    for (unsigned c = 0; c < GEDInfo::CLASSES; ++c)
-        _gedInfo[c] -= out[c];
-    return true;
-}
-
-void MatchingPair::putBackCounts(const std::vector<unsigned>& positions)
-{
-    _index.hold();
-    for (unsigned k : positions)
-        countsAt(k, _gedInfo);
-}
-
-double MatchingPair::calcPairScore(unsigned position) const
-{
-    if (_settings->pairWeightGED != 0.0 && !_holder->directed()) {
-        _index.hold();
-        uint32_t both;
-        conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, position + 1,
-                            _indexFirst.data(), _indexSecond.data(), &both);
-        const UndirectedCounts at(_holder->edges()[_groupFirst], _holder->edges()[_groupSecond],
-                                  _mappingFirst.ids[position], _mappingSecond.ids[position], both);
-        return storeScore(position, scoreFromCost(combinedAt(position), at.cost(_holder->gedScores()), at.degrees));
-    }
-    GEDInfo local;
-    if (_settings->pairWeightGED != 0.0)
-        getPairGED(position, local);
-    return storePairScore(position, local);
-}
-
 unsigned MatchingPair::degreesAt(unsigned position) const
 {
     const std::vector<Adjacency>& edges = _holder->edges();
     return edges[_groupFirst].degree(_mappingFirst.ids[position]) +
            edges[_groupSecond].degree(_mappingSecond.ids[position]);
-}
-
-double MatchingPair::exactPairScore(unsigned position) const
-{
-    GEDInfo local;
-    if (_settings->pairWeightGED != 0.0)
-        getPairGED(position, local);
-    return scoreFromCounts(position, local);
 }
 
 double MatchingPair::storePairScore(unsigned position, const GEDInfo& local) const
@@ -279,34 +241,11 @@ double MatchingPair::storeCompact(unsigned position, double score) const
 
 void MatchingPair::fillStalePositions() const
 {
-    if (!_someStale)
+    if (!_someStale || !_scoresHeld)
         return;
     for (unsigned p = 0; p < _positionCount; ++p)
         getPairScore(p);
     _someStale = false;
-}
-
-double MatchingPair::scoreFromCounts(unsigned position, const GEDInfo& local) const
-{
-    return scoreFromCounts(local, combinedAt(position), _settings->pairWeightGED != 0.0 ? degreesAt(position) : 0);
-}
-
-double MatchingPair::scoreFromCounts(const GEDInfo& local, double combined, unsigned degrees) const
-{
-    const bool edits = _settings->pairWeightGED != 0.0 && degrees > 0;
-    return scoreFromCost(combined, edits ? editCost(local, _holder->gedScores(), _holder->directed()) : 0.0, degrees);
-}
-
-double MatchingPair::scoreFromCost(double combined, double cost, unsigned degrees) const
-{
-    const UserSettings& settings = *_settings;
-    double score = combined;
-    if (settings.pairWeightGED != 0.0 && degrees > 0)
-        score += settings.pairWeightGED * cost / double(degrees);
-    // All pair weights 0 leaves only a BLAST hit (or 0) in the table entry; keep it undivided.
-    if (settings.pairWeightSum != 0.0)
-        score /= settings.pairWeightSum;
-    return score;
 }
 
 double MatchingPair::getPairSumScore() const
@@ -318,22 +257,10 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _form == Form::WIDE ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE && _scoresHeld ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
-}
-
-double MatchingPair::getGEDScore() const
-{
-    if (!_dirtyGEDScore)
-        return _gedScore;
-    updateMappingGED();
-    // A pair that admits no edit cost at all (no edges and no node cost) has nothing to edit.
-    const double maxGED = _holder->pairMaxGED()[_pairIndex];
-    _gedScore = maxGED != 0.0 ? editCost(_gedInfo, _holder->gedScores(), _holder->directed()) * 0.5 / maxGED : 0.0;
-    _dirtyGEDScore = false;
-    return _gedScore;
 }
 
 double MatchingPair::getEdgeCorrectness() const
@@ -383,111 +310,6 @@ double MatchingPair::getPairGraphletScore(unsigned position) const
 {
     const PairScoreTable* table = presentTable(_holder->graphletScores(), _pairIndex);
     return table ? (*table)(_mappingFirst.ids[position], _mappingSecond.ids[position]) : 0.0;
-}
-
-void MatchingPair::getPairGED(unsigned position, GEDInfo& out) const
-{
-    _index.hold();
-    countsAt(position, out);
-}
-
-void MatchingPair::countsAt(unsigned position, GEDInfo& out) const
-{
-    calcPairGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, position, out,
-                       _indexFirst.data(), _indexSecond.data());
-}
-
-void MatchingPair::updateMappingGED() const
-{
-    if (!_dirtyGEDInfo)
-        return;
-    _index.hold();
-    _gedInfo.zero();
-    if (_settings->pairWeightGED != 0.0) {
-        // The whole count is the sum of the positions' counts: the stale position scores are
-        // taken from the same counts, so that reading them later (a crossover ranking this
-        // agent's tuples) costs no second pass over the edges.
-        const unsigned length = _positionCount;
-        // The table sum takes the positions in order, as the similarity term's own pass does.
-        const bool sum = _tableSumWanted && _mappingFirst.size() == length && _mappingSecond.size() == length;
-        double tableSum = 0.0;
-        // Where every position is stale, the exact scores computed here are all the pair sum
-        // needs (with a float cache it is the sum of the exact scores, in position order).
-        bool pairSum = _dirtyPairSum && _form != Form::WIDE;
-        double scoreSum = 0.0;
-        // The counts of an undirected position are its conserved edges and the two degrees:
-        // the conserved edges of all positions come from one pass, which spares a call and the
-        // choice of the variant per position, and the loop keeps the five classes that can
-        // count instead of a record of all of them per position.
-        if (!_holder->directed()) {
-            static thread_local std::vector<uint32_t> scratch;
-            if (scratch.size() < length)
-                scratch.resize(length);
-            const uint32_t* conserved = scratch.data();
-            conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, 0, length,
-                                _indexFirst.data(), _indexSecond.data(), scratch.data());
-            const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
-            const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
-            uint32_t removed = 0, added = 0, kept = 0, nodesAdded = 0, nodesRemoved = 0;
-            for (unsigned k = 0; k < length; ++k) {
-                const UndirectedCounts at(edgesFirst, edgesSecond, _mappingFirst.ids[k], _mappingSecond.ids[k],
-                                          conserved[k]);
-                removed += at.removed;
-                added += at.added;
-                kept += at.conserved;
-                nodesAdded += at.nodeAdded;
-                nodesRemoved += at.nodeRemoved;
-                if (!positionStale(k)) {
-                    if (sum)
-                        tableSum += combinedAt(k);
-                    pairSum = false;
-                    continue;
-                }
-                const double combined = combinedAt(k);
-                tableSum += combined;
-                const double score = scoreFromCost(combined, at.cost(_holder->gedScores()), at.degrees);
-                scoreSum += score;
-                storeScore(k, score);
-            }
-            _gedInfo[GEDInfo::REMOVED_UNDIRECTED] = removed;
-            _gedInfo[GEDInfo::ADDED_UNDIRECTED] = added;
-            _gedInfo[GEDInfo::CONSERVED_UNDIRECTED] = kept;
-            _gedInfo[GEDInfo::NODE_ADDED] = nodesAdded;
-            _gedInfo[GEDInfo::NODE_REMOVED] = nodesRemoved;
-        } else {
-            for (unsigned k = 0; k < length; ++k) {
-                if (!positionStale(k)) {
-                    countsAt(k, _gedInfo);
-                    if (sum)
-                        tableSum += combinedAt(k);
-                    pairSum = false;
-                    continue;
-                }
-                GEDInfo local;
-                countsAt(k, local);
-                _gedInfo += local;
-                const double combined = combinedAt(k);
-                tableSum += combined;
-                const double score = scoreFromCounts(local, combined, degreesAt(k));
-                scoreSum += score;
-                storeScore(k, score);
-            }
-        }
-        if (sum) {
-            _tableSum = tableSum;
-            _tableSumReady = true;
-        }
-        if (pairSum) {
-            _pairSumScore = length ? scoreSum / double(length) : 0.0;
-            _dirtyPairSum = false;
-        }
-        _someStale = false;
-    } else {
-        calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
-                            _indexFirst.data(), _indexSecond.data());
-    }
-    _dirtyGEDInfo = false;
-    _adjustWork = 0;
 }
 
 void MatchingPair::calcFinalScore() const
