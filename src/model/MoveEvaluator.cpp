@@ -76,9 +76,12 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
     auto visit = [](const Pair& r, bool byFirst, auto&& fn) {
         const PairScoreTable& t = *r.table;
         if (!t.isDense()) {
-            for (unsigned y = 1; y < t.height(); ++y)
+            for (unsigned y = 1; y < t.height(); ++y) {
+                const uint32_t* columns = t.rowColumns(y);
+                const double* values = t.rowValues(y);
                 for (unsigned k = 0, n = t.rowSize(y); k < n; ++k)
-                    byFirst ? fn(t.row(y)[k].x, y, t.row(y)[k].value) : fn(y, t.row(y)[k].x, t.row(y)[k].value);
+                    byFirst ? fn(columns[k], y, values[k]) : fn(y, columns[k], values[k]);
+            }
             return;
         }
         const FastMatrix<double>& dense = t.denseTable();
