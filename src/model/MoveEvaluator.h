@@ -47,15 +47,14 @@ private:
         void prefetch(unsigned g, unsigned id) const;
 
     private:
-        struct __attribute__((packed)) Entry {
-            uint32_t other;
-            double value;
-        };
-        // The rows of one group: node id's row against group h is entries [start[id x groups + h],
-        // start[id x groups + h + 1]).
+        // The rows of one group: node id's row against group h is elements [start[id x groups + h],
+        // start[id x groups + h + 1]) of others (the other group's nodes, ascending) and values.
+        // A look-up reads the 4-byte others only, and one value; others is padded for the
+        // fixed-length count of findSortedColumn, values by one for a read where nothing was found.
         struct Rows {
             std::vector<uint32_t> start;
-            std::vector<Entry> entries;
+            std::vector<uint32_t> others;
+            std::vector<double> values;
         };
         struct Pair {
             const PairScoreTable* table = nullptr;
