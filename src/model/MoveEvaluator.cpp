@@ -148,7 +148,7 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
     }
 }
 
-void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1,
+inline __attribute__((always_inline)) void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1,
                                unsigned o2, double& v1, double& v2) const
 {
     // Rows hold interior elements only: the empty node reads the table's border.
