@@ -42,6 +42,9 @@ public:
         if (!x || !y)
             return !y ? _rowZero[x] : _columnZero[y];
         const uint32_t first = _offsets[y], n = _offsets[y + 1] - first;
+        // The row's values are asked for with its columns: the value read after the search then
+        // waits for no second cache miss.
+        __builtin_prefetch(_values.data() + first);
         const uint32_t at = findSortedColumn(_columns.data() + first, n, x);
         if (_degree.weight != 0.0)
             return at < n ? _values[first + at] : _degreeValue(x, y);
