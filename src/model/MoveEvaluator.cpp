@@ -123,10 +123,12 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
     };
     for (unsigned g = 0; g < groups; ++g) {
         Rows& rows = _rows[g];
-        size_t ids = 0;  // identifiers of g's nodes, the empty one included
+        size_t ids = 0, otherIds = 0;  // identifiers of g's nodes and of the others', the empty one included
         for (unsigned h = 0; h < groups; ++h)
-            if (const Pair* r = rowPair(g, h))
+            if (const Pair* r = rowPair(g, h)) {
                 ids = std::max<size_t>(ids, g < h ? r->table->width() : r->table->height());
+                otherIds = std::max<size_t>(otherIds, g < h ? r->table->height() : r->table->width());
+            }
         if (!ids)
             continue;
         rows.start.assign(ids * groups + 1, 0);
@@ -135,14 +137,21 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
                 visit(*r, g < h, [&](unsigned id, unsigned, double) { ++rows.start[size_t(id) * groups + h + 1]; });
         for (size_t k = 1; k < rows.start.size(); ++k)
             rows.start[k] += rows.start[k - 1];
-        rows.others.assign(rows.start.back() + SORTED_COLUMNS_PAD, 0);
+        const bool narrow = otherIds <= 0x8000;
+        if (narrow)
+            rows.narrow.assign(rows.start.back() + SORTED_COLUMNS_PAD, 0);
+        else
+            rows.others.assign(rows.start.back() + SORTED_COLUMNS_PAD, 0);
         rows.values.assign(rows.start.back() + 1, 0.0);
         std::vector<uint32_t> fill(rows.start.begin(), rows.start.end() - 1);
         for (unsigned h = 0; h < groups; ++h)
             if (const Pair* r = rowPair(g, h))
                 visit(*r, g < h, [&](unsigned id, unsigned other, double value) {
                     const uint32_t k = fill[size_t(id) * groups + h]++;
-                    rows.others[k] = other;
+                    if (narrow)
+                        rows.narrow[k] = uint16_t(other);
+                    else
+                        rows.others[k] = other;
                     rows.values[k] = value;
                 });
     }
@@ -159,10 +168,12 @@ inline __attribute__((always_inline)) void MoveEvaluator::Kind::_two(const Pair&
     }
     const size_t k = size_t(id) * _groups + h;
     const uint32_t first = rows.start[k], n = rows.start[k + 1] - first;
-    const uint32_t* others = rows.others.data() + first;
     const double* values = rows.values.data() + first;
     uint32_t at[2];
-    findSortedColumns(others, n, {o1, o2}, at);
+    if (rows.narrow.empty())
+        findSortedColumns(rows.others.data() + first, n, {o1, o2}, at);
+    else
+        findSortedColumns(rows.narrow.data() + first, n, {o1, o2}, at);
     const double miss1 = r.uniform ? r.background : (gFirst ? r.table->unlisted(id, o1) : r.table->unlisted(o1, id));
     const double miss2 = r.uniform ? r.background : (gFirst ? r.table->unlisted(id, o2) : r.table->unlisted(o2, id));
     // values[n] is readable: both reads happen, and only the choice depends on the finds.
@@ -196,7 +207,10 @@ void MoveEvaluator::Kind::prefetch(unsigned g, unsigned id) const
         for (const char* c = reinterpret_cast<const char*>(first); c < reinterpret_cast<const char*>(last); c += 64)
             __builtin_prefetch(c);
     };
-    lines(rows.others.data() + rows.start[k], rows.others.data() + rows.start[k + _groups]);
+    if (rows.narrow.empty())
+        lines(rows.others.data() + rows.start[k], rows.others.data() + rows.start[k + _groups]);
+    else
+        lines(rows.narrow.data() + rows.start[k], rows.narrow.data() + rows.start[k + _groups]);
     lines(rows.values.data() + rows.start[k], rows.values.data() + rows.start[k + _groups]);
 }
 

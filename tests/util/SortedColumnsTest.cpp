@@ -21,7 +21,8 @@ uint64_t bitsOf(double v)
 
 // Runs of every length around the fixed-length pass and the halving steps, and some long ones,
 // stored between other runs that hold the very columns looked for: only the run's own count.
-TEST(SortedColumns, FindsExactlyTheColumnsOfTheRun)
+template <typename Column>
+void findsExactlyTheColumnsOfTheRun()
 {
     std::mt19937 rng(5);
     std::vector<uint32_t> lengths;
@@ -40,25 +41,33 @@ TEST(SortedColumns, FindsExactlyTheColumnsOfTheRun)
         std::sort(run.begin(), run.end());
         // Before and after: runs of every column up to top, then the padding, all of them
         // columns the search must not report.
-        std::vector<uint32_t> columns;
+        std::vector<Column> columns;
         for (uint32_t c = 1; c <= top; ++c)
-            columns.push_back(c);
+            columns.push_back(Column(c));
         const size_t first = columns.size();
         columns.insert(columns.end(), run.begin(), run.end());
         for (uint32_t c = 1; c <= top; ++c)
-            columns.push_back(c);
+            columns.push_back(Column(c));
         columns.resize(columns.size() + SORTED_COLUMNS_PAD, 0);
-        const uint32_t* at = columns.data() + first;
+        const Column* at = columns.data() + first;
         for (uint32_t x = 0; x <= top + 1; ++x) {
             const auto hit = std::lower_bound(run.begin(), run.end(), x);
             const uint32_t expected = hit != run.end() && *hit == x ? uint32_t(hit - run.begin()) : n;
-            ASSERT_EQ(findSortedColumn(at, n, x), expected) << "column " << x;
-            uint32_t both[2];
+            uint32_t one[1], both[2];
+            findSortedColumns(at, n, {x}, one);
+            ASSERT_EQ(one[0], expected) << "column " << x;
             findSortedColumns(at, n, {x, top + 1 - x}, both);
             ASSERT_EQ(both[0], expected) << "column " << x;
-            ASSERT_EQ(both[1], findSortedColumn(at, n, top + 1 - x)) << "column " << top + 1 - x;
+            findSortedColumns(at, n, {top + 1 - x}, one);
+            ASSERT_EQ(both[1], one[0]) << "column " << top + 1 - x;
         }
     }
+}
+
+TEST(SortedColumns, FindsExactlyTheColumnsOfTheRun)
+{
+    findsExactlyTheColumnsOfTheRun<uint32_t>();
+    findsExactlyTheColumnsOfTheRun<uint16_t>();
 }
 
 TEST(SortedColumns, PickKeepsEveryBitOfTheChosenValue)
