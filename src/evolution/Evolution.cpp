@@ -261,6 +261,7 @@ void Evo::beginOffspringRound()
 void Evo::prepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
+    parent->refillPositionScores();
     parent->setSubMappingsScores();
     for (const auto& pair : parent->pairs())
         for (unsigned p = 0; p <= parent->maxNodeCount(); ++p)
@@ -351,6 +352,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             MatchingAgent* agent = into[first + i];
             _pool->addJobUnsafe([&job, agent](MTRand& r) {
                 agent->holdIndex();
+                agent->holdPositionScores();
                 job(agent, r);
                 scoreAgent(agent);
                 agent->releaseIndex();
@@ -358,6 +360,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         } else {
             into.push_back(_mgr->newAgent());
             into.back()->holdIndex();
+            into.back()->holdPositionScores();
             job(into.back(), rand ? *rand : *_rand);
             scoreAgent(into.back());
             into.back()->releaseIndex();
