@@ -157,8 +157,9 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
     }
 }
 
-inline __attribute__((always_inline)) void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1,
-                               unsigned o2, double& v1, double& v2) const
+inline __attribute__((always_inline)) void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h,
+                                                                     bool gFirst, unsigned id, unsigned o1,
+                                                                     unsigned o2, double& v1, double& v2) const
 {
     // Rows hold interior elements only: the empty node reads the table's border.
     if (r.direct || !id || !o1 || !o2) {

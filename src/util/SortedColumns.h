@@ -61,6 +61,7 @@ inline void findSortedColumns(const Column* columns, uint32_t n, const uint32_t 
         at[k] = a ^ ((a ^ n) & (found - 1));
     }
 }
+
 // Index of x in columns[0 .. n), or n when x is not there.
 inline uint32_t findSortedColumn(const uint32_t* columns, uint32_t n, uint32_t x)
 {
