@@ -114,7 +114,7 @@ void Evo::createSeededPopulation(unsigned count)
     const unsigned built = std::min(count, _settings->randomSeed ? 16u : waves * workers);
     const size_t first = _mgr->agents().size();
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
-    ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
+    ProgressBar bar(built * (_seeded->Steps(_settings->seededSweeps) + polishSteps()) + (count - built));
     makeAgents(_mgr->agents(), built, 0,
                [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
                STREAM_SEEDED);
@@ -128,7 +128,7 @@ void Evo::createSeededPopulation(unsigned count)
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
-    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
+    _seeded->Build(agent, rand, _settings->seededSweeps, 0.0, bar);
     AgentEdits::recomputeNodeCounts(agent);
     AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
     if (_settings->seededPolishMoves)

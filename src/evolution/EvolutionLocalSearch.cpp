@@ -54,12 +54,20 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     // Group 0 keeps its order: its two nodes change places by every other group's doing so.
     const bool firstGroup = ctx.settings.localSearchFirstGroup != 0;
     const unsigned others = ((n >= 32 ? 0u : 1u << n) - 1) & ~1u;
+    const double pairShare = n > 2 ? ctx.settings.localSearchPairShare : 0.0;
     for (unsigned m = 0; m < moves; ++m) {
         const unsigned g = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);
         const unsigned q = localSearchTarget(ctx, agent, g, p);
         if (p == q)
             continue;
+        // Drawn only with the setting on, so that runs without it draw as before.
+        if (pairShare > 0.0 && rand.rand() < pairShare) {
+            unsigned second = firstGroup ? rand.randInt(n - 2) : 1 + rand.randInt(n - 3);
+            second += second >= g;
+            changed |= swapTwoIfImproving(ctx, agent, (1u << g) | (1u << second), p, q);
+            continue;
+        }
         if (g == 0) {
             if (ctx.moveEvaluator->swapDelta(*agent, 0, p, q) < 0.0) {
                 for (unsigned h = 1; h < n; ++h)
@@ -75,6 +83,25 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     }
     AgentEdits::recomputeMaxNodeCount(agent);
     return changed;
+}
+
+unsigned swapTwoIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned pair, unsigned p, unsigned q)
+{
+    // Between the two groups nothing changes, so the move's delta is the sum of their deltas
+    // against the other groups; with group 0 in the pair, the other groups move instead.
+    const unsigned n = ctx.data.groupCount();
+    const unsigned rest = ((n >= 32 ? 0u : 1u << n) - 1) & ~pair;
+    double delta = 0.0;
+    for (unsigned g = 0; g < n; ++g)
+        if ((pair >> g) & 1)
+            delta += ctx.moveEvaluator->swapDelta(*agent, g, p, q, rest);
+    if (delta >= 0.0)
+        return 0;
+    const unsigned moved = pair & 1 ? rest : pair;
+    for (unsigned h = 1; h < n; ++h)
+        if ((moved >> h) & 1)
+            AgentEdits::swapPositionsExact(agent, h, p, q);
+    return moved;
 }
 
 bool swapIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned g, unsigned p, unsigned q)

@@ -13,6 +13,10 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
 // A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
 // where a similar node stands, or anywhere.
 unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p);
+// Exchanges the entries at p and q of the two groups of the bit mask `pair` when that lowers the
+// global score, keeping the caches exact; returns the mask of the groups whose entries moved
+// (the other groups', with group 0 in the pair), 0 if none did. Two move evaluations.
+unsigned swapTwoIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned pair, unsigned p, unsigned q);
 // Swaps group g's nodes at p and q (g > 0) when that lowers the global score, keeping the caches
 // exact; returns whether it did.
 bool swapIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned g, unsigned p, unsigned q);
