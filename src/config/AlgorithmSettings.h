@@ -50,9 +50,10 @@ struct AlgorithmSettings {
     // exchanging every other group's entries there), so that a tuple whose other nodes agree
     // can take a better node of the first group.
     unsigned localSearchFirstGroup;
-    // Share of the local search moves that exchange the entries of two groups at the two
-    // positions at once (nodes of two networks that stand apart from the others together).
-    double localSearchPairShare;
+    // Share of the local search moves that exchange the entries of several groups (two up to
+    // half of them) at the two positions at once: nodes of some networks that agree with each
+    // other but not with the rest's move together.
+    double localSearchGroupShare;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).

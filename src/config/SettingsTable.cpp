@@ -85,8 +85,8 @@ const SettingRow rows[] = {
      "Moves tried per local search offspring."},
     {"localSearchFirstGroup", &S::localSearchFirstGroup, 0, 0, 1, Use::WhenChanged,
      "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
-    {"localSearchPairShare", &S::localSearchPairShare, 0, 0, 1, Use::WhenChanged,
-     "Share of the local search and polish moves that move the nodes of two networks at once."},
+    {"localSearchGroupShare", &S::localSearchGroupShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},

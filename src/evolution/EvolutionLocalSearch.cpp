@@ -1,5 +1,7 @@
 #include "evolution/EvolutionLocalSearch.h"
 
+#include <algorithm>
+
 #include "evolution/AgentEdits.h"
 #include "input/Adjacency.h"
 #include "model/MatchingAgent.h"
@@ -54,7 +56,7 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     // Group 0 keeps its order: its two nodes change places by every other group's doing so.
     const bool firstGroup = ctx.settings.localSearchFirstGroup != 0;
     const unsigned others = ((n >= 32 ? 0u : 1u << n) - 1) & ~1u;
-    const double pairShare = n > 2 ? ctx.settings.localSearchPairShare : 0.0;
+    const double groupShare = n > 2 ? ctx.settings.localSearchGroupShare : 0.0;
     for (unsigned m = 0; m < moves; ++m) {
         const unsigned g = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);
@@ -62,10 +64,18 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
         if (p == q)
             continue;
         // Drawn only with the setting on, so that runs without it draw as before.
-        if (pairShare > 0.0 && rand.rand() < pairShare) {
-            unsigned second = firstGroup ? rand.randInt(n - 2) : 1 + rand.randInt(n - 3);
-            second += second >= g;
-            changed |= swapTwoIfImproving(ctx, agent, (1u << g) | (1u << second), p, q);
+        if (groupShare > 0.0 && rand.rand() < groupShare) {
+            // Up to half of the groups: moving more is moving the rest.
+            const unsigned size = 2 + rand.randInt(std::max(2u, n / 2) - 2);
+            unsigned set = 1u << g;
+            for (unsigned count = 1; count < size;) {
+                const unsigned h = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
+                if (!((set >> h) & 1)) {
+                    set |= 1u << h;
+                    ++count;
+                }
+            }
+            changed |= swapGroupsIfImproving(ctx, agent, set, p, q);
             continue;
         }
         if (g == 0) {
@@ -85,19 +95,20 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     return changed;
 }
 
-unsigned swapTwoIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned pair, unsigned p, unsigned q)
+unsigned swapGroupsIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned groups, unsigned p,
+                               unsigned q)
 {
-    // Between the two groups nothing changes, so the move's delta is the sum of their deltas
-    // against the other groups; with group 0 in the pair, the other groups move instead.
+    // Among the moved groups nothing changes, so the move's delta is the sum of their deltas
+    // against the other groups; with group 0 among them, the other groups move instead.
     const unsigned n = ctx.data.groupCount();
-    const unsigned rest = ((n >= 32 ? 0u : 1u << n) - 1) & ~pair;
+    const unsigned rest = ((n >= 32 ? 0u : 1u << n) - 1) & ~groups;
     double delta = 0.0;
     for (unsigned g = 0; g < n; ++g)
-        if ((pair >> g) & 1)
+        if ((groups >> g) & 1)
             delta += ctx.moveEvaluator->swapDelta(*agent, g, p, q, rest);
     if (delta >= 0.0)
         return 0;
-    const unsigned moved = pair & 1 ? rest : pair;
+    const unsigned moved = groups & 1 ? rest : groups;
     for (unsigned h = 1; h < n; ++h)
         if ((moved >> h) & 1)
             AgentEdits::swapPositionsExact(agent, h, p, q);

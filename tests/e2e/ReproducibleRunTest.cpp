@@ -51,7 +51,7 @@ protected:
         std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant",
                                          "--difference-search", "-c",
                                          "seededPolishMoves=20", "-c", "seededPolishRounds=2", "-c",
-                                         "localSearchFirstGroup=1", "-c", "localSearchPairShare=0.3", "-c",
+                                         "localSearchFirstGroup=1", "-c", "localSearchGroupShare=0.3", "-c",
                                          "seededSweeps=3", "-c", "seededAgents=5", "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};

@@ -87,7 +87,7 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
     const std::string state = readFile(dir.file("run.state"));
     for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "seededPolishRounds",
-                            "localSearchFirstGroup", "localSearchPairShare", "seededAgents", "seededSweeps",
+                            "localSearchFirstGroup", "localSearchGroupShare", "seededAgents", "seededSweeps",
                             "randomSeed"})
         EXPECT_EQ(state.find(key), std::string::npos) << key;
 }

@@ -53,7 +53,8 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
     unsigned improved = 0;
     for (unsigned run = 0; run < 18; ++run) {
         const bool directed = run % 2 == 1;
-        const unsigned groups = 2 + run % 4;
+        // Up to seven groups, so that moves of several groups at once take two or three.
+        const unsigned groups = 2 + (run / 3) % 6;
         ScoringFixture fx(randomNetworks(rng, groups, 12, directed), !directed);
         ASSERT_TRUE(fx.prepared);
         if (run % 6 < 3)
@@ -61,7 +62,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         fx.applyWeights(weightsFor(run));
         fx.settings.localSearchShare = 1.0;
         fx.settings.localSearchFirstGroup = run % 4 < 2;
-        fx.settings.localSearchPairShare = run % 3 == 0 ? 0.5 : 0.0;
+        fx.settings.localSearchGroupShare = run % 3 != 1 ? 0.5 : 0.0;
         fx.settings.maxAgents = 4;
         // A seeded start: the count of improving offspring below must not hang on the clock.
         fx.settings.randomSeed = run + 1;
@@ -103,16 +104,16 @@ TEST(EvolutionLocalSearch, TheFirstGroupsNodesMoveWithTheSetting)
     })[0];
     struct Case {
         unsigned firstGroup;
-        double pairShare;
+        double groupShare;
         bool repaired;
     };
     for (const Case& c : {Case{0, 0.0, false}, Case{1, 0.0, true}, Case{0, 0.3, true}, Case{1, 0.3, true}}) {
         const std::string name =
-            "first group " + std::to_string(c.firstGroup) + ", pair share " + std::to_string(c.pairShare);
+            "first group " + std::to_string(c.firstGroup) + ", group share " + std::to_string(c.groupShare);
         ScoringFixture fx({net, net, net}, true);
         ASSERT_TRUE(fx.prepared);
         fx.settings.localSearchFirstGroup = c.firstGroup;
-        fx.settings.localSearchPairShare = c.pairShare;
+        fx.settings.localSearchGroupShare = c.groupShare;
         const MoveEvaluator evaluator(fx.data);
         NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
         MatchingAgent agent(fx.data, fx.data.defaultMappings());
