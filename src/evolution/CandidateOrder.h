@@ -23,7 +23,13 @@ public:
     // them. Time O(n log n) with n draws; memory O(n) bits and O(live).
     const std::vector<uint32_t>& liveInTurn(CrossoverCandidate* list, unsigned n, MTRand& rand);
 
+    // The same order without the exchange pass (no draws for it): for a list of live candidates
+    // alone, which the pass would reorder far more than the few live ones among many others.
+    const std::vector<uint32_t>& liveByScore(CrossoverCandidate* list, unsigned n, MTRand& rand);
+
 private:
+    void sortAndShuffleFront(CrossoverCandidate* list, unsigned n, MTRand& rand);
+
     std::vector<uint64_t> _bits;   // the exchange pass's draws, one bit each
     std::vector<uint64_t> _placed; // place << 32 | index
     std::vector<uint32_t> _turn;

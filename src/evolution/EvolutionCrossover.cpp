@@ -213,7 +213,9 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
         CrossoverCandidate* list = scratch.candidates.data();
         const unsigned length =
             doOctopusCrossoverMultiPrepareDataVector(ctx, parents, count, S, occupied.data(), parentMasks, list);
-        const std::vector<uint32_t>& turn = scratch.order.liveInTurn(list, length, rand);
+        const std::vector<uint32_t>& turn = ctx.settings.crossoverFreeTuples
+                                                ? scratch.order.liveByScore(list, length, rand)
+                                                : scratch.order.liveInTurn(list, length, rand);
         unsigned remaining = M;
         for (size_t ti = 0; ti < turn.size() && remaining > 0; ++ti) {
             const CrossoverCandidate& cand = list[turn[ti]];
