@@ -24,6 +24,10 @@ const std::vector<uint32_t>& CandidateOrder::liveByScore(CrossoverCandidate* lis
     _turn.clear();
     if (n == 0)
         return _turn;
+    // Equal scores in random order: a short list's sort keeps them in the order listed (parent
+    // by parent, position by position), which would favour the first parent's tuples.
+    for (unsigned d = 1; d < n; ++d)
+        std::swap(list[d], list[rand.randInt(d)]);
     sortAndShuffleFront(list, n, rand);
     for (unsigned i = 0; i < n; ++i)
         if (list[i].live)

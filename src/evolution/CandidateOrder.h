@@ -23,8 +23,9 @@ public:
     // them. Time O(n log n) with n draws; memory O(n) bits and O(live).
     const std::vector<uint32_t>& liveInTurn(CrossoverCandidate* list, unsigned n, MTRand& rand);
 
-    // The same order without the exchange pass (no draws for it): for a list of live candidates
-    // alone, which the pass would reorder far more than the few live ones among many others.
+    // The order for a list of live candidates alone: equal scores in random order, then the same
+    // sort and shuffled front, without the exchange pass, which would reorder them far more than
+    // it reorders the few live ones among many others.
     const std::vector<uint32_t>& liveByScore(CrossoverCandidate* list, unsigned n, MTRand& rand);
 
 private:
