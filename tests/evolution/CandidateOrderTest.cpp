@@ -17,13 +17,10 @@ std::vector<CrossoverCandidate> fullPass(std::vector<CrossoverCandidate> list, M
     if (n == 0)
         return live;
     std::sort(list.begin(), list.end(), [](const CrossoverCandidate& a, const CrossoverCandidate& b) { return a.score < b.score; });
-    unsigned k = n - 1;
-    for (unsigned i = 0; i < n; ++i) {
-        if (list[i].score > 0.0) {
-            k = i;
-            break;
-        }
-    }
+    // The front: every score of 0 and the first positive one (or the whole list).
+    const unsigned zeros =
+        unsigned(std::count_if(list.begin(), list.end(), [](const CrossoverCandidate& c) { return !(c.score > 0.0); }));
+    const unsigned k = std::min(zeros, n - 1);
     for (unsigned d = 1; d <= k; ++d)
         std::swap(list[d], list[rand.randInt(d)]);
     for (unsigned i = 0; i + 1 < n; ++i)
