@@ -4,31 +4,20 @@
 
 #include "threads/MTRand.h"
 
-void CandidateOrder::sortAndShuffleFront(CrossoverCandidate* list, unsigned n, MTRand& rand)
-{
-    std::sort(list, list + n, [](const CrossoverCandidate& a, const CrossoverCandidate& b) { return a.score < b.score; });
-    // Perfect tuples and the first imperfect one compete in random order.
-    unsigned k = n - 1;
-    for (unsigned i = 0; i < n; ++i) {
-        if (list[i].score > 0.0) {
-            k = i;
-            break;
-        }
-    }
-    for (unsigned d = 1; d <= k; ++d)
-        std::swap(list[d], list[rand.randInt(d)]);
-}
+namespace {
+
+constexpr auto byScore = [](const CrossoverCandidate& a, const CrossoverCandidate& b) { return a.score < b.score; };
+
+} // namespace
 
 const std::vector<uint32_t>& CandidateOrder::liveByScore(CrossoverCandidate* list, unsigned n, MTRand& rand)
 {
     _turn.clear();
-    if (n == 0)
-        return _turn;
     // Equal scores in random order: a short list's sort keeps them in the order listed (parent
     // by parent, position by position), which would favour the first parent's tuples.
     for (unsigned d = 1; d < n; ++d)
         std::swap(list[d], list[rand.randInt(d)]);
-    sortAndShuffleFront(list, n, rand);
+    std::sort(list, list + n, byScore);
     for (unsigned i = 0; i < n; ++i)
         if (list[i].live)
             _turn.push_back(i);
@@ -40,7 +29,17 @@ const std::vector<uint32_t>& CandidateOrder::liveInTurn(CrossoverCandidate* list
     _turn.clear();
     if (n == 0)
         return _turn;
-    sortAndShuffleFront(list, n, rand);
+    std::sort(list, list + n, byScore);
+    // Perfect tuples and the first imperfect one compete in random order.
+    unsigned k = n - 1;
+    for (unsigned i = 0; i < n; ++i) {
+        if (list[i].score > 0.0) {
+            k = i;
+            break;
+        }
+    }
+    for (unsigned d = 1; d <= k; ++d)
+        std::swap(list[d], list[rand.randInt(d)]);
 
     // Draw i decides whether places i and i + 1 exchange; a trailing zero word ends every run.
     const unsigned draws = n - 1;
