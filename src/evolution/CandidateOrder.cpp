@@ -10,25 +10,8 @@ constexpr auto byScore = [](const CrossoverCandidate& a, const CrossoverCandidat
 
 } // namespace
 
-const std::vector<uint32_t>& CandidateOrder::liveByScore(CrossoverCandidate* list, unsigned n, MTRand& rand)
+void CandidateOrder::sortAndShuffleFront(CrossoverCandidate* list, unsigned n, MTRand& rand)
 {
-    _turn.clear();
-    // Equal scores in random order: a short list's sort keeps them in the order listed (parent
-    // by parent, position by position), which would favour the first parent's tuples.
-    for (unsigned d = 1; d < n; ++d)
-        std::swap(list[d], list[rand.randInt(d)]);
-    std::sort(list, list + n, byScore);
-    for (unsigned i = 0; i < n; ++i)
-        if (list[i].live)
-            _turn.push_back(i);
-    return _turn;
-}
-
-const std::vector<uint32_t>& CandidateOrder::liveInTurn(CrossoverCandidate* list, unsigned n, MTRand& rand)
-{
-    _turn.clear();
-    if (n == 0)
-        return _turn;
     std::sort(list, list + n, byScore);
     // Perfect tuples and the first imperfect one compete in random order.
     unsigned k = n - 1;
@@ -40,6 +23,30 @@ const std::vector<uint32_t>& CandidateOrder::liveInTurn(CrossoverCandidate* list
     }
     for (unsigned d = 1; d <= k; ++d)
         std::swap(list[d], list[rand.randInt(d)]);
+}
+
+const std::vector<uint32_t>& CandidateOrder::liveByScore(CrossoverCandidate* list, unsigned n, MTRand& rand)
+{
+    _turn.clear();
+    if (n == 0)
+        return _turn;
+    // Equal scores in random order: a short list's sort keeps them in the order listed (parent
+    // by parent, position by position), which would favour the first parent's tuples.
+    for (unsigned d = 1; d < n; ++d)
+        std::swap(list[d], list[rand.randInt(d)]);
+    sortAndShuffleFront(list, n, rand);
+    for (unsigned i = 0; i < n; ++i)
+        if (list[i].live)
+            _turn.push_back(i);
+    return _turn;
+}
+
+const std::vector<uint32_t>& CandidateOrder::liveInTurn(CrossoverCandidate* list, unsigned n, MTRand& rand)
+{
+    _turn.clear();
+    if (n == 0)
+        return _turn;
+    sortAndShuffleFront(list, n, rand);
 
     // Draw i decides whether places i and i + 1 exchange; a trailing zero word ends every run.
     const unsigned draws = n - 1;

@@ -23,13 +23,14 @@ public:
     // them. Time O(n log n) with n draws; memory O(n) bits and O(live).
     const std::vector<uint32_t>& liveInTurn(CrossoverCandidate* list, unsigned n, MTRand& rand);
 
-    // The order for a list of live candidates alone: by score, equal scores in random order. The
-    // shuffled front and the exchange pass are left out: among the many candidates that are not
-    // live, the pass hardly reorders the live ones, and the first imperfect tuple that joins the
-    // perfect ones is hardly ever live.
+    // The order for a list of live candidates alone: equal scores in random order, then the same
+    // sort and shuffled front, without the exchange pass, which would reorder them far more than
+    // it reorders the few live ones among many others.
     const std::vector<uint32_t>& liveByScore(CrossoverCandidate* list, unsigned n, MTRand& rand);
 
 private:
+    void sortAndShuffleFront(CrossoverCandidate* list, unsigned n, MTRand& rand);
+
     std::vector<uint64_t> _bits;   // the exchange pass's draws, one bit each
     std::vector<uint64_t> _placed; // place << 32 | index
     std::vector<uint32_t> _turn;
