@@ -79,6 +79,9 @@ struct AlgorithmSettings {
     // the range a pair's scores can take; where the cache keeps doubles, it still does.
     unsigned compactPositionScores;
     bool compactPositionCache() const { return compactPositionScores != 0 && !widePositionScores(); }
+    // 1 lets an agent at rest give its position scores back; they are computed again, the same
+    // to the bit, when it is drawn as a parent. Less memory for more work per round.
+    unsigned releasePositionScores;
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
     // job's index in its batch. 0 seeds from the clock.
     unsigned randomSeed;

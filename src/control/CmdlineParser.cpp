@@ -1,6 +1,7 @@
 #include "control/CmdlineParser.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,31 +55,47 @@ bool isEmpty(const char* text)
     return text == nullptr || *text == '\0';
 }
 
+// False, with a message naming the option and what is missing, when the text is empty.
+bool given(const char* option, const char* text, const char* what)
+{
+    if (!isEmpty(text))
+        return true;
+    Console::Error("Error: option '%s': the %s is empty\n", option, what);
+    return false;
+}
+
 UserSettings& settings(ProgramState& state)
 {
     return state._userSettings;
+}
+
+// The index of a group named on the command line; false, with a message, for an empty or unknown name.
+bool knownGroup(ProgramState& state, const char* option, const char* name, unsigned& group)
+{
+    if (!given(option, name, "group name"))
+        return false;
+    group = state._registry.GetGroupIdx(name);
+    if (group != NO_GROUP)
+        return true;
+    Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, name);
+    return false;
 }
 
 // Reads a group-and-file option through one of the registry readers; 2 on success.
 int readIntoGroup(ProgramState& state, char** params, const char* option,
                   bool (ProgramState::*reader)(const std::string&, unsigned))
 {
-    if (isEmpty(params[0]) || isEmpty(params[1]))
+    unsigned group = 0;
+    if (!knownGroup(state, option, params[0], group) || !given(option, params[1], "file name"))
         return -1;
-    const unsigned group = state._registry.GetGroupIdx(params[0]);
-    if (group == NO_GROUP) {
-        Console::Error("Error: option '%s': Unknown group \"%s\"\n", option, params[0]);
-        return -1;
-    }
     return (state.*reader)(params[1], group) ? 2 : -1;
 }
 
-// Looks up the two group names of a pair option; false when a name is unknown or both are equal.
+// Looks up the two group names of a pair option; false, with a message, when a name is empty or
+// unknown or both are equal.
 bool lookupPair(ProgramState& state, char** params, const char* option, unsigned& lo, unsigned& hi)
 {
-    lo = state._registry.GetGroupIdx(params[0]);
-    hi = state._registry.GetGroupIdx(params[1]);
-    if (lo == NO_GROUP || hi == NO_GROUP)
+    if (!knownGroup(state, option, params[0], lo) || !knownGroup(state, option, params[1], hi))
         return false;
     if (lo == hi) {
         Console::Error("Error: option '%s': The two groups must differ, got \"%s\" twice\n", option, params[0]);
@@ -101,15 +118,9 @@ int CmdlineParser::cmdGrnum(ProgramState& state, char** params)
 
 int CmdlineParser::cmdGroups(ProgramState& state, char** params)
 {
+    // The parser hands over exactly groupCount parameters, none beginning with '-'.
     const unsigned n = settings(state).groupCount;
-    if (n < 2)
-        return -1;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < n; ++i) {
-        if (isEmpty(params[i]) || params[i][0] == '-')
-            return -1;
-        names.push_back(params[i]);
-    }
+    const std::vector<std::string> names(params, params + n);
     return state.SetGroupNames(names, "Error: option 'groups'") ? int(n) : -1;
 }
 
@@ -117,7 +128,7 @@ int CmdlineParser::cmdBlast(ProgramState& state, char** params)
 {
     state._registry.blastMatrices.resize(settings(state).pairCount);
     unsigned lo, hi;
-    if (!lookupPair(state, params, "blast", lo, hi))
+    if (!lookupPair(state, params, "blast", lo, hi) || !given("blast", params[2], "file name"))
         return -1;
     return state.ReadBLASTMatrix(lo, hi, params[2]) ? 1 : -1;
 }
@@ -127,11 +138,9 @@ namespace {
 // A similarity file of one pair: "G1 G2 Gf file", Gf being the group of its first column.
 int registerPairList(ProgramState& state, char** params, const char* option, unsigned format)
 {
-    unsigned lo, hi;
-    if (!lookupPair(state, params, option, lo, hi))
-        return -1;
-    const unsigned first = state._registry.GetGroupIdx(params[2]);
-    if (first == NO_GROUP)
+    unsigned lo, hi, first;
+    if (!lookupPair(state, params, option, lo, hi) || !knownGroup(state, option, params[2], first) ||
+        !given(option, params[3], "file name"))
         return -1;
     if (first != lo && first != hi) {
         Console::Error("Error: option '%s': The first-column group \"%s\" is neither \"%s\" nor \"%s\"\n", option,
@@ -194,7 +203,7 @@ int CmdlineParser::cmdMaxsame(ProgramState& state, char** params)
 
 int CmdlineParser::cmdLogfile(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("logfile", params[0], "file name"))
         return -1;
     settings(state).logFile = params[0];
     return 1;
@@ -212,7 +221,7 @@ int CmdlineParser::cmdThreads(ProgramState& state, char** params)
 
 int CmdlineParser::cmdConfig(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]) || !state.HandleCommandlineCmd(params[0]))
+    if (!given("config", params[0], "setting") || !state.HandleCommandlineCmd(params[0]))
         return -1;
     return 1;
 }
@@ -224,7 +233,7 @@ int CmdlineParser::cmdAutosave(ProgramState& state, char** params)
 
 int CmdlineParser::cmdPrefix(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("prefix", params[0], "text"))
         return -1;
     settings(state).resultPrefix = params[0];
     return 1;
@@ -232,7 +241,7 @@ int CmdlineParser::cmdPrefix(ProgramState& state, char** params)
 
 int CmdlineParser::cmdSave(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("save", params[0], "file name"))
         return -1;
     settings(state).saveFile = params[0];
     return 1;
@@ -240,7 +249,7 @@ int CmdlineParser::cmdSave(ProgramState& state, char** params)
 
 int CmdlineParser::cmdResume(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]))
+    if (!given("resume", params[0], "file name"))
         return -1;
     UserSettings& s = settings(state);
     s.resumeFile = params[0];
@@ -251,7 +260,7 @@ int CmdlineParser::cmdResume(ProgramState& state, char** params)
 
 int CmdlineParser::cmdNtw(ProgramState& state, char** params)
 {
-    if (isEmpty(params[0]) || !state.ReadNetwork(params[0]))
+    if (!given("ntw", params[0], "file name") || !state.ReadNetwork(params[0]))
         return -1;
     return 1;
 }
@@ -398,9 +407,11 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"no-save", &CmdlineParser::cmdNoSave, 0, 0, "", "Writes no state file, only the result files."},
     {"accept-empty", &CmdlineParser::cmdAcceptEmpty, 0, 0, "", "Resumes a state file that holds no agents."},
     {"create", &CmdlineParser::cmdCreate, 0, 0, "", "With --resume: starts a new run when the state file is missing."},
-    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>", "Stops after N rounds of this start."},
+    {"maxiter", &CmdlineParser::cmdMaxiter, 1, 0, "<N>",
+     "Stops after N rounds of this start (a resumed run numbers its rounds on from the saved ones)."},
     {"maxsecs", &CmdlineParser::cmdMaxsecs, 1, 0, "<N>",
-     "Stops N seconds after the search began (preparation not counted)."},
+     "Stops N seconds after the search began (preparation not counted); the seeded construction stops there "
+     "too."},
     {"maxsame", &CmdlineParser::cmdMaxsame, 1, 0, "<N>", "Stops after N rounds without a better best score."},
     {"logfile", &CmdlineParser::cmdLogfile, 1, 0, "<file>", "Appends statistics of the best agent to file."},
     {"logiter", &CmdlineParser::cmdLogiter, 1, 0, "<N>", "Writes a log line every N rounds (default 10)."},
@@ -448,25 +459,38 @@ const CmdlineEntry CmdlineParser::cmdtab[] = {
 
 CmdlineParser::Request CmdlineParser::Wanted() const
 {
-    Request wanted = Request::Run;
+    if (names("help") || names("h"))
+        return Request::Help;
+    return names("version") ? Request::Version : Request::Run;
+}
+
+bool CmdlineParser::Apply(ProgramState& state)
+{
+    if (!applyPass(state, 0))
+        return false;
+    // Said before any input is read, while the line is still in view.
+    state._settingSources.reportCommandLine();
+    // A new run's settings are all known now; a resumed state file may still set the weights.
+    if (state._userSettings.resumeFile.empty() &&
+        !state.CheckCommandLineWeights(names("seqsim") || names("blast-tab"))) {
+        Console::Error("There were command line errors, bailing out...\n");
+        return false;
+    }
+    return applyPass(state, 1);
+}
+
+bool CmdlineParser::names(const char* option) const
+{
     for (int i = 0; i < _argc; ++i) {
         const char* arg = _argv[i];
         if (arg[0] != '-')
             continue;
         while (*arg == '-')
             ++arg;
-        const std::string name = arg;
-        if (name == "help" || name == "h")
-            return Request::Help;
-        if (name == "version")
-            wanted = Request::Version;
+        if (std::strcmp(arg, option) == 0)
+            return true;
     }
-    return wanted;
-}
-
-bool CmdlineParser::Apply(ProgramState& state)
-{
-    return applyPass(state, 0) && applyPass(state, 1);
+    return false;
 }
 
 bool CmdlineParser::applyPass(ProgramState& state, int pass)
@@ -527,6 +551,29 @@ int CmdlineParser::handleEntry(int index, ProgramState& state, int pass)
     if (entry->pass != pass || !entry->handler)
         return count;
     Console::Info("Option: %s\n", arg);
+    const AlgorithmSettings before = state._userSettings;
     const int r = (this->*entry->handler)(state, _argv + index + 1);
-    return r < 0 ? r : count;
+    if (r < 0)
+        return r;
+    recordSettings(state, arg, entry->handler == &CmdlineParser::cmdConfig, index, count, before);
+    return count;
+}
+
+void CmdlineParser::recordSettings(ProgramState& state, const char* name, bool config, int index, int count,
+                                   const AlgorithmSettings& before) const
+{
+    std::string text = (config && name[1] == '\0' ? "-" : "--") + std::string(name);
+    for (int i = 1; i <= count; ++i)
+        text += std::string(" ") + _argv[index + i];
+    if (!config) {
+        state._settingSources.addOption(text, before, state._userSettings);
+        return;
+    }
+    // The handler took the text: a known key with a value in its range.
+    const std::string setting = _argv[index + 1];
+    const size_t eq = setting.find('=');
+    const SettingRow& row = *SettingsTable::find(setting.substr(0, eq));
+    double value = 0;
+    row.parse(setting.substr(eq + 1), value);
+    state._settingSources.addConfig(text, row, value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+struct AlgorithmSettings;
 class CmdlineParser;
 class ProgramState;
 
@@ -33,6 +34,12 @@ public:
     int handleEntry(int index, ProgramState& state, int pass);
 
 private:
+    // Whether the line names the option (without its dashes).
+    bool names(const char* option) const;
+    // Tells the state's setting sources what the option at index, with its count parameters,
+    // set (-c / --config when config), against the settings before it.
+    void recordSettings(ProgramState& state, const char* name, bool config, int index, int count,
+                        const AlgorithmSettings& before) const;
     int cmdGrnum(ProgramState& state, char** params);
     int cmdGroups(ProgramState& state, char** params);
     int cmdBlast(ProgramState& state, char** params);

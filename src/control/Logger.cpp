@@ -35,12 +35,13 @@ void Logger::log(uint32_t t, uint32_t secs, const MatchingAgent& a)
     const double ps = a.getGlobalPairSumScore();
     const unsigned full = a.getGlobalGEDRawFull();
     const unsigned partial = a.getGlobalGEDRawPartial();
-    bool failed = fprintf(_file, "%u\t%lf\t%u\t%lf\t%lf\t%u\t%u", t, score, secs, ec, ps, full, partial) < 0;
+    bool failed = fprintf(_file, "%u\t%lf\t%u\t%s\t%lf\t%u\t%u", t, score, secs, numberOrNA(ec, "%f").c_str(), ps, full,
+                          partial) < 0;
     for (const auto& p : a.pairs())
         if (fprintf(_file, "\t%lf", p->getGEDScore()) < 0)
             failed = true;
     for (const auto& p : a.pairs()) {
-        if (fprintf(_file, "\t%lf", p->getEdgeCorrectness()) < 0) {
+        if (fprintf(_file, "\t%s", numberOrNA(p->getEdgeCorrectness(), "%f").c_str()) < 0) {
             failed = true;
             break;
         }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/SettingsTable.h"
 #include "evolution/AlgoBase.h"
 #include "model/MatchingAgent.h"
 #include "precalc/MemoryEstimate.h"
@@ -81,6 +82,8 @@ bool ProgramState::Init(IProblemSolver& solver)
     _startTime = int64_t(time(nullptr));
     _iterationAtStart = _iteration;
     _solver->setRound(_iteration);
+    if (_userSettings.maxSeconds != 0)
+        _solver->setDeadline(_searchStart + std::chrono::seconds(_userSettings.maxSeconds));
     _solver->Init();
     return true;
 }
@@ -111,16 +114,12 @@ bool ProgramState::Prepare()
         Console::Error("!! Settings check failed, settings are not sane and will cause problems.\n");
         return false;
     }
-    const UserSettings& s = _userSettings;
-    // The final pair score is the mean of the terms whose weight is above 0: with none it is 0/0.
-    if (!(s.weightPairsum > 0 || s.weightGED > 0 || s.weightGraphlets > 0 || s.weightNodeDist > 0 ||
-          s.weightSeqSim > 0)) {
-        Console::Error(
-            "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-            "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
-            "list)\n");
+    for (const char* key : {"weightSeqSim", "pairWeightSeqSim"})
+        _settingSources.reportUnused(*SettingsTable::find(key), _userSettings,
+                                     "there is no similarity list (--seqsim or --blast-tab)");
+    // Without a similarity list, weightSeqSim is 0 by now.
+    if (!HasFinalWeight(_userSettings, true))
         return false;
-    }
     _dataHolder.setHolder(&_registry);
     // Only said when it matters, so that the console of every other run reads as before.
     const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);
@@ -134,6 +133,30 @@ bool ProgramState::Prepare()
         return false;
     addToManualList(CommandPREPARE);
     return true;
+}
+
+bool ProgramState::HasFinalWeight(const AlgorithmSettings& s, bool lists)
+{
+    // The final pair score is the mean of the terms whose weight is above 0: with none it is 0/0.
+    if (s.weightPairsum > 0 || s.weightGED > 0 || s.weightGraphlets > 0 || s.weightNodeDist > 0 ||
+        (lists && s.weightSeqSim > 0))
+        return true;
+    Console::Error("ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
+                   "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
+                   "list)\n");
+    return false;
+}
+
+bool ProgramState::CheckCommandLineWeights(bool lists) const
+{
+    // The values were checked when the command line was taken.
+    UserSettings s = _userSettings;
+    for (const std::string& text : _cmdlineSettings) {
+        std::string key, value;
+        splitString(text, key, value);
+        s.unserialize(key, value);
+    }
+    return HasFinalWeight(s, lists);
 }
 
 bool ProgramState::NextIteration()

@@ -12,6 +12,7 @@
 #include "config/StateWriter.h"
 #include "config/UserSettings.h"
 #include "control/Logger.h"
+#include "control/SettingSources.h"
 #include "input/ProteinHolder.h"
 #include "precalc/DataHolder.h"
 
@@ -52,6 +53,12 @@ public:
     void AddCmd(const std::string& name, const std::string& args, bool pre) override;
     void addToManualList(const std::string& line);
     bool HandleCommandlineCmd(const std::string& text);
+    // Whether the settings give the final score a term: a weight above 0, weightSeqSim only with
+    // a similarity list (lists). False, with the message, otherwise.
+    static bool HasFinalWeight(const AlgorithmSettings& s, bool lists);
+    // HasFinalWeight of the settings that preparation will apply: the -c values over the
+    // options' and the defaults. For a new run, whose settings no state file changes.
+    bool CheckCommandLineWeights(bool lists) const;
     // Group-count setup shared by --grnum and GRPNUM. The count is set once: the same count
     // again (a resume that repeats the command line's input) changes nothing, another one is
     // refused with a message that starts with what. Records the GRPNUM line.
@@ -104,6 +111,7 @@ public:
     std::ostream* _saveOut = nullptr;  // the state file being written, for the solver's lines
     std::list<std::string> _manualList;
     std::list<std::string> _cmdlineSettings;
+    SettingSources _settingSources;
     Logger _logger;
     ThreadPool* _pool;
     // A process that is one of several writes no result files, and may keep its state in a

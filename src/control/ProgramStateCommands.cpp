@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/SettingsTable.h"
 #include "evolution/AlgoBase.h"
 #include "input/BlastMatrixReader.h"
 #include "input/NetworkReader.h"
@@ -102,8 +103,11 @@ void ProgramState::addToManualList(const std::string& line)
 bool ProgramState::HandleCommandlineCmd(const std::string& text)
 {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos || text.find(' ') != std::string::npos)
+    if (eq == std::string::npos || text.find(' ') != std::string::npos) {
+        Console::Error("Error: option 'config': \"%s\" is refused, a setting is written key=value, without blanks\n",
+                       text.c_str());
         return false;
+    }
     // Checked now, before any input is read; applied at preparation, after a resumed state file.
     const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
     double number = 0;
@@ -159,6 +163,13 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
         Console::Error("%s: the group count is not set yet\n", w);
         return false;
     }
+    // Checked first: before any name is set the registry holds empty names, which a line of
+    // empty names would otherwise match.
+    const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
+    if (!fault.empty()) {
+        Console::Error("%s: %s\n", w, fault.c_str());
+        return false;
+    }
     if (names == _registry.groupNames)
         return true;
     for (const std::string& name : _registry.groupNames) {
@@ -166,11 +177,6 @@ bool ProgramState::SetGroupNames(const std::vector<std::string>& names, const st
             Console::Error("%s: the groups are named already\n", w);
             return false;
         }
-    }
-    const std::string fault = GroupLayout::CheckGroupNames(names, _userSettings.groupCount);
-    if (!fault.empty()) {
-        Console::Error("%s: %s\n", w, fault.c_str());
-        return false;
     }
     std::string line = CommandGRPNAMES;
     for (const std::string& name : names) {
@@ -358,6 +364,9 @@ bool ProgramState::cmdV(const std::string& args)
     // Settings are read-only once the tables are built from them.
     if (!inputStillOpen(UserSettings::CommandV.c_str()))
         return false;
+    double number = 0;
+    if (const SettingRow* row = SettingsTable::find(key); row && row->parse(value, number))
+        _settingSources.reportStateValue(*row, _userSettings, number);
     return _userSettings.unserialize(key, value);
 }
 

@@ -6,6 +6,7 @@
 #include "model/MatchingAgent.h"
 #include "threads/Threading.h"
 #include "util/Console.h"
+#include "util/tools.h"
 
 void RunReport::CountRound(bool improved, const std::vector<MatchingAgent*>& agents)
 {
@@ -52,8 +53,8 @@ void RunReport::PrintRound(uint32_t iteration, const std::vector<MatchingAgent*>
         const unsigned full = a.getGlobalGEDRawFull();
         const unsigned partial = a.getGlobalGEDRawPartial();
         const unsigned dist = a.getGlobalDistanceTo(agents[0]);
-        Console::Info("%u mRelGED: %f, mEC: %f, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged, ec,
-                      ps, full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
+        Console::Info("%u mRelGED: %f, mEC: %s, mPS: %f, mGED: [%u, %u] (life:%2u, DIST: %2u, OP: %s)\n", i, ged,
+                      numberOrNA(ec, "%f").c_str(), ps, full, partial, a.life, dist, OperatorShortcuts[a.lastOperator]);
     }
 }
 

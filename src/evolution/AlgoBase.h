@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     // The round the next batches of work belong to (the iteration count); a reproducible run
     // derives its draws from it.
     virtual void setRound(uint32_t) {}
+    // The end of the search's time budget (--maxsecs): work of Init that no round boundary
+    // divides (the seeded construction and its polish) stops there. No end unless set.
+    virtual void setDeadline(std::chrono::steady_clock::time_point) {}
 
 protected:
     ~IProblemSolver() = default;

@@ -78,6 +78,10 @@ void Evo::Init()
     fflush(stdout);
     CreateInitialPopulation(target - n);
     Console::Info("Done.\n");
+    if (_seedsCutShort)
+        Console::Info("Evo: the time limit (--maxsecs) ended the seeded construction early: %u of its %u agents are "
+                      "unfinished\n",
+                      _seedsCutShort.load(), _seedCount);
 }
 
 void Evo::CreateInitialPopulation(unsigned count)
@@ -113,6 +117,8 @@ void Evo::createSeededPopulation(unsigned count)
     const unsigned waves = least ? (least + workers - 1) / workers : 2;
     const unsigned built = std::min(count, _settings->randomSeed ? 16u : waves * workers);
     const size_t first = _mgr->agents().size();
+    _seeded->stopAt(_deadline);
+    _seedsCutShort = 0;
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
     ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
     makeAgents(_mgr->agents(), built, 0,
@@ -133,6 +139,8 @@ void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar
     AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
     if (_settings->seededPolishMoves)
         polishSeeded(agent, rand, bar);
+    if (pastDeadline())
+        ++_seedsCutShort;
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
 }
@@ -156,7 +164,7 @@ void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
         if (bar)
             bar->Step();
     };
-    for (unsigned round = 0; round < _settings->seededPolishRounds; ++round) {
+    for (unsigned round = 0; round < _settings->seededPolishRounds && !pastDeadline(); ++round) {
         double keptScore = 0.0;
         if (round > 0) {
             keptScore = agent->getGlobalScore();
@@ -170,7 +178,7 @@ void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
         // The gains fall fast: a round ends at the first of its n parts that gains at most an
         // eighth of what its first part gained.
         double firstGain = 0.0;
-        for (unsigned c = 0; c < n; ++c) {
+        for (unsigned c = 0; c < n && !pastDeadline(); ++c) {
             const double before = agent->getGlobalScore();
             localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n));
             AgentEdits::markChanged(_data, agent, all);
@@ -253,6 +261,7 @@ void Evo::beginOffspringRound()
 void Evo::prepareParentScores(MatchingAgent* parent)
 {
     // Afterwards the copies and sub-tuple sums of this parent only read its caches.
+    parent->refillPositionScores();
     parent->setSubMappingsScores();
     for (const auto& pair : parent->pairs())
         for (unsigned p = 0; p <= parent->maxNodeCount(); ++p)
@@ -343,6 +352,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
             MatchingAgent* agent = into[first + i];
             _pool->addJobUnsafe([&job, agent](MTRand& r) {
                 agent->holdIndex();
+                agent->holdPositionScores();
                 job(agent, r);
                 scoreAgent(agent);
                 agent->releaseIndex();
@@ -350,6 +360,7 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         } else {
             into.push_back(_mgr->newAgent());
             into.back()->holdIndex();
+            into.back()->holdPositionScores();
             job(into.back(), rand ? *rand : *_rand);
             scoreAgent(into.back());
             into.back()->releaseIndex();

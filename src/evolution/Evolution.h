@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ public:
     virtual ~Evo();
 
     void Init() override;
+    void setDeadline(std::chrono::steady_clock::time_point when) override { _deadline = when; }
     void Update() override;
     void onUnlink() override;
 
@@ -121,6 +123,10 @@ public:
     bool _tablesBuilt = false;
     void buildTables();
     unsigned _seedFirst = 0, _seedCount = 0;  // the constructed agents in the population
+    std::chrono::steady_clock::time_point _deadline = std::chrono::steady_clock::time_point::max();
+    bool pastDeadline() const { return std::chrono::steady_clock::now() >= _deadline; }
+    // Constructed agents whose construction or polish the deadline cut short.
+    std::atomic<unsigned> _seedsCutShort{0};
     std::atomic<unsigned> _opSuccessCount[OP_MAX];
     std::atomic<unsigned> _opAttemptCount[OP_MAX];
     std::atomic<unsigned> _opMadeCount[OP_MAX];

@@ -61,6 +61,8 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     shuffle(order, rand);
     uint32_t placed = 1;
     for (unsigned g : order) {
+        if (pastStop())
+            return;
         assignGroup(agent, rand, g, placed, false, noise);
         placed |= 1u << g;
         if (bar)
@@ -93,6 +95,8 @@ void SeededConstruction::sweepGroups(MatchingAgent* agent, MTRand& rand, std::ve
     for (unsigned s = 0; s < sweeps; ++s) {
         shuffle(order, rand);
         for (unsigned g : order) {
+            if (pastStop())
+                return;
             assignGroup(agent, rand, g, all & ~(1u << g), true, noise);
             if (bar)
                 bar->Step();

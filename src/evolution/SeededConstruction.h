@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     // Further sweeps over a whole alignment (every group placed), each in its own random order;
     // the bar steps once per group reassigned.
     void Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
+    // From this time on, Build and Sweep stop before their next group (and step the bar no
+    // more): every group stays a whole permutation, so the agent is complete, only less refined.
+    // Never by default.
+    void stopAt(std::chrono::steady_clock::time_point when) { _stopAt = when; }
+    bool pastStop() const { return std::chrono::steady_clock::now() >= _stopAt; }
 
     // Positions per node offered to a matching: in practice all that a node gathers (pruning
     // to 40 cost 0.016 of edge correctness on the eight-network set).
@@ -56,4 +62,5 @@ private:
     const NodeCandidates& _candidates;
     const double _edgeWeight;
     const AssignmentSolver::Method _matching;
+    std::chrono::steady_clock::time_point _stopAt = std::chrono::steady_clock::time_point::max();
 };

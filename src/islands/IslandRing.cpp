@@ -92,6 +92,14 @@ std::string IslandRing::islandFileName(const std::string& name, int island)
     return name + number;
 }
 
+unsigned IslandRing::islandSeed(unsigned seed, int island)
+{
+    if (seed == 0)
+        return 0;
+    // Counted on through the seeds 1 to 2^32 - 1: past the largest comes 1, never 0 (the clock).
+    return unsigned((uint64_t(seed) - 1 + uint64_t(island)) % 0xFFFFFFFFull + 1);
+}
+
 bool IslandRing::afterCommandLine(ProgramState& state)
 {
     UserSettings& s = state._userSettings;
@@ -100,16 +108,15 @@ bool IslandRing::afterCommandLine(ProgramState& state)
         Console::Error("Error: korvel-mpi needs --save or --resume: the islands' state files are named after it\n");
         return false;
     }
-    if (s.randomSeed != 0)
-        s.randomSeed += unsigned(island);
-    // A seed given with -c is applied after the state file is loaded: each island adds its number
-    // to it as well, or a resumed ring would search with one seed on every island.
+    s.randomSeed = islandSeed(s.randomSeed, island);
+    // A seed given with -c is applied after the state file is loaded: each island derives its own
+    // from it as well, or a resumed ring would search with one seed on every island.
     for (std::string& text : state._cmdlineSettings) {
         std::string key, value;
         splitString(text, key, value);
         unsigned seed = 0;
-        if (key == "randomSeed" && parseUnsigned(value.c_str(), seed) && seed != 0)
-            text = key + " " + std::to_string(seed + unsigned(island));
+        if (key == "randomSeed" && parseUnsigned(value.c_str(), seed))
+            text = key + " " + std::to_string(islandSeed(seed, island));
     }
     // Islands started in the same second with the same processor time would otherwise seed
     // their workers alike.

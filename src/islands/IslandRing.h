@@ -8,9 +8,10 @@
 class MpiLink;
 
 // A run of K islands (korvel-mpi under mpirun): each a whole population on its own process,
-// seeded with the seed plus its number. Every R rounds each island sends copies of its M best
-// agents, as state-file agent lines, to the next island of the ring and adds those it receives;
-// after every round the islands agree whether to stop, so that all stop after the same round.
+// seeded with the seed plus its number (islandSeed). Every R rounds each island sends copies of
+// its M best agents, as state-file agent lines, to the next island of the ring and adds those it
+// receives; after every round the islands agree whether to stop, so that all stop after the same
+// round.
 // At the end island 0 takes the best agent of every island and writes the result files; every
 // island saves its own state file, the save name with its number (islandFileName).
 class IslandRing : public RunHooks {
@@ -19,6 +20,10 @@ public:
 
     // Takes "--migrate R M" out of the arguments; false, with a message, when it is malformed.
     bool takeOptions(int argc, char** argv, std::vector<char*>& rest);
+    // The seed of an island of a seeded run (seed != 0): seed + island, but counted past the
+    // largest seed on from 1, so that no island of a ring of fewer than 2^32 - 1 gets 0 (a clock
+    // seed) or the seed of another. A seed of 0 stays 0.
+    static unsigned islandSeed(unsigned seed, int island);
     // "run.state" -> "run.3.state"; a name without the ".state" ending gets ".3" appended.
     static std::string islandFileName(const std::string& name, int island);
     // An island failed or was killed: the run ended without it.

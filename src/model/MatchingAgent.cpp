@@ -125,11 +125,35 @@ MatchingAgent::~MatchingAgent() = default;
 
 void MatchingAgent::releaseIndex()
 {
-    // Scores without edit counts need no index: they stay stale until read.
-    if (_settings->pairWeightGED != 0.0)
+    if (_settings->releasePositionScores) {
+        for (const auto& pair : _pairs)
+            pair->releaseScores();
+    } else if (_settings->pairWeightGED != 0.0) {
+        // Scores without edit counts need no index: they stay stale until read.
         for (const auto& pair : _pairs)
             pair->fillStalePositions();
+    }
     _inverse.release();
+}
+
+void MatchingAgent::holdPositionScores() const
+{
+    for (const auto& pair : _pairs)
+        pair->holdScores();
+}
+
+void MatchingAgent::refillPositionScores()
+{
+    // The pairs of an agent give their scores back and take them again together.
+    if (_pairs.empty() || _pairs[0]->scoresHeld())
+        return;
+    const bool indexHeld = _inverse.held();
+    for (const auto& pair : _pairs) {
+        pair->holdScores();
+        pair->fillStalePositions();
+    }
+    if (!indexHeld)
+        _inverse.release();
 }
 
 void MatchingAgent::serialize(StateWriter& out)

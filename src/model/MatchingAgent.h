@@ -114,10 +114,18 @@ public:
         return _index;
     }
     // Once made and scored, an agent is only read until it dies: releaseIndex computes every
-    // stale position score that needs the index, then gives the index's memory back. For an
-    // agent that nothing else reads or edits at the time, with complete mappings.
+    // stale position score that needs the index, then gives the index's memory back; with
+    // releasePositionScores it gives the position scores back as well. For an agent that
+    // nothing else reads or edits at the time, with complete mappings.
     void releaseIndex();
     void holdIndex() const { _inverse.hold(); }
+    // Buffers for every pair's position scores, stale where given back, for an agent about to
+    // be rewritten.
+    void holdPositionScores() const;
+    // Computes the position scores that releaseIndex gave back, exactly as they were, for an
+    // agent drawn as a parent (which keeps them until it dies); nothing when it kept them. The
+    // index, where rebuilt for them, is given back again. For one caller at a time.
+    void refillPositionScores();
     bool indexHeld() const { return _inverse.held(); }
     const std::vector<unsigned>& nodeCounts() const { return _nodeCounts; }
     std::vector<unsigned>& nodeCounts() { return _nodeCounts; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "config/StateWriter.h"
@@ -36,6 +37,48 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 
 #define SANITY_FAILED(what) sanityFailed(what, __FILE__, __LINE__)
 
+// Position-score buffers given back by any pair, for the next pair that takes one. Every
+// thread takes from the same store: buffers freed on one thread and allocated again on another
+// would stay with the first thread's heap, whose memory is seldom returned, so the buffers are
+// kept here instead; there are never more than the most pairs that held scores at one time.
+template <typename T>
+struct SpareScores {
+    std::mutex lock;
+    std::vector<std::vector<T>> buffers;
+};
+
+template <typename T>
+SpareScores<T>& spareScores()
+{
+    static SpareScores<T> spare;
+    return spare;
+}
+
+template <typename T>
+void giveBackScores(std::vector<T>& buffer)
+{
+    if (buffer.capacity() == 0)
+        return;
+    SpareScores<T>& spare = spareScores<T>();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    spare.buffers.emplace_back();
+    spare.buffers.back().swap(buffer);
+}
+
+template <typename T>
+void takeScores(std::vector<T>& buffer, size_t length, T stale)
+{
+    SpareScores<T>& spare = spareScores<T>();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.buffers.empty()) {
+            buffer.swap(spare.buffers.back());
+            spare.buffers.pop_back();
+        }
+    }
+    buffer.assign(length, stale);
+}
+
 } // namespace
 
 MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
@@ -53,12 +96,11 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
         const DataHolder::ScoreSteps& steps = holder.positionScoreSteps()[_pairIndex];
         _scoreLow = steps.low;
         _scoreStep = steps.step;
-        _compactScore.assign(_positionCount, STALE_CODE);
-    } else if (_form == Form::WIDE) {
-        _wideScore.assign(_positionCount, std::numeric_limits<double>::quiet_NaN());
-    } else {
-        _narrowScore.assign(_positionCount, std::numeric_limits<float>::quiet_NaN());
     }
+    // From the buffers given back, if any: an agent made new takes the buffers of the agents
+    // at rest, which need them again only when drawn as parents.
+    _scoresHeld = false;
+    holdScores();
     _gedInfo.zero();
 }
 
@@ -94,14 +136,45 @@ void MatchingPair::makeDummyPair()
     _pairSumScore = -999.0;
 }
 
+void MatchingPair::releaseScores()
+{
+    if (!_scoresHeld)
+        return;
+    giveBackScores(_narrowScore);
+    giveBackScores(_wideScore);
+    giveBackScores(_compactScore);
+    _scoresHeld = false;
+}
+
+void MatchingPair::holdScores() const
+{
+    if (_scoresHeld)
+        return;
+    if (_form == Form::NARROW)
+        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN());
+    else if (_form == Form::WIDE)
+        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN());
+    else
+        takeScores(_compactScore, _positionCount, STALE_CODE);
+    _someStale = true;
+    _scoresHeld = true;
+}
+
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
     _form = other._form;
-    _someStale = other._someStale;
-    _wideScore = other._wideScore;
-    _narrowScore = other._narrowScore;
-    _compactScore = other._compactScore;
+    if (other._scoresHeld) {
+        _someStale = other._someStale;
+        _wideScore = other._wideScore;
+        _narrowScore = other._narrowScore;
+        _compactScore = other._compactScore;
+        _scoresHeld = true;
+    } else {
+        // The source's scores follow from the mappings copied with them: computed again on read.
+        releaseScores();
+        holdScores();
+    }
     _scoreLow = other._scoreLow;
     _scoreStep = other._scoreStep;
     _gedScore = other._gedScore;
@@ -222,7 +295,7 @@ double MatchingPair::storeCompact(unsigned position, double score) const
 
 void MatchingPair::fillStalePositions() const
 {
-    if (!_someStale)
+    if (!_someStale || !_scoresHeld)
         return;
     for (unsigned p = 0; p < _positionCount; ++p)
         getPairScore(p);
@@ -258,7 +331,7 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _form == Form::WIDE ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE && _scoresHeld ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
@@ -355,8 +428,9 @@ void MatchingPair::updateMappingGED() const
         // needs (with a float cache it is the sum of the exact scores, in position order).
         bool pairSum = _dirtyPairSum && _form != Form::WIDE;
         double scoreSum = 0.0;
+        const bool store = _scoresHeld;
         for (unsigned k = 0; k < length; ++k) {
-            if (!positionStale(k)) {
+            if (!store || !positionStale(k)) {
                 countsAt(k, _gedInfo);
                 if (sum)
                     tableSum += combinedAt(k);
@@ -380,7 +454,8 @@ void MatchingPair::updateMappingGED() const
             _pairSumScore = length ? scoreSum / double(length) : 0.0;
             _dirtyPairSum = false;
         }
-        _someStale = false;
+        if (store)
+            _someStale = false;
     } else {
         calcWholeGEDIndexed(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, _gedInfo,
                             _indexFirst.data(), _indexSecond.data());

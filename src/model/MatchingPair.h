@@ -57,6 +57,13 @@ public:
     // Computes every stale position score (an agent about to give its index back); at once when
     // no position was marked stale since the last such pass or recount.
     void fillStalePositions() const;
+    // The position scores of an agent at rest may go back to the thread (releaseScores), as
+    // exact functions of the mappings: holdScores takes buffers again, every position stale, to
+    // be computed on their next read. Neither may run while another thread reads the pair.
+    // While released, only the position-score readers above must not be called.
+    void releaseScores();
+    void holdScores() const;
+    bool scoresHeld() const { return _scoresHeld; }
     unsigned positionCount() const { return _positionCount; }
     // The score of a position to the last bit, whatever the cache keeps; computed afresh, O(degree).
     double exactPairScore(unsigned position) const;
@@ -162,6 +169,8 @@ private:
     Form _form;
     // Some position may be stale (marked since the last fill or recount).
     mutable bool _someStale = true;
+    // The buffer of the pair's form holds a score or the stale mark for every position.
+    mutable bool _scoresHeld = true;
     unsigned _positionCount;
     mutable std::vector<float> _narrowScore;
     mutable std::vector<double> _wideScore;

@@ -90,7 +90,10 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
     const double cached = settings.widePositionScores()     ? sizeof(double)
                           : settings.compactPositionCache() ? sizeof(uint16_t)
                                                             : sizeof(float);
-    e.perAgent = length * (groups * 4.0 + pairs * cached) + double(size_t(1) << (groups - 1)) * 24.0;
+    // With releasePositionScores only the agents drawn as parents since they were made keep
+    // their scores: about 55 % of those alive in the runs measured.
+    const double keeping = settings.releasePositionScores ? 0.55 : 1.0;
+    e.perAgent = length * (groups * 4.0 + keeping * pairs * cached) + double(size_t(1) << (groups - 1)) * 24.0;
     e.agents = 4.5 * settings.maxAgents;
     return e;
 }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <limits>
+
+#include "util/tools.h"
 
 namespace {
 
@@ -13,16 +14,7 @@ double ratio(double num, size_t den)
     return den == 0 ? std::numeric_limits<double>::quiet_NaN() : num / double(den);
 }
 
-std::string number(double v, const char* format)
-{
-    if (std::isnan(v))
-        return "NA";
-    char buf[64];
-    snprintf(buf, sizeof(buf), format, v);
-    return buf;
-}
-
-std::string fixed4(double v) { return number(v, "%.4f"); }
+std::string fixed4(double v) { return numberOrNA(v, "%.4f"); }
 
 std::string padRight(const std::string& s, size_t width)
 {
@@ -338,7 +330,7 @@ void QualityReport::PrintTSV(std::ostream& out) const
     auto line = [&](const std::string& measure, const std::string& scope, const std::string& value) {
         out << measure << '\t' << scope << '\t' << value << '\n';
     };
-    auto real = [](double v) { return number(v, "%.6g"); };
+    auto real = [](double v) { return numberOrNA(v, "%.6g"); };
     out << "measure\tscope\tvalue\n";
     for (const PairQuality& q : pairs) {
         const std::string scope = names[q.first] + "," + names[q.second];

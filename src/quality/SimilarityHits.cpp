@@ -1,8 +1,6 @@
 #include "quality/SimilarityHits.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "input/LineReader.h"
@@ -19,11 +17,7 @@ double ratio(size_t part, size_t whole)
 
 std::string shareText(double v)
 {
-    if (std::isnan(v))
-        return "NA";
-    char text[32];
-    snprintf(text, sizeof(text), "%.4f", v);
-    return text;
+    return numberOrNA(v, "%.4f");
 }
 
 // Calls take(first name, second name) for every line of two names or more, names cut at '|';

@@ -1,6 +1,7 @@
 #include "util/tools.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -117,6 +118,15 @@ uint32_t adler32Update(uint32_t adler, const void* data, size_t len)
         len -= chunk;
     }
     return adler;
+}
+
+std::string numberOrNA(double value, const char* format)
+{
+    if (std::isnan(value))
+        return "NA";
+    char text[64];
+    snprintf(text, sizeof(text), format, value);
+    return text;
 }
 
 unsigned binomial(unsigned n, unsigned k)

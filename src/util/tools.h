@@ -7,6 +7,10 @@
 
 // Local time as "YYYY-MM-DD_hh-mm-ss".
 std::string generateTimestampStr();
+// The value as printf writes it in the format (one double conversion), or "NA" when it is not a
+// number: a measure of nothing to measure, such as the edge correctness of a pair with a network
+// without edges (0/0).
+std::string numberOrNA(double value, const char* format);
 // A name that a table field, a blank-separated line and a console line can all hold: not empty,
 // no byte below 0x21 (blanks, tabs, line ends, NUL and the other control characters) and no DEL.
 bool isNameWord(std::string_view name);

@@ -51,12 +51,23 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
              BAIL},
         {{"--grnum", "2", "--groups", "a"}, false,
          "Option: grnum\nError: Option \"groups\": Need 2 params, got 1\n" + BAIL},
-        {{"--grnum", "2", "--groups", "a", ""}, false, "Option: grnum\nOption: groups\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", ""}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"\" is not one word of printable "
+         "characters\n" + BAIL},
+        // Before any name is set the registry's names are empty: a line of empty names is no match.
+        {{"--grnum", "2", "--groups", "", ""}, false,
+         "Option: grnum\nOption: groups\nError: option 'groups': group name \"\" is not one word of printable "
+         "characters\n" + BAIL},
         {{"--grnum", "32"}, true, "Option: grnum\n"},
         {{"-c", "weightGED=0.5"}, true, "Option: c\n"},
         {{"---config", "weightGED=0.5"}, true, "Option: config\n"},
-        {{"--config", "weightGED= 0.5"}, false, "Option: config\n" + BAIL},
-        {{"--config", "weightGED"}, false, "Option: config\n" + BAIL},
+        {{"--config", "weightGED= 0.5"}, false,
+         "Option: config\nError: option 'config': \"weightGED= 0.5\" is refused, a setting is written key=value, "
+         "without blanks\n" + BAIL},
+        {{"-c", "weightGED"}, false,
+         "Option: c\nError: option 'config': \"weightGED\" is refused, a setting is written key=value, without "
+         "blanks\n" + BAIL},
+        {{"--config", ""}, false, "Option: config\nError: option 'config': the setting is empty\n" + BAIL},
         {{"-c", "weightgraphlets=0.5"}, false,
          "Option: c\nUserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n" + BAIL},
         {{"-c", "localSearchMoves=-1"}, false,
@@ -74,14 +85,26 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "printable characters\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "a"}, false,
          "Option: grnum\nOption: groups\nError: option 'groups': group name \"a\" stands twice\n" + BAIL},
-        {{"--logfile", ""}, false, "Option: logfile\n" + BAIL},
-        {{"--resume", ""}, false, "Option: resume\n" + BAIL},
+        // Every empty text names its option.
+        {{"--logfile", ""}, false, "Option: logfile\nError: option 'logfile': the file name is empty\n" + BAIL},
+        {{"--resume", ""}, false, "Option: resume\nError: option 'resume': the file name is empty\n" + BAIL},
+        {{"--save", ""}, false, "Option: save\nError: option 'save': the file name is empty\n" + BAIL},
+        {{"--prefix", ""}, false, "Option: prefix\nError: option 'prefix': the text is empty\n" + BAIL},
+        {{"--ntw", ""}, false, "Option: ntw\nError: option 'ntw': the file name is empty\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", ""}, false,
+         "Option: grnum\nOption: groups\nOption: edgelist\nError: option 'edgelist': the file name is empty\n" +
+             BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "a", "b", "a", ""}, false,
+         "Option: grnum\nOption: groups\nOption: seqsim\nError: option 'seqsim': the file name is empty\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--sif", "c", "f.sif"}, false,
          "Option: grnum\nOption: groups\nOption: sif\nError: option 'sif': Unknown group \"c\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--grsig", "", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: grsig\n" + BAIL},
+         "Option: grnum\nOption: groups\nOption: grsig\nError: option 'grsig': the group name is empty\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "a", "z", "f"}, false,
-         "Option: grnum\nOption: groups\nOption: blast\n" + BAIL},
+         "Option: grnum\nOption: groups\nOption: blast\nError: option 'blast': Unknown group \"z\"\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "--blast-tab", "a", "b", "z", "f"}, false,
+         "Option: grnum\nOption: groups\nOption: blast-tab\nError: option 'blast-tab': Unknown group \"z\"\n" +
+             BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--blast", "b", "b", "f"}, false,
          "Option: grnum\nOption: groups\nOption: blast\nError: option 'blast': The two groups must "
          "differ, got \"b\" twice\n" + BAIL},
@@ -90,6 +113,14 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "\"c\" is neither \"a\" nor \"b\"\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt"}, true,
          "Option: grnum\nOption: groups\nOption: seqsim\n"},
+        // A new run's final score needs a weight above 0, weightSeqSim only with a similarity list.
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1"}, false,
+         "Option: grnum\nOption: groups\nOption: c\nOption: c\nProgramState: All final-score weights (weightPairsum, "
+         "weightGED, weightGraphlets, weightNodeDist, weightSeqSim) are 0; at least one must be above 0 (weightSeqSim "
+         "counts only with a --seqsim list)\n" + BAIL},
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1", "--seqsim", "b", "a", "b",
+          "s.txt"},
+         true, "Option: grnum\nOption: groups\nOption: c\nOption: c\nOption: seqsim\n"},
         // One similarity file per pair; the same registration again changes nothing.
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt", "--blast-tab", "a", "b", "a",
           "r.tsv"},

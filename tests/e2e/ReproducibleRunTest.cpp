@@ -15,11 +15,12 @@ using namespace korvel_test;
 namespace {
 
 // The lines that describe the run rather than its result: when and how long it ran, on how many
-// threads, and the iteration limit of its last start.
+// threads, the iteration limit of its last start and whether its agents at rest kept their
+// position scores.
 bool describesTheRun(const std::string& line)
 {
     for (const char* prefix : {"## Time stamp:", "## Running time (sec):", "## Threads:", "## Max iterations:",
-                               "RUNTIMESECS "})
+                               "RUNTIMESECS ", "V releasePositionScores "})
         if (line.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -113,6 +114,26 @@ TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
         if (mix.stateLine) {
             EXPECT_NE(readFile(dir.file("split.state")).find(mix.stateLine), std::string::npos) << how;
         }
+    }
+}
+
+// Agents at rest that give their position scores back compute them again the same: the run
+// writes what a run that keeps them does, in each form of the cache, saved and resumed too.
+TEST_F(ReproducibleRunE2E, GivingPositionScoresBackChangesNoResult)
+{
+    for (const char* form : {"weightPairsum=0", "weightPairsum=1", "compactPositionScores=1"}) {
+        std::vector<std::string> kept = {"-c", form, "--threads", "3", "--maxiter", "20", "--save", "kept.state"};
+        std::vector<std::string> given = {"-c", form, "-c", "releasePositionScores=1", "--threads", "2",
+                                          "--maxiter", "10", "--save", "given.state"};
+        const RunResult a = run(familyRun(kept), dir.path());
+        ASSERT_EQ(a.status, 0) << form << a.out;
+        const RunResult b = run(familyRun(given), dir.path());
+        ASSERT_EQ(b.status, 0) << form << b.out;
+        EXPECT_NE(readFile(dir.file("given.state")).find("V releasePositionScores 1\n"), std::string::npos) << form;
+        const RunResult rest =
+            run({"--resume", "given.state", "--threads", "4", "--maxiter", "10", "--no-workfiles"}, dir.path());
+        ASSERT_EQ(rest.status, 0) << form << rest.out;
+        expectSameFiles("kept.state", "given.state");
     }
 }
 

@@ -128,6 +128,18 @@ TEST(RunControlE2E, CommandLineErrorsExitTwo)
         {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "c", "x.el"},
          "Option: grnum\nOption: groups\nOption: edgelist\n",
          "Error: option 'edgelist': Unknown group \"c\"\n"},
+        // A new run's weights are known before any input is read.
+        {{"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", "missing.el", "-c", "weightGED=0", "-c",
+          "weightSeqSim=1"},
+         "Option: grnum\nOption: groups\nOption: c\nOption: c\n",
+         "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
+         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"},
+        // Every refusal says what was refused.
+        {{"--edgelist", "a", "missing.el", "-c", "weightGED"}, "Option: c\n",
+         "Error: option 'config': \"weightGED\" is refused, a setting is written key=value, without blanks\n"},
+        {{"--logfile", ""}, "Option: logfile\n", "Error: option 'logfile': the file name is empty\n"},
+        {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "a", "b", "z", "s.txt"},
+         "Option: grnum\nOption: groups\nOption: seqsim\n", "Error: option 'seqsim': Unknown group \"z\"\n"},
         // Reading options run in pass 1, so a bad option after them stops the run before any read.
         {{"--edgelist", "a", "missing.el", "--bogus"}, "", "Error: Unknown option: \"bogus\"\n"},
     };
@@ -155,7 +167,10 @@ TEST(RunControlE2E, InitFailuresExitOne)
         {{"--maxiter", "1"}, "Option: maxiter\n",
          "ProgramState: No groups to align; set them with --grnum and --groups (or resume a "
          "state file that does)\nERROR: ProgramState::Prepare() failed!\n"},
-        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0"}, "Option: grnum\nOption: groups\nOption: c\n",
+        // A state file might have set the weights; the new run of --create has none.
+        {{"--grnum", "2", "--groups", "a", "b", "--resume", "new.state", "--create", "-c", "weightGED=0"},
+         "Option: grnum\nOption: groups\nOption: resume\nOption: create\nOption: c\n=== Creating new state ===\n",
+         "ProgramState: State file not found: new.state\n"
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
          "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"
          "ERROR: ProgramState::Prepare() failed!\n"},

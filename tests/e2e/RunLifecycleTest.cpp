@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <regex>
+#include <sstream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -431,19 +432,95 @@ TEST(RunLifecycleE2E, ResultFilesCountTheGEDWhateverTheWeights)
     EXPECT_NE(mapping.find("## a vs. b\tscore: 0.222222\tGED: 1\t"), std::string::npos) << mapping;
 }
 
-// A network without edges leaves the edge correctness 0/0: the mapping file says NA.
+// A network without edges leaves the edge correctness 0/0: the mapping file, the round lines
+// and the statistics log say NA.
 TEST(RunLifecycleE2E, EdgeCorrectnessWithoutEdgesIsNA)
 {
     ScratchDir dir;
     dir.write("lone.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n2\n|{x}|\n|{y}|\n0\n");
     const RunResult r = run({"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", FIXTURES + "path_a.el", "--gw",
-                             "b", "lone.gw", "--save", "out.state", "--maxiter", "1", "--pop", "2", "--threads", "1"},
+                             "b", "lone.gw", "--save", "out.state", "--maxiter", "2", "--pop", "2", "--threads", "1",
+                             "--logfile", "run.log", "--logiter", "1"},
                             dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string mapping = readFile(dir.file("out.state.mmapping"));
     EXPECT_NE(mapping.find("## Global Edge Correctness  = NA\n"), std::string::npos) << mapping;
     EXPECT_NE(mapping.find("\tEdege Correctness: NA\n"), std::string::npos) << mapping;
     EXPECT_EQ(mapping.find("nan"), std::string::npos) << mapping;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n0 mRelGED: [0-9.]+, mEC: NA, mPS: [0-9.]+, mGED: ")))
+        << r.out;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    // Rounds 0 and 1: globalEC (column 4) and EC_{1,2} (the last of 9) are NA, the other figures numbers.
+    const std::string log = readFile(dir.file("run.log"));
+    const std::regex line("[01]\t[0-9.]+\t[0-9]+\tNA\t[0-9.]+\t[0-9]+\t[0-9]+\t[0-9.]+\tNA");
+    std::istringstream lines(log);
+    unsigned data = 0;
+    for (std::string text; std::getline(lines, text);) {
+        if (text[0] == '#')
+            continue;
+        ++data;
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+    }
+    EXPECT_EQ(data, 2u) << log;
+    EXPECT_EQ(log.find("nan"), std::string::npos) << log;
+}
+
+// A key given values that the run does not use says so once, naming the value used (the last -c,
+// else the last option) and the others; the state file holds the one used.
+TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string warning;  // empty: none
+        std::string saved;
+    };
+    const Case cases[] = {
+        {{"--pop", "10", "-c", "maxAgents=12"}, "Settings: -c maxAgents=12 overrides maxAgents=10 from --pop 10\n",
+         "V maxAgents 12\n"},
+        // A -c value is applied last, wherever it stands.
+        {{"-c", "maxAgents=12", "--pop", "10", "--pop", "11"},
+         "Settings: -c maxAgents=12 overrides maxAgents=10 from --pop 10 and maxAgents=11 from --pop 11\n",
+         "V maxAgents 12\n"},
+        {{"--pop", "10", "--pop", "12"}, "Settings: maxAgents=12 from --pop 12 overrides maxAgents=10 from --pop 10\n",
+         "V maxAgents 12\n"},
+        {{"-c", "weightGED=0.5", "-c", "weightGED=0.25"}, "Settings: -c weightGED=0.25 overrides -c weightGED=0.5\n",
+         "V weightGED 0.25\n"},
+        {{"--recommended", "--config", "seededAgents=2"},
+         "Settings: --config seededAgents=2 overrides seededAgents=8 from --recommended\n", "V seededAgents 2\n"},
+        {{"-c", "weightSeqSim=0.5"},
+         "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
+         "V weightSeqSim 0\n"},
+        // The same value twice is no override.
+        {{"--pop", "9", "-c", "maxAgents=9", "-c", "weightGED=1", "-c", "weightGED=1.0"}, "", "V maxAgents 9\n"},
+    };
+    ScratchDir dir;
+    const std::vector<std::string> networks = {"--grnum", "2", "--groups", "a", "b", "--edgelist", "a",
+                                               FIXTURES + "net_a.el", "--edgelist", "b", FIXTURES + "net_b.el",
+                                               "--threads", "2", "--maxiter", "1", "--save", "run.state"};
+    for (const Case& c : cases) {
+        const RunResult r = run(plus(networks, c.args), dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(countOf(r.err, "Settings: "), c.warning.empty() ? 0u : 1u) << c.args[1] << "\n" << r.err;
+        if (!c.warning.empty()) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        }
+        EXPECT_NE(readFile(dir.file("run.state")).find("\n" + c.saved), std::string::npos) << c.saved;
+    }
+
+    // On a resume the state file's values replace the options' (not the -c ones).
+    ASSERT_EQ(run(plus(networks, {"--pop", "8"}), dir.path()).status, 0);
+    const RunResult resumed = run({"--resume", "run.state", "--maxiter", "1", "--pop", "20"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_EQ(countOf(resumed.err, "Settings: "), 1u) << resumed.err;
+    EXPECT_NE(resumed.err.find("Settings: the state file's maxAgents=8 overrides maxAgents=20 from --pop 20 (a -c "
+                               "setting wins over the state file)\n"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_NE(readFile(dir.file("run.state")).find("\nV maxAgents 8\n"), std::string::npos);
+    const RunResult config = run({"--resume", "run.state", "--maxiter", "1", "-c", "maxAgents=20"}, dir.path());
+    ASSERT_EQ(config.status, 0) << config.err;
+    EXPECT_EQ(config.err.find("Settings: "), std::string::npos) << config.err;
+    EXPECT_NE(readFile(dir.file("run.state")).find("\nV maxAgents 20\n"), std::string::npos);
 }
 
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.

@@ -3,6 +3,7 @@
 // carries the settings on.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,35 @@ TEST_F(SeededRunE2E, ConfigurationKeysAreCheckedLikeEveryOther)
                          "to 1000000\n"),
               std::string::npos)
         << r.err;
+}
+
+// A seeded construction of many seconds (16 agents on one thread) under --maxsecs 1: the
+// constructions stop at the time limit and the run ends after a round or a few, with its files
+// written; the agents cut short are whole alignments, which a resume loads.
+TEST(SeededTimeLimitE2E, MaxsecsEndsTheSeededConstruction)
+{
+    ScratchDir dir;
+    const RunResult family = runTool(
+        KORVEL_GEN_BINARY, {"--out", ".", "--networks", "3", "--nodes", "1500", "--seed", "4", "--quiet"}, dir);
+    ASSERT_EQ(family.status, 0) << family.err;
+    const RunResult r = run(GeneratedFamily::withLists({"--recommended", "--seed", "1", "--maxsecs", "1", "--pop",
+                                                        "40", "--threads", "1", "--no-workfiles", "--save",
+                                                        "run.state"}),
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nEvo: the time limit \\(--maxsecs\\) ended the seeded "
+                                                    "construction early: ([1-9]|1[0-6]) of its 16 agents are "
+                                                    "unfinished\n")))
+        << r.out;
+    EXPECT_NE(r.out.find("Done, abort criterion reached after "), std::string::npos) << r.out;
+    EXPECT_NE(readFile(dir.file("run.state.mmapping")).find("## Global score             = 0."), std::string::npos);
+    EXPECT_NE(readFile(dir.file("run.state")).find("\nAGENT_MAPPING_3   "), std::string::npos);
+    const RunResult resumed =
+        run({"--resume", "run.state", "--maxiter", "1", "--threads", "2", "--no-save"}, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_EQ(resumed.err.find("AGENT_MAPPING"), std::string::npos) << resumed.err;
+    EXPECT_NE(resumed.out.find("=== Loaded state ===\n"), std::string::npos);
+    EXPECT_EQ(resumed.out.find("Creating initial population"), std::string::npos) << resumed.out;
 }
 
 } // namespace

@@ -171,6 +171,39 @@ INSTANTIATE_TEST_SUITE_P(InlineAndPool, EvolutionRounds, ::testing::Values(0u, 4
                              return info.param == 0 ? std::string("Inline") : "Pool" + std::to_string(info.param);
                          });
 
+// With releasePositionScores the agents at rest keep their position scores only once drawn as
+// parents; one drawn computes them again, and they are what a computation from scratch gives.
+TEST(EvolutionCycle, AgentsAtRestGiveTheirPositionScoresBack)
+{
+    std::unique_ptr<World> w = worldWith([](UserSettings& s) {
+        s.maxAgents = 24;
+        s.releasePositionScores = 1;
+    });
+    ASSERT_NE(w, nullptr);
+    QuietStdout quiet;
+    ThreadPool pool;
+    pool.start(4);
+    Solver run(*w->data, &pool);
+    run.evo.Init();
+    for (unsigned round = 1; round <= 4; ++round)
+        run.evo.Update();
+    unsigned released = 0;
+    for (MatchingAgent* agent : run.mgr.agents()) {
+        ASSERT_FALSE(agent->indexHeld());
+        if (!agent->pairs()[0]->scoresHeld()) {
+            ++released;
+            for (const auto& pair : agent->pairs())
+                ASSERT_FALSE(pair->scoresHeld());
+        }
+        run.evo.useParent(agent);
+        for (const auto& pair : agent->pairs())
+            ASSERT_TRUE(pair->scoresHeld());
+        ASSERT_TRUE(cachesFresh(*w, *agent));
+    }
+    // The last round's offspring were never drawn.
+    EXPECT_GE(released, 24u);
+}
+
 // Over many draws each operator is attempted with its probability: every pass of the
 // choice loop counts one attempt, failed DIRECTMUT and GRDMUT attempts included.
 TEST(EvolutionCycle, OperatorChoiceFollowsItsProbabilities)

@@ -107,6 +107,32 @@ TEST_F(IslandRunE2E, AgentsMigrateAndTheResultHoldsTheBestOfAllIslands)
     EXPECT_NE(readFile(dir.file("run.2.state")).find("V islandCount 3\n"), std::string::npos);
 }
 
+// Island k searches with seed + k, counted on from 1 past the largest seed: no island gets 0,
+// which would seed it from the clock, nor another island's seed.
+TEST_F(IslandRunE2E, IslandSeedsNearTheLargestSeedSkipZero)
+{
+    struct Case {
+        std::vector<std::string> seed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"--seed", "4294967295"}, {"4294967295", "1", "2"}},
+        {{"-c", "randomSeed=4294967294"}, {"4294967294", "4294967295", "1"}},
+        {{"--seed", "4294967293"}, {"4294967293", "4294967294", "4294967295"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--maxiter", "1", "--save", "run.state"};
+        args.insert(args.end(), c.seed.begin(), c.seed.end());
+        const RunResult r = mpi(3, args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        for (unsigned k = 0; k < 3; ++k) {
+            const std::string file = "run." + std::to_string(k) + ".state";
+            EXPECT_NE(readFile(dir.file(file)).find("\nV randomSeed " + c.expected[k] + "\n"), std::string::npos)
+                << c.seed[1] << " " << file;
+        }
+    }
+}
+
 TEST_F(IslandRunE2E, ResumeContinuesEveryIslandAndRefusesAnotherIslandCount)
 {
     ASSERT_EQ(mpi(3, {"--maxiter", "4", "--migrate", "2", "1", "--save", "run.state"}).status, 0);

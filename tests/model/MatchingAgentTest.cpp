@@ -485,6 +485,82 @@ TEST(MatchingAgent, ReleasedIndexComesBackFromTheMappings)
     EXPECT_DOUBLE_EQ(agent.getGlobalScore(), score);
 }
 
+// With releasePositionScores an agent at rest gives its position scores back with its index.
+// Drawn as a parent it computes them again, and a copy made before that computes its own: in
+// every form of the cache they are the scores it gave back, to the bit, and what the agent
+// reports while at rest stays the same.
+TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
+{
+    struct Form {
+        const char* name;
+        bool pairSums;
+        unsigned exact, compact;
+    };
+    std::mt19937 rng(17);
+    for (const Form& form : {Form{"float", false, 0, 0}, Form{"double", true, 0, 0},
+                             Form{"exact double", false, 1, 0}, Form{"16 bits", false, 0, 1}}) {
+        for (const bool directed : {false, true}) {
+            const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
+            ScoringFixture fx(
+                randomNetworks(rng, 4, 5, 8, directed, [](std::mt19937&) { return EdgeChances{0, 0.0, 0.4}; }),
+                !directed);
+            ASSERT_TRUE(fx.prepared) << where;
+            fx.randomizeTables(rng);
+            ScoreWeights weights = everyTerm();
+            if (!form.pairSums)
+                weights.pairsum = 0.0;
+            fx.applyWeights(weights);
+            fx.settings.exactPositionScores = form.exact;
+            fx.settings.compactPositionScores = form.compact;
+            fx.settings.releasePositionScores = 1;
+            MatchingAgent agent(fx.data, fx.data.defaultMappings());
+            for (unsigned g = 1; g < fx.groups(); ++g)
+                fx.setMapping(agent, g, fx.randomIds(rng, g));
+            // Scored, then edited: some positions keep their scores, the edited ones are stale.
+            agent.getGlobalScore();
+            agent.swapEntries(2, 0, 3);
+            agent.swapEntries(1, 2, 4);
+            const double score = agent.getGlobalScore();
+            std::vector<std::vector<double>> scores;
+            for (const auto& pair : agent.pairs()) {
+                scores.emplace_back();
+                for (unsigned p = 0; p < fx.length(); ++p)
+                    scores.back().push_back(pair->getPairScore(p));
+            }
+            auto expectScores = [&](const MatchingAgent& a, const std::string& which) {
+                for (size_t k = 0; k < a.pairs().size(); ++k)
+                    for (unsigned p = 0; p < fx.length(); ++p)
+                        ASSERT_EQ(a.pairs()[k]->getPairScore(p), scores[k][p]) << where << which << k << " at " << p;
+            };
+
+            agent.releaseIndex();
+            EXPECT_FALSE(agent.indexHeld()) << where;
+            for (const auto& pair : agent.pairs())
+                ASSERT_FALSE(pair->scoresHeld()) << where;
+            EXPECT_EQ(agent.getGlobalScore(), score) << where;
+
+            MatchingAgent copy(fx.data, fx.data.defaultMappings());
+            copy.copyFromAgent(agent);
+            expectScores(copy, ": copy, pair ");
+            EXPECT_EQ(copy.getGlobalScore(), score) << where;
+
+            agent.refillPositionScores();
+            EXPECT_FALSE(agent.indexHeld()) << where;
+            for (const auto& pair : agent.pairs())
+                for (unsigned p = 0; p < fx.length(); ++p)
+                    ASSERT_FALSE(pair->positionStale(p)) << where;
+            expectScores(agent, ": refilled, pair ");
+
+            // The pair sums of an agent at rest come from its edit counts, the same as from the cache.
+            agent.releaseIndex();
+            MatchingAgent held(fx.data, fx.data.defaultMappings());
+            held.copyFromAgent(copy);
+            EXPECT_EQ(agent.getGlobalPairSumScore(), held.getGlobalPairSumScore()) << where;
+            expectSane(agent, where);
+        }
+    }
+}
+
 TEST(MatchingAgent, SerializeWritesMappingAndAttributeLines)
 {
     korvel_test::StateLines state;

@@ -1,0 +1,94 @@
+#include "control/SettingSources.h"
+
+#include <algorithm>
+
+#include "config/AlgorithmSettings.h"
+#include "config/SettingsTable.h"
+#include "util/Console.h"
+
+void SettingSources::addOption(const std::string& text, const AlgorithmSettings& before,
+                               const AlgorithmSettings& after)
+{
+    for (const SettingRow* row = SettingsTable::begin(); row != SettingsTable::end(); ++row) {
+        const std::string value = row->format(after, true);
+        if (value != row->format(before, true))
+            _entries.push_back({row, value, text, false});
+    }
+}
+
+void SettingSources::addConfig(const std::string& text, const SettingRow& row, double value)
+{
+    _entries.push_back({&row, exact(row, value), text, true});
+}
+
+void SettingSources::reportCommandLine() const
+{
+    std::vector<const SettingRow*> done;
+    for (const Entry& e : _entries) {
+        if (std::find(done.begin(), done.end(), e.row) != done.end())
+            continue;
+        done.push_back(e.row);
+        const Entry& used = *winner(e.row);
+        std::vector<std::string> unused;
+        for (const Entry& other : _entries) {
+            const std::string text = describe(other);
+            if (other.row == e.row && other.value != used.value &&
+                std::find(unused.begin(), unused.end(), text) == unused.end())
+                unused.push_back(text);
+        }
+        if (unused.empty())
+            continue;
+        std::string list = unused[0];
+        for (size_t i = 1; i < unused.size(); ++i)
+            list += " and " + unused[i];
+        Console::Warning("Settings: %s overrides %s\n", describe(used).c_str(), list.c_str());
+    }
+}
+
+void SettingSources::reportStateValue(const SettingRow& row, const AlgorithmSettings& current, double value)
+{
+    const Entry* used = winner(&row);
+    const std::string stateValue = exact(row, value);
+    if (!used || used->config || stateValue == row.format(current, true) || !reportOnce(&row))
+        return;
+    Console::Warning("Settings: the state file's %s=%s overrides %s (a -c setting wins over the state file)\n",
+                     row.name, stateValue.c_str(), describe(*used).c_str());
+}
+
+void SettingSources::reportUnused(const SettingRow& row, const AlgorithmSettings& current, const char* why)
+{
+    const Entry* used = winner(&row);
+    if (!used || used->value == row.format(current, true) || !reportOnce(&row))
+        return;
+    Console::Warning("Settings: %s is not used: %s\n", describe(*used).c_str(), why);
+}
+
+const SettingSources::Entry* SettingSources::winner(const SettingRow* row) const
+{
+    const Entry* option = nullptr;
+    const Entry* config = nullptr;
+    for (const Entry& e : _entries)
+        if (e.row == row)
+            (e.config ? config : option) = &e;
+    return config ? config : option;
+}
+
+std::string SettingSources::describe(const Entry& e)
+{
+    return e.config ? e.source : std::string(e.row->name) + "=" + e.value + " from " + e.source;
+}
+
+std::string SettingSources::exact(const SettingRow& row, double value)
+{
+    AlgorithmSettings settings;
+    row.store(settings, value);
+    return row.format(settings, true);
+}
+
+bool SettingSources::reportOnce(const SettingRow* row)
+{
+    if (std::find(_reported.begin(), _reported.end(), row) != _reported.end())
+        return false;
+    _reported.push_back(row);
+    return true;
+}

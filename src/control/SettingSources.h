@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <vector>
+
+struct AlgorithmSettings;
+struct SettingRow;
+
+// Where the command line set each configuration key: by an option (--pop, --recommended, ...) or
+// by -c key=value. A -c value is applied at preparation, after everything else, so the last -c of
+// a key wins over every option and over a resumed state file; without one the last option wins,
+// until a resumed state file's V line replaces it. Every value given and not used is said once,
+// as a warning that names both.
+class SettingSources {
+public:
+    // The keys whose values the option changed; text is the option as given ("--pop 10").
+    void addOption(const std::string& text, const AlgorithmSettings& before, const AlgorithmSettings& after);
+    // A -c setting; text as given ("-c weightGED=0.5"), value as parsed.
+    void addConfig(const std::string& text, const SettingRow& row, double value);
+    // After the command line: a line for each key that it gives different values.
+    void reportCommandLine() const;
+    // Before a state file's V line sets the key from current to value: a line when an option gave
+    // the current value and no -c replaces the state file's.
+    void reportStateValue(const SettingRow& row, const AlgorithmSettings& current, double value);
+    // A line when the command line gave the key a value that the run does not use (current), for
+    // the reason why.
+    void reportUnused(const SettingRow& row, const AlgorithmSettings& current, const char* why);
+
+private:
+    struct Entry {
+        const SettingRow* row;
+        std::string value;  // with every digit it needs
+        std::string source;
+        bool config;
+    };
+    // The entry whose value the command line leaves for the key, or null.
+    const Entry* winner(const SettingRow* row) const;
+    static std::string describe(const Entry& e);
+    static std::string exact(const SettingRow& row, double value);
+    bool reportOnce(const SettingRow* row);
+
+    std::vector<Entry> _entries;
+    std::vector<const SettingRow*> _reported;
+};
