@@ -109,13 +109,8 @@ bool listedSimilarity(const PairScoreTable* table, uint32_t x, uint32_t y, doubl
         distance = (*table)(x, y);
         if (distance == unlisted)
             return false;
-    } else {
-        const PairScoreTable::Entry* first = table->row(y);
-        const PairScoreTable::Entry* last = first + table->rowSize(y);
-        first = std::lower_bound(first, last, x, [](const PairScoreTable::Entry& e, uint32_t v) { return e.x < v; });
-        if (first == last || first->x != x)
-            return false;
-        distance = first->value;
+    } else if (!table->findListed(x, y, distance)) {
+        return false;
     }
     similarity = 1.0 - distance;
     return true;

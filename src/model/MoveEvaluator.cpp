@@ -7,6 +7,7 @@
 #include "model/MatchingAgent.h"
 #include "precalc/DataHolder.h"
 #include "precalc/PairScoreTable.h"
+#include "util/SortedColumns.h"
 
 namespace {
 
@@ -76,9 +77,12 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
     auto visit = [](const Pair& r, bool byFirst, auto&& fn) {
         const PairScoreTable& t = *r.table;
         if (!t.isDense()) {
-            for (unsigned y = 1; y < t.height(); ++y)
+            for (unsigned y = 1; y < t.height(); ++y) {
+                const uint32_t* columns = t.rowColumns(y);
+                const double* values = t.rowValues(y);
                 for (unsigned k = 0, n = t.rowSize(y); k < n; ++k)
-                    byFirst ? fn(t.row(y)[k].x, y, t.row(y)[k].value) : fn(y, t.row(y)[k].x, t.row(y)[k].value);
+                    byFirst ? fn(columns[k], y, values[k]) : fn(y, columns[k], values[k]);
+            }
             return;
         }
         const FastMatrix<double>& dense = t.denseTable();
@@ -119,10 +123,12 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
     };
     for (unsigned g = 0; g < groups; ++g) {
         Rows& rows = _rows[g];
-        size_t ids = 0;  // identifiers of g's nodes, the empty one included
+        size_t ids = 0, otherIds = 0;  // identifiers of g's nodes and of the others', the empty one included
         for (unsigned h = 0; h < groups; ++h)
-            if (const Pair* r = rowPair(g, h))
+            if (const Pair* r = rowPair(g, h)) {
                 ids = std::max<size_t>(ids, g < h ? r->table->width() : r->table->height());
+                otherIds = std::max<size_t>(otherIds, g < h ? r->table->height() : r->table->width());
+            }
         if (!ids)
             continue;
         rows.start.assign(ids * groups + 1, 0);
@@ -131,18 +137,29 @@ MoveEvaluator::Kind::Kind(const std::vector<const PairScoreTable*>& tables, unsi
                 visit(*r, g < h, [&](unsigned id, unsigned, double) { ++rows.start[size_t(id) * groups + h + 1]; });
         for (size_t k = 1; k < rows.start.size(); ++k)
             rows.start[k] += rows.start[k - 1];
-        rows.entries.resize(rows.start.back());
+        const bool narrow = otherIds <= 0x8000;
+        if (narrow)
+            rows.narrow.assign(rows.start.back() + SORTED_COLUMNS_PAD, 0);
+        else
+            rows.others.assign(rows.start.back() + SORTED_COLUMNS_PAD, 0);
+        rows.values.assign(rows.start.back() + 1, 0.0);
         std::vector<uint32_t> fill(rows.start.begin(), rows.start.end() - 1);
         for (unsigned h = 0; h < groups; ++h)
             if (const Pair* r = rowPair(g, h))
                 visit(*r, g < h, [&](unsigned id, unsigned other, double value) {
-                    rows.entries[fill[size_t(id) * groups + h]++] = Entry{other, value};
+                    const uint32_t k = fill[size_t(id) * groups + h]++;
+                    if (narrow)
+                        rows.narrow[k] = uint16_t(other);
+                    else
+                        rows.others[k] = other;
+                    rows.values[k] = value;
                 });
     }
 }
 
-void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool gFirst, unsigned id, unsigned o1,
-                               unsigned o2, double& v1, double& v2) const
+inline __attribute__((always_inline)) void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h,
+                                                                     bool gFirst, unsigned id, unsigned o1,
+                                                                     unsigned o2, double& v1, double& v2) const
 {
     // Rows hold interior elements only: the empty node reads the table's border.
     if (r.direct || !id || !o1 || !o2) {
@@ -151,32 +168,18 @@ void MoveEvaluator::Kind::_two(const Pair& r, const Rows& rows, unsigned h, bool
         return;
     }
     const size_t k = size_t(id) * _groups + h;
-    const Entry* first = rows.entries.data() + rows.start[k];
-    const Entry* last = rows.entries.data() + rows.start[k + 1];
-    const Entry *e1 = nullptr, *e2 = nullptr;
-    if (last - first > 32) {
-        // A long row: two binary searches. A short one: one scan, which reads the row's cache
-        // lines in parallel where each step of a search waits for the previous one's.
-        auto find = [first, last](unsigned o) -> const Entry* {
-            const Entry* e = std::lower_bound(first, last, o, [](const Entry& x, unsigned v) { return x.other < v; });
-            return e != last && e->other == o ? e : nullptr;
-        };
-        e1 = find(o1);
-        e2 = find(o2);
-    } else {
-        const unsigned top = std::max(o1, o2);
-        for (; first != last && first->other <= top; ++first) {
-            if (first->other == o1)
-                e1 = first;
-            if (first->other == o2)
-                e2 = first;
-        }
-    }
-    auto missing = [&](unsigned o) {
-        return r.uniform ? r.background : (gFirst ? r.table->unlisted(id, o) : r.table->unlisted(o, id));
-    };
-    v1 = e1 ? e1->value : missing(o1);
-    v2 = e2 ? e2->value : missing(o2);
+    const uint32_t first = rows.start[k], n = rows.start[k + 1] - first;
+    const double* values = rows.values.data() + first;
+    uint32_t at[2];
+    if (rows.narrow.empty())
+        findSortedColumns(rows.others.data() + first, n, {o1, o2}, at);
+    else
+        findSortedColumns(rows.narrow.data() + first, n, {o1, o2}, at);
+    const double miss1 = r.uniform ? r.background : (gFirst ? r.table->unlisted(id, o1) : r.table->unlisted(o1, id));
+    const double miss2 = r.uniform ? r.background : (gFirst ? r.table->unlisted(id, o2) : r.table->unlisted(o2, id));
+    // values[n] is readable: both reads happen, and only the choice depends on the finds.
+    v1 = pickDouble(at[0] < n, values[at[0]], miss1);
+    v2 = pickDouble(at[1] < n, values[at[1]], miss2);
 }
 
 void MoveEvaluator::Kind::addDeltas(unsigned g, unsigned a, unsigned b, const uint32_t* vp, const uint32_t* vq,
@@ -201,10 +204,15 @@ void MoveEvaluator::Kind::prefetch(unsigned g, unsigned id) const
     const size_t k = size_t(id) * _groups;
     if (!id || k + _groups >= rows.start.size())
         return;
-    const char* first = reinterpret_cast<const char*>(rows.entries.data() + rows.start[k]);
-    const char* last = reinterpret_cast<const char*>(rows.entries.data() + rows.start[k + _groups]);
-    for (; first < last; first += 64)
-        __builtin_prefetch(first);
+    auto lines = [](const auto* first, const auto* last) {
+        for (const char* c = reinterpret_cast<const char*>(first); c < reinterpret_cast<const char*>(last); c += 64)
+            __builtin_prefetch(c);
+    };
+    if (rows.narrow.empty())
+        lines(rows.others.data() + rows.start[k], rows.others.data() + rows.start[k + _groups]);
+    else
+        lines(rows.narrow.data() + rows.start[k], rows.narrow.data() + rows.start[k + _groups]);
+    lines(rows.values.data() + rows.start[k], rows.values.data() + rows.start[k + _groups]);
 }
 
 MoveEvaluator::MoveEvaluator(const DataHolder& holder) : _holder(holder)

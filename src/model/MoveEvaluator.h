@@ -15,8 +15,8 @@ class ProteinNode;
 // nodes at those positions are read, so a move costs O((deg a + deg b + deg of their partners)
 // x groups), with every edge test in a small per-thread mark table. Built once per run over the
 // shared tables; read-only afterwards, so any number of threads use one instance. The rows of
-// the mostly-background tables cost 12 bytes per listed element in each of its two groups, and
-// 4 bytes per node and group.
+// the mostly-background tables cost 10 bytes per listed element in each of its two groups (12 with
+// more than 2^15 nodes in a network), and 4 bytes per node and group.
 class MoveEvaluator {
 public:
     explicit MoveEvaluator(const DataHolder& holder);
@@ -47,15 +47,16 @@ private:
         void prefetch(unsigned g, unsigned id) const;
 
     private:
-        struct __attribute__((packed)) Entry {
-            uint32_t other;
-            double value;
-        };
-        // The rows of one group: node id's row against group h is entries [start[id x groups + h],
-        // start[id x groups + h + 1]).
+        // The rows of one group: node id's row against group h is elements [start[id x groups + h],
+        // start[id x groups + h + 1]) of the other group's nodes (ascending; in narrow where every
+        // other group has at most 2^15 identifiers, else in others) and of values. A look-up reads
+        // those nodes and one value; their array is padded for the fixed-length pass of
+        // findSortedColumns, values by one for a read where nothing was found.
         struct Rows {
             std::vector<uint32_t> start;
-            std::vector<Entry> entries;
+            std::vector<uint16_t> narrow;
+            std::vector<uint32_t> others;
+            std::vector<double> values;
         };
         struct Pair {
             const PairScoreTable* table = nullptr;

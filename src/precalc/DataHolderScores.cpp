@@ -359,8 +359,7 @@ void DataHolder::calcCombinedScores(unsigned i, unsigned j)
             columns.clear();
             for (const PairScoreTable* term : terms)
                 if (term && !term->empty())
-                    for (const PairScoreTable::Entry* e = term->row(y); e != term->row(y) + term->rowSize(y); ++e)
-                        columns.push_back(e->x);
+                    columns.insert(columns.end(), term->rowColumns(y), term->rowColumns(y) + term->rowSize(y));
             std::sort(columns.begin(), columns.end());
             columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
             for (uint32_t x : columns)

@@ -152,11 +152,12 @@ void NodeCandidates::_fillListed(unsigned i, unsigned j, ProgressBar& bar)
     std::vector<Listed> listed;
     listed.reserve(table.listedCount());
     for (unsigned y = 1; y <= nj; ++y) {
-        const PairScoreTable::Entry* entries = table.row(y);
+        const uint32_t* columns = table.rowColumns(y);
+        const double* values = table.rowValues(y);
         for (unsigned k = 0, n = table.rowSize(y); k < n; ++k) {
-            const double s = 1.0 - entries[k].value * source.inverseWeightSum;
+            const double s = 1.0 - values[k] * source.inverseWeightSum;
             if (s > 0)
-                listed.push_back({entries[k].x, y, s + tieBreak(entries[k].x, y)});
+                listed.push_back({columns[k], y, s + tieBreak(columns[k], y)});
         }
         bar.Step();
     }

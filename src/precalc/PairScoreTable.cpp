@@ -39,7 +39,8 @@ uint64_t PairScoreTable::denseBytes(uint32_t w, uint32_t h)
 
 uint64_t PairScoreTable::sparseBytes(uint32_t w, uint32_t h, size_t listed)
 {
-    return (uint64_t(w) + h) * sizeof(double) + (uint64_t(h) + 1) * sizeof(uint32_t) + listed * sizeof(Entry);
+    return (uint64_t(w) + h) * sizeof(double) + (uint64_t(h) + 1) * sizeof(uint32_t) +
+           listed * (sizeof(uint32_t) + sizeof(double));
 }
 
 bool PairScoreTable::prefersDense(uint32_t w, uint32_t h, size_t listed)
@@ -61,8 +62,9 @@ void PairScoreTable::clear()
     _shift = 0;
     for (std::vector<double>* v : {&_rowZero, &_columnZero})
         std::vector<double>().swap(*v);
-    std::vector<uint32_t>().swap(_offsets);
-    std::vector<Entry>().swap(_entries);
+    for (std::vector<uint32_t>* v : {&_offsets, &_columns})
+        std::vector<uint32_t>().swap(*v);
+    std::vector<double>().swap(_values);
     _background = 0.0;
     _degree = DegreeTerm();
 }
@@ -83,9 +85,19 @@ void PairScoreTable::fillRow(uint32_t y, double* out) const
             out[x] = _degreeValue(x, y);
     else
         std::fill(out + 1, out + _width, _background);
-    const Entry* entries = row(y);
+    const uint32_t* columns = rowColumns(y);
+    const double* values = rowValues(y);
     for (uint32_t k = 0, n = rowSize(y); k < n; ++k)
-        out[entries[k].x] = entries[k].value;
+        out[columns[k]] = values[k];
+}
+
+bool PairScoreTable::findListed(uint32_t x, uint32_t y, double& value) const
+{
+    const uint32_t n = rowSize(y), at = findSortedColumn(rowColumns(y), n, x);
+    if (at == n)
+        return false;
+    value = rowValues(y)[at];
+    return true;
 }
 
 void PairScoreTable::valueRange(double& lo, double& hi) const
@@ -109,8 +121,8 @@ void PairScoreTable::valueRange(double& lo, double& hi) const
         take(v);
     for (double v : _columnZero)
         take(v);
-    for (const Entry& e : _entries)
-        take(e.value);
+    for (size_t k = 0, n = listedCount(); k < n; ++k)
+        take(_values[k]);
     if (_width > 1 && _height > 1) {
         take(_background);
         take(_background + _degree.weight);
@@ -131,11 +143,15 @@ void PairScoreTable::assign(uint32_t w, uint32_t h, std::vector<double> rowZero,
     _background = background;
     _degree = degree;
     _offsets.assign(size_t(h) + 1, 0);
-    _entries.reserve(listed.size());
+    _columns.reserve(listed.size() + SORTED_COLUMNS_PAD);
+    _values.reserve(listed.size() + 1);
     for (const ListedScore& e : listed) {
-        _entries.push_back(Entry{e.x, e.value});
+        _columns.push_back(e.x);
+        _values.push_back(e.value);
         ++_offsets[e.y + 1];
     }
+    _columns.resize(listed.size() + SORTED_COLUMNS_PAD, 0);
+    _values.push_back(0.0);
     for (uint32_t y = 1; y <= h; ++y)
         _offsets[y] += _offsets[y - 1];
     applyForm(form);
@@ -144,7 +160,7 @@ void PairScoreTable::assign(uint32_t w, uint32_t h, std::vector<double> rowZero,
 void PairScoreTable::applyForm(Form form)
 {
     if (!_denseData && _width &&
-        (form == Form::DENSE || (form == Form::AUTOMATIC && prefersDense(_width, _height, _entries.size()))))
+        (form == Form::DENSE || (form == Form::AUTOMATIC && prefersDense(_width, _height, listedCount()))))
         _densify();
 }
 
@@ -199,10 +215,11 @@ bool PairScoreTable::writeToFile(const std::string& path, const std::string& rec
 {
     if (_denseData || _width == 0 || _degree.weight != 0.0)
         return false;
-    const uint64_t bytes = payloadBytes(_width, _height, _entries.size());
+    const size_t count = listedCount();
+    const uint64_t bytes = payloadBytes(_width, _height, count);
     if (bytes > 0xFFFFFFFFull) {
         Console::Error("ERROR: PairScoreTable::writeToFile(%s) - table too large for a work file (%zu pairs)\n",
-                       path.c_str(), _entries.size());
+                       path.c_str(), count);
         return false;
     }
     std::vector<unsigned char> payload(bytes);
@@ -212,15 +229,13 @@ bool PairScoreTable::writeToFile(const std::string& path, const std::string& rec
             memcpy(out, data, n);
         out += n;
     };
-    const SparseHead head{_width, _height, uint64_t(_entries.size()), _background};
+    const SparseHead head{_width, _height, uint64_t(count), _background};
     put(&head, sizeof(head));
     put(_rowZero.data(), _rowZero.size() * sizeof(double));
     put(_columnZero.data(), _columnZero.size() * sizeof(double));
     put(_offsets.data(), _offsets.size() * sizeof(uint32_t));
-    for (const Entry& e : _entries)
-        put(&e.x, sizeof(uint32_t));
-    for (const Entry& e : _entries)
-        put(&e.value, sizeof(double));
+    put(_columns.data(), count * sizeof(uint32_t));
+    put(_values.data(), count * sizeof(double));
     return writeWorkFile(path, SPARSE_MAGIC, payload.data(), 1, uint32_t(bytes), 1, true, record);
 }
 

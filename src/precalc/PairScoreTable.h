@@ -9,6 +9,7 @@
 #include "precalc/NodeDistance.h"
 #include "util/FastMatrix.h"
 #include "util/Matrix.h"
+#include "util/SortedColumns.h"
 
 // A score table of one pair of groups: element (x, y) for node x of the first group and node y
 // of the second, identifier 0 being the empty slot. Kept either dense (a padded row-wise table)
@@ -20,12 +21,6 @@
 class PairScoreTable {
 public:
     enum class Form { AUTOMATIC, DENSE, SPARSE };
-
-    // A listed pair of a row: column and value side by side, so that a look-up touches one line.
-    struct Entry {
-        uint32_t x;
-        double value;
-    };
 
     // The node-degree term of the unlisted pairs: distance(first[x], second[y]) * weight.
     struct DegreeTerm {
@@ -46,23 +41,24 @@ public:
             return _denseData[size_t(x) | (size_t(y) << _shift)];
         if (!x || !y)
             return !y ? _rowZero[x] : _columnZero[y];
-        const Entry* first = _entries.data() + _offsets[y];
-        const Entry* last = _entries.data() + _offsets[y + 1];
-        // Rows are short: a scan reads the row's cache lines in parallel, where each step of a
-        // binary search waits for the previous one's.
-        if (last - first > 32)
-            first = std::lower_bound(first, last, x, [](const Entry& e, uint32_t v) { return e.x < v; });
-        while (first != last && first->x < x)
-            ++first;
-        if (first != last && first->x == x)
-            return first->value;
-        return unlisted(x, y);
+        const uint32_t first = _offsets[y], n = _offsets[y + 1] - first;
+        // The row's values are asked for with its columns: the value read after the search then
+        // waits for no second cache miss.
+        __builtin_prefetch(_values.data() + first);
+        const uint32_t at = findSortedColumn(_columns.data() + first, n, x);
+        if (_degree.weight != 0.0)
+            return at < n ? _values[first + at] : _degreeValue(x, y);
+        // Both values are at hand and one is chosen: whether a pair is listed does not branch.
+        return pickDouble(at < n, _values[first + at], _background);
     }
 
-    // Sparse form: the listed pairs of row y (y >= 1), by ascending column.
-    const Entry* row(uint32_t y) const { return _entries.data() + _offsets[y]; }
+    // Sparse form: the listed pairs of row y (y >= 1), by ascending column, and their values.
+    const uint32_t* rowColumns(uint32_t y) const { return _columns.data() + _offsets[y]; }
+    const double* rowValues(uint32_t y) const { return _values.data() + _offsets[y]; }
     uint32_t rowSize(uint32_t y) const { return _offsets[y + 1] - _offsets[y]; }
-    size_t listedCount() const { return _entries.size(); }
+    size_t listedCount() const { return _offsets.empty() ? 0 : _offsets.back(); }
+    // Sparse form: whether interior pair (x, y) is listed, and its value when it is.
+    bool findListed(uint32_t x, uint32_t y, double& value) const;
     // Sparse form: the element of an interior pair that is not listed.
     double unlisted(uint32_t x, uint32_t y) const
     {
@@ -118,8 +114,12 @@ private:
     const double* _denseData = nullptr;
     uint32_t _shift = 0;
     std::vector<double> _rowZero, _columnZero;
-    std::vector<uint32_t> _offsets;  // by row: first listed entry; entry h ends the last row
-    std::vector<Entry> _entries;
+    std::vector<uint32_t> _offsets;  // by row: first listed pair; element h ends the last row
+    // The listed pairs' columns and values, row after row. Apart, so that a look-up scans 4-byte
+    // columns and reads one value; padded for findSortedColumn and for the value read where
+    // nothing was found.
+    std::vector<uint32_t> _columns;
+    std::vector<double> _values;
     double _background = 0.0;
     DegreeTerm _degree;
 };
