@@ -566,7 +566,7 @@ void CmdlineParser::recordSettings(ProgramState& state, const char* name, bool c
     for (int i = 1; i <= count; ++i)
         text += std::string(" ") + _argv[index + i];
     if (!config) {
-        state._settingSources.addOption(text, before, state._userSettings);
+        state._settingSources.addOption(text, count == 0, before, state._userSettings);
         return;
     }
     // The handler took the text: a known key with a value in its range.

@@ -142,8 +142,8 @@ bool ProgramState::HasFinalWeight(const AlgorithmSettings& s, bool lists)
         (lists && s.weightSeqSim > 0))
         return true;
     Console::Error("ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-                   "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim "
-                   "list)\n");
+                   "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a similarity "
+                   "list: --seqsim or --blast-tab)\n");
     return false;
 }
 

@@ -6,19 +6,19 @@
 #include "config/SettingsTable.h"
 #include "util/Console.h"
 
-void SettingSources::addOption(const std::string& text, const AlgorithmSettings& before,
+void SettingSources::addOption(const std::string& text, bool isSwitch, const AlgorithmSettings& before,
                                const AlgorithmSettings& after)
 {
     for (const SettingRow* row = SettingsTable::begin(); row != SettingsTable::end(); ++row) {
         const std::string value = row->format(after, true);
         if (value != row->format(before, true))
-            _entries.push_back({row, value, text, false});
+            _entries.push_back({row, value, text, false, isSwitch});
     }
 }
 
 void SettingSources::addConfig(const std::string& text, const SettingRow& row, double value)
 {
-    _entries.push_back({&row, exact(row, value), text, true});
+    _entries.push_back({&row, exact(row, value), text, true, false});
 }
 
 void SettingSources::reportCommandLine() const
@@ -32,7 +32,7 @@ void SettingSources::reportCommandLine() const
         std::vector<std::string> unused;
         for (const Entry& other : _entries) {
             const std::string text = describe(other);
-            if (other.row == e.row && other.value != used.value &&
+            if (other.row == e.row && other.value != used.value && !other.fromSwitch &&
                 std::find(unused.begin(), unused.end(), text) == unused.end())
                 unused.push_back(text);
         }

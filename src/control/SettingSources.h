@@ -9,11 +9,15 @@ struct SettingRow;
 // by -c key=value. A -c value is applied at preparation, after everything else, so the last -c of
 // a key wins over every option and over a resumed state file; without one the last option wins,
 // until a resumed state file's V line replaces it. Every value given and not used is said once,
-// as a warning that names both.
+// as a warning that names both, except a switch's (an option without a value, such as
+// --recommended or --localsearch): adjusting what a switch sets by later options or -c is how
+// switches are meant to be used.
 class SettingSources {
 public:
-    // The keys whose values the option changed; text is the option as given ("--pop 10").
-    void addOption(const std::string& text, const AlgorithmSettings& before, const AlgorithmSettings& after);
+    // The keys whose values the option changed; text is the option as given ("--pop 10"), a
+    // switch when it takes no value.
+    void addOption(const std::string& text, bool isSwitch, const AlgorithmSettings& before,
+                   const AlgorithmSettings& after);
     // A -c setting; text as given ("-c weightGED=0.5"), value as parsed.
     void addConfig(const std::string& text, const SettingRow& row, double value);
     // After the command line: a line for each key that it gives different values.
@@ -31,6 +35,7 @@ private:
         std::string value;  // with every digit it needs
         std::string source;
         bool config;
+        bool fromSwitch;
     };
     // The entry whose value the command line leaves for the key, or null.
     const Entry* winner(const SettingRow* row) const;

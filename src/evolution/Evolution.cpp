@@ -134,18 +134,17 @@ void Evo::createSeededPopulation(unsigned count)
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
-    _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
+    const bool built = _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
     AgentEdits::recomputeNodeCounts(agent);
     AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
-    if (_settings->seededPolishMoves)
-        polishSeeded(agent, rand, bar);
-    if (pastDeadline())
+    const bool polished = !_settings->seededPolishMoves || polishSeeded(agent, rand, bar);
+    if (!built || !polished)
         ++_seedsCutShort;
     agent->lastOperator = OP_SEEDED;
     agent->previousOperator = 0;
 }
 
-void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
+bool Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
     // The matchings leave many single nodes that a move would improve; moves on the agent
     // itself find them far sooner than the search, whose offspring spread theirs over the
@@ -164,13 +163,18 @@ void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
         if (bar)
             bar->Step();
     };
-    for (unsigned round = 0; round < _settings->seededPolishRounds && !pastDeadline(); ++round) {
+    bool whole = true;
+    for (unsigned round = 0; round < _settings->seededPolishRounds && whole; ++round) {
+        if (pastDeadline()) {
+            whole = false;
+            break;
+        }
         double keptScore = 0.0;
         if (round > 0) {
             keptScore = agent->getGlobalScore();
             kept = agent->mappings();
             keptIndex = agent->index();
-            _seeded->Sweep(agent, rand, 1, 0.0, bar);
+            whole = _seeded->Sweep(agent, rand, 1, 0.0, bar);
             steps += n;
             AgentEdits::recomputeNodeCounts(agent);
             AgentEdits::markChanged(_data, agent, all);
@@ -178,7 +182,11 @@ void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
         // The gains fall fast: a round ends at the first of its n parts that gains at most an
         // eighth of what its first part gained.
         double firstGain = 0.0;
-        for (unsigned c = 0; c < n && !pastDeadline(); ++c) {
+        for (unsigned c = 0; c < n && whole; ++c) {
+            if (pastDeadline()) {
+                whole = false;
+                break;
+            }
             const double before = agent->getGlobalScore();
             localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n));
             AgentEdits::markChanged(_data, agent, all);
@@ -201,6 +209,7 @@ void Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
     }
     while (steps < polishSteps())
         step();
+    return whole;
 }
 
 unsigned Evo::polishSteps() const

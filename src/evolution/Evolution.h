@@ -101,8 +101,9 @@ public:
     void initMappingSeedCopy(MatchingAgent* agent, MTRand& rand);
     void createSeededPopulation(unsigned count);
     // Local search moves and further sweeps on a constructed agent (seededPolishMoves and
-    // seededPolishRounds); never leaves it worse. polishSteps is what it steps the bar.
-    void polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
+    // seededPolishRounds); never leaves it worse. polishSteps is what it steps the bar. False when
+    // the deadline ended it early.
+    bool polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
     unsigned polishSteps() const;
     const MoveEvaluator* moveEvaluator() const { return _moveEvaluator.get(); }
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }

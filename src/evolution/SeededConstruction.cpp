@@ -51,7 +51,7 @@ unsigned SeededConstruction::Steps(unsigned sweeps) const
     return n - 1 + sweeps * n;
 }
 
-void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
+bool SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
                                ProgressBar* bar) const
 {
     const unsigned n = _data.groupCount();
@@ -62,23 +62,23 @@ void SeededConstruction::Build(MatchingAgent* agent, MTRand& rand, unsigned swee
     uint32_t placed = 1;
     for (unsigned g : order) {
         if (pastStop())
-            return;
+            return false;
         assignGroup(agent, rand, g, placed, false, noise);
         placed |= 1u << g;
         if (bar)
             bar->Step();
     }
     order.push_back(0);
-    sweepGroups(agent, rand, order, sweeps, noise, bar);
+    return sweepGroups(agent, rand, order, sweeps, noise, bar);
 }
 
-void SeededConstruction::Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
+bool SeededConstruction::Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise,
                                ProgressBar* bar) const
 {
     std::vector<unsigned> order;
     for (unsigned g = 0; g < _data.groupCount(); ++g)
         order.push_back(g);
-    sweepGroups(agent, rand, order, sweeps, noise, bar);
+    return sweepGroups(agent, rand, order, sweeps, noise, bar);
 }
 
 void SeededConstruction::shuffle(std::vector<unsigned>& order, MTRand& rand)
@@ -87,7 +87,7 @@ void SeededConstruction::shuffle(std::vector<unsigned>& order, MTRand& rand)
         std::swap(order[i - 1], order[rand.randInt(unsigned(i - 1))]);
 }
 
-void SeededConstruction::sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order,
+bool SeededConstruction::sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order,
                                      unsigned sweeps, double noise, ProgressBar* bar) const
 {
     const unsigned n = _data.groupCount();
@@ -96,12 +96,13 @@ void SeededConstruction::sweepGroups(MatchingAgent* agent, MTRand& rand, std::ve
         shuffle(order, rand);
         for (unsigned g : order) {
             if (pastStop())
-                return;
+                return false;
             assignGroup(agent, rand, g, all & ~(1u << g), true, noise);
             if (bar)
                 bar->Step();
         }
     }
+    return true;
 }
 
 void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others,

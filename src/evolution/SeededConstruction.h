@@ -27,12 +27,13 @@ public:
     // Overwrites every group g >= 1 of agent (mappings and indexes; the caller marks the caches
     // stale). Sweeps reassign group 0 too, by moving the tuples around its fixed order. The group
     // order and the profit noise come from rand, so that agents differ. A bar, when given, steps
-    // once per group placed or reassigned: Steps(sweeps) times in all.
-    void Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
+    // once per group placed or reassigned: Steps(sweeps) times in all. False when the stop time
+    // (stopAt) ended it before its last group.
+    bool Build(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
     unsigned Steps(unsigned sweeps) const;
     // Further sweeps over a whole alignment (every group placed), each in its own random order;
-    // the bar steps once per group reassigned.
-    void Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
+    // the bar steps once per group reassigned. False when the stop time ended it early.
+    bool Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
     // From this time on, Build and Sweep stop before their next group (and step the bar no
     // more): every group stays a whole permutation, so the agent is complete, only less refined.
     // Never by default.
@@ -51,8 +52,8 @@ private:
     void assignGroup(MatchingAgent* agent, MTRand& rand, unsigned g, uint32_t others, bool topology,
                       double noise) const;
     // Reassigns every group of `order` against all the others, `sweeps` times, shuffling the
-    // order before each sweep.
-    void sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order, unsigned sweeps,
+    // order before each sweep. False when the stop time ended it early.
+    bool sweepGroups(MatchingAgent* agent, MTRand& rand, std::vector<unsigned>& order, unsigned sweeps,
                      double noise, ProgressBar* bar) const;
     static void shuffle(std::vector<unsigned>& order, MTRand& rand);
     // Applies a reassignment of group 0 by moving the other groups' tuples instead.

@@ -117,10 +117,13 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
         {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1"}, false,
          "Option: grnum\nOption: groups\nOption: c\nOption: c\nProgramState: All final-score weights (weightPairsum, "
          "weightGED, weightGraphlets, weightNodeDist, weightSeqSim) are 0; at least one must be above 0 (weightSeqSim "
-         "counts only with a --seqsim list)\n" + BAIL},
+         "counts only with a similarity list: --seqsim or --blast-tab)\n" + BAIL},
         {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1", "--seqsim", "b", "a", "b",
           "s.txt"},
          true, "Option: grnum\nOption: groups\nOption: c\nOption: c\nOption: seqsim\n"},
+        {{"--grnum", "2", "--groups", "a", "b", "-c", "weightGED=0", "-c", "weightSeqSim=1", "--blast-tab", "a", "b",
+          "a", "r.tsv"},
+         true, "Option: grnum\nOption: groups\nOption: c\nOption: c\nOption: blast-tab\n"},
         // One similarity file per pair; the same registration again changes nothing.
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "b", "a", "b", "s.txt", "--blast-tab", "a", "b", "a",
           "r.tsv"},

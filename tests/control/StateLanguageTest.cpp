@@ -264,11 +264,11 @@ TEST(StateLanguage, PreparationRefusesUnusableSettings)
                  "does)\n"},
         {{"GRPNUM 2"}, {"weightGED=0"},
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"},
+         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a similarity list: --seqsim or --blast-tab)\n"},
         // Without a similarity list weightSeqSim is zeroed, so it cannot carry the score alone.
         {{"GRPNUM 2"}, {"weightGED=0", "weightSeqSim=1"},
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"},
+         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a similarity list: --seqsim or --blast-tab)\n"},
     };
     for (const Case& c : cases) {
         ProgramState state(nullptr);

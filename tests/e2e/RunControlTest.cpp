@@ -133,7 +133,7 @@ TEST(RunControlE2E, CommandLineErrorsExitTwo)
           "weightSeqSim=1"},
          "Option: grnum\nOption: groups\nOption: c\nOption: c\n",
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"},
+         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a similarity list: --seqsim or --blast-tab)\n"},
         // Every refusal says what was refused.
         {{"--edgelist", "a", "missing.el", "-c", "weightGED"}, "Option: c\n",
          "Error: option 'config': \"weightGED\" is refused, a setting is written key=value, without blanks\n"},
@@ -172,7 +172,7 @@ TEST(RunControlE2E, InitFailuresExitOne)
          "Option: grnum\nOption: groups\nOption: resume\nOption: create\nOption: c\n=== Creating new state ===\n",
          "ProgramState: State file not found: new.state\n"
          "ProgramState: All final-score weights (weightPairsum, weightGED, weightGraphlets, weightNodeDist, "
-         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a --seqsim list)\n"
+         "weightSeqSim) are 0; at least one must be above 0 (weightSeqSim counts only with a similarity list: --seqsim or --blast-tab)\n"
          "ERROR: ProgramState::Prepare() failed!\n"},
     };
     ScratchDir dir;

@@ -485,8 +485,8 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
          "V maxAgents 12\n"},
         {{"-c", "weightGED=0.5", "-c", "weightGED=0.25"}, "Settings: -c weightGED=0.25 overrides -c weightGED=0.5\n",
          "V weightGED 0.25\n"},
-        {{"--recommended", "--config", "seededAgents=2"},
-         "Settings: --config seededAgents=2 overrides seededAgents=8 from --recommended\n", "V seededAgents 2\n"},
+        // A switch's settings adjusted by -c are no override worth a line.
+        {{"--recommended", "--config", "seededAgents=2"}, "", "V seededAgents 2\n"},
         {{"-c", "weightSeqSim=0.5"},
          "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
          "V weightSeqSim 0\n"},

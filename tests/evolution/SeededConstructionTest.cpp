@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 #include <string>
@@ -145,6 +146,30 @@ TEST(SeededConstruction, BuildsWholeAlignmentsFromTopologyAlone)
     seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
     MatchingAgent defaults(fx.data, fx.data.defaultMappings());
     EXPECT_GT(agent.getGlobalEdgeCorrectness(), defaults.getGlobalEdgeCorrectness() + 0.3);
+}
+
+// A stop time that has come ends Build and Sweep before their next group: one already past
+// leaves the agent as it was and says so; without one the construction runs to its end.
+TEST(SeededConstruction, StopTimeEndsBuildAndSweepBeforeTheirNextGroup)
+{
+    std::mt19937 rng(5);
+    const Copies c = randomCopies(rng, 3, 30, 60);
+    ScoringFixture fx(c.networks, true);
+    ASSERT_TRUE(fx.prepared);
+    const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
+    SeededConstruction seeded(fx.data, candidates);
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
+    MTRand rand(1);
+    EXPECT_TRUE(seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0));
+    EXPECT_TRUE(seeded.Sweep(&agent, rand, 1, 0.0));
+    EXPECT_NE(agent.mappings()[1].ids, fx.data.defaultMappings()[1].ids);
+
+    seeded.stopAt(std::chrono::steady_clock::now());
+    MatchingAgent stopped(fx.data, fx.data.defaultMappings());
+    EXPECT_FALSE(seeded.Build(&stopped, rand, SeededConstruction::sweeps, 0.0));
+    EXPECT_FALSE(seeded.Sweep(&agent, rand, 1, 0.0));
+    for (unsigned g = 0; g < fx.groups(); ++g)
+        EXPECT_EQ(stopped.mappings()[g].ids, fx.data.defaultMappings()[g].ids) << "group " << g;
 }
 
 // seededEdgeWeight sets what an edge is worth against similarity. Every node's true partner is
