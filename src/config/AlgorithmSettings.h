@@ -120,6 +120,9 @@ struct AlgorithmSettings {
     // Share of the offspring (of those local search and transplant leave) made by local search
     // where a ranked parent and a second parent differ.
     double differenceSearchShare;
+    // 1: the octopus crossover lists and ranks only the tuples whose nodes are all still free,
+    // the only ones it can take: far less work per offspring, other draws than with 0.
+    unsigned crossoverFreeTuples;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

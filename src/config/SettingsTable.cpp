@@ -149,6 +149,9 @@ const SettingRow rows[] = {
     {"differenceSearchShare", &S::differenceSearchShare, 0, 0, 1, Use::WhenChanged,
      "Share of the offspring, of those local search and transplant leave, made by local search moves on the tuples "
      "where a ranked parent and a second parent differ (--difference-search sets 0.3)."},
+    {"crossoverFreeTuples", &S::crossoverFreeTuples, 0, 0, 1, Use::WhenChanged,
+     "1 makes the octopus crossovers rank only the tuples whose nodes are all still free, the ones they can "
+     "take: several times less work per crossover, other draws than 0."},
 };
 
 // The fewest digits, from 6, that read back as the same value.
