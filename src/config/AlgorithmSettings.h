@@ -50,6 +50,10 @@ struct AlgorithmSettings {
     // exchanging every other group's entries there), so that a tuple whose other nodes agree
     // can take a better node of the first group.
     unsigned localSearchFirstGroup;
+    // Share of the local search moves that exchange the entries of several groups (two up to
+    // half of them) at the two positions at once: nodes of some networks that agree with each
+    // other but not with the rest's move together.
+    double localSearchGroupShare;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).
@@ -59,6 +63,8 @@ struct AlgorithmSettings {
     // copies of them), rounded up to whole waves of one per worker; 0 builds two per worker. A
     // reproducible run builds 16, whatever the thread count.
     unsigned seededAgents;
+    // Sweeps of the seeded construction after the first placement (each reassigns every group).
+    unsigned seededSweeps;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;
@@ -114,6 +120,9 @@ struct AlgorithmSettings {
     // Share of the offspring (of those local search and transplant leave) made by local search
     // where a ranked parent and a second parent differ.
     double differenceSearchShare;
+    // 1: the octopus crossover lists and ranks only the tuples whose nodes are all still free,
+    // the only ones it can take: far less work per offspring, other draws than with 0.
+    unsigned crossoverFreeTuples;
 
     // Keys that state files have always carried and that nothing computes with: read, kept and
     // written back, so that old files load and new ones read the same.

@@ -85,6 +85,8 @@ const SettingRow rows[] = {
      "Moves tried per local search offspring."},
     {"localSearchFirstGroup", &S::localSearchFirstGroup, 0, 0, 1, Use::WhenChanged,
      "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
+    {"localSearchGroupShare", &S::localSearchGroupShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},
@@ -93,6 +95,8 @@ const SettingRow rows[] = {
     {"seededAgents", &S::seededAgents, 0, 0, 100000, Use::WhenChanged,
      "Least number of agents the seeded construction builds, in whole waves of one per worker; 0 builds two per "
      "worker; 16 in a reproducible run (--recommended sets 8)."},
+    {"seededSweeps", &S::seededSweeps, 8, 0, 100, Use::WhenChanged,
+     "Sweeps of the seeded construction after its first placement, each reassigning every group by a matching."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,
@@ -145,6 +149,9 @@ const SettingRow rows[] = {
     {"differenceSearchShare", &S::differenceSearchShare, 0, 0, 1, Use::WhenChanged,
      "Share of the offspring, of those local search and transplant leave, made by local search moves on the tuples "
      "where a ranked parent and a second parent differ (--difference-search sets 0.3)."},
+    {"crossoverFreeTuples", &S::crossoverFreeTuples, 0, 0, 1, Use::WhenChanged,
+     "1 makes the octopus crossovers rank only the tuples whose nodes are all still free, the ones they can "
+     "take: several times less work per crossover, other draws than 0."},
 };
 
 // The fewest digits, from 6, that read back as the same value.

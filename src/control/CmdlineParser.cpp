@@ -375,6 +375,7 @@ int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
     settings(state).seededPolishRounds = 3;
     settings(state).localSearchFirstGroup = 1;
     settings(state).seededAgents = 8;
+    settings(state).localSearchGroupShare = 0.3;
     return cmdLocalSearch(state, params);
 }
 
@@ -394,7 +395,7 @@ int CmdlineParser::cmdClusters(ProgramState& state, char**)
 const CmdlineEntry CmdlineParser::cmdtab[] = {
     {"recommended", &CmdlineParser::cmdRecommended, 0, 0, "",
      "The recommended quality options: --seeded and --localsearch, with seededPolishMoves=100, "
-     "seededPolishRounds=3, localSearchFirstGroup=1 and seededAgents=8."},
+     "seededPolishRounds=3, localSearchFirstGroup=1, seededAgents=8 and localSearchGroupShare=0.3."},
     {"grnum", &CmdlineParser::cmdGrnum, 1, 0, "<N>", "Sets the number of groups (2 to 32); comes before --groups."},
     {"groups", &CmdlineParser::cmdGroups, CmdlineEntry::GROUP_COUNT, 0, "<G1> ... <GN>",
      "Names the N groups (networks)."},

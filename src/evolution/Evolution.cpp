@@ -120,7 +120,7 @@ void Evo::createSeededPopulation(unsigned count)
     _seeded->stopAt(_deadline);
     _seedsCutShort = 0;
     // The constructions take nearly all the time: the bar counts their steps, and one per copy.
-    ProgressBar bar(built * (_seeded->Steps(SeededConstruction::sweeps) + polishSteps()) + (count - built));
+    ProgressBar bar(built * (_seeded->Steps(_settings->seededSweeps) + polishSteps()) + (count - built));
     makeAgents(_mgr->agents(), built, 0,
                [this, &bar](MatchingAgent* agent, MTRand& rand) { initMappingSeeded(agent, rand, &bar); },
                STREAM_SEEDED);
@@ -134,7 +134,7 @@ void Evo::createSeededPopulation(unsigned count)
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
-    const bool built = _seeded->Build(agent, rand, SeededConstruction::sweeps, 0.0, bar);
+    const bool built = _seeded->Build(agent, rand, _settings->seededSweeps, 0.0, bar);
     AgentEdits::recomputeNodeCounts(agent);
     AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
     const bool polished = !_settings->seededPolishMoves || polishSeeded(agent, rand, bar);

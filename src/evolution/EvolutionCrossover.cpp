@@ -12,12 +12,6 @@ namespace {
 
 const uint32_t UNASSIGNED = 0xFFFFFFFFu;
 
-// An offspring's entry while the crossover fills it: a node, an empty slot (0) or still open.
-bool holdsNode(uint32_t id)
-{
-    return id != 0 && id != UNASSIGNED;
-}
-
 // Positions a parent offers: 0 .. its node-count bound (none for an all-ones bound).
 unsigned parentSpan(const MatchingAgent* parent, unsigned length)
 {
@@ -25,55 +19,53 @@ unsigned parentSpan(const MatchingAgent* parent, unsigned length)
     return T == 0xFFFFFFFFu ? 0 : std::min(T, length - 1) + 1;
 }
 
+// What the crossover knows of each parent's positions, by parent x M + position, as group masks:
+// `held`, the groups in which the parent has a node there; `taken`, those whose node there the
+// offspring has received already (from any parent, at any position). `where` finds, by (parent,
+// group) x stride + node id, the position of a parent's node, to keep `taken` current.
+struct ParentMasks {
+    const uint32_t* held;
+    uint32_t* taken;
+    const uint32_t* where;
+    unsigned M, stride;
+};
+
 // Lists the tuples of `subset` the parents offer at positions where the offspring holds none
-// of the subset's groups yet (`occupied`: by position, the groups placed there).
+// of the subset's groups yet (`occupied`: by position, the groups placed there), each marked
+// live when none of its nodes is placed yet; with crossoverFreeTuples only the live ones.
 unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, const MatchingAgent* const* parents,
                                                   unsigned count, unsigned subset, const uint32_t* occupied,
-                                                  CrossoverCandidate* list)
+                                                  const ParentMasks& masks, CrossoverCandidate* list)
 {
-    MTRand& rand = ctx.rand;
     // A tuple that meets a placed node, or holds no node of the subset, can never be taken:
     // leaving it out keeps the sort and the shuffles to the positions still open, which after
     // the first large subsets are few.
     const uint32_t placeable = subset & ~1u;
+    const bool freeOnly = ctx.settings.crossoverFreeTuples != 0;
     std::vector<uint32_t>& positions = ctx.scratch.tuplePositions;
     std::vector<double>& sums = ctx.scratch.tupleSums;
     positions.resize(ctx.data.maxNodeCount());
     sums.resize(ctx.data.maxNodeCount());
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
-        const MatchingAgent* parent = parents[p];
-        const unsigned span = parentSpan(parent, ctx.data.maxNodeCount());
+        const unsigned span = parentSpan(parents[p], ctx.data.maxNodeCount());
+        const uint32_t* held = masks.held + size_t(p) * masks.M;
+        const uint32_t* taken = masks.taken + size_t(p) * masks.M;
         unsigned found = 0;
         for (unsigned pos = 0; pos < span; ++pos) {
-            if (occupied[pos] & placeable)
+            if ((occupied[pos] & placeable) || !(held[pos] & placeable))
                 continue;
-            bool real = false;
-            for (uint32_t rest = placeable; rest && !real; rest &= rest - 1)
-                real = parent->mappings()[unsigned(__builtin_ctz(rest))].ids[pos] != 0;
-            if (real)
+            const bool live = !(taken[pos] & placeable);
+            if (live || !freeOnly) {
+                list[length + found] = {0.0, pos, uint8_t(p), uint8_t(live)};
                 positions[found++] = pos;
+            }
         }
-        parent->subTupleScores(subset, positions.data(), found, sums.data());
+        parents[p]->subTupleScores(subset, positions.data(), found, sums.data());
         for (unsigned c = 0; c < found; ++c)
-            list[length++] = {sums[c], positions[c], uint8_t(p)};
+            list[length + c].score = sums[c];
+        length += found;
     }
-    if (length == 0)
-        return 0;
-    std::sort(list, list + length, [](const CrossoverCandidate& a, const CrossoverCandidate& b) { return a.score < b.score; });
-    // Perfect tuples and the first imperfect one compete in random order.
-    unsigned k = length - 1;
-    for (unsigned i = 0; i < length; ++i) {
-        if (list[i].score > 0.0) {
-            k = i;
-            break;
-        }
-    }
-    for (unsigned d = 1; d <= k; ++d)
-        std::swap(list[d], list[rand.randInt(d)]);
-    for (unsigned i = 0; i + 1 < length; ++i)
-        if (rand.randInt() & 1)
-            std::swap(list[i], list[i + 1]);
     return length;
 }
 
@@ -188,38 +180,62 @@ void doOctopusCrossoverMulti(const OperatorContext& ctx, MatchingAgent* offsprin
     std::vector<uint32_t>& occupied = scratch.occupied;
     occupied.assign(M, 0u);
 
+    const unsigned stride = L + 1;
+    scratch.parentHeld.assign(size_t(count) * M, 0u);
+    scratch.parentTaken.assign(size_t(count) * M, 0u);
+    scratch.parentWhere.resize(size_t(count) * n * stride);
+    for (unsigned p = 0; p < count; ++p) {
+        const unsigned span = parentSpan(parents[p], L);
+        uint32_t* held = scratch.parentHeld.data() + size_t(p) * M;
+        for (unsigned g = 1; g < n; ++g) {
+            uint32_t* where = scratch.parentWhere.data() + (size_t(p) * n + g) * stride;
+            std::fill(where, where + ctx.data.nodeCount(g) + 1, UNASSIGNED);
+            const uint32_t* ids = parents[p]->mappings()[g].ids.data();
+            for (unsigned pos = 0; pos < span; ++pos) {
+                if (ids[pos]) {
+                    held[pos] |= 1u << g;
+                    where[ids[pos]] = pos;
+                }
+            }
+        }
+    }
+    const ParentMasks parentMasks{scratch.parentHeld.data(), scratch.parentTaken.data(), scratch.parentWhere.data(),
+                                  M, stride};
+
     unsigned groups[32];
     for (size_t mi = 0; mi + 1 < masks.size(); ++mi) {
         const unsigned S = masks[mi];
+        const uint32_t placeable = S & ~1u;
         unsigned groupCount = 0;
         for (unsigned g = 1; g < n; ++g)
             if ((S >> g) & 1)
                 groups[groupCount++] = g;
+        CrossoverCandidate* list = scratch.candidates.data();
         const unsigned length =
-            doOctopusCrossoverMultiPrepareDataVector(ctx, parents, count, S, occupied.data(), scratch.candidates.data());
+            doOctopusCrossoverMultiPrepareDataVector(ctx, parents, count, S, occupied.data(), parentMasks, list);
+        const std::vector<uint32_t>& turn = ctx.settings.crossoverFreeTuples
+                                                ? scratch.order.liveByScore(list, length, rand)
+                                                : scratch.order.liveInTurn(list, length, rand);
         unsigned remaining = M;
-        for (unsigned ci = 0; ci < length && remaining > 0; ++ci) {
-            const CrossoverCandidate& cand = scratch.candidates[ci];
-            const MatchingAgent* parent = parents[cand.parent];
+        for (size_t ti = 0; ti < turn.size() && remaining > 0; ++ti) {
+            const CrossoverCandidate& cand = list[turn[ti]];
             const unsigned pos = cand.position;
-            bool fits = true, real = false;
-            for (unsigned gi = 0; gi < groupCount && fits; ++gi) {
-                const unsigned g = groups[gi];
-                if (holdsNode(offspring->mappings()[g].ids[pos])) {
-                    fits = false;
-                } else if (parent->mappings()[g].ids[pos]) {
-                    fits = used(parent->mappings()[g].ids[pos], g) != stamp;
-                    real = true;
-                }
-            }
-            if (!fits || !real)
+            // Places taken and nodes placed since the list was made rule a tuple out.
+            if ((occupied[pos] | parentMasks.taken[size_t(cand.parent) * M + pos]) & placeable)
                 continue;
+            const MatchingAgent* parent = parents[cand.parent];
             for (unsigned gi = 0; gi < groupCount; ++gi) {
                 const unsigned g = groups[gi];
                 offspring->setMappingOneEntryForGroup(parent, g, pos);
-                if (parent->mappings()[g].ids[pos]) {
-                    used(parent->mappings()[g].ids[pos], g) = stamp;
+                const uint32_t id = parent->mappings()[g].ids[pos];
+                if (id) {
+                    used(id, g) = stamp;
                     occupied[pos] |= 1u << g;
+                    for (unsigned q = 0; q < count; ++q) {
+                        const uint32_t at = parentMasks.where[(size_t(q) * n + g) * stride + id];
+                        if (at != UNASSIGNED)
+                            parentMasks.taken[size_t(q) * M + at] |= 1u << g;
+                    }
                 }
             }
             --remaining;

@@ -1,5 +1,7 @@
 #include "evolution/EvolutionLocalSearch.h"
 
+#include <algorithm>
+
 #include "evolution/AgentEdits.h"
 #include "input/Adjacency.h"
 #include "model/MatchingAgent.h"
@@ -54,12 +56,28 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     // Group 0 keeps its order: its two nodes change places by every other group's doing so.
     const bool firstGroup = ctx.settings.localSearchFirstGroup != 0;
     const unsigned others = ((n >= 32 ? 0u : 1u << n) - 1) & ~1u;
+    const double groupShare = n > 2 ? ctx.settings.localSearchGroupShare : 0.0;
     for (unsigned m = 0; m < moves; ++m) {
         const unsigned g = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);
         const unsigned q = localSearchTarget(ctx, agent, g, p);
         if (p == q)
             continue;
+        // Drawn only with the setting on, so that runs without it draw as before.
+        if (groupShare > 0.0 && rand.rand() < groupShare) {
+            // Up to half of the groups: moving more is moving the rest.
+            const unsigned size = 2 + rand.randInt(std::max(2u, n / 2) - 2);
+            unsigned set = 1u << g;
+            for (unsigned count = 1; count < size;) {
+                const unsigned h = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
+                if (!((set >> h) & 1)) {
+                    set |= 1u << h;
+                    ++count;
+                }
+            }
+            changed |= swapGroupsIfImproving(ctx, agent, set, p, q);
+            continue;
+        }
         if (g == 0) {
             if (ctx.moveEvaluator->swapDelta(*agent, 0, p, q) < 0.0) {
                 for (unsigned h = 1; h < n; ++h)
@@ -75,6 +93,26 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     }
     AgentEdits::recomputeMaxNodeCount(agent);
     return changed;
+}
+
+unsigned swapGroupsIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned groups, unsigned p,
+                               unsigned q)
+{
+    // Among the moved groups nothing changes, so the move's delta is the sum of their deltas
+    // against the other groups; with group 0 among them, the other groups move instead.
+    const unsigned n = ctx.data.groupCount();
+    const unsigned rest = ((n >= 32 ? 0u : 1u << n) - 1) & ~groups;
+    double delta = 0.0;
+    for (unsigned g = 0; g < n; ++g)
+        if ((groups >> g) & 1)
+            delta += ctx.moveEvaluator->swapDelta(*agent, g, p, q, rest);
+    if (delta >= 0.0)
+        return 0;
+    const unsigned moved = groups & 1 ? rest : groups;
+    for (unsigned h = 1; h < n; ++h)
+        if ((moved >> h) & 1)
+            AgentEdits::swapPositionsExact(agent, h, p, q);
+    return moved;
 }
 
 bool swapIfImproving(const OperatorContext& ctx, MatchingAgent* agent, unsigned g, unsigned p, unsigned q)

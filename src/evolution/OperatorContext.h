@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "evolution/CandidateOrder.h"
 #include "model/MatchingAgent.h"
 #include "util/FastMatrix.h"
 
@@ -19,23 +20,18 @@ struct SubsetPairs {
     std::vector<unsigned> groups; // the groups g >= 1 of S
 };
 
-// A tuple a crossover parent offers for a group subset.
-struct CrossoverCandidate {
-    double score;
-    uint32_t position;
-    uint8_t parent;
-};
-
 // Per-call scratch of the operators, one per thread (so per worker), grown on demand and
 // kept: operators allocate nothing once a thread has seen the largest call.
 struct OperatorScratch {
     std::vector<CrossoverCandidate> candidates;
+    CandidateOrder order;
     std::vector<uint32_t> tuplePositions; // one parent's candidate positions and their sums
     std::vector<double> tupleSums;
     FastMatrix<uint32_t> used; // (node id, group) -> stamp of the call that placed it
     uint32_t stamp = 0;
     std::vector<unsigned> masks;
     std::vector<uint32_t> occupied; // by position: groups the crossover placed a node of
+    std::vector<uint32_t> parentHeld, parentTaken, parentWhere; // the crossover's parent masks
     std::vector<unsigned> list;
     std::vector<unsigned> positions;
     std::vector<unsigned> partners;

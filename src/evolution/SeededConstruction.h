@@ -43,7 +43,7 @@ public:
     // Positions per node offered to a matching: in practice all that a node gathers (pruning
     // to 40 cost 0.016 of edge correctness on the eight-network set).
     static constexpr unsigned candidatesPerNode = 1000;
-    // Reassignments of every group after the first placement.
+    // Reassignments of every group after the first placement (the default of seededSweeps).
     static constexpr unsigned sweeps = 8;
 
 private:

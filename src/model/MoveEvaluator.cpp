@@ -290,7 +290,7 @@ double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairInd
     return cost;
 }
 
-double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const
+double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q, uint32_t others) const
 {
     const NodeMapping& mg = agent.mappings()[g];
     const unsigned a = mg.ids[p], b = mg.ids[q];
@@ -349,7 +349,7 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     }
     // The edit parts first: the table rows asked for above arrive meanwhile.
     for (unsigned h = 0; h < n; ++h)
-        if (h != g)
+        if (h != g && ((others >> h) & 1))
             _editDelta(agent, s, _holder.pairIdx(std::min(g, h), std::max(g, h)), g, h, p, q, s.edits[h]);
     for (const Kind& kind : _kinds)
         kind.addDeltas(g, a, b, s.vp.data(), s.vq.data(), s.tables.data());
@@ -357,7 +357,7 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
     // pairs' own scores.
     double delta = 0.0;
     for (unsigned h = 0; h < n; ++h) {
-        if (h == g)
+        if (h == g || !((others >> h) & 1))
             continue;
         double pair = s.tables[h];
         const EditPart& edit = s.edits[h];

@@ -23,8 +23,11 @@ public:
 
     // Global score after exchanging group g's entries at p and q, minus the score before. For
     // g = 0 it is the change of the same alignment reached with group 0 in its order: every
-    // other group's entries at p and q exchanged.
-    double swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q) const;
+    // other group's entries at p and q exchanged. With `others` (a bit mask of groups), only the
+    // pairs of g with those groups count: exchanging two groups' entries at once changes nothing
+    // between the two, so such a move is the sum of both groups' deltas against the rest.
+    double swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q,
+                     uint32_t others = 0xFFFFFFFFu) const;
 
 private:
     // One kind of node table (combined, graphlet, node distance, similarity) over every pair,

@@ -43,15 +43,17 @@ protected:
         ASSERT_TRUE(GeneratedFamily::write(dir, error)) << error;
     }
 
-    // Seeded construction, polished, local search (the first network's nodes moving too), region
-    // transplant and difference search: every kind of job draws, as do the operators. A seeded
-    // run builds as many agents whatever the thread count, so seededAgents changes nothing.
+    // Seeded construction (three sweeps), polished, local search (the first network's nodes moving
+    // too, and two networks' nodes at once), region transplant and difference search: every kind
+    // of job draws, as do the operators. A seeded run builds as many agents whatever the thread
+    // count, so seededAgents changes nothing.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
         std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant",
                                          "--difference-search", "-c",
                                          "seededPolishMoves=20", "-c", "seededPolishRounds=2", "-c",
-                                         "localSearchFirstGroup=1", "-c", "seededAgents=5", "-c", "weightGED=0.5",
+                                         "localSearchFirstGroup=1", "-c", "localSearchGroupShare=0.3", "-c",
+                                         "seededSweeps=3", "-c", "seededAgents=5", "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());
@@ -83,15 +85,24 @@ TEST_F(ReproducibleRunE2E, OneAndFourThreadsWriteTheSameFiles)
     EXPECT_NE(state.find("V weightSeqSim 0.3333333333\n"), std::string::npos);
 }
 
-// With --adaptive too: the shares come from the population that the state file holds.
+// With --adaptive too: the shares come from the population that the state file holds; with
+// crossoverFreeTuples, the crossovers' other ranking comes back with the state's settings.
 TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
 {
-    for (const std::vector<std::string>& mix : {std::vector<std::string>{}, std::vector<std::string>{"--adaptive"}}) {
-        const std::string how = mix.empty() ? "fixed mix" : "adaptive";
+    struct Mix {
+        const char* how;
+        std::vector<std::string> options;
+        const char* stateLine;
+    };
+    const Mix mixes[] = {{"fixed mix", {}, nullptr},
+                         {"adaptive", {"--adaptive"}, "V adaptiveShare 0.5\n"},
+                         {"free tuples", {"-c", "crossoverFreeTuples=1"}, "V crossoverFreeTuples 1\n"}};
+    for (const Mix& mix : mixes) {
+        const std::string how = mix.how;
         std::vector<std::string> whole = {"--threads", "3", "--maxiter", "20", "--save", "whole.state"};
         std::vector<std::string> first = {"--threads", "2", "--maxiter", "10", "--save", "split.state"};
-        whole.insert(whole.end(), mix.begin(), mix.end());
-        first.insert(first.end(), mix.begin(), mix.end());
+        whole.insert(whole.end(), mix.options.begin(), mix.options.end());
+        first.insert(first.end(), mix.options.begin(), mix.options.end());
         const RunResult a = run(familyRun(whole), dir.path());
         ASSERT_EQ(a.status, 0) << how << a.out;
         const RunResult b = run(familyRun(first), dir.path());
@@ -102,8 +113,8 @@ TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
         ASSERT_EQ(rest.status, 0) << how << rest.out;
         EXPECT_EQ(rest.out.find("Creating initial population"), std::string::npos) << rest.out;
         expectSameFiles("whole.state", "split.state");
-        if (!mix.empty()) {
-            EXPECT_NE(readFile(dir.file("split.state")).find("V adaptiveShare 0.5\n"), std::string::npos);
+        if (mix.stateLine) {
+            EXPECT_NE(readFile(dir.file("split.state")).find(mix.stateLine), std::string::npos) << how;
         }
     }
 }

@@ -66,7 +66,8 @@ TEST_F(SeededRunE2E, NamesItsOperatorsSavesItsSettingsAndResumes)
 }
 
 // --recommended is --seeded --localsearch with the constructed agents polished, at least eight
-// in whole waves, and moves of the first network's nodes, which the state file keeps.
+// in whole waves, moves of the first network's nodes and of several networks' nodes at once,
+// which the state file keeps.
 TEST_F(SeededRunE2E, RecommendedPolishesTheConstructedAgents)
 {
     const RunResult r = run(familyRun({"--recommended", "--maxiter", "2", "--save", "run.state"}), dir.path());
@@ -74,7 +75,8 @@ TEST_F(SeededRunE2E, RecommendedPolishesTheConstructedAgents)
     EXPECT_NE(r.out.find(" (Seeded) ..."), std::string::npos) << r.out;
     const std::string state = readFile(dir.file("run.state"));
     for (const char* line : {"V seededInit 1\n", "V localSearchShare 0.5\n", "V seededPolishMoves 100\n",
-                             "V seededPolishRounds 3\n", "V localSearchFirstGroup 1\n", "V seededAgents 8\n"})
+                             "V seededPolishRounds 3\n", "V localSearchFirstGroup 1\n", "V seededAgents 8\n",
+                             "V localSearchGroupShare 0.3\n"})
         EXPECT_NE(state.find(line), std::string::npos) << line;
 }
 
@@ -88,7 +90,8 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
     EXPECT_EQ(r.out.find("Collecting similar node candidates"), std::string::npos);
     const std::string state = readFile(dir.file("run.state"));
     for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "seededPolishRounds",
-                            "localSearchFirstGroup", "seededAgents", "randomSeed"})
+                            "localSearchFirstGroup", "localSearchGroupShare", "seededAgents", "seededSweeps",
+                            "randomSeed"})
         EXPECT_EQ(state.find(key), std::string::npos) << key;
 }
 

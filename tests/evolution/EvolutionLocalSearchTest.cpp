@@ -53,7 +53,8 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
     unsigned improved = 0;
     for (unsigned run = 0; run < 18; ++run) {
         const bool directed = run % 2 == 1;
-        const unsigned groups = 2 + run % 4;
+        // Up to seven groups, so that moves of several groups at once take two or three.
+        const unsigned groups = 2 + (run / 3) % 6;
         ScoringFixture fx(randomNetworks(rng, groups, 12, directed), !directed);
         ASSERT_TRUE(fx.prepared);
         if (run % 6 < 3)
@@ -61,6 +62,7 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
         fx.applyWeights(weightsFor(run));
         fx.settings.localSearchShare = 1.0;
         fx.settings.localSearchFirstGroup = run % 4 < 2;
+        fx.settings.localSearchGroupShare = run % 3 != 1 ? 0.5 : 0.0;
         fx.settings.maxAgents = 4;
         // A seeded start: the count of improving offspring below must not hang on the clock.
         fx.settings.randomSeed = run + 1;
@@ -92,18 +94,26 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
 
 // Three copies of one network aligned as themselves, but for two nodes of the first that change
 // places: every single move of another group trades one broken pair for another, so only a move
-// of the first group's nodes (all the other groups' entries at the two positions) finds the
-// optimum again.
+// of the first group's nodes (all the other groups' entries at the two positions) or one of both
+// other groups' nodes at once finds the optimum again.
 TEST(EvolutionLocalSearch, TheFirstGroupsNodesMoveWithTheSetting)
 {
     std::mt19937 rng(3);
     TestNetwork net = randomNetworks(rng, 1, 14, 14, false, [](std::mt19937&) {
         return EdgeChances{3, 0.8, 0.25};
     })[0];
-    for (unsigned firstGroup : {0u, 1u}) {
+    struct Case {
+        unsigned firstGroup;
+        double groupShare;
+        bool repaired;
+    };
+    for (const Case& c : {Case{0, 0.0, false}, Case{1, 0.0, true}, Case{0, 0.3, true}, Case{1, 0.3, true}}) {
+        const std::string name =
+            "first group " + std::to_string(c.firstGroup) + ", group share " + std::to_string(c.groupShare);
         ScoringFixture fx({net, net, net}, true);
         ASSERT_TRUE(fx.prepared);
-        fx.settings.localSearchFirstGroup = firstGroup;
+        fx.settings.localSearchFirstGroup = c.firstGroup;
+        fx.settings.localSearchGroupShare = c.groupShare;
         const MoveEvaluator evaluator(fx.data);
         NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
         MatchingAgent agent(fx.data, fx.data.defaultMappings());
@@ -121,11 +131,11 @@ TEST(EvolutionLocalSearch, TheFirstGroupsNodesMoveWithTheSetting)
                                   OperatorScratch::forThisThread(), rand};
         const unsigned changed = localSearchMoves(ctx, &agent, 3000);
         AgentEdits::markChanged(fx.data, &agent, changed, true);
-        expectCachesFresh(fx, agent, "first group " + std::to_string(firstGroup));
-        if (firstGroup)
-            EXPECT_NEAR(agent.getGlobalScore(), optimum, 1e-12);
+        expectCachesFresh(fx, agent, name);
+        if (c.repaired)
+            EXPECT_NEAR(agent.getGlobalScore(), optimum, 1e-12) << name;
         else
-            EXPECT_GT(agent.getGlobalScore(), optimum + 1e-9);
+            EXPECT_GT(agent.getGlobalScore(), optimum + 1e-9) << name;
     }
 }
 

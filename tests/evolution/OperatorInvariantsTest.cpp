@@ -59,6 +59,22 @@ Outcome pmx(Population& pop, MatchingAgent* child, MTRand& rand, double x, doubl
     return o;
 }
 
+Outcome crossMany(Population& pop, MatchingAgent* child, MTRand& rand, bool freeTuples)
+{
+    // Few agents, so parents are often listed more than once.
+    const unsigned count = 3 + rand.randInt(5);
+    const MatchingAgent* parents[8];
+    for (unsigned i = 0; i < count; ++i)
+        parents[i] = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
+    const OperatorContext ctx = pop.evo.context(rand);
+    UserSettings settings = ctx.settings;
+    settings.crossoverFreeTuples = freeTuples;
+    doOctopusCrossoverMulti({ctx.data, settings, ctx.subsets, ctx.greedy, ctx.candidates, ctx.moveEvaluator,
+                             ctx.scratch, ctx.rand},
+                            child, parents, count);
+    return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
+}
+
 enum Marking {
     WHOLE,  // the caller marks the changed groups' pairs wholly stale
     EXACT,  // the operator marked exactly what it changed (the mutations)
@@ -110,16 +126,8 @@ const Case cases[] = {
          return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
      },
      WHOLE},
-    {"CROSSMU",
-     [](Population& pop, MatchingAgent* child, MTRand& rand) {
-         // Few agents, so parents are often listed more than once.
-         const unsigned count = 3 + rand.randInt(5);
-         const MatchingAgent* parents[8];
-         for (unsigned i = 0; i < count; ++i)
-             parents[i] = pop.evo.useParent(pop.mgr.GetRandomAgent(rand));
-         doOctopusCrossoverMulti(pop.evo.context(rand), child, parents, count);
-         return Outcome{AgentEdits::allGroups(pop.evo._data), nullptr};
-     },
+    {"CROSSMU", [](Population& p, MatchingAgent* c, MTRand& r) { return crossMany(p, c, r, false); }, WHOLE},
+    {"CROSSMU free tuples", [](Population& p, MatchingAgent* c, MTRand& r) { return crossMany(p, c, r, true); },
      WHOLE},
     {"GRDINIT",
      [](Population& pop, MatchingAgent* child, MTRand& rand) {

@@ -100,13 +100,26 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
             MatchingAgent agent(fx.data, fx.data.defaultMappings());
             for (unsigned g = 1; g < groups; ++g)
                 fx.setMapping(agent, g, fx.randomIds(rng, g));
-            // Group 0's exchange is that of every other group's entries at the two positions.
+            // Group 0's exchange is that of every other group's entries at the two positions. Every
+            // third step exchanges two groups' entries at once: the sum of both groups' deltas
+            // against the rest (with group 0 among the two, the rest's entries are exchanged).
             std::uniform_int_distribution<unsigned> group(0, groups - 1), position(0, fx.length() - 1);
+            const unsigned all = (1u << groups) - 1;
             for (unsigned step = 0; step < 60; ++step) {
                 const unsigned g = group(rng), p = position(rng), q = position(rng);
-                const double predicted = evaluator.swapDelta(agent, g, p, q);
+                unsigned moved = g ? 1u << g : all & ~1u;
+                double predicted = evaluator.swapDelta(agent, g, p, q);
+                if (groups > 2 && step % 3 == 0) {
+                    const unsigned second = (g + 1 + rng() % (groups - 1)) % groups;
+                    const unsigned pair = (1u << g) | (1u << second);
+                    predicted = evaluator.swapDelta(agent, g, p, q, all & ~pair) +
+                                evaluator.swapDelta(agent, second, p, q, all & ~pair);
+                    moved = pair & 1 ? all & ~pair : pair;
+                }
                 std::vector<std::vector<uint32_t>> ids(groups);
-                for (unsigned h = g ? g : 1; h < (g ? g + 1 : groups); ++h) {
+                for (unsigned h = 1; h < groups; ++h) {
+                    if (!((moved >> h) & 1))
+                        continue;
                     ids[h] = agent.mappings()[h].ids;
                     std::swap(ids[h][p], ids[h][q]);
                 }
