@@ -477,6 +477,7 @@ bool CmdlineParser::Apply(ProgramState& state)
         Console::Error("There were command line errors, bailing out...\n");
         return false;
     }
+    state.ApplyCommandLineReadSettings();
     return applyPass(state, 1);
 }
 

@@ -159,6 +159,16 @@ bool ProgramState::CheckCommandLineWeights(bool lists) const
     return HasFinalWeight(s, lists);
 }
 
+void ProgramState::ApplyCommandLineReadSettings()
+{
+    for (const std::string& text : _cmdlineSettings) {
+        std::string key, value;
+        splitString(text, key, value);
+        if (key == "forceUndirectedEdges")
+            _userSettings.unserialize(key, value);
+    }
+}
+
 bool ProgramState::NextIteration()
 {
     if (_logger.due(_iteration) && _solver && !_solver->IsEmpty())

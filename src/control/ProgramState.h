@@ -59,6 +59,10 @@ public:
     // HasFinalWeight of the settings that preparation will apply: the -c values over the
     // options' and the defaults. For a new run, whose settings no state file changes.
     bool CheckCommandLineWeights(bool lists) const;
+    // Applies the command line's -c values of the keys that decide how networks are read
+    // (forceUndirectedEdges), before the command line's readers run; every -c value is applied
+    // again at preparation.
+    void ApplyCommandLineReadSettings();
     // Group-count setup shared by --grnum and GRPNUM. The count is set once: the same count
     // again (a resume that repeats the command line's input) changes nothing, another one is
     // refused with a message that starts with what. Records the GRPNUM line.

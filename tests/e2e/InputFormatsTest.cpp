@@ -1,5 +1,6 @@
 // The formats of other tools through the binaries: LEDA graphs (--gw), BLAST tabular reports
-// (--blast-tab), and signature files from korvel-graphlets read back with --grsig.
+// (--blast-tab), and signature files from korvel-graphlets read back with --grsig; edge lists
+// read as directed.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,33 @@ TEST(InputFormatsE2E, GraphletSignaturesOfKorvelGraphletsAreRead)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ReadGraphletSigs: a.sig -> 9 entries\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Prepare: Everything good!\n"), std::string::npos) << r.out;
+}
+
+// Edge lists give one-way edges once forceUndirectedEdges is 0, which the readers must know
+// before they run: the last -c value wins wherever it stands, as at preparation.
+TEST(InputFormatsE2E, EdgeListsAreDirectedWithForceUndirectedEdgesOff)
+{
+    const std::string directed = "DataHolder: Graphs have directed edges, using slower GED calculation.\n";
+    const std::string undirected = "DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n";
+    const struct {
+        std::vector<std::string> settings;
+        const std::string& message;
+    } cases[] = {
+        {{}, undirected},
+        {{"-c", "forceUndirectedEdges=0"}, directed},
+        {{"-c", "forceUndirectedEdges=0", "--undirected"}, directed},
+        {{"-c", "forceUndirectedEdges=0", "-c", "forceUndirectedEdges=1"}, undirected},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const RunResult r = run(plus({"--grnum", "2", "--groups", "a", "b", "--edgelist", "a", FIXTURES + "path_a.el",
+                                      "--edgelist", "b", FIXTURES + "net_b.el", "--pop", "8", "--threads", "2",
+                                      "--maxiter", "2", "--no-workfiles"},
+                                     c.settings),
+                                dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
 }
 
 } // namespace
