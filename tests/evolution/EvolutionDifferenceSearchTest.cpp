@@ -57,15 +57,10 @@ TEST(EvolutionDifferenceSearch, KeepsCachesExactNeverWorsensAndLeavesWhatThePare
         improved += child->getGlobalScore() < first->getGlobalScore();
         ++runs;
 
-        MatchingAgent* copy = mgr.newAgent();
-        copy->copyFromAgent(*first);
-        evo.prepareParentScores(copy);
-        for (const MatchingAgent* same : {static_cast<const MatchingAgent*>(first), static_cast<const MatchingAgent*>(copy)}) {
-            EXPECT_EQ(doDifferenceSearch(ctx, child, first, same, 400), 0u) << where;
-            for (unsigned g = 0; g < groups; ++g)
-                EXPECT_EQ(child->mappings()[g].ids, first->mappings()[g].ids) << where;
-        }
-        for (MatchingAgent* agent : {first, child, copy})
+        setup.expectNothingFromTheFirstAgain(
+            *child, first, [&](const MatchingAgent* same) { return doDifferenceSearch(ctx, child, first, same, 400); },
+            where);
+        for (MatchingAgent* agent : {first, child})
             mgr.deleteAgent(agent);
     }
     EXPECT_GE(improved, runs / 2);

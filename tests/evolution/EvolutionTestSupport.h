@@ -56,6 +56,14 @@ struct Solver {
     }
 };
 
+inline bool sameMappings(const MatchingAgent& x, const MatchingAgent& y)
+{
+    for (size_t g = 0; g < x.mappings().size(); ++g)
+        if (x.mappings()[g].ids != y.mappings()[g].ids)
+            return false;
+    return true;
+}
+
 // One run of the two-parent operator tests: 2 + run % 4 random networks of 14 nodes, directed
 // on odd runs, random tables on every third run and similarity weights on the next; a population
 // of 4 agents scored, sorted and ready for an offspring round. `share` turns the operator on.
@@ -94,6 +102,22 @@ struct OperatorRun {
         EXPECT_EQ(changed & 1u, 0u) << where;
         for (const auto& pair : child.pairs())
             ASSERT_TRUE(pair->sanityCheck()) << where;
+    }
+
+    // A second parent equal to the first, itself or a copy of it, gives the child nothing: `op`
+    // runs the operator on the child with that second parent and returns what it changed.
+    template <typename Op>
+    void expectNothingFromTheFirstAgain(const MatchingAgent& child, MatchingAgent* first, Op op,
+                                        const std::string& where) const
+    {
+        MatchingAgent* copy = solver->mgr.newAgent();
+        copy->copyFromAgent(*first);
+        solver->evo.prepareParentScores(copy);
+        for (const MatchingAgent* same : {static_cast<const MatchingAgent*>(first), static_cast<const MatchingAgent*>(copy)}) {
+            EXPECT_EQ(op(same), 0u) << where;
+            EXPECT_TRUE(sameMappings(child, *first)) << where;
+        }
+        solver->mgr.deleteAgent(copy);
     }
 };
 

@@ -14,14 +14,6 @@
 
 namespace {
 
-bool sameMappings(const MatchingAgent& x, const MatchingAgent& y)
-{
-    for (size_t g = 0; g < x.mappings().size(); ++g)
-        if (x.mappings()[g].ids != y.mappings()[g].ids)
-            return false;
-    return true;
-}
-
 // Transplants between local search offspring of two agents: every cache stays exact, the
 // offspring is never worse than its first parent and group 0 never moves. From a further local
 // search of the first parent many offspring take an improving region; from the first parent
@@ -54,7 +46,7 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
         const unsigned changed = doRegionTransplant(ctx, child, first, second, 16);
         AgentEdits::markChanged(evo._data, child, changed, true);
         ASSERT_NO_FATAL_FAILURE(setup.expectOffspringOfFirst(*child, *first, changed, where));
-        EXPECT_EQ(changed != 0, !sameMappings(*child, *first)) << where;
+        EXPECT_EQ(changed != 0, !korvel_test::sameMappings(*child, *first)) << where;
 
         // From a further local search of the first parent, regions of its moves are found again.
         MatchingAgent* further = mgr.newAgent();
@@ -66,14 +58,10 @@ TEST(EvolutionTransplant, KeepsCachesExactNeverWorsensAndKeepsWhatTheParentsShar
         improved += child->getGlobalScore() < first->getGlobalScore();
         ++runs;
 
-        MatchingAgent* copy = mgr.newAgent();
-        copy->copyFromAgent(*first);
-        evo.prepareParentScores(copy);
-        for (const MatchingAgent* same : {static_cast<const MatchingAgent*>(first), static_cast<const MatchingAgent*>(copy)}) {
-            EXPECT_EQ(doRegionTransplant(ctx, child, first, same, 16), 0u) << where;
-            EXPECT_TRUE(sameMappings(*child, *first)) << where;
-        }
-        for (MatchingAgent* agent : {first, second, further, child, copy})
+        setup.expectNothingFromTheFirstAgain(
+            *child, first, [&](const MatchingAgent* same) { return doRegionTransplant(ctx, child, first, same, 16); },
+            where);
+        for (MatchingAgent* agent : {first, second, further, child})
             mgr.deleteAgent(agent);
     }
     EXPECT_GE(improved, runs / 3);  // 5 of 12 when written
