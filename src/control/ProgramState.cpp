@@ -88,6 +88,15 @@ bool ProgramState::Init(IProblemSolver& solver)
     return true;
 }
 
+bool ProgramState::applySetting(UserSettings& settings, const std::string& text, const char* onlyKey)
+{
+    std::string key, value;
+    splitString(text, key, value);
+    if (onlyKey && key != onlyKey)
+        return true;
+    return settings.unserialize(key, value);
+}
+
 bool ProgramState::Prepare()
 {
     // A state file may carry a second PREPARE line; the tables are built only once.
@@ -102,14 +111,11 @@ bool ProgramState::Prepare()
                        "that does)\n");
         return false;
     }
-    for (const std::string& text : _cmdlineSettings) {
-        std::string key, value;
-        splitString(text, key, value);
-        if (!_userSettings.unserialize(key, value)) {
+    for (const std::string& text : _cmdlineSettings)
+        if (!applySetting(_userSettings, text)) {
             Console::Error("ProgramState: Unknown command-line setting: \"%s\"\n", text.c_str());
             return false;
         }
-    }
     if (!_userSettings.CheckAndApply()) {
         Console::Error("!! Settings check failed, settings are not sane and will cause problems.\n");
         return false;
@@ -151,22 +157,15 @@ bool ProgramState::CheckCommandLineWeights(bool lists) const
 {
     // The values were checked when the command line was taken.
     UserSettings s = _userSettings;
-    for (const std::string& text : _cmdlineSettings) {
-        std::string key, value;
-        splitString(text, key, value);
-        s.unserialize(key, value);
-    }
+    for (const std::string& text : _cmdlineSettings)
+        applySetting(s, text);
     return HasFinalWeight(s, lists);
 }
 
 void ProgramState::ApplyCommandLineReadSettings()
 {
-    for (const std::string& text : _cmdlineSettings) {
-        std::string key, value;
-        splitString(text, key, value);
-        if (key == "forceUndirectedEdges")
-            _userSettings.unserialize(key, value);
-    }
+    for (const std::string& text : _cmdlineSettings)
+        applySetting(_userSettings, text, "forceUndirectedEdges");
 }
 
 bool ProgramState::NextIteration()

@@ -127,6 +127,9 @@ public:
     static volatile sig_atomic_t _isSaving;
 
 private:
+    // Applies one -c setting ("key value") to settings, or nothing when onlyKey names another
+    // key; false for a key or value that unserialize refuses.
+    static bool applySetting(UserSettings& settings, const std::string& text, const char* onlyKey = nullptr);
     using StateCommandHandler = bool (ProgramState::*)(const std::string& args);
     struct StateCommand {
         const char* name;
