@@ -68,6 +68,9 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "Option: c\nError: option 'config': \"weightGED\" is refused, a setting is written key=value, without "
          "blanks\n" + BAIL},
         {{"--config", ""}, false, "Option: config\nError: option 'config': the setting is empty\n" + BAIL},
+        {{"-c", "=0.5"}, false,
+         "Option: c\nError: option 'config': \"=0.5\" is refused, the key before '=' is empty\n" + BAIL},
+        {{"-c", "="}, false, "Option: c\nError: option 'config': \"=\" is refused, the key before '=' is empty\n" + BAIL},
         {{"-c", "weightgraphlets=0.5"}, false,
          "Option: c\nUserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n" + BAIL},
         {{"-c", "localSearchMoves=-1"}, false,
