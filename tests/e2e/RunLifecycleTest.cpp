@@ -205,6 +205,38 @@ TEST(RunLifecycleE2E, CreateDoesNotReplaceAStateFileItCannotRead)
         << r.err;
 }
 
+// A state file that is there but fails is no case for --create: the last line says so, and
+// weights that the -c settings leave all 0 on a resume are named with what to give instead.
+TEST(RunLifecycleE2E, AStateFileThatFailsIsNamedWithoutTheCreateHint)
+{
+    ScratchDir dir;
+    ASSERT_EQ(run(plus(twoNetworks(), {"--maxiter", "1", "--save", "run.state"}), dir.path()).status, 0);
+    const std::string saved = readFile(dir.file("run.state"));
+    dir.write("bad.state", std::regex_replace(saved, std::regex("\nV maxAgents 8\n"), "\nV maxAgents 0\n"));
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } cases[] = {
+        {{"--resume", "run.state", "-c", "weightGED=0"},
+         "ProgramState: on a resume the -c settings apply over the state file's weights; give one of them a value "
+         "above 0 with -c (for example -c weightGED=1)\n"},
+        {{"--resume", "bad.state"},
+         "UserSettings: maxAgents: \"0\" is refused, the value must be a whole number from 1 to 10000000\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(plus(c.args, {"--maxiter", "1"}), dir.path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Error: --resume specified, but state file '" + c.args[1] +
+                             "' could not be resumed; it is left as it is: mend what the lines above name and run "
+                             "again\nSomething isn't right, exiting. Re-check your settings.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("--create"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(dir.file("run.state")), saved);
+}
+
 TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
 {
     ScratchDir dir;
@@ -585,7 +617,9 @@ TEST(RunLifecycleE2E, AFailedStateLineStopsTheResume)
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_NE(r.err.find(c.message + "ProgramState: State file in.state stops at line "), std::string::npos)
             << c.name << "\n" << r.err;
-        EXPECT_NE(r.err.find("Error: --resume specified, but failed to load state"), std::string::npos) << c.name;
+        EXPECT_NE(r.err.find("Error: --resume specified, but state file 'in.state' could not be resumed"),
+                  std::string::npos)
+            << c.name;
         EXPECT_EQ(readFile(dir.file("in.state")), c.state) << c.name;
     }
 }
