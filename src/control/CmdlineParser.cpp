@@ -33,9 +33,10 @@ bool wholeParam(const char* option, const char* text, int64_t min, int64_t max, 
 }
 
 // The same within the range of a configuration key that the option sets.
-bool keyParam(const char* option, const char* text, const char* key, int64_t& out)
+bool keyParam(ProgramState& state, const char* option, const char* text, const char* key, int64_t& out)
 {
     const SettingRow& row = *SettingsTable::find(key);
+    state._settingSources.assigns(key);
     return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
 }
 
@@ -253,7 +254,9 @@ int CmdlineParser::cmdResume(ProgramState& state, char** params)
         return -1;
     UserSettings& s = settings(state);
     s.resumeFile = params[0];
-    if (s.saveFile.empty())
+    // The run is saved where it was resumed from unless --save names another file; with
+    // --resume given twice, the one resumed.
+    if (!names("save"))
         s.saveFile = params[0];
     return 1;
 }
@@ -294,7 +297,7 @@ int CmdlineParser::cmdNodeLogDist(ProgramState& state, char**)
 int CmdlineParser::cmdPop(ProgramState& state, char** params)
 {
     int64_t n = 0;
-    if (!keyParam("pop", params[0], "maxAgents", n))
+    if (!keyParam(state, "pop", params[0], "maxAgents", n))
         return -1;
     settings(state).maxAgents = unsigned(n);
     return 1;
@@ -321,7 +324,7 @@ int CmdlineParser::cmdSeeded(ProgramState& state, char**)
 int CmdlineParser::cmdSeed(ProgramState& state, char** params)
 {
     int64_t seed = 0;
-    if (!keyParam("seed", params[0], "randomSeed", seed))
+    if (!keyParam(state, "seed", params[0], "randomSeed", seed))
         return -1;
     settings(state).randomSeed = unsigned(seed);
     return 1;
@@ -329,6 +332,7 @@ int CmdlineParser::cmdSeed(ProgramState& state, char** params)
 
 int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
 {
+    state._settingSources.assigns("seqSimTransform");
     if (isEmpty(params[0]) || !SimilarityTransform::parse(params[0], settings(state).seqSimTransform)) {
         Console::Error("Error: option 'seqsim-transform': \"%s\" is refused, the transform must be given, max, "
                        "protein, rank or evalue\n",
@@ -557,18 +561,23 @@ int CmdlineParser::handleEntry(int index, ProgramState& state, int pass)
     const int r = (this->*entry->handler)(state, _argv + index + 1);
     if (r < 0)
         return r;
-    recordSettings(state, arg, entry->handler == &CmdlineParser::cmdConfig, index, count, before);
+    recordSettings(state, *entry, index, count, before);
     return count;
 }
 
-void CmdlineParser::recordSettings(ProgramState& state, const char* name, bool config, int index, int count,
+void CmdlineParser::recordSettings(ProgramState& state, const CmdlineEntry& entry, int index, int count,
                                    const AlgorithmSettings& before) const
 {
-    std::string text = (config && name[1] == '\0' ? "-" : "--") + std::string(name);
+    const bool config = entry.handler == &CmdlineParser::cmdConfig;
+    std::string text = (config && entry.name[1] == '\0' ? "-" : "--") + std::string(entry.name);
     for (int i = 1; i <= count; ++i)
         text += std::string(" ") + _argv[index + i];
     if (!config) {
-        state._settingSources.addOption(text, count == 0, before, state._userSettings);
+        // The reading options of pass 1 add input; the others set what the run does, the last
+        // value counting.
+        if (!state._settingSources.addOption(text, count == 0, before, state._userSettings) && count > 0 &&
+            entry.pass == 0)
+            state._settingSources.addRunOption(entry.name, text);
         return;
     }
     // The handler took the text: a known key with a value in its range.

@@ -6,34 +6,50 @@
 #include "config/SettingsTable.h"
 #include "util/Console.h"
 
-void SettingSources::addOption(const std::string& text, bool isSwitch, const AlgorithmSettings& before,
+void SettingSources::assigns(const char* key)
+{
+    _assigned.push_back(SettingsTable::find(key));
+}
+
+bool SettingSources::addOption(const std::string& text, bool isSwitch, const AlgorithmSettings& before,
                                const AlgorithmSettings& after)
 {
+    bool any = false;
     for (const SettingRow* row = SettingsTable::begin(); row != SettingsTable::end(); ++row) {
         const std::string value = row->format(after, true);
-        if (value != row->format(before, true))
-            _entries.push_back({row, value, text, false, isSwitch});
+        if (value != row->format(before, true) ||
+            std::find(_assigned.begin(), _assigned.end(), row) != _assigned.end()) {
+            _entries.push_back({row, value, text, false, isSwitch, std::string()});
+            any = true;
+        }
     }
+    _assigned.clear();
+    return any;
+}
+
+void SettingSources::addRunOption(const std::string& name, const std::string& text)
+{
+    _entries.push_back({nullptr, text, text, false, false, name});
 }
 
 void SettingSources::addConfig(const std::string& text, const SettingRow& row, double value)
 {
-    _entries.push_back({&row, exact(row, value), text, true, false});
+    _entries.push_back({&row, exact(row, value), text, true, false, std::string()});
 }
 
 void SettingSources::reportCommandLine() const
 {
-    std::vector<const SettingRow*> done;
+    std::vector<const Entry*> done;
     for (const Entry& e : _entries) {
-        if (std::find(done.begin(), done.end(), e.row) != done.end())
+        const Entry& used = *winner(e.row, e.runOption);
+        if (std::find(done.begin(), done.end(), &used) != done.end())
             continue;
-        done.push_back(e.row);
-        const Entry& used = *winner(e.row);
+        done.push_back(&used);
         std::vector<std::string> unused;
         for (const Entry& other : _entries) {
             const std::string text = describe(other);
-            if (other.row == e.row && other.value != used.value && !other.fromSwitch &&
-                std::find(unused.begin(), unused.end(), text) == unused.end())
+            if (other.row == e.row && other.runOption == e.runOption && other.value != used.value &&
+                !other.fromSwitch && std::find(unused.begin(), unused.end(), text) == unused.end())
                 unused.push_back(text);
         }
         if (unused.empty())
@@ -63,19 +79,19 @@ void SettingSources::reportUnused(const SettingRow& row, const AlgorithmSettings
     Console::Warning("Settings: %s is not used: %s\n", describe(*used).c_str(), why);
 }
 
-const SettingSources::Entry* SettingSources::winner(const SettingRow* row) const
+const SettingSources::Entry* SettingSources::winner(const SettingRow* row, const std::string& runOption) const
 {
     const Entry* option = nullptr;
     const Entry* config = nullptr;
     for (const Entry& e : _entries)
-        if (e.row == row)
+        if (e.row == row && e.runOption == runOption)
             (e.config ? config : option) = &e;
     return config ? config : option;
 }
 
 std::string SettingSources::describe(const Entry& e)
 {
-    return e.config ? e.source : std::string(e.row->name) + "=" + e.value + " from " + e.source;
+    return e.config || !e.row ? e.source : std::string(e.row->name) + "=" + e.value + " from " + e.source;
 }
 
 std::string SettingSources::exact(const SettingRow& row, double value)

@@ -522,8 +522,15 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
         {{"-c", "weightSeqSim=0.5"},
          "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
          "V weightSeqSim 0\n"},
+        // An option that sets a key to the value it had still gives it.
+        {{"--pop", "10", "--pop", "400"},
+         "Settings: maxAgents=400 from --pop 400 overrides maxAgents=10 from --pop 10\n", "V maxAgents 400\n"},
+        // Run options that set no key: the last value counts and is said.
+        {{"--maxiter", "2"}, "Settings: --maxiter 2 overrides --maxiter 1\n", "ITERATIONS 2\n"},
+        {{"--threads", "1", "--threads", "2"}, "Settings: --threads 2 overrides --threads 1\n", "ITERATIONS 1\n"},
         // The same value twice is no override.
-        {{"--pop", "9", "-c", "maxAgents=9", "-c", "weightGED=1", "-c", "weightGED=1.0"}, "", "V maxAgents 9\n"},
+        {{"--pop", "9", "-c", "maxAgents=9", "-c", "weightGED=1", "-c", "weightGED=1.0", "--maxiter", "1"}, "",
+         "V maxAgents 9\n"},
     };
     ScratchDir dir;
     const std::vector<std::string> networks = {"--grnum", "2", "--groups", "a", "b", "--edgelist", "a",
@@ -536,7 +543,7 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
         if (!c.warning.empty()) {
             EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
         }
-        EXPECT_NE(readFile(dir.file("run.state")).find("\n" + c.saved), std::string::npos) << c.saved;
+        EXPECT_NE(("\n" + readFile(dir.file("run.state"))).find("\n" + c.saved), std::string::npos) << c.saved;
     }
 
     // On a resume the state file's values replace the options' (not the -c ones).
