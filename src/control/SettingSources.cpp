@@ -37,8 +37,16 @@ void SettingSources::addConfig(const std::string& text, const SettingRow& row, d
     _entries.push_back({&row, exact(row, value), text, true, false, std::string()});
 }
 
+void SettingSources::forIsland(bool saysCommandLine)
+{
+    _island = true;
+    _saysCommandLine = saysCommandLine;
+}
+
 void SettingSources::reportCommandLine() const
 {
+    if (!_saysCommandLine)
+        return;
     std::vector<const Entry*> done;
     for (const Entry& e : _entries) {
         const Entry& used = *winner(e.row, e.runOption);
@@ -67,8 +75,8 @@ void SettingSources::reportStateValue(const SettingRow& row, const AlgorithmSett
     const std::string stateValue = exact(row, value);
     if (!used || used->config || stateValue == row.format(current, true) || !reportOnce(&row))
         return;
-    Console::Warning("Settings: the state file's %s=%s overrides %s (a -c setting wins over the state file)\n",
-                     row.name, stateValue.c_str(), describe(*used).c_str());
+    sayFromStart(std::string("Settings: the state file's ") + row.name + "=" + stateValue + " overrides " +
+                 describe(*used) + " (a -c setting wins over the state file)\n");
 }
 
 void SettingSources::reportUnused(const SettingRow& row, const AlgorithmSettings& current, const char* why)
@@ -76,7 +84,7 @@ void SettingSources::reportUnused(const SettingRow& row, const AlgorithmSettings
     const Entry* used = winner(&row);
     if (!used || used->value == row.format(current, true) || !reportOnce(&row))
         return;
-    Console::Warning("Settings: %s is not used: %s\n", describe(*used).c_str(), why);
+    sayFromStart("Settings: " + describe(*used) + " is not used: " + why + "\n");
 }
 
 const SettingSources::Entry* SettingSources::winner(const SettingRow* row, const std::string& runOption) const
@@ -107,4 +115,12 @@ bool SettingSources::reportOnce(const SettingRow* row)
         return false;
     _reported.push_back(row);
     return true;
+}
+
+void SettingSources::sayFromStart(const std::string& line)
+{
+    if (_island)
+        _held.push_back(line);
+    else
+        Console::Write(Console::Level::Warning, line);
 }

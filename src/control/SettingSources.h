@@ -25,6 +25,12 @@ public:
     void addRunOption(const std::string& name, const std::string& text);
     // A -c setting; text as given ("-c weightGED=0.5"), value as parsed.
     void addConfig(const std::string& text, const SettingRow& row, double value);
+    // For one process of several that run the same command line: the lines of the command line
+    // are said by one of them (saysCommandLine), and the lines of the start (a state file's
+    // values, unused weights), which may differ between them, are held for held() instead of
+    // being said.
+    void forIsland(bool saysCommandLine);
+    const std::vector<std::string>& held() const { return _held; }
     // After the command line: a line for each key that it gives different values.
     void reportCommandLine() const;
     // Before a state file's V line sets the key from current to value: a line when an option gave
@@ -48,8 +54,13 @@ private:
     static std::string describe(const Entry& e);
     static std::string exact(const SettingRow& row, double value);
     bool reportOnce(const SettingRow* row);
+    // A line of the start: said, or held on an island.
+    void sayFromStart(const std::string& line);
 
     std::vector<Entry> _entries;
     std::vector<const SettingRow*> _assigned;
+    bool _island = false;
+    bool _saysCommandLine = true;
+    std::vector<std::string> _held;
     std::vector<const SettingRow*> _reported;
 };
