@@ -7,10 +7,10 @@ struct SettingRow;
 
 // Where the command line set each configuration key: by an option (--pop, --recommended, ...) or
 // by -c key=value; and the values of the run options that set no key (--maxiter, --save, ...),
-// of which the last counts. A -c value is applied at preparation, after everything else, so the last -c of
-// a key wins over every option and over a resumed state file; without one the last option wins,
-// until a resumed state file's V line replaces it. Every value given and not used is said once,
-// as a warning that names both, except a switch's (an option without a value, such as
+// of which the last counts. A -c value is applied at preparation, after everything else, so the
+// last -c of a key wins over every option and over a resumed state file; without one the last
+// option wins, until a resumed state file's V line replaces it. Every value given and not used is
+// said once, as a warning that names both, except a switch's (an option without a value, such as
 // --recommended or --localsearch): adjusting what a switch sets by later options or -c is how
 // switches are meant to be used.
 class SettingSources {
