@@ -124,7 +124,11 @@ bool ProgramState::Prepare()
             Console::Error("ProgramState: Unknown command-line setting: \"%s\"\n", text.c_str());
             return false;
         }
-    if (!_userSettings.CheckAndApply()) {
+    std::string warnings;
+    const bool sane = _userSettings.CheckAndApply(&warnings);
+    if (!warnings.empty())
+        _settingSources.sayFromStart(warnings);
+    if (!sane) {
         Console::Error("!! Settings check failed, settings are not sane and will cause problems.\n");
         return false;
     }

@@ -117,10 +117,10 @@ bool SettingSources::reportOnce(const SettingRow* row)
     return true;
 }
 
-void SettingSources::sayFromStart(const std::string& line)
+void SettingSources::sayFromStart(const std::string& lines)
 {
     if (_island)
-        _held.push_back(line);
+        _held.push_back(lines);
     else
-        Console::Write(Console::Level::Warning, line);
+        Console::Write(Console::Level::Warning, lines);
 }

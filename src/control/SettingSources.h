@@ -31,6 +31,9 @@ public:
     // being said.
     void forIsland(bool saysCommandLine);
     const std::vector<std::string>& held() const { return _held; }
+    // Lines of the start (preparation, a resumed state file), each ending in '\n': said, or held
+    // on an island.
+    void sayFromStart(const std::string& lines);
     // After the command line: a line for each key that it gives different values.
     void reportCommandLine() const;
     // Before a state file's V line sets the key from current to value: a line when an option gave
@@ -54,8 +57,6 @@ private:
     static std::string describe(const Entry& e);
     static std::string exact(const SettingRow& row, double value);
     bool reportOnce(const SettingRow* row);
-    // A line of the start: said, or held on an island.
-    void sayFromStart(const std::string& line);
 
     std::vector<Entry> _entries;
     std::vector<const SettingRow*> _assigned;
