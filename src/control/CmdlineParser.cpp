@@ -32,12 +32,24 @@ bool wholeParam(const char* option, const char* text, int64_t min, int64_t max, 
     return false;
 }
 
-// The same within the range of a configuration key that the option sets.
-bool keyParam(ProgramState& state, const char* option, const char* text, const char* key, int64_t& out)
+// Sets a configuration key for the option being applied, which counts as giving it also where
+// the value is the one the key had.
+void setKey(ProgramState& state, const char* key, double value)
+{
+    SettingsTable::find(key)->store(state._userSettings, value);
+    state._settingSources.assigns(key);
+}
+
+// The option's one whole number within the range of the configuration key that it sets, into
+// the key; otherwise false with wholeParam's message.
+bool keyParam(ProgramState& state, const char* option, const char* text, const char* key)
 {
     const SettingRow& row = *SettingsTable::find(key);
-    state._settingSources.assigns(key);
-    return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
+    int64_t n = 0;
+    if (!wholeParam(option, text, int64_t(row.min), int64_t(row.max), n))
+        return false;
+    setKey(state, key, double(n));
+    return true;
 }
 
 // A numeric run option: its one whole parameter, from 0 to max, into the member.
@@ -296,38 +308,30 @@ int CmdlineParser::cmdNodeLogDist(ProgramState& state, char**)
 
 int CmdlineParser::cmdPop(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!keyParam(state, "pop", params[0], "maxAgents", n))
-        return -1;
-    settings(state).maxAgents = unsigned(n);
-    return 1;
+    return keyParam(state, "pop", params[0], "maxAgents") ? 1 : -1;
 }
 
 int CmdlineParser::cmdUndirected(ProgramState& state, char**)
 {
-    settings(state).forceUndirectedEdges = 1;
+    setKey(state, "forceUndirectedEdges", 1);
     return 0;
 }
 
 int CmdlineParser::cmdNoPrematch(ProgramState& state, char**)
 {
-    settings(state).matchSameNames = 0;
+    setKey(state, "matchSameNames", 0);
     return 0;
 }
 
 int CmdlineParser::cmdSeeded(ProgramState& state, char**)
 {
-    settings(state).seededInit = 1;
+    setKey(state, "seededInit", 1);
     return 0;
 }
 
 int CmdlineParser::cmdSeed(ProgramState& state, char** params)
 {
-    int64_t seed = 0;
-    if (!keyParam(state, "seed", params[0], "randomSeed", seed))
-        return -1;
-    settings(state).randomSeed = unsigned(seed);
-    return 1;
+    return keyParam(state, "seed", params[0], "randomSeed") ? 1 : -1;
 }
 
 int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
@@ -346,13 +350,13 @@ int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
 // local search polishes.
 int CmdlineParser::cmdLocalSearch(ProgramState& state, char**)
 {
-    settings(state).localSearchShare = 0.5;
+    setKey(state, "localSearchShare", 0.5);
     return 0;
 }
 
 int CmdlineParser::cmdTransplant(ProgramState& state, char**)
 {
-    settings(state).transplantShare = 0.3;
+    setKey(state, "transplantShare", 0.3);
     return 0;
 }
 
@@ -360,13 +364,13 @@ int CmdlineParser::cmdTransplant(ProgramState& state, char**)
 // fixed mix of the other half keeps every operator drawn.
 int CmdlineParser::cmdAdaptive(ProgramState& state, char**)
 {
-    settings(state).adaptiveShare = 0.5;
+    setKey(state, "adaptiveShare", 0.5);
     return 0;
 }
 
 int CmdlineParser::cmdDifferenceSearch(ProgramState& state, char**)
 {
-    settings(state).differenceSearchShare = 0.3;
+    setKey(state, "differenceSearchShare", 0.3);
     return 0;
 }
 
@@ -375,11 +379,11 @@ int CmdlineParser::cmdDifferenceSearch(ProgramState& state, char**)
 int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
 {
     cmdSeeded(state, params);
-    settings(state).seededPolishMoves = 100;
-    settings(state).seededPolishRounds = 3;
-    settings(state).localSearchFirstGroup = 1;
-    settings(state).seededAgents = 8;
-    settings(state).localSearchGroupShare = 0.3;
+    setKey(state, "seededPolishMoves", 100);
+    setKey(state, "seededPolishRounds", 3);
+    setKey(state, "localSearchFirstGroup", 1);
+    setKey(state, "seededAgents", 8);
+    setKey(state, "localSearchGroupShare", 0.3);
     return cmdLocalSearch(state, params);
 }
 
@@ -391,7 +395,7 @@ int CmdlineParser::cmdEdgeTable(ProgramState& state, char**)
 
 int CmdlineParser::cmdClusters(ProgramState& state, char**)
 {
-    settings(state).clusterOutput = 1;
+    setKey(state, "clusterOutput", 1);
     return 0;
 }
 

@@ -560,6 +560,13 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
     ASSERT_EQ(config.status, 0) << config.err;
     EXPECT_EQ(config.err.find("Settings: "), std::string::npos) << config.err;
     EXPECT_NE(readFile(dir.file("run.state")).find("\nV maxAgents 20\n"), std::string::npos);
+
+    // A switch gives its keys also where they keep their values: --undirected over a directed state.
+    ASSERT_EQ(run(plus(networks, {"-c", "forceUndirectedEdges=0"}), dir.path()).status, 0);
+    const RunResult undirected = run({"--resume", "run.state", "--maxiter", "1", "--undirected"}, dir.path());
+    ASSERT_EQ(undirected.status, 0) << undirected.err;
+    EXPECT_EQ(undirected.err, "Settings: the state file's forceUndirectedEdges=0 overrides forceUndirectedEdges=1 "
+                              "from --undirected (a -c setting wins over the state file)\n");
 }
 
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.
