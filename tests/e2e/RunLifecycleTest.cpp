@@ -522,9 +522,9 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
         {{"-c", "weightSeqSim=0.5"},
          "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
          "V weightSeqSim 0\n"},
-        // An option that sets a key to the value it had still gives it.
-        {{"--pop", "10", "--pop", "400"},
-         "Settings: maxAgents=400 from --pop 400 overrides maxAgents=10 from --pop 10\n", "V maxAgents 400\n"},
+        // An option that sets a key to the value it had (the default) still gives it.
+        {{"--pop", "400", "--pop", "10"},
+         "Settings: maxAgents=10 from --pop 10 overrides maxAgents=400 from --pop 400\n", "V maxAgents 10\n"},
         // Run options that set no key: the last value counts and is said.
         {{"--maxiter", "2"}, "Settings: --maxiter 2 overrides --maxiter 1\n", "ITERATIONS 2\n"},
         {{"--threads", "1", "--threads", "2"}, "Settings: --threads 2 overrides --threads 1\n", "ITERATIONS 1\n"},
