@@ -191,11 +191,6 @@ void DataHolder::calcMisc()
         _totalNodeCount += nodeCount(g);
         _totalEdgeCount += _groupEdgeCount[g];
     }
-    // One line for the run: the edit cost is computed one way for every group.
-    if (_directed)
-        Console::Info("DataHolder: Graphs have directed edges, using slower GED calculation.\n");
-    else
-        Console::Info("DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n");
 
     double edgeCost = -1, nodeCost = -1;
     for (unsigned c = GEDInfo::edgeClass(NO_EDGE, NO_EDGE) + 1; c < GEDInfo::EDGE_CLASSES; ++c)
@@ -227,8 +222,12 @@ void DataHolder::calcMiscGroup(unsigned g)
     }
     if (!nodes.empty())
         Console::Info("DataHolder: First not prematched index: 0\n");
-    if (unreciprocated)
+    if (!unreciprocated) {
+        Console::Info("DataHolder: Graphs have only undirected edges, can use faster GED calculation.\n");
+    } else {
+        Console::Info("DataHolder: Graphs have directed edges, using slower GED calculation.\n");
         _directed = true;
+    }
     _groupEdgeCount[g] /= 2;
     _maxDegree = std::max(_maxDegree, _groupMaxDegree[g]);
     _maxNodeCount = std::max(_maxNodeCount, nodeCount(g));

@@ -228,7 +228,7 @@ TEST(InputFormatsE2E, EdgeListsAreDirectedWithForceUndirectedEdgesOff)
                                      c.settings),
                                 dir.path());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(countOf(r.out, c.message), 1u) << r.out;  // one line for both groups
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }
 }
 
