@@ -73,6 +73,7 @@ bool IslandRing::takeOptions(int argc, char** argv, std::vector<char*>& rest)
                 "above 0 (--migrate R M)\n");
             return false;
         }
+        _migrateGiven.push_back(std::string("--migrate ") + rest[i + 1] + " " + rest[i + 2]);
         rest.erase(rest.begin() + long(i), rest.begin() + long(i) + 3);
         --i;
     }
@@ -105,6 +106,9 @@ void IslandRing::beforeCommandLine(ProgramState& state)
 {
     // Every island takes the same command line: island 0 says what it overrides.
     state._settingSources.forIsland(_link.island() == 0);
+    // The last --migrate counts; the others are said with the run options given again.
+    for (const std::string& text : _migrateGiven)
+        state._settingSources.addRunOption("migrate", text);
 }
 
 bool IslandRing::afterCommandLine(ProgramState& state)

@@ -18,7 +18,8 @@ class IslandRing : public RunHooks {
 public:
     explicit IslandRing(MpiLink& link) : _link(link) {}
 
-    // Takes "--migrate R M" out of the arguments; false, with a message, when it is malformed.
+    // Takes "--migrate R M" out of the arguments, the last one counting; false, with a message,
+    // when one is malformed.
     bool takeOptions(int argc, char** argv, std::vector<char*>& rest);
     // The seed of an island of a seeded run (seed != 0): seed + island, but counted past the
     // largest seed on from 1, so that no island of a ring of fewer than 2^32 - 1 gets 0 (a clock
@@ -54,6 +55,8 @@ private:
     MpiLink& _link;
     unsigned _every = 0;
     unsigned _count = 0;
+    // Every --migrate as given ("--migrate 5 2").
+    std::vector<std::string> _migrateGiven;
     bool _failed = false;
     ProgramState* _state = nullptr;
     Evo* _evo = nullptr;

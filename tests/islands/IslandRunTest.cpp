@@ -138,9 +138,10 @@ TEST_F(IslandRunE2E, IslandSeedsNearTheLargestSeedSkipZero)
 TEST_F(IslandRunE2E, SettingsLinesAreSaidOnceOrWithTheIslandNamed)
 {
     const RunResult first = mpi(3, {"--maxiter", "1", "--save", "run.state", "--pop", "12", "-c", "weightSeqSim=0.5",
-                                    "-c", "evo_greedyInitPerRound=0.05"});
+                                    "-c", "evo_greedyInitPerRound=0.05", "--migrate", "2", "1", "--migrate", "3", "1"});
     ASSERT_EQ(first.status, 0) << first.out << first.err;
-    EXPECT_EQ(countOf(first.err, "Settings: "), 3u) << first.err;
+    EXPECT_EQ(countOf(first.err, "Settings: "), 4u) << first.err;
+    EXPECT_NE(first.err.find("Settings: --migrate 3 1 overrides --migrate 2 1\n"), std::string::npos) << first.err;
     EXPECT_NE(first.err.find("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be "
                              "used\n"),
               std::string::npos)
