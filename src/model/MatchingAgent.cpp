@@ -407,12 +407,15 @@ void MatchingAgent::subTupleScores(unsigned groupMask, const uint32_t* positions
 {
     // The breadth-first order of the subset tables: each group of the set in increasing order,
     // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
-    std::fill(out, out + count, 0.0);
+    // Read by several jobs at once: the list is the thread's.
+    static thread_local std::vector<const MatchingPair*> inside;
+    inside.clear();
     for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
         const unsigned i = lowestGroup(above);
         for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
-            pair(lowestGroup(below), i)->addPairScores(positions, count, out);
+            inside.push_back(pair(lowestGroup(below), i));
     }
+    MatchingPair::sumPairScores(inside.data(), unsigned(inside.size()), positions, count, out);
 }
 
 void MatchingAgent::setSubMappingsScores()

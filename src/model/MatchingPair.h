@@ -46,8 +46,11 @@ public:
         const uint16_t code = _compactScore[position];
         return code == STALE_CODE ? calcPairScore(position) : decode(code);
     }
-    // out[c] += getPairScore(positions[c]) for c < count; the float form is looked at once.
-    void addPairScores(const uint32_t* positions, unsigned count, double* out) const;
+    // out[c] = the sum of getPairScore(positions[c]) over pairs[0 .. pairCount), added in that
+    // order, for c < count. With float caches a position's terms are added in one go, and the
+    // terms of the few positions where one is stale are added again through getPairScore.
+    static void sumPairScores(const MatchingPair* const* pairs, unsigned pairCount, const uint32_t* positions,
+                              unsigned count, double* out);
     bool positionStale(unsigned position) const
     {
         if (_form == Form::NARROW)
