@@ -318,7 +318,12 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
 
 double MatchingAgent::getGlobalScore() const
 {
-    return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    if (!_dirtyGlobalScore || !MatchingPair::giveConservedTogether(_pairs))
+        return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    const double score = cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    for (const auto& pair : _pairs)
+        pair->giveConserved(nullptr);
+    return score;
 }
 
 double MatchingAgent::getGlobalPairSumScore() const

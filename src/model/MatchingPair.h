@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "model/GEDScore.h"
@@ -88,6 +89,14 @@ public:
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
     void updateMappingGED() const;
+    // Undirected networks: the edges conserved at every position, counted together with other
+    // pairs of the agent (conservedUndirectedPairs), for the next recount to take instead of
+    // counting them itself; null forgets them. They must stay as given until then.
+    void giveConserved(const uint32_t* conserved) const { _givenConserved = conserved; }
+    // Before the final scores of one agent's pairs: where the whole counts of more pairs than
+    // they have groups are to be recounted (undirected networks), counts the conserved edges of
+    // those pairs in one pass and gives them to the pairs. True when it gave any.
+    static bool giveConservedTogether(const std::vector<std::unique_ptr<MatchingPair>>& pairs);
     // Computes and caches the score of a position from its edit counts; returns the cached value.
     double storePairScore(unsigned position, const GEDInfo& local) const;
     void calcFinalScore() const;
@@ -192,6 +201,7 @@ private:
     // _tableSumReady, and the similarity term takes that sum instead of a pass of its own.
     mutable bool _tableSumWanted = false, _tableSumReady = false;
     mutable double _tableSum = 0.0;
+    mutable const uint32_t* _givenConserved = nullptr;
 
     void markStale(unsigned position) const
     {
