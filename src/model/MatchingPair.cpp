@@ -250,8 +250,10 @@ double MatchingPair::storeScore(unsigned position, double score) const
 {
     if (_form == Form::WIDE)
         return _wideScore[position] = score;
-    if (_form == Form::COMPACT)
-        return storeCompact(position, score);
+    if (_form == Form::COMPACT) {
+        _compactScore[position] = compactCode(score);
+        return decode(_compactScore[position]);
+    }
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
     _narrowScore[position] = float(score);
@@ -263,13 +265,18 @@ double MatchingPair::combinedAt(unsigned position) const
     return (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
 }
 
-double MatchingPair::storeCompact(unsigned position, double score) const
+uint16_t MatchingPair::compactCode(double score) const
 {
     // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
     const double steps = (score - _scoreLow) / _scoreStep;
-    const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
-    _compactScore[position] = code;
-    return decode(code);
+    return steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
+}
+
+double MatchingPair::asCached(double score) const
+{
+    if (_form == Form::WIDE)
+        return score;
+    return _form == Form::COMPACT ? decode(compactCode(score)) : double(float(score));
 }
 
 void MatchingPair::fillStalePositions() const

@@ -99,6 +99,9 @@ public:
     static bool giveConservedTogether(const std::vector<std::unique_ptr<MatchingPair>>& pairs);
     // Computes and caches the score of a position from its edit counts; returns the cached value.
     double storePairScore(unsigned position, const GEDInfo& local) const;
+    // Undirected networks: what getPairScore reads at a position holding nodes u and v (0: empty)
+    // with `conserved` edges conserved there, wherever they stand. O(1) but for a table look-up.
+    double undirectedScoreOf(uint32_t u, uint32_t v, uint32_t conserved) const;
     void calcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
     bool sanityCheck() const;
@@ -190,7 +193,9 @@ private:
     static constexpr uint16_t STALE_CODE = 0xFFFF;
     double _scoreLow = 0.0, _scoreStep = 1.0;
     double decode(uint16_t code) const { return _scoreLow + double(code) * _scoreStep; }
-    double storeCompact(unsigned position, double score) const;
+    uint16_t compactCode(double score) const;
+    // A score as the cache keeps it.
+    double asCached(double score) const;
     // getPairGED for a caller that holds the index.
     void countsAt(unsigned position, GEDInfo& out) const;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;

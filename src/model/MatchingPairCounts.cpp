@@ -161,6 +161,13 @@ double MatchingPair::calcPairScore(unsigned position) const
     return storePairScore(position, local);
 }
 
+double MatchingPair::undirectedScoreOf(uint32_t u, uint32_t v, uint32_t conserved) const
+{
+    const UndirectedCounts at(_holder->edges()[_groupFirst], _holder->edges()[_groupSecond], u, v, conserved);
+    const double combined = (*_holder->combinedScores()[_pairIndex])(u, v);
+    return asCached(scoreFromCost(combined, at.cost(_holder->gedScores()), at.degrees));
+}
+
 double MatchingPair::exactPairScore(unsigned position) const
 {
     GEDInfo local;
