@@ -217,9 +217,11 @@ bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, uns
     // tuple's score at a position does not depend on where the others stand: the k x k sums
     // of a tuple at a position are read once, from k rotations of the tuples, and each
     // arrangement adds up its k of them (the same sums, so the same totals to the bit).
-    // Otherwise each arrangement is made and summed afresh: moving two tuples also changes
-    // the scores of positions holding neighbours of the moved nodes. Unchanged positions are
-    // read from their caches.
+    // Otherwise moving two tuples also changes the scores of positions holding neighbours of the
+    // moved nodes: on undirected networks the arrangements are scored from counts without being
+    // made (ArrangementScores; their exchanges would only have raised the node counts, which
+    // are raised the same), on directed ones each is made and summed afresh, unchanged
+    // positions read from their caches.
     const bool fromTable = !arrangementsInteract(ctx, agent, S, positions, k);
     double table[SJTPermutation::MAX][SJTPermutation::MAX];
     if (fromTable) {
@@ -231,8 +233,6 @@ bool doMutationGreedyMulti(const OperatorContext& ctx, MatchingAgent* agent, uns
                 AgentEdits::trialSwapTuples(agent, sp, positions[i], positions[i + 1]);
         }
     }
-    // Otherwise, on undirected networks, the arrangements are scored from counts without being
-    // made; their exchanges would only have raised the node counts, which are raised the same.
     std::optional<ArrangementScores> counted;
     if (!fromTable && !ctx.data.directed())
         counted.emplace(ctx, agent, S, sp, positions, k);
