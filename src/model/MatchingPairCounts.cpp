@@ -259,10 +259,13 @@ void MatchingPair::updateMappingGED() const
             }
             const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
             const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
+            // combinedAt's table, found once: the look-up itself is inline.
+            const PairScoreTable& table = *_holder->combinedScores()[_pairIndex];
+            const uint32_t* idsFirst = _mappingFirst.ids.data();
+            const uint32_t* idsSecond = _mappingSecond.ids.data();
             uint32_t removed = 0, added = 0, kept = 0, nodesAdded = 0, nodesRemoved = 0;
             for (unsigned k = 0; k < length; ++k) {
-                const UndirectedCounts at(edgesFirst, edgesSecond, _mappingFirst.ids[k], _mappingSecond.ids[k],
-                                          conserved[k]);
+                const UndirectedCounts at(edgesFirst, edgesSecond, idsFirst[k], idsSecond[k], conserved[k]);
                 removed += at.removed;
                 added += at.added;
                 kept += at.conserved;
@@ -270,11 +273,11 @@ void MatchingPair::updateMappingGED() const
                 nodesRemoved += at.nodeRemoved;
                 if (!store || !positionStale(k)) {
                     if (sum)
-                        tableSum += combinedAt(k);
+                        tableSum += table(idsFirst[k], idsSecond[k]);
                     pairSum = false;
                     continue;
                 }
-                const double combined = combinedAt(k);
+                const double combined = table(idsFirst[k], idsSecond[k]);
                 tableSum += combined;
                 const double score = scoreFromCost(combined, at.cost(_holder->gedScores()), at.degrees);
                 scoreSum += score;
