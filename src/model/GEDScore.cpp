@@ -1,5 +1,6 @@
 #include "model/GEDScore.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "model/EdgeMarks.h"
@@ -189,13 +190,12 @@ void conservedUndirectedPairs(const DataHolder& holder, const NodeMapping* const
     // By group a: the groups b above it whose pair (a, b) is counted, and each pair's slot.
     static thread_local std::vector<uint32_t> partners;
     static thread_local std::vector<unsigned> slotOf;
-    static thread_local std::vector<uint32_t> counts;
     const unsigned groups = holder.groupCount();
     if (groupsAt.size() < length)
         groupsAt.assign(length, 0u);
     partners.assign(groups, 0u);
     slotOf.resize(size_t(groups) * groups);
-    counts.assign(pairCount, 0u);
+    std::fill(conserved, conserved + size_t(pairCount) * length, 0u);
     uint32_t involved = 0;
     for (unsigned j = 0; j < pairCount; ++j) {
         partners[first[j]] |= 1u << second[j];
@@ -224,12 +224,8 @@ void conservedUndirectedPairs(const DataHolder& holder, const NodeMapping* const
             for (uint32_t rest = at; rest; rest &= rest - 1) {
                 const unsigned a = unsigned(__builtin_ctz(rest));
                 for (uint32_t with = at & partners[a]; with; with &= with - 1)
-                    ++counts[slotOf[a * groups + unsigned(__builtin_ctz(with))]];
+                    ++conserved[size_t(slotOf[a * groups + unsigned(__builtin_ctz(with))]) * length + k];
             }
-        }
-        for (unsigned j = 0; j < pairCount; ++j) {
-            conserved[size_t(j) * length + k] = counts[j];
-            counts[j] = 0;
         }
     }
 }
