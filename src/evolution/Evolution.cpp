@@ -26,7 +26,7 @@ namespace {
 
 // By operator, a rank of its mean time per offspring on the 8-way set, larger for longer (the
 // crossover of many parents ten times the cheapest mutation; the moves with the crossovers of two).
-const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 3, 2, 1, 1, 1, 1, 3, 3, 3};
+const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 2, 2, 1, 1, 1, 1, 3, 3, 3};
 
 } // namespace
 
