@@ -30,6 +30,8 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 // thread takes from the same store: buffers freed on one thread and allocated again on another
 // would stay with the first thread's heap, whose memory is seldom returned, so the buffers are
 // kept here instead; there are never more than the most pairs that held scores at one time.
+// A few stay with the thread that gave them, without the lock: an agent made in a job takes
+// its buffers at the job's start and gives them back at its end, on the same thread.
 template <typename T>
 struct SpareScores {
     std::mutex lock;
@@ -43,29 +45,106 @@ SpareScores<T>& spareScores()
     return spare;
 }
 
+const size_t NEAR_SPARES = 64;
+
+template <typename T>
+std::vector<std::vector<T>>& nearScores()
+{
+    static thread_local std::vector<std::vector<T>> near;
+    if (near.capacity() < NEAR_SPARES)
+        near.reserve(NEAR_SPARES);
+    return near;
+}
+
 template <typename T>
 void giveBackScores(std::vector<T>& buffer)
 {
     if (buffer.capacity() == 0)
         return;
+    std::vector<std::vector<T>>& near = nearScores<T>();
+    if (near.size() < NEAR_SPARES) {
+        near.emplace_back();
+        near.back().swap(buffer);
+        return;
+    }
     SpareScores<T>& spare = spareScores<T>();
     std::lock_guard<std::mutex> hold(spare.lock);
     spare.buffers.emplace_back();
     spare.buffers.back().swap(buffer);
 }
 
+// A buffer of length scores, all stale, or left as they are (for a caller that sets them all).
 template <typename T>
-void takeScores(std::vector<T>& buffer, size_t length, T stale)
+void takeScores(std::vector<T>& buffer, size_t length, T stale, bool fill = true)
 {
-    SpareScores<T>& spare = spareScores<T>();
-    {
+    std::vector<std::vector<T>>& near = nearScores<T>();
+    if (!near.empty()) {
+        buffer.swap(near.back());
+        near.pop_back();
+    } else {
+        SpareScores<T>& spare = spareScores<T>();
         std::lock_guard<std::mutex> hold(spare.lock);
         if (!spare.buffers.empty()) {
             buffer.swap(spare.buffers.back());
             spare.buffers.pop_back();
         }
     }
-    buffer.assign(length, stale);
+    if (fill)
+        buffer.assign(length, stale);
+    else
+        buffer.resize(length);
+}
+
+// Reads packed scores back into a buffer of length scores.
+template <typename T>
+void unpackBlocks(const char* const* blocks, T* to, size_t length)
+{
+    const size_t full = length >> ScoreBlocks::SHIFT, tail = length & (ScoreBlocks::BLOCK - 1);
+    for (size_t b = 0; b < full; ++b)
+        std::memcpy(to + b * ScoreBlocks::BLOCK, blocks[b], sizeof(T) * ScoreBlocks::BLOCK);
+    if (tail)
+        std::memcpy(to + full * ScoreBlocks::BLOCK, blocks[full], sizeof(T) * tail);
+}
+
+// Packs length scores into blocks: a block equal to the one at the same place in any of the
+// sources (their blocks, in the same layout) is shared, the others are taken from the store
+// together and filled.
+template <typename T>
+void packBlocks(const T* held, size_t length, const char* const* const* sources, unsigned count, const char** blocks)
+{
+    const size_t full = length >> ScoreBlocks::SHIFT, tail = length & (ScoreBlocks::BLOCK - 1);
+    const size_t total = full + (tail ? 1 : 0);
+    static thread_local std::vector<unsigned> fresh;
+    static thread_local std::vector<char*> taken;
+    fresh.clear();
+    for (size_t b = 0; b < total; ++b) {
+        const T* from = held + b * ScoreBlocks::BLOCK;
+        // Whole blocks compare a known size, which the compiler does in a few wide loads.
+        const size_t bytes = b < full ? sizeof(T) * ScoreBlocks::BLOCK : sizeof(T) * tail;
+        const char* same = nullptr;
+        for (unsigned i = 0; i < count && !same; ++i) {
+            const char* other = sources[i][b];
+            if (b < full ? std::memcmp(from, other, sizeof(T) * ScoreBlocks::BLOCK) == 0
+                         : std::memcmp(from, other, bytes) == 0)
+                same = other;
+        }
+        if (same) {
+            ScoreBlocks::share(same);
+            blocks[b] = same;
+        } else {
+            fresh.push_back(unsigned(b));
+        }
+    }
+    taken.resize(fresh.size());
+    ScoreBlocks::of(sizeof(T)).take(taken.data(), taken.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        const size_t b = fresh[i];
+        if (b < full)
+            std::memcpy(taken[i], held + b * ScoreBlocks::BLOCK, sizeof(T) * ScoreBlocks::BLOCK);
+        else
+            std::memcpy(taken[i], held + b * ScoreBlocks::BLOCK, sizeof(T) * tail);
+        blocks[b] = taken[i];
+    }
 }
 
 } // namespace
@@ -86,11 +165,15 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
         _scoreLow = steps.low;
         _scoreStep = steps.step;
     }
-    // From the buffers given back, if any: an agent made new takes the buffers of the agents
-    // at rest, which need them again only when drawn as parents.
-    _scoresHeld = false;
-    holdScores();
+    // A buffer is taken when the scores are first marked (makeDirtyPair, or the start of the
+    // job that makes the agent): an agent made new may be rewritten and packed before it is
+    // read, and buffers taken here would stay with the store.
     _gedInfo.zero();
+}
+
+MatchingPair::~MatchingPair()
+{
+    givePacked();
 }
 
 void MatchingPair::serialize(StateWriter& out, int index)
@@ -111,6 +194,7 @@ void MatchingPair::serialize(StateWriter& out, int index)
 
 void MatchingPair::makeDirtyPair()
 {
+    holdScores();
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     _someStale = true;
     std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
@@ -127,38 +211,52 @@ void MatchingPair::makeDummyPair()
 
 void MatchingPair::releaseScores()
 {
-    if (!_scoresHeld)
+    givePacked();
+    if (_view == Form::NONE)
         return;
     giveBackScores(_narrowScore);
     giveBackScores(_wideScore);
     giveBackScores(_compactScore);
-    _scoresHeld = false;
+    _view = Form::NONE;
 }
 
 void MatchingPair::holdScores() const
 {
-    if (_scoresHeld)
-        return;
+    if (_view == Form::NONE)
+        takeBuffer(true);
+}
+
+void MatchingPair::takeBuffer(bool stale) const
+{
+    givePacked();
     if (_form == Form::NARROW)
-        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN());
+        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN(), stale);
     else if (_form == Form::WIDE)
-        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN());
+        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN(), stale);
     else
-        takeScores(_compactScore, _positionCount, STALE_CODE);
+        takeScores(_compactScore, _positionCount, STALE_CODE, stale);
     _someStale = true;
-    _scoresHeld = true;
+    _view = _form;
 }
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
-    _form = other._form;
-    if (other._scoresHeld) {
+    if (other._form != _form) {
+        releaseScores();
+        _form = other._form;
+    }
+    if (other._packed) {
+        if (_view == Form::NONE)
+            takeBuffer(false);
+        withBuffer([&](auto& buffer) { unpackBlocks(other._blocks.data(), buffer.data(), _positionCount); });
+        _someStale = false;
+    } else if (other._view != Form::NONE) {
+        holdScores();
         _someStale = other._someStale;
         _wideScore = other._wideScore;
         _narrowScore = other._narrowScore;
         _compactScore = other._compactScore;
-        _scoresHeld = true;
     } else {
         // The source's scores follow from the mappings copied with them: computed again on read.
         releaseScores();
@@ -190,6 +288,12 @@ void MatchingPair::markEditedPositionScores(unsigned position)
 
 void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
 {
+    if (_packed) {
+        for (unsigned c = 0; c < count; ++c)
+            out[c] += packedScore(positions[c]);
+        return;
+    }
+    holdScores();
     if (_form == Form::NARROW) {
         for (unsigned c = 0; c < count; ++c) {
             const float score = _narrowScore[positions[c]];
@@ -239,9 +343,49 @@ double MatchingPair::storeCompact(unsigned position, double score) const
     return decode(code);
 }
 
+size_t MatchingPair::scoreBytes() const
+{
+    return _form == Form::NARROW ? sizeof(float) : _form == Form::WIDE ? sizeof(double) : sizeof(uint16_t);
+}
+
+double MatchingPair::firstScore(unsigned position) const
+{
+    holdScores();
+    return calcPairScore(position);
+}
+
+void MatchingPair::givePacked() const
+{
+    if (!_packed)
+        return;
+    ScoreBlocks::of(scoreBytes()).give(_blocks.data(), _blocks.size());
+    _packed = false;
+}
+
+void MatchingPair::packScores(const MatchingPair* const* from, unsigned count)
+{
+    if (_view == Form::NONE)
+        return;
+    static thread_local std::vector<const char* const*> sources;
+    sources.clear();
+    for (unsigned i = 0; i < count; ++i)
+        if (from[i]->_packed && from[i]->_form == _form && from[i]->_positionCount == _positionCount)
+            sources.push_back(from[i]->_blocks.data());
+    _blocks.resize((size_t(_positionCount) + ScoreBlocks::BLOCK - 1) >> ScoreBlocks::SHIFT);
+    withBuffer([&](auto& buffer) {
+        packBlocks(buffer.data(), _positionCount, sources.data(), unsigned(sources.size()), _blocks.data());
+    });
+    giveBackScores(_narrowScore);
+    giveBackScores(_wideScore);
+    giveBackScores(_compactScore);
+    _view = Form::NONE;
+    _packed = true;
+    _someStale = false;
+}
+
 void MatchingPair::fillStalePositions() const
 {
-    if (!_someStale || !_scoresHeld)
+    if (!_someStale || _view == Form::NONE)
         return;
     for (unsigned p = 0; p < _positionCount; ++p)
         getPairScore(p);
@@ -257,7 +401,7 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _form == Form::WIDE && _scoresHeld ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE && (_view != Form::NONE || _packed) ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;
