@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "config/StateWriter.h"
 #include "model/AgentCommand.h"
@@ -106,6 +107,15 @@ void unpackBlocks(const char* const* blocks, T* to, size_t length)
         std::memcpy(to + full * ScoreBlocks::BLOCK, blocks[full], sizeof(T) * tail);
 }
 
+// Most blocks that differ do so in their first 8 bytes: a cheap test before the whole block.
+inline bool sameFirstWord(const void* a, const void* b)
+{
+    uint64_t x, y;
+    std::memcpy(&x, a, sizeof(x));
+    std::memcpy(&y, b, sizeof(y));
+    return x == y;
+}
+
 // Packs length scores into blocks: a block equal to the one at the same place in any of the
 // sources (their blocks, in the same layout) is shared, the others are taken from the store
 // together and filled.
@@ -124,7 +134,7 @@ void packBlocks(const T* held, size_t length, const char* const* const* sources,
         const char* same = nullptr;
         for (unsigned i = 0; i < count && !same; ++i) {
             const char* other = sources[i][b];
-            if (b < full ? std::memcmp(from, other, sizeof(T) * ScoreBlocks::BLOCK) == 0
+            if (b < full ? sameFirstWord(from, other) && std::memcmp(from, other, sizeof(T) * ScoreBlocks::BLOCK) == 0
                          : std::memcmp(from, other, bytes) == 0)
                 same = other;
         }
@@ -220,12 +230,6 @@ void MatchingPair::releaseScores()
     _view = Form::NONE;
 }
 
-void MatchingPair::holdScores() const
-{
-    if (_view == Form::NONE)
-        takeBuffer(true);
-}
-
 void MatchingPair::takeBuffer(bool stale) const
 {
     givePacked();
@@ -277,13 +281,22 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    markStale(position);
+    holdScores();
+    _someStale = true;
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     // The adjacency row by identifier, not the node's record: one cache miss less per edit.
     const Adjacency& edges = _holder->edges()[_groupFirst];
     const uint32_t id = _mappingFirst.ids[position];
-    for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
-        markStale(_indexFirst[Adjacency::idOf(*e) - 1]);
+    const unsigned* index = _indexFirst.data();
+    // The form is looked at once, not at every neighbour.
+    withBuffer([&](auto& buffer) {
+        using T = typename std::decay_t<decltype(buffer)>::value_type;
+        const T stale = std::is_same<T, uint16_t>::value ? T(STALE_CODE) : std::numeric_limits<T>::quiet_NaN();
+        T* scores = buffer.data();
+        scores[position] = stale;
+        for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+            scores[index[Adjacency::idOf(*e) - 1]] = stale;
+    });
 }
 
 void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const

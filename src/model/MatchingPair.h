@@ -69,7 +69,11 @@ public:
     // pair made new holds none either; the readers and markers above take them when they must,
     // so a pair that other threads read must have them already (or be packed).
     void releaseScores();
-    void holdScores() const;
+    void holdScores() const
+    {
+        if (_view == Form::NONE)
+            takeBuffer(true);
+    }
     bool scoresHeld() const { return _view != Form::NONE; }
     // Once the agent is made, its position scores, every one of them computed, go into shared
     // blocks: a block equal to the same block of one of the given pairs (the same pair of
@@ -108,6 +112,7 @@ public:
     // Marks one position's cached score stale together with the whole-pair caches.
     void markPositionDirty(unsigned position)
     {
+        holdScores();
         markStale(position);
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
@@ -237,10 +242,9 @@ private:
     mutable bool _tableSumWanted = false, _tableSumReady = false;
     mutable double _tableSum = 0.0;
 
+    // For a pair that holds its buffer.
     void markStale(unsigned position) const
     {
-        if (_view == Form::NONE)
-            holdScores();
         _someStale = true;
         if (_form == Form::NARROW)
             _narrowScore[position] = std::numeric_limits<float>::quiet_NaN();
