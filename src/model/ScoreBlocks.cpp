@@ -1,7 +1,7 @@
 #include "model/ScoreBlocks.h"
 
-#include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 ScoreBlocks& ScoreBlocks::of(size_t elementBytes)
 {
@@ -14,9 +14,9 @@ ScoreBlocks::ScoreBlocks(size_t elementBytes)
     : _blockShift(unsigned(__builtin_ctzll(elementBytes)) + SHIFT), _blockBytes(size_t(1) << _blockShift)
 {
     // As many blocks as fit beside their counts, the first one aligned to the block size.
-    _perChunk = unsigned((CHUNK - sizeof(ChunkHead)) / (_blockBytes + sizeof(uint32_t)));
+    _perChunk = unsigned(CHUNK / (_blockBytes + sizeof(uint32_t)));
     for (;;) {
-        const size_t head = sizeof(ChunkHead) + size_t(_perChunk) * sizeof(uint32_t);
+        const size_t head = size_t(_perChunk) * sizeof(uint32_t);
         _firstBlock = unsigned((head + _blockBytes - 1) & ~(_blockBytes - 1));
         if (_firstBlock + size_t(_perChunk) * _blockBytes <= CHUNK)
             break;
@@ -26,10 +26,21 @@ ScoreBlocks::ScoreBlocks(size_t elementBytes)
 
 void ScoreBlocks::addChunk()
 {
-    char* chunk = static_cast<char*>(std::aligned_alloc(CHUNK, CHUNK));
-    if (!chunk)
+    // Mapped at an address aligned to its size (the extra address range is unmapped again), as
+    // a huge page where the system grants one: an agent's blocks lie all over the store, and in
+    // small pages reading them would miss the address cache at nearly every block.
+    const size_t span = 2 * CHUNK;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    new (chunk) ChunkHead{_blockShift, _firstBlock};
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + CHUNK - 1) & ~uintptr_t(CHUNK - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + CHUNK < start + span)
+        munmap(reinterpret_cast<void*>(aligned + CHUNK), start + span - aligned - CHUNK);
+    char* chunk = reinterpret_cast<char*>(aligned);
+    madvise(chunk, CHUNK, MADV_HUGEPAGE);
     std::atomic<uint32_t>* refs = counts(chunk);
     for (unsigned b = 0; b < _perChunk; ++b)
         new (refs + b) std::atomic<uint32_t>(0);
@@ -64,6 +75,8 @@ void ScoreBlocks::give(const char* const* blocks, size_t count)
         found = 0;
     };
     for (size_t i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            prefetchCount(blocks[i + 8]);
         // The last holder must see every write of the block's other holders before it is reused.
         if (refs(blocks[i]).fetch_sub(1, std::memory_order_acq_rel) != 1)
             continue;

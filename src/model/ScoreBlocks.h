@@ -23,11 +23,10 @@ public:
 
     // count blocks, each held once, their contents undefined.
     void take(char** out, size_t count);
-    // One holder more of a block that some agent holds.
-    static void share(const char* block)
-    {
-        refs(block).fetch_add(1, std::memory_order_relaxed);
-    }
+    // One holder more of a block of this store that some agent holds.
+    void share(const char* block) { refs(block).fetch_add(1, std::memory_order_relaxed); }
+    // Asks for the cache line of a block's count, for a caller that shares or gives it soon.
+    void prefetchCount(const char* block) const { __builtin_prefetch(&refs(block), 1); }
     // One holder less for each block; a block nobody holds goes back to the store.
     void give(const char* const* blocks, size_t count);
     size_t blockBytes() const { return _blockBytes; }
@@ -38,22 +37,14 @@ private:
     ScoreBlocks& operator=(const ScoreBlocks&) = delete;
 
     // A chunk is aligned to its size, so that a block finds its chunk from its address. It
-    // starts with its head: the shift of its block size, the offset of its first block and a
-    // reference count per block.
-    static constexpr size_t CHUNK = size_t(1) << 20;
-    struct ChunkHead {
-        uint32_t blockShift;
-        uint32_t firstBlock;
-    };
-    static std::atomic<uint32_t>* counts(char* chunk)
-    {
-        return reinterpret_cast<std::atomic<uint32_t>*>(chunk + sizeof(ChunkHead));
-    }
-    static std::atomic<uint32_t>& refs(const char* block)
+    // starts with a reference count per block; its blocks follow from _firstBlock on, the same
+    // in every chunk of the store, so that finding a count reads nothing another thread writes.
+    static constexpr size_t CHUNK = size_t(2) << 20;
+    static std::atomic<uint32_t>* counts(char* chunk) { return reinterpret_cast<std::atomic<uint32_t>*>(chunk); }
+    std::atomic<uint32_t>& refs(const char* block) const
     {
         char* chunk = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(CHUNK - 1));
-        const ChunkHead* head = reinterpret_cast<const ChunkHead*>(chunk);
-        return counts(chunk)[size_t(block - chunk - head->firstBlock) >> head->blockShift];
+        return counts(chunk)[size_t(block - chunk - _firstBlock) >> _blockShift];
     }
     void addChunk();
 

@@ -22,7 +22,7 @@ TEST(ScoreBlocks, ABlockReturnsWhenItsLastHolderGivesIt)
         EXPECT_EQ(std::set<char*>(blocks, blocks + 3).size(), 3u) << element;
         for (char* block : blocks)
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % store.blockBytes(), 0u) << element;
-        ScoreBlocks::share(blocks[1]);
+        store.share(blocks[1]);
         const char* all[3] = {blocks[0], blocks[1], blocks[2]};
         store.give(all, 3);
         char* again[2];
@@ -51,7 +51,7 @@ TEST(ScoreBlocks, CountsStayExactAcrossThreads)
         threads.emplace_back([&] {
             for (unsigned round = 0; round < 200; ++round) {
                 for (const char* block : held)
-                    ScoreBlocks::share(block);
+                    store.share(block);
                 store.give(held.data(), held.size());
             }
         });
