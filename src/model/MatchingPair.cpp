@@ -101,8 +101,12 @@ template <typename T>
 void unpackBlocks(const char* const* blocks, T* to, size_t length)
 {
     const size_t full = length >> ScoreBlocks::SHIFT, tail = length & (ScoreBlocks::BLOCK - 1);
-    for (size_t b = 0; b < full; ++b)
+    for (size_t b = 0; b < full; ++b) {
+        // The blocks lie anywhere: the one a few ahead is asked for while this one is copied.
+        if (b + 4 < full)
+            __builtin_prefetch(blocks[b + 4]);
         std::memcpy(to + b * ScoreBlocks::BLOCK, blocks[b], sizeof(T) * ScoreBlocks::BLOCK);
+    }
     if (tail)
         std::memcpy(to + full * ScoreBlocks::BLOCK, blocks[full], sizeof(T) * tail);
 }
@@ -124,11 +128,16 @@ void packBlocks(const T* held, size_t length, const char* const* const* sources,
 {
     const size_t full = length >> ScoreBlocks::SHIFT, tail = length & (ScoreBlocks::BLOCK - 1);
     const size_t total = full + (tail ? 1 : 0);
+    ScoreBlocks& store = ScoreBlocks::of(sizeof(T));
     static thread_local std::vector<unsigned> fresh;
     static thread_local std::vector<char*> taken;
     fresh.clear();
     for (size_t b = 0; b < total; ++b) {
         const T* from = held + b * ScoreBlocks::BLOCK;
+        if (count && b + 4 < total) {
+            __builtin_prefetch(sources[0][b + 4]);
+            store.prefetchCount(sources[0][b + 4]);
+        }
         // Whole blocks compare a known size, which the compiler does in a few wide loads.
         const size_t bytes = b < full ? sizeof(T) * ScoreBlocks::BLOCK : sizeof(T) * tail;
         const char* same = nullptr;
@@ -139,14 +148,14 @@ void packBlocks(const T* held, size_t length, const char* const* const* sources,
                 same = other;
         }
         if (same) {
-            ScoreBlocks::share(same);
+            store.share(same);
             blocks[b] = same;
         } else {
             fresh.push_back(unsigned(b));
         }
     }
     taken.resize(fresh.size());
-    ScoreBlocks::of(sizeof(T)).take(taken.data(), taken.size());
+    store.take(taken.data(), taken.size());
     for (size_t i = 0; i < fresh.size(); ++i) {
         const size_t b = fresh[i];
         if (b < full)
@@ -302,8 +311,19 @@ void MatchingPair::markEditedPositionScores(unsigned position)
 void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
 {
     if (_packed) {
-        for (unsigned c = 0; c < count; ++c)
-            out[c] += packedScore(positions[c]);
+        withBuffer([&](auto& buffer) {
+            using T = typename std::decay_t<decltype(buffer)>::value_type;
+            const char* const* blocks = _blocks.data();
+            const size_t last = _blocks.size() - 1;
+            for (unsigned c = 0; c < count; ++c) {
+                const uint32_t p = positions[c];
+                // The positions ascend and the blocks lie anywhere: a block some way ahead is
+                // asked for while this one is read.
+                __builtin_prefetch(blocks[std::min<size_t>(last, (p >> ScoreBlocks::SHIFT) + 8)]);
+                const T value = reinterpret_cast<const T*>(blocks[p >> ScoreBlocks::SHIFT])[p & (ScoreBlocks::BLOCK - 1)];
+                out[c] += std::is_same<T, uint16_t>::value ? decode(uint16_t(value)) : double(value);
+            }
+        });
         return;
     }
     holdScores();
