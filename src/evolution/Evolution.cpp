@@ -439,7 +439,11 @@ const MatchingAgent& Evo::scoredDefaultAgent()
         _scoredDefault.reset(new MatchingAgent(_data, _data.defaultMappings()));
         _scoredDefault->resetToDefaults();
         _scoredDefault->setSubMappingsScores();
+        // At rest from here on: its copies share the blocks of the pairs they leave alone.
+        if (_settings->sharePositionScores && !_settings->releasePositionScores)
+            _scoredDefault->releaseIndex();
     });
+    jobSources().push_back(_scoredDefault.get());
     return *_scoredDefault;
 }
 
