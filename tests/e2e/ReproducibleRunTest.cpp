@@ -128,13 +128,12 @@ TEST_F(ReproducibleRunE2E, SharingOrGivingPositionScoresBackChangesNoResult)
         std::vector<std::string> options;
         const char* stateLine;
     };
-    const Way ways[] = {{{}, nullptr}, {{"-c", "releasePositionScores=1"}, "V releasePositionScores 1\n"}};
+    const Way ways[] = {{{"-c", "sharePositionScores=1"}, "V sharePositionScores 1\n"},
+                        {{"-c", "releasePositionScores=1"}, "V releasePositionScores 1\n"}};
     for (const char* form : {"weightPairsum=0", "weightPairsum=1", "compactPositionScores=1"}) {
-        std::vector<std::string> kept = {"-c", form, "-c", "sharePositionScores=0", "--threads", "3", "--maxiter",
-                                         "20", "--save", "kept.state"};
+        std::vector<std::string> kept = {"-c", form, "--threads", "3", "--maxiter", "20", "--save", "kept.state"};
         const RunResult a = run(familyRun(kept), dir.path());
         ASSERT_EQ(a.status, 0) << form << a.out;
-        EXPECT_NE(readFile(dir.file("kept.state")).find("V sharePositionScores 0\n"), std::string::npos) << form;
         for (const Way& way : ways) {
             std::vector<std::string> other = {"-c", form, "--threads", "2", "--maxiter", "10", "--save", "other.state"};
             other.insert(other.end(), way.options.begin(), way.options.end());

@@ -139,6 +139,7 @@ TEST(HotPaths, AllocateNothingPerCall)
                   0u);
         // An agent at rest packs its scores, and a copy made from it is edited and packed in
         // turn: the blocks and buffers come from their stores once these have grown.
+        fx.settings.sharePositionScores = 1;
         const MatchingAgent* sources[] = {&agent};
         auto rest = [&] {
             agent.releaseIndex();
@@ -154,6 +155,7 @@ TEST(HotPaths, AllocateNothingPerCall)
         };
         rest();
         EXPECT_EQ(allocationsOf(rest), 0u);
+        EXPECT_TRUE(copy.pairs()[0]->scoresPacked());
         EXPECT_EQ(allocationsOf([&] {
                       mgr.Sort();
                       mgr.SortForDuplicateRemoval();

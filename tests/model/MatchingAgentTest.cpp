@@ -613,6 +613,7 @@ TEST(MatchingAgent, PackedPositionScoresAreSharedWhereEqual)
             fx.applyWeights(weights);
             fx.settings.exactPositionScores = form.exact;
             fx.settings.compactPositionScores = form.compact;
+            fx.settings.sharePositionScores = 1;
             auto scoresOf = [&](const MatchingAgent& a) {
                 std::vector<std::vector<double>> scores;
                 for (const auto& pair : a.pairs()) {
