@@ -508,20 +508,36 @@ TEST(MatchingAgent, ReleasedIndexComesBackFromTheMappings)
     EXPECT_DOUBLE_EQ(agent.getGlobalScore(), score);
 }
 
+// The forms of the position-score cache: floats, doubles (for the pair sums, or asked for) and
+// 16 bits.
+struct CacheForm {
+    const char* name;
+    bool pairSums;
+    unsigned exact, compact;
+};
+const CacheForm cacheForms[] = {
+    {"float", false, 0, 0}, {"double", true, 0, 0}, {"exact double", false, 1, 0}, {"16 bits", false, 0, 1}};
+
+// Every term weighs in (the pair sums only where the form keeps doubles for them), and the
+// settings choose the form.
+void applyForm(ScoringFixture& fx, const CacheForm& form)
+{
+    ScoreWeights weights = everyTerm();
+    if (!form.pairSums)
+        weights.pairsum = 0.0;
+    fx.applyWeights(weights);
+    fx.settings.exactPositionScores = form.exact;
+    fx.settings.compactPositionScores = form.compact;
+}
+
 // With releasePositionScores an agent at rest gives its position scores back with its index.
 // Drawn as a parent it computes them again, and a copy made before that computes its own: in
 // every form of the cache they are the scores it gave back, to the bit, and what the agent
 // reports while at rest stays the same.
 TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
 {
-    struct Form {
-        const char* name;
-        bool pairSums;
-        unsigned exact, compact;
-    };
     std::mt19937 rng(17);
-    for (const Form& form : {Form{"float", false, 0, 0}, Form{"double", true, 0, 0},
-                             Form{"exact double", false, 1, 0}, Form{"16 bits", false, 0, 1}}) {
+    for (const CacheForm& form : cacheForms) {
         for (const bool directed : {false, true}) {
             const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
             ScoringFixture fx(
@@ -529,12 +545,7 @@ TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
                 !directed);
             ASSERT_TRUE(fx.prepared) << where;
             fx.randomizeTables(rng);
-            ScoreWeights weights = everyTerm();
-            if (!form.pairSums)
-                weights.pairsum = 0.0;
-            fx.applyWeights(weights);
-            fx.settings.exactPositionScores = form.exact;
-            fx.settings.compactPositionScores = form.compact;
+            applyForm(fx, form);
             fx.settings.releasePositionScores = 1;
             MatchingAgent agent(fx.data, fx.data.defaultMappings());
             for (unsigned g = 1; g < fx.groups(); ++g)
@@ -590,14 +601,8 @@ TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
 // its blocks back: every score reads what was computed, in every form of the cache.
 TEST(MatchingAgent, PackedPositionScoresAreSharedWhereEqual)
 {
-    struct Form {
-        const char* name;
-        bool pairSums;
-        unsigned exact, compact;
-    };
     std::mt19937 rng(29);
-    for (const Form& form : {Form{"float", false, 0, 0}, Form{"double", true, 0, 0},
-                             Form{"exact double", false, 1, 0}, Form{"16 bits", false, 0, 1}}) {
+    for (const CacheForm& form : cacheForms) {
         for (const bool directed : {false, true}) {
             const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
             // Two whole blocks and part of a third.
@@ -607,12 +612,7 @@ TEST(MatchingAgent, PackedPositionScoresAreSharedWhereEqual)
                 !directed);
             ASSERT_TRUE(fx.prepared) << where;
             fx.randomizeTables(rng);
-            ScoreWeights weights = everyTerm();
-            if (!form.pairSums)
-                weights.pairsum = 0.0;
-            fx.applyWeights(weights);
-            fx.settings.exactPositionScores = form.exact;
-            fx.settings.compactPositionScores = form.compact;
+            applyForm(fx, form);
             fx.settings.sharePositionScores = 1;
             auto scoresOf = [&](const MatchingAgent& a) {
                 std::vector<std::vector<double>> scores;
