@@ -314,12 +314,8 @@ void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, doub
         withBuffer([&](auto& buffer) {
             using T = typename std::decay_t<decltype(buffer)>::value_type;
             const char* const* blocks = _blocks.data();
-            const size_t last = _blocks.size() - 1;
             for (unsigned c = 0; c < count; ++c) {
                 const uint32_t p = positions[c];
-                // The positions ascend and the blocks lie anywhere: a block some way ahead is
-                // asked for while this one is read.
-                __builtin_prefetch(blocks[std::min<size_t>(last, (p >> ScoreBlocks::SHIFT) + 8)]);
                 const T value = reinterpret_cast<const T*>(blocks[p >> ScoreBlocks::SHIFT])[p & (ScoreBlocks::BLOCK - 1)];
                 out[c] += std::is_same<T, uint16_t>::value ? decode(uint16_t(value)) : double(value);
             }
