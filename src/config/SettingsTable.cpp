@@ -112,6 +112,8 @@ const SettingRow rows[] = {
      "1 caches position scores in 16 bits, at half their memory, rounded to 1/65534 of a pair's score range."},
     {"releasePositionScores", &S::releasePositionScores, 0, 0, 1, Use::WhenChanged,
      "1 lets agents at rest give their cached position scores back, computed again when drawn as parents."},
+    {"sharePositionScores", &S::sharePositionScores, 0, 0, 1, Use::WhenChanged,
+     "1 lets agents at rest share blocks of equal position scores with the agents they were made from."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
     {"seededMatching", &S::seededMatching, 0, 0, 1, Use::WhenChanged,
