@@ -87,6 +87,8 @@ const SettingRow rows[] = {
      "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
     {"localSearchGroupShare", &S::localSearchGroupShare, 0, 0, 1, Use::WhenChanged,
      "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
+    {"seededPolishGroupMoves", &S::seededPolishGroupMoves, 1, 0, 1, Use::WhenChanged,
+     "0 keeps the moves of several networks (localSearchGroupShare) out of the polish of the constructed agents."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},

@@ -155,6 +155,7 @@ bool Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
     const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
     const OperatorContext ctx = context(rand);
     const unsigned all = AgentEdits::allGroups(_data);
+    const double groupShare = _settings->seededPolishGroupMoves ? _settings->localSearchGroupShare : 0.0;
     std::vector<NodeMapping> kept;
     std::vector<std::vector<unsigned>> keptIndex;
     unsigned steps = 0;
@@ -188,7 +189,7 @@ bool Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
                 break;
             }
             const double before = agent->getGlobalScore();
-            localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n));
+            localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n), groupShare);
             AgentEdits::markChanged(_data, agent, all);
             const double gain = before - agent->getGlobalScore();
             step();

@@ -129,7 +129,7 @@ TEST(EvolutionLocalSearch, TheFirstGroupsNodesMoveWithTheSetting)
         MTRand rand(11);
         const OperatorContext ctx{fx.data, fx.settings, subsets, greedy, &candidates, &evaluator,
                                   OperatorScratch::forThisThread(), rand};
-        const unsigned changed = localSearchMoves(ctx, &agent, 3000);
+        const unsigned changed = localSearchMoves(ctx, &agent, 3000, c.groupShare);
         AgentEdits::markChanged(fx.data, &agent, changed, true);
         expectCachesFresh(fx, agent, name);
         if (c.repaired)
@@ -176,6 +176,44 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
         }
     }
     EXPECT_GT(better, 6u);
+}
+
+// seededPolishGroupMoves=0 keeps the moves of several groups out of the polish: the polished
+// seeds are those of a run without them, draw for draw; with it on they are not.
+TEST(EvolutionLocalSearch, PolishLeavesTheGroupMovesToTheOffspringOnRequest)
+{
+    std::mt19937 rng(8);
+    ScoringFixture fx(randomNetworks(rng, 5, 30, false), true);
+    ASSERT_TRUE(fx.prepared);
+    fx.settings.seededInit = 1;
+    fx.settings.maxAgents = 4;
+    fx.settings.randomSeed = 3;
+    fx.settings.seededPolishMoves = 20;
+    fx.settings.seededPolishRounds = 2;
+    auto seeds = [&fx](double groupShare, unsigned inPolish) {
+        fx.settings.localSearchGroupShare = groupShare;
+        fx.settings.seededPolishGroupMoves = inPolish;
+        korvel_test::Solver solver(fx.data);
+        solver.init();
+        std::vector<std::vector<NodeMapping>> mappings;
+        for (const MatchingAgent* agent : solver.mgr.agents())
+            mappings.push_back(agent->mappings());
+        return mappings;
+    };
+    const auto without = seeds(0.0, 1);
+    struct Case {
+        unsigned inPolish;
+        bool same;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}}) {
+        const auto with = seeds(0.5, c.inPolish);
+        ASSERT_EQ(with.size(), without.size());
+        bool same = true;
+        for (size_t k = 0; k < with.size(); ++k)
+            for (size_t g = 0; g < with[k].size(); ++g)
+                same = same && with[k][g].ids == without[k][g].ids;
+        EXPECT_EQ(same, c.same) << "group moves in the polish: " << c.inPolish;
+    }
 }
 
 // At least seededAgents agents are constructed, in whole waves of one per worker (two waves
