@@ -60,6 +60,9 @@ struct AlgorithmSettings {
     // 0 keeps those moves of several groups out of the polish of the constructed agents (below),
     // whose start they lengthen, for the offspring's local search alone.
     unsigned seededPolishGroupMoves;
+    // Share of the local search offspring whose copy of the parent first has one group
+    // reassigned by a matching of the seeded construction (against all the other groups).
+    double localSearchMatchingShare;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).

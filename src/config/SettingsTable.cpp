@@ -89,6 +89,9 @@ const SettingRow rows[] = {
      "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
     {"seededPolishGroupMoves", &S::seededPolishGroupMoves, 1, 0, 1, Use::WhenChanged,
      "0 keeps the moves of several networks (localSearchGroupShare) out of the polish of the constructed agents."},
+    {"localSearchMatchingShare", &S::localSearchMatchingShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the local search offspring that first reassign one network by a matching of the seeded "
+     "construction."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},

@@ -82,6 +82,13 @@ bool SeededConstruction::Sweep(MatchingAgent* agent, MTRand& rand, unsigned swee
     return sweepGroups(agent, rand, order, sweeps, noise, bar);
 }
 
+void SeededConstruction::Reassign(MatchingAgent* agent, MTRand& rand, unsigned g, double noise) const
+{
+    const unsigned n = _data.groupCount();
+    const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+    assignGroup(agent, rand, g, all & ~(1u << g), true, noise);
+}
+
 void SeededConstruction::shuffle(std::vector<unsigned>& order, MTRand& rand)
 {
     for (size_t i = order.size(); i > 1; --i)
