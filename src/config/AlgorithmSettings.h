@@ -74,6 +74,9 @@ struct AlgorithmSettings {
     unsigned seededAgents;
     // Sweeps of the seeded construction after the first placement (each reassigns every group).
     unsigned seededSweeps;
+    // Every profit of the construction's matchings is scaled by a factor drawn from
+    // 1 +- seededNoise / 2, so that the constructions differ beyond their group order.
+    double seededNoise;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;

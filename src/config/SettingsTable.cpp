@@ -102,6 +102,8 @@ const SettingRow rows[] = {
      "worker; 16 in a reproducible run (--recommended sets 8)."},
     {"seededSweeps", &S::seededSweeps, 8, 0, 100, Use::WhenChanged,
      "Sweeps of the seeded construction after its first placement, each reassigning every group by a matching."},
+    {"seededNoise", &S::seededNoise, 0, 0, 1, Use::WhenChanged,
+     "Random share by which the seeded construction varies its matchings' profits (each by 1 +- half of it)."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,

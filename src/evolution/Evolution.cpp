@@ -134,7 +134,7 @@ void Evo::createSeededPopulation(unsigned count)
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
-    const bool built = _seeded->Build(agent, rand, _settings->seededSweeps, 0.0, bar);
+    const bool built = _seeded->Build(agent, rand, _settings->seededSweeps, _settings->seededNoise, bar);
     AgentEdits::recomputeNodeCounts(agent);
     AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
     const bool polished = !_settings->seededPolishMoves || polishSeeded(agent, rand, bar);

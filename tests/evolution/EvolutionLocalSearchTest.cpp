@@ -222,9 +222,11 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
     EXPECT_GT(better, 6u);
 }
 
-// seededPolishGroupMoves=0 keeps the moves of several groups out of the polish: the polished
-// seeds are those of a run without them, draw for draw; with it on they are not.
-TEST(EvolutionLocalSearch, PolishLeavesTheGroupMovesToTheOffspringOnRequest)
+// Settings of the seeded population against a run without them, draw for draw: keeping the
+// moves of several groups out of the polish (seededPolishGroupMoves=0) builds what a run
+// without those moves builds; with them in the polish, or with noise in the construction's
+// profits, the seeds differ.
+TEST(EvolutionLocalSearch, SeedSettingsChangeThePopulationOnlyWhereTheyApply)
 {
     std::mt19937 rng(8);
     ScoringFixture fx(randomNetworks(rng, 5, 30, false), true);
@@ -234,9 +236,16 @@ TEST(EvolutionLocalSearch, PolishLeavesTheGroupMovesToTheOffspringOnRequest)
     fx.settings.randomSeed = 3;
     fx.settings.seededPolishMoves = 20;
     fx.settings.seededPolishRounds = 2;
-    auto seeds = [&fx](double groupShare, unsigned inPolish) {
-        fx.settings.localSearchGroupShare = groupShare;
-        fx.settings.seededPolishGroupMoves = inPolish;
+    struct Case {
+        double groupShare;
+        unsigned inPolish;
+        double noise;
+        bool same;
+    };
+    auto seeds = [&fx](const Case& c) {
+        fx.settings.localSearchGroupShare = c.groupShare;
+        fx.settings.seededPolishGroupMoves = c.inPolish;
+        fx.settings.seededNoise = c.noise;
         korvel_test::Solver solver(fx.data);
         solver.init();
         std::vector<std::vector<NodeMapping>> mappings;
@@ -244,19 +253,16 @@ TEST(EvolutionLocalSearch, PolishLeavesTheGroupMovesToTheOffspringOnRequest)
             mappings.push_back(agent->mappings());
         return mappings;
     };
-    const auto without = seeds(0.0, 1);
-    struct Case {
-        unsigned inPolish;
-        bool same;
-    };
-    for (const Case& c : {Case{0, true}, Case{1, false}}) {
-        const auto with = seeds(0.5, c.inPolish);
+    const auto without = seeds(Case{0.0, 1, 0.0, true});
+    for (const Case& c : {Case{0.5, 0, 0.0, true}, Case{0.5, 1, 0.0, false}, Case{0.0, 1, 0.2, false}}) {
+        const auto with = seeds(c);
         ASSERT_EQ(with.size(), without.size());
         bool same = true;
         for (size_t k = 0; k < with.size(); ++k)
             for (size_t g = 0; g < with[k].size(); ++g)
                 same = same && with[k][g].ids == without[k][g].ids;
-        EXPECT_EQ(same, c.same) << "group moves in the polish: " << c.inPolish;
+        EXPECT_EQ(same, c.same) << "group share " << c.groupShare << ", in the polish " << c.inPolish << ", noise "
+                                << c.noise;
     }
 }
 
