@@ -43,9 +43,6 @@ struct AlgorithmSettings {
     // How the seeded construction solves its matchings: 0 as a minimum-cost flow, 1 by shortest
     // augmenting paths (10-25 times faster on large networks; equal optima, other ties).
     unsigned seededMatching;
-    // 1 sorts each node's candidate positions by profit before the matching, which then breaks
-    // its ties by that order; 0 leaves them in the order gathered.
-    unsigned seededSortCandidates;
     // Share of each round's offspring made by local search, and the moves it tries per offspring.
     double localSearchShare;
     unsigned localSearchMoves;

@@ -124,9 +124,6 @@ const SettingRow rows[] = {
     {"seededMatching", &S::seededMatching, 0, 0, 1, Use::WhenChanged,
      "How the seeded construction solves its matchings: 0 as a minimum-cost flow, 1 by shortest augmenting "
      "paths, many times faster on large networks (an optimum too, with other ties)."},
-    {"seededSortCandidates", &S::seededSortCandidates, 1, 0, 1, Use::WhenChanged,
-     "1 sorts the seeded construction's candidate positions by profit before each matching; 0 saves that time "
-     "(other ties)."},
     {"randomSeed", &S::randomSeed, 0, 0, ANY_COUNT, Use::WhenChanged,
      "Seed of a reproducible run (--seed); 0 seeds from the clock."},
     {"islandCount", &S::islandCount, 0, 0, 1000000, Use::WhenChanged,

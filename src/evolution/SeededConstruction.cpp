@@ -41,8 +41,7 @@ Scratch& scratch()
 
 SeededConstruction::SeededConstruction(const DataHolder& data, const NodeCandidates& candidates)
     : _data(data), _candidates(candidates), _edgeWeight(data.settings().seededEdgeWeight),
-      _matching(data.settings().seededMatching ? AssignmentSolver::Method::Paths : AssignmentSolver::Method::Flow),
-      _sortCandidates(data.settings().seededSortCandidates != 0)
+      _matching(data.settings().seededMatching ? AssignmentSolver::Method::Paths : AssignmentSolver::Method::Flow)
 {
 }
 
@@ -176,13 +175,8 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
                 s.node.push_back({v, p, profit});
         }
         const size_t keep = std::min<size_t>(candidatesPerNode, s.node.size());
-        auto better = [](const Candidate& a, const Candidate& b) { return a.profit > b.profit; };
-        // The sort only orders the matching's ties (and costs a tenth of a construction where
-        // nothing is cut); without it the best `keep` are picked out where there are more.
-        if (_sortCandidates)
-            std::partial_sort(s.node.begin(), s.node.begin() + keep, s.node.end(), better);
-        else if (keep < s.node.size())
-            std::nth_element(s.node.begin(), s.node.begin() + keep, s.node.end(), better);
+        std::partial_sort(s.node.begin(), s.node.begin() + keep, s.node.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.profit > b.profit; });
         s.all.insert(s.all.end(), s.node.begin(), s.node.begin() + keep);
     }
 

@@ -65,6 +65,5 @@ private:
     const NodeCandidates& _candidates;
     const double _edgeWeight;
     const AssignmentSolver::Method _matching;
-    const bool _sortCandidates;
     std::chrono::steady_clock::time_point _stopAt = std::chrono::steady_clock::time_point::max();
 };

@@ -103,17 +103,13 @@ TEST(SeededConstruction, RecoversRelabelledCopiesFromASimilarityListWithWrongHit
     ASSERT_TRUE(fx.prepared);
     listTruth(fx, c, rng);
     const NodeCandidates candidates(fx.data, NodeCandidates::perNode, nullptr);
-    // With the candidates in the order gathered as well: only the matchings' ties may differ.
-    for (unsigned sorted : {1u, 0u}) {
-        fx.settings.seededSortCandidates = sorted;
-        const SeededConstruction seeded(fx.data, candidates);
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            MatchingAgent agent(fx.data, fx.data.defaultMappings());
-            MTRand rand(seed);
-            seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
-            EXPECT_EQ(trueTuples(fx, c, agent), 40u) << "seed " << seed << ", sorted " << sorted;
-            EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids);
-        }
+    const SeededConstruction seeded(fx.data, candidates);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        MTRand rand(seed);
+        seeded.Build(&agent, rand, SeededConstruction::sweeps, 0.0);
+        EXPECT_EQ(trueTuples(fx, c, agent), 40u) << "seed " << seed;
+        EXPECT_EQ(agent.mappings()[0].ids, fx.data.defaultMappings()[0].ids);
     }
 }
 
