@@ -174,6 +174,8 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
             if (profit > 0)
                 s.node.push_back({v, p, profit});
         }
+        // The sort also orders the matching's ties, and the constructions differ by that order: in
+        // the order gathered, where nothing is cut, they cost a sixth less but ended worse.
         const size_t keep = std::min<size_t>(candidatesPerNode, s.node.size());
         std::partial_sort(s.node.begin(), s.node.begin() + keep, s.node.end(),
                           [](const Candidate& a, const Candidate& b) { return a.profit > b.profit; });
