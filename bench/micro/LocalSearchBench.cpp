@@ -90,7 +90,7 @@ void BM_LocalSearchMoves(benchmark::State& state)
         state.PauseTiming();
         work->copyFromAgent(*s->agent);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(localSearchMoves(ctx, work, moves, ctx.settings.localSearchGroupShare));
+        benchmark::DoNotOptimize(localSearchMoves(ctx, work, moves));
     }
     s->mgr.deleteAgent(work);
     state.SetItemsProcessed(int64_t(state.iterations()) * moves);

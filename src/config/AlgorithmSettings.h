@@ -54,9 +54,6 @@ struct AlgorithmSettings {
     // half of them) at the two positions at once: nodes of some networks that agree with each
     // other but not with the rest's move together.
     double localSearchGroupShare;
-    // 0 keeps those moves of several groups out of the polish of the constructed agents (below),
-    // whose start they lengthen, for the offspring's local search alone.
-    unsigned seededPolishGroupMoves;
     // Share of the local search offspring whose copy of the parent first has one group
     // reassigned by a matching of the seeded construction (against all the other groups).
     double localSearchMatchingShare;
@@ -71,9 +68,6 @@ struct AlgorithmSettings {
     unsigned seededAgents;
     // Sweeps of the seeded construction after the first placement (each reassigns every group).
     unsigned seededSweeps;
-    // Every profit of the construction's matchings is scaled by a factor drawn from
-    // 1 +- seededNoise / 2, so that the constructions differ beyond their group order.
-    double seededNoise;
     // BLAST tabular reports (--blast-tab): 0 takes the bit score over the file's largest as the
     // similarity, 1 takes -log10(e-value), capped at 180, over the file's largest such value.
     unsigned blastTabEValue;

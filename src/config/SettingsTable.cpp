@@ -87,8 +87,6 @@ const SettingRow rows[] = {
      "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
     {"localSearchGroupShare", &S::localSearchGroupShare, 0, 0, 1, Use::WhenChanged,
      "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
-    {"seededPolishGroupMoves", &S::seededPolishGroupMoves, 1, 0, 1, Use::WhenChanged,
-     "0 keeps the moves of several networks (localSearchGroupShare) out of the polish of the constructed agents."},
     {"localSearchMatchingShare", &S::localSearchMatchingShare, 0, 0, 1, Use::WhenChanged,
      "Share of the local search offspring that first reassign one network by a matching of the seeded "
      "construction."},
@@ -102,8 +100,6 @@ const SettingRow rows[] = {
      "worker; 16 in a reproducible run (--recommended sets 8)."},
     {"seededSweeps", &S::seededSweeps, 8, 0, 100, Use::WhenChanged,
      "Sweeps of the seeded construction after its first placement, each reassigning every group by a matching."},
-    {"seededNoise", &S::seededNoise, 0, 0, 1, Use::WhenChanged,
-     "Random share by which the seeded construction varies its matchings' profits (each by 1 +- half of it)."},
     {"blastTabEValue", &S::blastTabEValue, 0, 0, 1, Use::WhenChanged,
      "0 takes a BLAST report's bit scores as the similarity, 1 its e-values."},
     {"seqSimTransform", &S::seqSimTransform, 0, 0, 4, Use::WhenChanged,

@@ -134,7 +134,7 @@ void Evo::createSeededPopulation(unsigned count)
 
 void Evo::initMappingSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
 {
-    const bool built = _seeded->Build(agent, rand, _settings->seededSweeps, _settings->seededNoise, bar);
+    const bool built = _seeded->Build(agent, rand, _settings->seededSweeps, 0.0, bar);
     AgentEdits::recomputeNodeCounts(agent);
     AgentEdits::markChanged(_data, agent, AgentEdits::allGroups(_data));
     const bool polished = !_settings->seededPolishMoves || polishSeeded(agent, rand, bar);
@@ -155,7 +155,6 @@ bool Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
     const uint64_t moves = uint64_t(_settings->seededPolishMoves) * _data.maxNodeCount() * (n - 1);
     const OperatorContext ctx = context(rand);
     const unsigned all = AgentEdits::allGroups(_data);
-    const double groupShare = _settings->seededPolishGroupMoves ? _settings->localSearchGroupShare : 0.0;
     std::vector<NodeMapping> kept;
     std::vector<std::vector<unsigned>> keptIndex;
     unsigned steps = 0;
@@ -189,7 +188,7 @@ bool Evo::polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar)
                 break;
             }
             const double before = agent->getGlobalScore();
-            localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n), groupShare);
+            localSearchMoves(ctx, agent, unsigned(moves * (c + 1) / n - moves * c / n));
             AgentEdits::markChanged(_data, agent, all);
             const double gain = before - agent->getGlobalScore();
             step();
@@ -230,7 +229,7 @@ unsigned Evo::matchedLocalSearch(const OperatorContext& ctx, MatchingAgent* agen
     _seeded->Reassign(agent, ctx.rand, ctx.rand.randInt(_data.groupCount() - 1), 0.1);
     AgentEdits::recomputeNodeCounts(agent);
     AgentEdits::markChanged(_data, agent, all);
-    localSearchMoves(ctx, agent, _settings->localSearchMoves, _settings->localSearchGroupShare);
+    localSearchMoves(ctx, agent, _settings->localSearchMoves);
     return all;
 }
 

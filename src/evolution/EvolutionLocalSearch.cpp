@@ -42,10 +42,10 @@ unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agen
 unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves)
 {
     agent->copyFromAgent(*parent);
-    return localSearchMoves(ctx, agent, moves, ctx.settings.localSearchGroupShare);
+    return localSearchMoves(ctx, agent, moves);
 }
 
-unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsigned moves, double groupShare)
+unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsigned moves)
 {
     MTRand& rand = ctx.rand;
     const unsigned n = ctx.data.groupCount();
@@ -56,8 +56,7 @@ unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsi
     // Group 0 keeps its order: its two nodes change places by every other group's doing so.
     const bool firstGroup = ctx.settings.localSearchFirstGroup != 0;
     const unsigned others = ((n >= 32 ? 0u : 1u << n) - 1) & ~1u;
-    if (n <= 2)
-        groupShare = 0.0;
+    const double groupShare = n > 2 ? ctx.settings.localSearchGroupShare : 0.0;
     for (unsigned m = 0; m < moves; ++m) {
         const unsigned g = firstGroup ? rand.randInt(n - 1) : 1 + rand.randInt(n - 2);
         const unsigned p = rand.randInt(length - 1);

@@ -9,9 +9,8 @@ class MatchingAgent;
 // positions); returns the mask of the groups changed. The caches stay exact. Needs the context's
 // move evaluator and node candidates.
 unsigned doLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent, unsigned moves);
-// The moves of doLocalSearch on the agent itself, whose caches must be exact; groupShare is the
-// share of moves of several groups.
-unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsigned moves, double groupShare);
+// The moves of doLocalSearch on the agent itself, whose caches must be exact.
+unsigned localSearchMoves(const OperatorContext& ctx, MatchingAgent* agent, unsigned moves);
 // A position to move group g's node at p to: where a neighbour's partners' neighbours stand,
 // where a similar node stands, or anywhere.
 unsigned localSearchTarget(const OperatorContext& ctx, const MatchingAgent* agent, unsigned g, unsigned p);

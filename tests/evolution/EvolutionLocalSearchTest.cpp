@@ -173,7 +173,7 @@ TEST(EvolutionLocalSearch, TheFirstGroupsNodesMoveWithTheSetting)
         MTRand rand(11);
         const OperatorContext ctx{fx.data, fx.settings, subsets, greedy, &candidates, &evaluator,
                                   OperatorScratch::forThisThread(), rand};
-        const unsigned changed = localSearchMoves(ctx, &agent, 3000, c.groupShare);
+        const unsigned changed = localSearchMoves(ctx, &agent, 3000);
         AgentEdits::markChanged(fx.data, &agent, changed, true);
         expectCachesFresh(fx, agent, name);
         if (c.repaired)
@@ -220,50 +220,6 @@ TEST(EvolutionLocalSearch, PolishedSeedsScoreNoWorseThanTheirConstructions)
         }
     }
     EXPECT_GT(better, 6u);
-}
-
-// Settings of the seeded population against a run without them, draw for draw: keeping the
-// moves of several groups out of the polish (seededPolishGroupMoves=0) builds what a run
-// without those moves builds; with them in the polish, or with noise in the construction's
-// profits, the seeds differ.
-TEST(EvolutionLocalSearch, SeedSettingsChangeThePopulationOnlyWhereTheyApply)
-{
-    std::mt19937 rng(8);
-    ScoringFixture fx(randomNetworks(rng, 5, 30, false), true);
-    ASSERT_TRUE(fx.prepared);
-    fx.settings.seededInit = 1;
-    fx.settings.maxAgents = 4;
-    fx.settings.randomSeed = 3;
-    fx.settings.seededPolishMoves = 20;
-    fx.settings.seededPolishRounds = 2;
-    struct Case {
-        double groupShare;
-        unsigned inPolish;
-        double noise;
-        bool same;
-    };
-    auto seeds = [&fx](const Case& c) {
-        fx.settings.localSearchGroupShare = c.groupShare;
-        fx.settings.seededPolishGroupMoves = c.inPolish;
-        fx.settings.seededNoise = c.noise;
-        korvel_test::Solver solver(fx.data);
-        solver.init();
-        std::vector<std::vector<NodeMapping>> mappings;
-        for (const MatchingAgent* agent : solver.mgr.agents())
-            mappings.push_back(agent->mappings());
-        return mappings;
-    };
-    const auto without = seeds(Case{0.0, 1, 0.0, true});
-    for (const Case& c : {Case{0.5, 0, 0.0, true}, Case{0.5, 1, 0.0, false}, Case{0.0, 1, 0.2, false}}) {
-        const auto with = seeds(c);
-        ASSERT_EQ(with.size(), without.size());
-        bool same = true;
-        for (size_t k = 0; k < with.size(); ++k)
-            for (size_t g = 0; g < with[k].size(); ++g)
-                same = same && with[k][g].ids == without[k][g].ids;
-        EXPECT_EQ(same, c.same) << "group share " << c.groupShare << ", in the polish " << c.inPolish << ", noise "
-                                << c.noise;
-    }
 }
 
 // At least seededAgents agents are constructed, in whole waves of one per worker (two waves
