@@ -26,7 +26,7 @@ namespace {
 
 // By operator, a rank of its mean time per offspring on the 8-way set, larger for longer (the
 // crossover of many parents ten times the cheapest mutation; the moves with the crossovers of two).
-const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 3, 2, 1, 1, 1, 1, 3, 3, 3};
+const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 2, 2, 1, 1, 1, 1, 3, 3, 3};
 
 } // namespace
 
@@ -361,8 +361,16 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
     const size_t first = into.size();
     into.reserve(first + count);
     if (_pool) {
-        for (unsigned i = 0; i < count; ++i)
+        // Recycled agents in turn, then the new ones (while the population grows, most of a
+        // batch) made on the pool, with the identifiers they would have had one after another.
+        while (into.size() < first + count && _mgr->hasRecycled())
             into.push_back(_mgr->newAgent());
+        _madeAgents.assign(first + count - into.size(), nullptr);
+        const int firstId = MatchingAgent::counterID;
+        runIndexed(_pool, _madeAgents.size(), [this](size_t j) { _madeAgents[j] = _mgr->newAgent(); });
+        for (size_t j = 0; j < _madeAgents.size(); ++j)
+            _madeAgents[j]->id = firstId + int(j);
+        into.insert(into.end(), _madeAgents.begin(), _madeAgents.end());
         _pool->lock();
     }
     // Once made, an agent is only read until it dies: it is scored (where the job did not) while

@@ -117,6 +117,7 @@ public:
     std::vector<MTRand> _jobRands;
     // The order in which a batch queues its jobs, and their ranks.
     std::vector<unsigned> _jobOrder, _jobRanks;
+    std::vector<MatchingAgent*> _madeAgents;
     unsigned _roundsSinceCleanup = 0;
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;

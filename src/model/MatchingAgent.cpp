@@ -318,7 +318,12 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
 
 double MatchingAgent::getGlobalScore() const
 {
-    return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    if (!_dirtyGlobalScore || !MatchingPair::giveConservedTogether(_pairs))
+        return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    const double score = cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    for (const auto& pair : _pairs)
+        pair->giveConserved(nullptr);
+    return score;
 }
 
 double MatchingAgent::getGlobalPairSumScore() const
@@ -407,12 +412,15 @@ void MatchingAgent::subTupleScores(unsigned groupMask, const uint32_t* positions
 {
     // The breadth-first order of the subset tables: each group of the set in increasing order,
     // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
-    std::fill(out, out + count, 0.0);
+    // Read by several jobs at once: the list is the thread's.
+    static thread_local std::vector<const MatchingPair*> inside;
+    inside.clear();
     for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
         const unsigned i = lowestGroup(above);
         for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
-            pair(lowestGroup(below), i)->addPairScores(positions, count, out);
+            inside.push_back(pair(lowestGroup(below), i));
     }
+    MatchingPair::sumPairScores(inside.data(), unsigned(inside.size()), positions, count, out);
 }
 
 void MatchingAgent::setSubMappingsScores()

@@ -58,8 +58,7 @@ public:
     // Computed on demand from the pairs' cached position scores: a table of all 2^(N-1)
     // subsets at every position would cost each agent megabytes.
     double subTupleScore(unsigned groupMask, unsigned position) const;
-    // subTupleScore at each of count positions, into out; pair by pair, so that each pair's
-    // scores are read in the order of the positions (the same sums, to the bit).
+    // subTupleScore at each of count positions, into out (the same sums, to the bit).
     void subTupleScores(unsigned groupMask, const uint32_t* positions, unsigned count, double* out) const;
     void setSubMappingsScores();
     unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);

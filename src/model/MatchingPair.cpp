@@ -188,17 +188,50 @@ void MatchingPair::markEditedPositionScores(unsigned position)
         markStale(_indexFirst[Adjacency::idOf(*e) - 1]);
 }
 
-void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
+void MatchingPair::sumPairScores(const MatchingPair* const* pairs, unsigned pairCount, const uint32_t* positions,
+                                 unsigned count, double* out)
 {
-    if (_form == Form::NARROW) {
-        for (unsigned c = 0; c < count; ++c) {
-            const float score = _narrowScore[positions[c]];
-            out[c] += std::isnan(score) ? calcPairScore(positions[c]) : double(score);
-        }
+    auto inTurn = [pairs, pairCount](unsigned position) {
+        double sum = 0.0;
+        for (unsigned k = 0; k < pairCount; ++k)
+            sum += pairs[k]->getPairScore(position);
+        return sum;
+    };
+    static thread_local std::vector<const float*> narrow;
+    narrow.clear();
+    for (unsigned k = 0; k < pairCount && pairs[k]->_form == Form::NARROW && pairs[k]->_scoresHeld; ++k)
+        narrow.push_back(pairs[k]->_narrowScore.data());
+    if (narrow.size() < pairCount) {
+        for (unsigned c = 0; c < count; ++c)
+            out[c] = inTurn(positions[c]);
         return;
     }
-    for (unsigned c = 0; c < count; ++c)
-        out[c] += getPairScore(positions[c]);
+    // Each sum is a chain of dependent additions: four positions at a time keep four chains
+    // going and read each pair's buffer once for them.
+    const float* const* scores = narrow.data();
+    constexpr unsigned WIDTH = 4;
+    unsigned c = 0;
+    auto finish = [&](unsigned at, double sum) {
+        // A stale score (NaN) makes the sum NaN; the same terms once computed give the same sum.
+        out[at] = std::isnan(sum) ? inTurn(positions[at]) : sum;
+    };
+    for (; c + WIDTH <= count; c += WIDTH) {
+        const uint32_t* at = positions + c;
+        double sum[WIDTH] = {};
+        for (unsigned k = 0; k < pairCount; ++k) {
+            const float* pairScores = scores[k];
+            for (unsigned w = 0; w < WIDTH; ++w)
+                sum[w] += double(pairScores[at[w]]);
+        }
+        for (unsigned w = 0; w < WIDTH; ++w)
+            finish(c + w, sum[w]);
+    }
+    for (; c < count; ++c) {
+        double sum = 0.0;
+        for (unsigned k = 0; k < pairCount; ++k)
+            sum += double(scores[k][positions[c]]);
+        finish(c, sum);
+    }
 }
 
 unsigned MatchingPair::degreesAt(unsigned position) const
@@ -217,8 +250,10 @@ double MatchingPair::storeScore(unsigned position, double score) const
 {
     if (_form == Form::WIDE)
         return _wideScore[position] = score;
-    if (_form == Form::COMPACT)
-        return storeCompact(position, score);
+    if (_form == Form::COMPACT) {
+        _compactScore[position] = compactCode(score);
+        return decode(_compactScore[position]);
+    }
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
     _narrowScore[position] = float(score);
@@ -230,13 +265,18 @@ double MatchingPair::combinedAt(unsigned position) const
     return (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
 }
 
-double MatchingPair::storeCompact(unsigned position, double score) const
+uint16_t MatchingPair::compactCode(double score) const
 {
     // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
     const double steps = (score - _scoreLow) / _scoreStep;
-    const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
-    _compactScore[position] = code;
-    return decode(code);
+    return steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
+}
+
+double MatchingPair::asCached(double score) const
+{
+    if (_form == Form::WIDE)
+        return score;
+    return _form == Form::COMPACT ? decode(compactCode(score)) : double(float(score));
 }
 
 void MatchingPair::fillStalePositions() const

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "model/GEDScore.h"
@@ -46,8 +47,11 @@ public:
         const uint16_t code = _compactScore[position];
         return code == STALE_CODE ? calcPairScore(position) : decode(code);
     }
-    // out[c] += getPairScore(positions[c]) for c < count; the float form is looked at once.
-    void addPairScores(const uint32_t* positions, unsigned count, double* out) const;
+    // out[c] = the sum of getPairScore(positions[c]) over pairs[0 .. pairCount), added in that
+    // order, for c < count. With float caches a position's terms are added in one go, and the
+    // terms of the few positions where one is stale are added again through getPairScore.
+    static void sumPairScores(const MatchingPair* const* pairs, unsigned pairCount, const uint32_t* positions,
+                              unsigned count, double* out);
     bool positionStale(unsigned position) const
     {
         if (_form == Form::NARROW)
@@ -85,8 +89,19 @@ public:
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
     void updateMappingGED() const;
+    // Undirected networks: the edges conserved at every position, counted together with other
+    // pairs of the agent (conservedUndirectedPairs), for the next recount to take instead of
+    // counting them itself; null forgets them. They must stay as given until then.
+    void giveConserved(const uint32_t* conserved) const { _givenConserved = conserved; }
+    // Before the final scores of one agent's pairs: where the whole counts of more pairs than
+    // they have groups are to be recounted (undirected networks), counts the conserved edges of
+    // those pairs in one pass and gives them to the pairs. True when it gave any.
+    static bool giveConservedTogether(const std::vector<std::unique_ptr<MatchingPair>>& pairs);
     // Computes and caches the score of a position from its edit counts; returns the cached value.
     double storePairScore(unsigned position, const GEDInfo& local) const;
+    // Undirected networks: what getPairScore reads at a position holding nodes u and v (0: empty)
+    // with `conserved` edges conserved there, wherever they stand. O(1) but for a table look-up.
+    double undirectedScoreOf(uint32_t u, uint32_t v, uint32_t conserved) const;
     void calcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
     bool sanityCheck() const;
@@ -178,7 +193,9 @@ private:
     static constexpr uint16_t STALE_CODE = 0xFFFF;
     double _scoreLow = 0.0, _scoreStep = 1.0;
     double decode(uint16_t code) const { return _scoreLow + double(code) * _scoreStep; }
-    double storeCompact(unsigned position, double score) const;
+    uint16_t compactCode(double score) const;
+    // A score as the cache keeps it.
+    double asCached(double score) const;
     // getPairGED for a caller that holds the index.
     void countsAt(unsigned position, GEDInfo& out) const;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
@@ -189,6 +206,7 @@ private:
     // _tableSumReady, and the similarity term takes that sum instead of a pass of its own.
     mutable bool _tableSumWanted = false, _tableSumReady = false;
     mutable double _tableSum = 0.0;
+    mutable const uint32_t* _givenConserved = nullptr;
 
     void markStale(unsigned position) const
     {

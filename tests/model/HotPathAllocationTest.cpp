@@ -96,7 +96,10 @@ TEST(HotPaths, AllocateNothingPerCall)
         PairInfo worst[3];
         const std::vector<unsigned> reordered = {1, 3};
         // Scratch grows on first use only (the edit counts must be current to be adjusted).
+        // An agent's stale pairs are recounted together, a single pair on its own.
         agent.getGlobalScore();
+        copy.pair(0, 1)->getFinalScore();
+        agent.subTupleScore(0xB, 1);
         agent.reorderEntries(reordered, positions, order, 4);
         const MoveEvaluator evaluator(fx.data);
         evaluator.swapDelta(agent, 2, 0, 3);

@@ -300,60 +300,72 @@ TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
 // rank positions exactly as the table gave them.
 TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 {
-    std::mt19937 rng(11);
-    ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
-    fx.randomizeTables(rng);
-    fx.applyWeights(everyTerm());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings());
-    for (unsigned g = 1; g < 4; ++g)
-        fx.setMapping(agent, g, fx.randomIds(rng, g));
+    // Double position scores (pair sums weighed in) and float ones.
+    for (const double pairsum : {0.5, 0.0}) {
+        SCOPED_TRACE(pairsum);
+        std::mt19937 rng(11);
+        ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
+        fx.randomizeTables(rng);
+        ScoreWeights weights = everyTerm();
+        weights.pairsum = pairsum;
+        fx.applyWeights(weights);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        for (unsigned g = 1; g < 4; ++g)
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
 
-    const uint32_t masks[8] = {1, 3, 5, 9, 7, 11, 13, 15};
-    auto sumInside = [&](uint32_t mask, auto term) {
-        double sum = 0.0;
-        for (unsigned a = 0; a < 4; ++a)
-            for (unsigned b = a + 1; b < 4; ++b)
-                if ((mask >> a & 1) && (mask >> b & 1))
-                    sum += term(a, b);
-        return sum;
-    };
+        const uint32_t masks[8] = {1, 3, 5, 9, 7, 11, 13, 15};
+        auto sumInside = [&](uint32_t mask, auto term) {
+            double sum = 0.0;
+            for (unsigned a = 0; a < 4; ++a)
+                for (unsigned b = a + 1; b < 4; ++b)
+                    if ((mask >> a & 1) && (mask >> b & 1))
+                        sum += term(a, b);
+            return sum;
+        };
 
-    // Many positions at once, the first of them while every score is stale: the same doubles.
-    std::vector<uint32_t> positions;
-    for (unsigned p = agent.maxNodeCount() + 1; p-- > 0;)
-        if (p % 3 != 1)
-            positions.push_back(p);
-    std::vector<double> sums(positions.size());
-    for (uint32_t mask : masks) {
-        agent.subTupleScores(mask, positions.data(), unsigned(positions.size()), sums.data());
-        for (size_t c = 0; c < positions.size(); ++c)
-            EXPECT_EQ(sums[c], agent.subTupleScore(mask, positions[c])) << mask << " at " << positions[c];
-    }
-
-    agent.setSubMappingsScores();
-    for (unsigned p = 0; p <= agent.maxNodeCount(); ++p) {
-        for (unsigned i = 0; i < 8; ++i) {
-            double inTableOrder = 0.0;
+        // Many positions at once, with every score stale at first and the later masks meeting pairs
+        // computed by the earlier ones (mixed in one sum): the sums in table order, of a copy.
+        MatchingAgent reference(fx.data, fx.data.defaultMappings());
+        reference.copyFromAgent(agent);
+        auto inTableOrder = [](const MatchingAgent& of, uint32_t mask, unsigned p) {
+            double sum = 0.0;
             for (unsigned b = 1; b < 4; ++b)
                 for (unsigned a = 0; a < b; ++a)
-                    if ((masks[i] >> a & 1) && (masks[i] >> b & 1))
-                        inTableOrder += agent.pair(a, b)->getPairScore(p);
-            EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder);
+                    if ((mask >> a & 1) && (mask >> b & 1))
+                        sum += of.pair(a, b)->getPairScore(p);
+            return sum;
+        };
+        std::vector<uint32_t> positions;
+        for (unsigned p = agent.maxNodeCount() + 1; p-- > 0;)
+            if (p % 3 != 1)
+                positions.push_back(p);
+        std::vector<double> sums(positions.size());
+        for (uint32_t mask : masks) {
+            agent.subTupleScores(mask, positions.data(), unsigned(positions.size()), sums.data());
+            for (size_t c = 0; c < positions.size(); ++c)
+                EXPECT_EQ(sums[c], inTableOrder(reference, mask, positions[c])) << mask << " at " << positions[c];
         }
-    }
-    for (unsigned i = 0; i < 8; ++i) {
-        const SubMappingScore& e = AgentProbe::subMappings(agent)[i];
-        EXPECT_EQ(e.groupMask, masks[i]);
-        EXPECT_NEAR(e.score, sumInside(masks[i], [&](unsigned a, unsigned b) { return AgentProbe::finalScore(*agent.pair(a, b)); }),
-                    1e-12);
-    }
 
-    agent.SetSpecificSubTuplesIDScores(13);
-    for (unsigned p = 0; p <= agent.maxNodeCount(); ++p)
-        EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
-                    agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
-                        agent.pair(2, 3)->getPairScore(p),
-                    1e-12);
+        agent.setSubMappingsScores();
+        for (unsigned p = 0; p <= agent.maxNodeCount(); ++p) {
+            for (unsigned i = 0; i < 8; ++i)
+                EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder(agent, masks[i], p));
+        }
+        for (unsigned i = 0; i < 8; ++i) {
+            const SubMappingScore& e = AgentProbe::subMappings(agent)[i];
+            EXPECT_EQ(e.groupMask, masks[i]);
+            const double inside = sumInside(
+                masks[i], [&](unsigned a, unsigned b) { return AgentProbe::finalScore(*agent.pair(a, b)); });
+            EXPECT_NEAR(e.score, inside, 1e-12);
+        }
+
+        agent.SetSpecificSubTuplesIDScores(13);
+        for (unsigned p = 0; p <= agent.maxNodeCount(); ++p)
+            EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
+                        agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
+                            agent.pair(2, 3)->getPairScore(p),
+                        1e-12);
+    }
 }
 
 TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
