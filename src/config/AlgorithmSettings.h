@@ -54,6 +54,9 @@ struct AlgorithmSettings {
     // half of them) at the two positions at once: nodes of some networks that agree with each
     // other but not with the rest's move together.
     double localSearchGroupShare;
+    // Share of the local search offspring whose copy of the parent first has one group
+    // reassigned by a matching of the seeded construction (against all the other groups).
+    double localSearchMatchingShare;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).

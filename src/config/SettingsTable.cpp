@@ -87,6 +87,9 @@ const SettingRow rows[] = {
      "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
     {"localSearchGroupShare", &S::localSearchGroupShare, 0, 0, 1, Use::WhenChanged,
      "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
+    {"localSearchMatchingShare", &S::localSearchMatchingShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the local search offspring that first reassign one network by a matching of the seeded "
+     "construction."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},

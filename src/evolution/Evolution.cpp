@@ -227,6 +227,20 @@ unsigned Evo::polishSteps() const
     return rounds ? (2 * rounds - 1) * _data.groupCount() : 0;
 }
 
+unsigned Evo::matchedLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent)
+{
+    // The matching moves many nodes of the group at once, along cycles that no exchange of two
+    // reaches; its profits count the group's edges against the others as they stand, and the
+    // moves after it mend what that misjudges. The noise varies the matchings of one parent.
+    agent->copyFromAgent(*parent);
+    const unsigned all = AgentEdits::allGroups(_data);
+    _seeded->Reassign(agent, ctx.rand, ctx.rand.randInt(_data.groupCount() - 1), 0.1);
+    AgentEdits::recomputeNodeCounts(agent);
+    AgentEdits::markChanged(_data, agent, all);
+    localSearchMoves(ctx, agent, _settings->localSearchMoves);
+    return all;
+}
+
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
     const MatchingAgent* seed = _mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)];
@@ -535,7 +549,10 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
     };
     auto localSearch = [&] {
         MatchingAgent* parent = useParent(breeding.rankedParent());
-        changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
+        // Drawn only with the setting on, so that runs without it draw as before.
+        const double matched = _settings->localSearchMatchingShare;
+        changed = matched > 0 && rand.rand() < matched ? matchedLocalSearch(ctx, agent, parent)
+                                                       : doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
     };

@@ -108,6 +108,10 @@ public:
     // the deadline ended it early.
     bool polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
     unsigned polishSteps() const;
+    // A local search offspring whose copy of the parent first has one group, drawn at random,
+    // reassigned by the construction's matching (localSearchMatchingShare); returns the groups
+    // changed.
+    unsigned matchedLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent);
     const MoveEvaluator* moveEvaluator() const { return _moveEvaluator.get(); }
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 

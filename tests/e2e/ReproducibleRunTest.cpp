@@ -44,16 +44,17 @@ protected:
     }
 
     // Seeded construction (three sweeps), polished, local search (the first network's nodes moving
-    // too, and two networks' nodes at once), region transplant and difference search: every kind
-    // of job draws, as do the operators. A seeded run builds as many agents whatever the thread
-    // count, so seededAgents changes nothing.
+    // too, two networks' nodes at once, and a network reassigned by a matching), region transplant
+    // and difference search: every kind of job draws, as do the operators. A seeded run builds as
+    // many agents whatever the thread count, so seededAgents changes nothing.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
         std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant",
                                          "--difference-search", "-c",
                                          "seededPolishMoves=20", "-c", "seededPolishRounds=2", "-c",
                                          "localSearchFirstGroup=1", "-c", "localSearchGroupShare=0.3", "-c",
-                                         "seededSweeps=3", "-c", "seededAgents=5", "-c", "weightGED=0.5",
+                                         "seededSweeps=3", "-c", "seededAgents=5", "-c", "localSearchMatchingShare=0.2",
+                                         "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());
