@@ -123,11 +123,21 @@ std::vector<double>& MatchingAgent::tupleScratch()
 
 MatchingAgent::~MatchingAgent() = default;
 
-void MatchingAgent::releaseIndex()
+void MatchingAgent::releaseIndex(const MatchingAgent* const* sources, unsigned sourceCount)
 {
     if (_settings->releasePositionScores) {
         for (const auto& pair : _pairs)
             pair->releaseScores();
+    } else if (_settings->sharePositionScores) {
+        static thread_local std::vector<const MatchingPair*> from;
+        for (size_t p = 0; p < _pairs.size(); ++p) {
+            _pairs[p]->fillStalePositions();
+            from.clear();
+            for (unsigned i = 0; i < sourceCount; ++i)
+                if (sources[i] != this)
+                    from.push_back(sources[i]->_pairs[p].get());
+            _pairs[p]->packScores(from.data(), unsigned(from.size()));
+        }
     } else if (_settings->pairWeightGED != 0.0) {
         // Scores without edit counts need no index: they stay stale until read.
         for (const auto& pair : _pairs)
@@ -145,7 +155,7 @@ void MatchingAgent::holdPositionScores() const
 void MatchingAgent::refillPositionScores()
 {
     // The pairs of an agent give their scores back and take them again together.
-    if (_pairs.empty() || _pairs[0]->scoresHeld())
+    if (_pairs.empty() || _pairs[0]->scoresHeld() || _pairs[0]->scoresPacked())
         return;
     const bool indexHeld = _inverse.held();
     for (const auto& pair : _pairs) {

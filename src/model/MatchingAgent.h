@@ -120,9 +120,11 @@ public:
     }
     // Once made and scored, an agent is only read until it dies: releaseIndex computes every
     // stale position score that needs the index, then gives the index's memory back; with
-    // releasePositionScores it gives the position scores back as well. For an agent that
-    // nothing else reads or edits at the time, with complete mappings.
-    void releaseIndex();
+    // releasePositionScores it gives the position scores back as well. With
+    // sharePositionScores it computes every stale score and packs them (MatchingPair::packScores),
+    // sharing the blocks that equal those of the sources (the agents it was made from, at rest).
+    // For an agent that nothing else reads or edits at the time, with complete mappings.
+    void releaseIndex(const MatchingAgent* const* sources = nullptr, unsigned sourceCount = 0);
     void holdIndex() const { _inverse.hold(); }
     // Buffers for every pair's position scores, stale where given back, for an agent about to
     // be rewritten.

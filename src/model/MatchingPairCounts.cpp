@@ -242,7 +242,7 @@ void MatchingPair::updateMappingGED() const
         bool pairSum = _dirtyPairSum && _form != Form::WIDE;
         double scoreSum = 0.0;
         // Positions whose scores went back are counted only.
-        const bool store = _scoresHeld;
+        const bool store = scoresHeld();
         // The counts of an undirected position are its conserved edges and the two degrees:
         // the conserved edges of all positions come from one pass, which spares a call and the
         // choice of the variant per position, and the loop keeps the five classes that can

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "model/ScoreBlocks.h"
 #include "support/AgentProbe.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
@@ -518,20 +520,36 @@ TEST(MatchingAgent, ReleasedIndexComesBackFromTheMappings)
     EXPECT_DOUBLE_EQ(agent.getGlobalScore(), score);
 }
 
+// The forms of the position-score cache: floats, doubles (for the pair sums, or asked for) and
+// 16 bits.
+struct CacheForm {
+    const char* name;
+    bool pairSums;
+    unsigned exact, compact;
+};
+const CacheForm cacheForms[] = {
+    {"float", false, 0, 0}, {"double", true, 0, 0}, {"exact double", false, 1, 0}, {"16 bits", false, 0, 1}};
+
+// Every term weighs in (the pair sums only where the form keeps doubles for them), and the
+// settings choose the form.
+void applyForm(ScoringFixture& fx, const CacheForm& form)
+{
+    ScoreWeights weights = everyTerm();
+    if (!form.pairSums)
+        weights.pairsum = 0.0;
+    fx.applyWeights(weights);
+    fx.settings.exactPositionScores = form.exact;
+    fx.settings.compactPositionScores = form.compact;
+}
+
 // With releasePositionScores an agent at rest gives its position scores back with its index.
 // Drawn as a parent it computes them again, and a copy made before that computes its own: in
 // every form of the cache they are the scores it gave back, to the bit, and what the agent
 // reports while at rest stays the same.
 TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
 {
-    struct Form {
-        const char* name;
-        bool pairSums;
-        unsigned exact, compact;
-    };
     std::mt19937 rng(17);
-    for (const Form& form : {Form{"float", false, 0, 0}, Form{"double", true, 0, 0},
-                             Form{"exact double", false, 1, 0}, Form{"16 bits", false, 0, 1}}) {
+    for (const CacheForm& form : cacheForms) {
         for (const bool directed : {false, true}) {
             const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
             ScoringFixture fx(
@@ -539,12 +557,7 @@ TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
                 !directed);
             ASSERT_TRUE(fx.prepared) << where;
             fx.randomizeTables(rng);
-            ScoreWeights weights = everyTerm();
-            if (!form.pairSums)
-                weights.pairsum = 0.0;
-            fx.applyWeights(weights);
-            fx.settings.exactPositionScores = form.exact;
-            fx.settings.compactPositionScores = form.compact;
+            applyForm(fx, form);
             fx.settings.releasePositionScores = 1;
             MatchingAgent agent(fx.data, fx.data.defaultMappings());
             for (unsigned g = 1; g < fx.groups(); ++g)
@@ -590,6 +603,89 @@ TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
             held.copyFromAgent(copy);
             EXPECT_EQ(agent.getGlobalPairSumScore(), held.getGlobalPairSumScore()) << where;
             expectSane(agent, where);
+        }
+    }
+}
+
+// An agent at rest packs its position scores into blocks, shared with a source wherever they
+// are equal to the bit: an edited copy shares every block of the pairs the edit left alone and
+// holds its own where the scores differ. Packed, copied from, recycled after its source gave
+// its blocks back: every score reads what was computed, in every form of the cache.
+TEST(MatchingAgent, PackedPositionScoresAreSharedWhereEqual)
+{
+    std::mt19937 rng(29);
+    for (const CacheForm& form : cacheForms) {
+        for (const bool directed : {false, true}) {
+            const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
+            // Two whole blocks and part of a third.
+            ScoringFixture fx(
+                randomNetworks(rng, 4, 2 * ScoreBlocks::BLOCK + 3, 2 * ScoreBlocks::BLOCK + 5, directed,
+                               [](std::mt19937&) { return EdgeChances{0, 0.0, 0.1}; }),
+                !directed);
+            ASSERT_TRUE(fx.prepared) << where;
+            fx.randomizeTables(rng);
+            applyForm(fx, form);
+            fx.settings.sharePositionScores = 1;
+            auto scoresOf = [&](const MatchingAgent& a) {
+                std::vector<std::vector<double>> scores;
+                for (const auto& pair : a.pairs()) {
+                    scores.emplace_back();
+                    for (unsigned p = 0; p < fx.length(); ++p)
+                        scores.back().push_back(pair->getPairScore(p));
+                }
+                return scores;
+            };
+            MatchingAgent source(fx.data, fx.data.defaultMappings());
+            for (unsigned g = 1; g < fx.groups(); ++g)
+                fx.setMapping(source, g, fx.randomIds(rng, g));
+            const double score = source.getGlobalScore();
+            const auto sourceScores = scoresOf(source);
+            source.releaseIndex();
+            for (const auto& pair : source.pairs())
+                ASSERT_TRUE(pair->scoresPacked()) << where;
+            EXPECT_EQ(scoresOf(source), sourceScores) << where;
+            EXPECT_EQ(source.getGlobalScore(), score) << where;
+
+            MatchingAgent copy(fx.data, fx.data.defaultMappings());
+            copy.holdPositionScores();
+            copy.copyFromAgent(source);
+            EXPECT_EQ(scoresOf(copy), sourceScores) << where;
+            copy.swapEntries(2, 1, 2 * ScoreBlocks::BLOCK + 1);
+            copy.getGlobalScore();
+            const auto copyScores = scoresOf(copy);
+            const MatchingAgent* sources[] = {&source};
+            copy.releaseIndex(sources, 1);
+            EXPECT_EQ(scoresOf(copy), copyScores) << where;
+            for (size_t k = 0; k < copy.pairs().size(); ++k) {
+                const MatchingPair& pair = *copy.pairs()[k];
+                const std::vector<const char*>& mine = AgentProbe::scoreBlocks(pair);
+                const std::vector<const char*>& theirs = AgentProbe::scoreBlocks(*source.pairs()[k]);
+                ASSERT_EQ(mine.size(), 3u) << where;
+                for (unsigned b = 0; b < mine.size(); ++b) {
+                    bool equal = true;
+                    for (unsigned p = b * ScoreBlocks::BLOCK; p < std::min(fx.length(), (b + 1) * ScoreBlocks::BLOCK); ++p)
+                        equal = equal && std::memcmp(&copyScores[k][p], &sourceScores[k][p], sizeof(double)) == 0;
+                    EXPECT_EQ(mine[b] == theirs[b], equal) << where << ", pair " << k << ", block " << b;
+                }
+                if (pair.groupFirst() != 2 && pair.groupSecond() != 2) {
+                    EXPECT_EQ(mine, theirs) << where << ", pair " << k;
+                }
+            }
+
+            // The source's object made into another agent gives its blocks back; the copy keeps
+            // those it shares.
+            source.holdIndex();
+            source.holdPositionScores();
+            for (const auto& pair : source.pairs())
+                for (unsigned p = 0; p < fx.length(); ++p)
+                    ASSERT_TRUE(pair->positionStale(p)) << where;
+            EXPECT_EQ(scoresOf(source), sourceScores) << where;
+            EXPECT_EQ(scoresOf(copy), copyScores) << where;
+            MatchingAgent again(fx.data, fx.data.defaultMappings());
+            again.copyFromAgent(copy);
+            EXPECT_EQ(scoresOf(again), copyScores) << where;
+            EXPECT_EQ(again.getGlobalScore(), copy.getGlobalScore()) << where;
+            expectSane(again, where);
         }
     }
 }
