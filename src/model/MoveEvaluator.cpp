@@ -1,6 +1,7 @@
 #include "model/MoveEvaluator.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "model/EdgeMarks.h"
 #include "model/GEDScore.h"
@@ -12,8 +13,9 @@
 namespace {
 
 // Direction codes of the edges of two nodes (the partners at p and at q) by the other node's
-// identifier, both read with one load: bits 0-1 the first node's code, bits 2-3 the second's.
-// Marks are cleared after use (as cheap as writing them), so that a read needs no stamp test.
+// identifier: bits 0-1 the first node's code, 2-3 the second's, above them the stamp of the pair
+// that wrote them, so that a new pair voids the last one's marks without clearing them and a
+// read chooses by the stamp without a branch.
 class PartnerMarks {
 public:
     // first .. last: Adjacency entries of each node; size: identifiers that codes() may be asked.
@@ -22,24 +24,35 @@ public:
     {
         if (_marks.size() < size)
             _marks.resize(size, 0);
+        if (++_stamp == 1u << STAMP_BITS) {
+            std::fill(_marks.begin(), _marks.end(), 0u);
+            _stamp = 1;
+        }
+        const uint32_t base = _stamp << 4;
+        uint32_t* marks = _marks.data();
         for (const uint32_t* e = first; e != firstEnd; ++e)
-            _marks[Adjacency::idOf(*e)] = uint8_t(Adjacency::codeOf(*e));
-        for (const uint32_t* e = second; e != secondEnd; ++e)
-            _marks[Adjacency::idOf(*e)] |= uint8_t(Adjacency::codeOf(*e) << 2);
+            marks[Adjacency::idOf(*e)] = base | Adjacency::codeOf(*e);
+        for (const uint32_t* e = second; e != secondEnd; ++e) {
+            uint32_t& m = marks[Adjacency::idOf(*e)];
+            m = base | fresh(m, base) | Adjacency::codeOf(*e) << 2;
+        }
     }
-    // Both codes of id (0 = no edge, also for id 0).
-    unsigned codes(unsigned id) const { return _marks[id]; }
-    // No marks again: the same entries as mark().
-    void clear(const uint32_t* first, const uint32_t* firstEnd, const uint32_t* second, const uint32_t* secondEnd)
+    // Both codes of id (0 = no edge, also for id 0, which no edge names).
+    unsigned codes(unsigned id) const
     {
-        for (const uint32_t* e = first; e != firstEnd; ++e)
-            _marks[Adjacency::idOf(*e)] = 0;
-        for (const uint32_t* e = second; e != secondEnd; ++e)
-            _marks[Adjacency::idOf(*e)] = 0;
+        return fresh(_marks[id], _stamp << 4);
     }
 
 private:
-    std::vector<uint8_t> _marks;
+    static constexpr unsigned STAMP_BITS = 28;
+    // The codes of a mark written under base, 0 for an older one.
+    static uint32_t fresh(uint32_t mark, uint32_t base)
+    {
+        const uint32_t codes = mark - base;
+        return codes & -uint32_t(codes < 16);
+    }
+    std::vector<uint32_t> _marks;
+    uint32_t _stamp = 0;
 };
 
 } // namespace
@@ -398,21 +411,28 @@ void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned 
     const uint32_t* hIds = mh.ids.data();
 
     double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
-    for (const Scratch::Near& near : s.near) {
-        const unsigned codes = s.partners.codes(hIds[near.position]);
-        const unsigned hp = codes & 3, hq = codes >> 2;
-        dP += change[near.changeP + hp];
-        dQ += change[near.changeQ + hq];
-        if (pairsumEdit) {
-            const double beforeP = cost[near.codeA][hp], afterP = cost[near.codeB][hp];
-            const double beforeQ = cost[near.codeB][hq], afterQ = cost[near.codeA][hq];
-            dNeighbours +=
-                (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
+    // The loop over the near positions in two forms, so that the one without position scores
+    // asks nothing about them per position.
+    auto sums = [&](auto withPairsum) {
+        for (const Scratch::Near& near : s.near) {
+            const unsigned codes = s.partners.codes(hIds[near.position]);
+            const unsigned hp = codes & 3, hq = codes >> 2;
+            dP += change[near.changeP + hp];
+            dQ += change[near.changeQ + hq];
+            if (decltype(withPairsum)::value) {
+                const double beforeP = cost[near.codeA][hp], afterP = cost[near.codeB][hp];
+                const double beforeQ = cost[near.codeB][hq], afterQ = cost[near.codeA][hq];
+                dNeighbours +=
+                    (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
+            }
         }
-    }
+    };
+    if (pairsumEdit)
+        sums(std::true_type());
+    else
+        sums(std::false_type());
     // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
     const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
-    s.partners.clear(pFirst, pEnd, qFirst, qEnd);
     const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
     const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
     const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
