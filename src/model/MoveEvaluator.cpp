@@ -69,7 +69,8 @@ struct MoveEvaluator::Scratch {
         // Offsets in _change of the pair's change at p (g code codeA -> codeB) and at q.
         uint8_t changeP, changeQ;
     };
-    std::vector<Near> near;
+    std::vector<Near> near;  // sized for two nodes of the largest degree; nearCount in use
+    size_t nearCount = 0;
     uint32_t codeAB = 0, codeBA = 0;
     std::vector<EditPart> edits;  // by other group
     std::vector<uint32_t> vp, vq;  // by group: the nodes at p and at q
@@ -322,21 +323,23 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         return Scratch::Near{position, degree, uint8_t(codeA), uint8_t(codeB), uint8_t(codeA * 16 + codeB * 4),
                              uint8_t(codeB * 16 + codeA * 4)};
     };
-    s.near.clear();
-    s.near.reserve(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
+    if (s.near.size() < 2 * size_t(_holder.maxDegree()))
+        s.near.resize(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
+    Scratch::Near* nearEnd = s.near.data();
     const unsigned* gIndex = agent.index()[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != q)
-            s.near.push_back(near(k, adj.degree(y), Adjacency::codeOf(*e), s.b.code(y)));
+            *nearEnd++ = near(k, adj.degree(y), Adjacency::codeOf(*e), s.b.code(y));
     }
     for (const uint32_t* e = adj.begin(b); e != adj.end(b); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != p && s.a.code(y) == 0)
-            s.near.push_back(near(k, adj.degree(y), 0, Adjacency::codeOf(*e)));
+            *nearEnd++ = near(k, adj.degree(y), 0, Adjacency::codeOf(*e));
     }
+    s.nearCount = size_t(nearEnd - s.near.data());
     const unsigned n = _holder.groupCount();
     if (s.edits.size() < n) {
         s.edits.resize(n);
@@ -414,16 +417,16 @@ void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned 
     // The loop over the near positions in two forms, so that the one without position scores
     // asks nothing about them per position.
     auto sums = [&](auto withPairsum) {
-        for (const Scratch::Near& near : s.near) {
-            const unsigned codes = s.partners.codes(hIds[near.position]);
+        for (const Scratch::Near *near = s.near.data(), *end = near + s.nearCount; near != end; ++near) {
+            const unsigned codes = s.partners.codes(hIds[near->position]);
             const unsigned hp = codes & 3, hq = codes >> 2;
-            dP += change[near.changeP + hp];
-            dQ += change[near.changeQ + hq];
+            dP += change[near->changeP + hp];
+            dQ += change[near->changeQ + hq];
             if (decltype(withPairsum)::value) {
-                const double beforeP = cost[near.codeA][hp], afterP = cost[near.codeB][hp];
-                const double beforeQ = cost[near.codeB][hq], afterQ = cost[near.codeA][hq];
+                const double beforeP = cost[near->codeA][hp], afterP = cost[near->codeB][hp];
+                const double beforeQ = cost[near->codeB][hq], afterQ = cost[near->codeA][hq];
                 dNeighbours +=
-                    (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
+                    (afterP + afterQ - beforeP - beforeQ) / double(near->degree + adj.degree(hIds[near->position]));
             }
         }
     };
