@@ -304,6 +304,78 @@ double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairInd
     return cost;
 }
 
+// Inlined into the loop over the pairs: a call per pair costs a tenth of its edit part.
+inline __attribute__((always_inline)) void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s,
+                                                                     unsigned pairIndex, unsigned g, unsigned h,
+                                                                     unsigned p, unsigned q, EditPart& out) const
+{
+    const PairTerms& t = _terms[pairIndex];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
+    const bool gFirst = g < h;
+    const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
+    const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
+
+    const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
+    out.ged = t.gedFactor != 0.0 || pairsumEdit;
+    out.pairsum = pairsumEdit;
+    if (!out.ged)
+        return;
+
+    const double(&cost)[4][4] = _cost[gFirst];
+    const double* change = _change[gFirst];
+    auto nodeCost = [this, gFirst](unsigned gid, unsigned hid) {
+        const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
+        return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
+    };
+    const Adjacency& adj = _holder.edges()[h];
+    const uint32_t *pFirst = adj.begin(vp), *pEnd = adj.end(vp), *qFirst = adj.begin(vq), *qEnd = adj.end(vq);
+    s.partners.mark(pFirst, pEnd, qFirst, qEnd, size_t(_holder.maxNodeCount()) + 1);
+    const uint32_t* hIds = mh.ids.data();
+
+    double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
+    // The loop over the near positions in two forms, so that the one without position scores
+    // asks nothing about them per position.
+    auto sums = [&](auto withPairsum) {
+        for (const Scratch::Near *near = s.near.data(), *end = near + s.nearCount; near != end; ++near) {
+            const unsigned codes = s.partners.codes(hIds[near->position]);
+            const unsigned hp = codes & 3, hq = codes >> 2;
+            dP += change[near->changeP + hp];
+            dQ += change[near->changeQ + hq];
+            if (decltype(withPairsum)::value) {
+                const double beforeP = cost[near->codeA][hp], afterP = cost[near->codeB][hp];
+                const double beforeQ = cost[near->codeB][hq], afterQ = cost[near->codeA][hq];
+                dNeighbours +=
+                    (afterP + afterQ - beforeP - beforeQ) / double(near->degree + adj.degree(hIds[near->position]));
+            }
+        }
+    };
+    if (pairsumEdit)
+        sums(std::true_type());
+    else
+        sums(std::false_type());
+    // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
+    const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
+    const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
+    const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
+    const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
+    const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
+
+    out.gedDelta = t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
+    if (pairsumEdit) {
+        // A position score carries its edit cost divided by the degrees there (none at degree 0).
+        auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
+        const Adjacency& gAdj = _holder.edges()[g];
+        const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
+        const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
+        const double costP = _positionCost(agent, pairIndex, p);
+        const double costQ = _positionCost(agent, pairIndex, q);
+        const double own = perDegree(costP + dP + dPQatP + dNodeP, degB + degVp) - perDegree(costP, degA + degVp) +
+                           perDegree(costQ + dQ + dPQatQ + dNodeQ, degA + degVq) - perDegree(costQ, degB + degVq);
+        out.pairsumDelta = t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
+    }
+}
+
 double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q, uint32_t others) const
 {
     const NodeMapping& mg = agent.mappings()[g];
@@ -384,74 +456,4 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         delta += pair;
     }
     return delta;
-}
-
-void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h,
-                               unsigned p, unsigned q, EditPart& out) const
-{
-    const PairTerms& t = _terms[pairIndex];
-    const NodeMapping& mg = agent.mappings()[g];
-    const NodeMapping& mh = agent.mappings()[h];
-    const bool gFirst = g < h;
-    const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
-    const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
-
-    const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
-    out.ged = t.gedFactor != 0.0 || pairsumEdit;
-    out.pairsum = pairsumEdit;
-    if (!out.ged)
-        return;
-
-    const double(&cost)[4][4] = _cost[gFirst];
-    const double* change = _change[gFirst];
-    auto nodeCost = [this, gFirst](unsigned gid, unsigned hid) {
-        const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
-        return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
-    };
-    const Adjacency& adj = _holder.edges()[h];
-    const uint32_t *pFirst = adj.begin(vp), *pEnd = adj.end(vp), *qFirst = adj.begin(vq), *qEnd = adj.end(vq);
-    s.partners.mark(pFirst, pEnd, qFirst, qEnd, size_t(_holder.maxNodeCount()) + 1);
-    const uint32_t* hIds = mh.ids.data();
-
-    double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
-    // The loop over the near positions in two forms, so that the one without position scores
-    // asks nothing about them per position.
-    auto sums = [&](auto withPairsum) {
-        for (const Scratch::Near *near = s.near.data(), *end = near + s.nearCount; near != end; ++near) {
-            const unsigned codes = s.partners.codes(hIds[near->position]);
-            const unsigned hp = codes & 3, hq = codes >> 2;
-            dP += change[near->changeP + hp];
-            dQ += change[near->changeQ + hq];
-            if (decltype(withPairsum)::value) {
-                const double beforeP = cost[near->codeA][hp], afterP = cost[near->codeB][hp];
-                const double beforeQ = cost[near->codeB][hq], afterQ = cost[near->codeA][hq];
-                dNeighbours +=
-                    (afterP + afterQ - beforeP - beforeQ) / double(near->degree + adj.degree(hIds[near->position]));
-            }
-        }
-    };
-    if (pairsumEdit)
-        sums(std::true_type());
-    else
-        sums(std::false_type());
-    // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
-    const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
-    const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
-    const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
-    const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
-    const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
-
-    out.gedDelta = t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
-    if (pairsumEdit) {
-        // A position score carries its edit cost divided by the degrees there (none at degree 0).
-        auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
-        const Adjacency& gAdj = _holder.edges()[g];
-        const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
-        const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
-        const double costP = _positionCost(agent, pairIndex, p);
-        const double costQ = _positionCost(agent, pairIndex, q);
-        const double own = perDegree(costP + dP + dPQatP + dNodeP, degB + degVp) - perDegree(costP, degA + degVp) +
-                           perDegree(costQ + dQ + dPQatQ + dNodeQ, degA + degVq) - perDegree(costQ, degB + degVq);
-        out.pairsumDelta = t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
-    }
 }
