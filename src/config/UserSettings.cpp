@@ -5,10 +5,15 @@
 
 const std::string UserSettings::CommandV = "V";
 
-bool UserSettings::CheckAndApply()
+bool UserSettings::CheckAndApply(std::string* warnings)
 {
-    if (evo_greedyInitPerRound > 0 && double(maxAgents) * evo_greedyInitPerRound < 1.0)
-        Console::Warning("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n");
+    if (evo_greedyInitPerRound > 0 && double(maxAgents) * evo_greedyInitPerRound < 1.0) {
+        const char* line = "Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n";
+        if (warnings)
+            *warnings += line;
+        else
+            Console::Write(Console::Level::Warning, line);
+    }
     if (seqSimFiles.empty()) {
         weightSeqSim = 0;
         pairWeightSeqSim = 0;

@@ -17,8 +17,9 @@ public:
     // The state command of one setting: "V key value".
     static const std::string CommandV;
 
-    // Derives useSeqSim, usePairSeqSim and pairWeightSum; always true.
-    bool CheckAndApply();
+    // Derives useSeqSim, usePairSeqSim and pairWeightSum; always true. Its warnings are printed,
+    // or added to warnings where that is given.
+    bool CheckAndApply(std::string* warnings = nullptr);
     // Adds one "V key value" line per configuration key, in the state-file order.
     void serialize(StateWriter& out);
     // Applies one configuration key; false, with a message, for an unknown key or a value that

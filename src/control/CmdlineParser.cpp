@@ -32,11 +32,24 @@ bool wholeParam(const char* option, const char* text, int64_t min, int64_t max, 
     return false;
 }
 
-// The same within the range of a configuration key that the option sets.
-bool keyParam(const char* option, const char* text, const char* key, int64_t& out)
+// Sets a configuration key for the option being applied, which counts as giving it also where
+// the value is the one the key had.
+void setKey(ProgramState& state, const char* key, double value)
+{
+    SettingsTable::find(key)->store(state._userSettings, value);
+    state._settingSources.assigns(key);
+}
+
+// The option's one whole number within the range of the configuration key that it sets, into
+// the key; otherwise false with wholeParam's message.
+bool keyParam(ProgramState& state, const char* option, const char* text, const char* key)
 {
     const SettingRow& row = *SettingsTable::find(key);
-    return wholeParam(option, text, int64_t(row.min), int64_t(row.max), out);
+    int64_t n = 0;
+    if (!wholeParam(option, text, int64_t(row.min), int64_t(row.max), n))
+        return false;
+    setKey(state, key, double(n));
+    return true;
 }
 
 // A numeric run option: its one whole parameter, from 0 to max, into the member.
@@ -253,7 +266,9 @@ int CmdlineParser::cmdResume(ProgramState& state, char** params)
         return -1;
     UserSettings& s = settings(state);
     s.resumeFile = params[0];
-    if (s.saveFile.empty())
+    // The run is saved where it was resumed from unless --save names another file; with
+    // --resume given twice, the one resumed.
+    if (!names("save"))
         s.saveFile = params[0];
     return 1;
 }
@@ -293,42 +308,35 @@ int CmdlineParser::cmdNodeLogDist(ProgramState& state, char**)
 
 int CmdlineParser::cmdPop(ProgramState& state, char** params)
 {
-    int64_t n = 0;
-    if (!keyParam("pop", params[0], "maxAgents", n))
-        return -1;
-    settings(state).maxAgents = unsigned(n);
-    return 1;
+    return keyParam(state, "pop", params[0], "maxAgents") ? 1 : -1;
 }
 
 int CmdlineParser::cmdUndirected(ProgramState& state, char**)
 {
-    settings(state).forceUndirectedEdges = 1;
+    setKey(state, "forceUndirectedEdges", 1);
     return 0;
 }
 
 int CmdlineParser::cmdNoPrematch(ProgramState& state, char**)
 {
-    settings(state).matchSameNames = 0;
+    setKey(state, "matchSameNames", 0);
     return 0;
 }
 
 int CmdlineParser::cmdSeeded(ProgramState& state, char**)
 {
-    settings(state).seededInit = 1;
+    setKey(state, "seededInit", 1);
     return 0;
 }
 
 int CmdlineParser::cmdSeed(ProgramState& state, char** params)
 {
-    int64_t seed = 0;
-    if (!keyParam("seed", params[0], "randomSeed", seed))
-        return -1;
-    settings(state).randomSeed = unsigned(seed);
-    return 1;
+    return keyParam(state, "seed", params[0], "randomSeed") ? 1 : -1;
 }
 
 int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
 {
+    state._settingSources.assigns("seqSimTransform");
     if (isEmpty(params[0]) || !SimilarityTransform::parse(params[0], settings(state).seqSimTransform)) {
         Console::Error("Error: option 'seqsim-transform': \"%s\" is refused, the transform must be given, max, "
                        "protein, rank or evalue\n",
@@ -342,13 +350,13 @@ int CmdlineParser::cmdSeqSimTransform(ProgramState& state, char** params)
 // local search polishes.
 int CmdlineParser::cmdLocalSearch(ProgramState& state, char**)
 {
-    settings(state).localSearchShare = 0.5;
+    setKey(state, "localSearchShare", 0.5);
     return 0;
 }
 
 int CmdlineParser::cmdTransplant(ProgramState& state, char**)
 {
-    settings(state).transplantShare = 0.3;
+    setKey(state, "transplantShare", 0.3);
     return 0;
 }
 
@@ -356,13 +364,13 @@ int CmdlineParser::cmdTransplant(ProgramState& state, char**)
 // fixed mix of the other half keeps every operator drawn.
 int CmdlineParser::cmdAdaptive(ProgramState& state, char**)
 {
-    settings(state).adaptiveShare = 0.5;
+    setKey(state, "adaptiveShare", 0.5);
     return 0;
 }
 
 int CmdlineParser::cmdDifferenceSearch(ProgramState& state, char**)
 {
-    settings(state).differenceSearchShare = 0.3;
+    setKey(state, "differenceSearchShare", 0.3);
     return 0;
 }
 
@@ -371,11 +379,11 @@ int CmdlineParser::cmdDifferenceSearch(ProgramState& state, char**)
 int CmdlineParser::cmdRecommended(ProgramState& state, char** params)
 {
     cmdSeeded(state, params);
-    settings(state).seededPolishMoves = 100;
-    settings(state).seededPolishRounds = 3;
-    settings(state).localSearchFirstGroup = 1;
-    settings(state).seededAgents = 8;
-    settings(state).localSearchGroupShare = 0.3;
+    setKey(state, "seededPolishMoves", 100);
+    setKey(state, "seededPolishRounds", 3);
+    setKey(state, "localSearchFirstGroup", 1);
+    setKey(state, "seededAgents", 8);
+    setKey(state, "localSearchGroupShare", 0.3);
     return cmdLocalSearch(state, params);
 }
 
@@ -387,7 +395,7 @@ int CmdlineParser::cmdEdgeTable(ProgramState& state, char**)
 
 int CmdlineParser::cmdClusters(ProgramState& state, char**)
 {
-    settings(state).clusterOutput = 1;
+    setKey(state, "clusterOutput", 1);
     return 0;
 }
 
@@ -557,18 +565,23 @@ int CmdlineParser::handleEntry(int index, ProgramState& state, int pass)
     const int r = (this->*entry->handler)(state, _argv + index + 1);
     if (r < 0)
         return r;
-    recordSettings(state, arg, entry->handler == &CmdlineParser::cmdConfig, index, count, before);
+    recordSettings(state, *entry, index, count, before);
     return count;
 }
 
-void CmdlineParser::recordSettings(ProgramState& state, const char* name, bool config, int index, int count,
+void CmdlineParser::recordSettings(ProgramState& state, const CmdlineEntry& entry, int index, int count,
                                    const AlgorithmSettings& before) const
 {
-    std::string text = (config && name[1] == '\0' ? "-" : "--") + std::string(name);
+    const bool config = entry.handler == &CmdlineParser::cmdConfig;
+    std::string text = (config && entry.name[1] == '\0' ? "-" : "--") + std::string(entry.name);
     for (int i = 1; i <= count; ++i)
         text += std::string(" ") + _argv[index + i];
     if (!config) {
-        state._settingSources.addOption(text, count == 0, before, state._userSettings);
+        // The reading options of pass 1 add input; the others set what the run does, the last
+        // value counting.
+        if (!state._settingSources.addOption(text, count == 0, before, state._userSettings) && count > 0 &&
+            entry.pass == 0)
+            state._settingSources.addRunOption(entry.name, text);
         return;
     }
     // The handler took the text: a known key with a value in its range.

@@ -36,9 +36,9 @@ public:
 private:
     // Whether the line names the option (without its dashes).
     bool names(const char* option) const;
-    // Tells the state's setting sources what the option at index, with its count parameters,
-    // set (-c / --config when config), against the settings before it.
-    void recordSettings(ProgramState& state, const char* name, bool config, int index, int count,
+    // Tells the state's setting sources what the option of entry at index, with its count
+    // parameters, set, against the settings before it.
+    void recordSettings(ProgramState& state, const CmdlineEntry& entry, int index, int count,
                         const AlgorithmSettings& before) const;
     int cmdGrnum(ProgramState& state, char** params);
     int cmdGroups(ProgramState& state, char** params);

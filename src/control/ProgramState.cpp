@@ -42,20 +42,28 @@ bool ProgramState::Init(IProblemSolver& solver)
                 return false;
             }
             Console::Info("=== Loaded state ===\n");
-        } else if (_userSettings.createState) {
+        } else {
             // --create starts afresh only for a file that is not there: one that exists but
             // could not be read would otherwise be overwritten by the new run.
             struct stat st;
-            if (stat(resume.c_str(), &st) == 0) {
+            const bool exists = stat(resume.c_str(), &st) == 0;
+            if (exists && _userSettings.createState) {
                 Console::Error("Error: State file '%s' exists but could not be loaded; not replacing it with a new "
                                "state\n",
                                resume.c_str());
                 return false;
             }
+            if (exists) {
+                Console::Error("Error: --resume specified, but state file '%s' could not be resumed; it is left as it "
+                               "is: mend what the lines above name and run again\n",
+                               resume.c_str());
+                return false;
+            }
+            if (!_userSettings.createState) {
+                Console::Error("Error: --resume specified, but failed to load state (use --create to override)\n");
+                return false;
+            }
             Console::Info("=== Creating new state ===\n");
-        } else {
-            Console::Error("Error: --resume specified, but failed to load state (use --create to override)\n");
-            return false;
         }
     }
 
@@ -116,7 +124,11 @@ bool ProgramState::Prepare()
             Console::Error("ProgramState: Unknown command-line setting: \"%s\"\n", text.c_str());
             return false;
         }
-    if (!_userSettings.CheckAndApply()) {
+    std::string warnings;
+    const bool sane = _userSettings.CheckAndApply(&warnings);
+    if (!warnings.empty())
+        _settingSources.sayFromStart(warnings);
+    if (!sane) {
         Console::Error("!! Settings check failed, settings are not sane and will cause problems.\n");
         return false;
     }
@@ -124,8 +136,13 @@ bool ProgramState::Prepare()
         _settingSources.reportUnused(*SettingsTable::find(key), _userSettings,
                                      "there is no similarity list (--seqsim or --blast-tab)");
     // Without a similarity list, weightSeqSim is 0 by now.
-    if (!HasFinalWeight(_userSettings, true))
+    if (!HasFinalWeight(_userSettings, true)) {
+        // A resumed run takes its weights from the state file, with the -c settings over them.
+        if (_loadLine != 0)
+            Console::Error("ProgramState: on a resume the -c settings apply over the state file's weights; give one "
+                           "of them a value above 0 with -c (for example -c weightGED=1)\n");
         return false;
+    }
     _dataHolder.setHolder(&_registry);
     // Only said when it matters, so that the console of every other run reads as before.
     const MemoryEstimate need = MemoryEstimate::Of(_registry, _userSettings);

@@ -108,6 +108,10 @@ bool ProgramState::HandleCommandlineCmd(const std::string& text)
                        text.c_str());
         return false;
     }
+    if (eq == 0) {
+        Console::Error("Error: option 'config': \"%s\" is refused, the key before '=' is empty\n", text.c_str());
+        return false;
+    }
     // Checked now, before any input is read; applied at preparation, after a resumed state file.
     const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
     double number = 0;

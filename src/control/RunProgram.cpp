@@ -109,6 +109,8 @@ int runProgram(int argc, char** argv, RunHooks* hooks)
 
     ThreadPool pool;
     ProgramState state(&pool);
+    if (hooks)
+        hooks->beforeCommandLine(state);
     if (!parser.Apply(state) || (hooks && !hooks->afterCommandLine(state))) {
         Console::Error("Run the program with no parameters for a quick help.\n\n");
         return 2;

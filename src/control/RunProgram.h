@@ -10,6 +10,8 @@ class ProgramState;
 // point of runProgram, and a plain run has none.
 class RunHooks {
 public:
+    // Before the command line is taken.
+    virtual void beforeCommandLine(ProgramState& state) = 0;
     // After the command line; false ends the program with status 2.
     virtual bool afterCommandLine(ProgramState& state) = 0;
     // After the start (resume or preparation and the initial population); started says whether

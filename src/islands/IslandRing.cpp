@@ -1,5 +1,6 @@
 #include "islands/IslandRing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -100,6 +101,12 @@ unsigned IslandRing::islandSeed(unsigned seed, int island)
     return unsigned((uint64_t(seed) - 1 + uint64_t(island)) % 0xFFFFFFFFull + 1);
 }
 
+void IslandRing::beforeCommandLine(ProgramState& state)
+{
+    // Every island takes the same command line: island 0 says what it overrides.
+    state._settingSources.forIsland(_link.island() == 0);
+}
+
 bool IslandRing::afterCommandLine(ProgramState& state)
 {
     UserSettings& s = state._userSettings;
@@ -166,7 +173,7 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
         _lost("the start");
         return false;
     }
-    if (!ok)
+    if (!_sayStartLines(state._settingSources.held()) || !ok)
         return false;
     for (unsigned k = 0; k < islands; ++k) {
         if (!all[k]) {
@@ -178,6 +185,43 @@ bool IslandRing::afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool s
     _state = &state;
     _evo = &evo;
     _mgr = &mgr;
+    return true;
+}
+
+bool IslandRing::_sayStartLines(const std::vector<std::string>& mine)
+{
+    std::string text;
+    for (const std::string& line : mine)
+        text += line;
+    std::vector<std::string> all;
+    if (!_link.gather(text, all)) {
+        _lost("the start");
+        return false;
+    }
+    if (_link.island() != 0)
+        return true;
+    // Every island's lines, each line ending in '\n'.
+    std::vector<std::vector<std::string>> lines(all.size());
+    for (size_t k = 0; k < all.size(); ++k)
+        for (size_t start = 0, end; (end = all[k].find('\n', start)) != std::string::npos; start = end + 1)
+            lines[k].push_back(all[k].substr(start, end + 1 - start));
+    std::vector<std::string> said;
+    for (const std::vector<std::string>& island : lines)
+        for (const std::string& line : island) {
+            if (std::find(said.begin(), said.end(), line) != said.end())
+                continue;
+            said.push_back(line);
+            std::vector<size_t> having;
+            for (size_t k = 0; k < lines.size(); ++k)
+                if (std::find(lines[k].begin(), lines[k].end(), line) != lines[k].end())
+                    having.push_back(k);
+            if (having.size() == lines.size()) {
+                Console::Write(Console::Level::Warning, line);
+                continue;
+            }
+            for (size_t k : having)
+                Console::Warning("Island %zu: %s", k, line.c_str());
+        }
     return true;
 }
 

@@ -29,6 +29,7 @@ public:
     // An island failed or was killed: the run ended without it.
     bool failed() const { return _failed; }
 
+    void beforeCommandLine(ProgramState& state) override;
     bool afterCommandLine(ProgramState& state) override;
     bool afterStart(ProgramState& state, Evo& evo, AgentMgr& mgr, bool started) override;
     bool endOfRound(uint32_t round, bool stopHere) override;
@@ -43,6 +44,10 @@ private:
     // Adds the agents of a text of agent lines; returns how many were added.
     unsigned _addAgents(const std::string& lines, std::string& scores);
     void _migrate();
+    // Island 0 says the settings lines that the islands held at their start: once a line that
+    // every island has, with the island named a line that only some have. False when an island
+    // was lost.
+    bool _sayStartLines(const std::vector<std::string>& mine);
     // Reports the island the link lost and marks the run failed.
     void _lost(const char* during);
 

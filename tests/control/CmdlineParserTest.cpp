@@ -68,6 +68,9 @@ TEST(CmdlineParserTest, TableOfArgumentLines)
          "Option: c\nError: option 'config': \"weightGED\" is refused, a setting is written key=value, without "
          "blanks\n" + BAIL},
         {{"--config", ""}, false, "Option: config\nError: option 'config': the setting is empty\n" + BAIL},
+        {{"-c", "=0.5"}, false,
+         "Option: c\nError: option 'config': \"=0.5\" is refused, the key before '=' is empty\n" + BAIL},
+        {{"-c", "="}, false, "Option: c\nError: option 'config': \"=\" is refused, the key before '=' is empty\n" + BAIL},
         {{"-c", "weightgraphlets=0.5"}, false,
          "Option: c\nUserSettings::unserialize(): Unknown variable weightgraphlets = 0.5\n" + BAIL},
         {{"-c", "localSearchMoves=-1"}, false,
@@ -189,13 +192,26 @@ TEST(CmdlineParserTest, OptionsSetSettingsAndRecordLines)
     EXPECT_EQ(state._manualList, (std::list<std::string>{"GRPNUM 3", "GRPNAMES a b c", "SEQSIM 0 2 2 sim.txt"}));
 }
 
+// The file resumed is the one saved, unless --save (wherever it stands) names another; of two
+// --resume the last counts for both.
 TEST(CmdlineParserTest, ResumeAlsoNamesTheSaveFile)
 {
-    ProgramState state(nullptr);
-    std::string out;
-    ASSERT_TRUE(parse(state, {"--resume", "r.state"}, out));
-    EXPECT_EQ(state._userSettings.saveFile, "r.state");
-    EXPECT_EQ(state._userSettings.resumeFile, "r.state");
+    const struct {
+        std::vector<std::string> args;
+        const char* save;
+    } cases[] = {
+        {{"--resume", "r.state"}, "r.state"},
+        {{"--resume", "a.state", "--resume", "r.state"}, "r.state"},
+        {{"--resume", "a.state", "--save", "s.state", "--resume", "r.state"}, "s.state"},
+        {{"--resume", "r.state", "--save", "s.state"}, "s.state"},
+    };
+    for (const auto& c : cases) {
+        ProgramState state(nullptr);
+        std::string out;
+        ASSERT_TRUE(parse(state, c.args, out)) << out;
+        EXPECT_EQ(state._userSettings.saveFile, c.save) << c.args.size();
+        EXPECT_EQ(state._userSettings.resumeFile, "r.state");
+    }
 }
 
 // Every number option takes one whole number within its range, or stops the command line

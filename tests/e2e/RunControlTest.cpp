@@ -137,6 +137,8 @@ TEST(RunControlE2E, CommandLineErrorsExitTwo)
         // Every refusal says what was refused.
         {{"--edgelist", "a", "missing.el", "-c", "weightGED"}, "Option: c\n",
          "Error: option 'config': \"weightGED\" is refused, a setting is written key=value, without blanks\n"},
+        {{"--edgelist", "a", "missing.el", "-c", "=0.5"}, "Option: c\n",
+         "Error: option 'config': \"=0.5\" is refused, the key before '=' is empty\n"},
         {{"--logfile", ""}, "Option: logfile\n", "Error: option 'logfile': the file name is empty\n"},
         {{"--grnum", "2", "--groups", "a", "b", "--seqsim", "a", "b", "z", "s.txt"},
          "Option: grnum\nOption: groups\nOption: seqsim\n", "Error: option 'seqsim': Unknown group \"z\"\n"},

@@ -205,6 +205,38 @@ TEST(RunLifecycleE2E, CreateDoesNotReplaceAStateFileItCannotRead)
         << r.err;
 }
 
+// A state file that is there but fails is no case for --create: the last line says so, and
+// weights that the -c settings leave all 0 on a resume are named with what to give instead.
+TEST(RunLifecycleE2E, AStateFileThatFailsIsNamedWithoutTheCreateHint)
+{
+    ScratchDir dir;
+    ASSERT_EQ(run(plus(twoNetworks(), {"--maxiter", "1", "--save", "run.state"}), dir.path()).status, 0);
+    const std::string saved = readFile(dir.file("run.state"));
+    dir.write("bad.state", std::regex_replace(saved, std::regex("\nV maxAgents 8\n"), "\nV maxAgents 0\n"));
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } cases[] = {
+        {{"--resume", "run.state", "-c", "weightGED=0"},
+         "ProgramState: on a resume the -c settings apply over the state file's weights; give one of them a value "
+         "above 0 with -c (for example -c weightGED=1)\n"},
+        {{"--resume", "bad.state"},
+         "UserSettings: maxAgents: \"0\" is refused, the value must be a whole number from 1 to 10000000\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(plus(c.args, {"--maxiter", "1"}), dir.path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Error: --resume specified, but state file '" + c.args[1] +
+                             "' could not be resumed; it is left as it is: mend what the lines above name and run "
+                             "again\nSomething isn't right, exiting. Re-check your settings.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("--create"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(dir.file("run.state")), saved);
+}
+
 TEST(RunLifecycleE2E, StateWithoutAgentsNeedsAcceptEmpty)
 {
     ScratchDir dir;
@@ -490,8 +522,15 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
         {{"-c", "weightSeqSim=0.5"},
          "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
          "V weightSeqSim 0\n"},
+        // An option that sets a key to the value it had (the default) still gives it.
+        {{"--pop", "400", "--pop", "10"},
+         "Settings: maxAgents=10 from --pop 10 overrides maxAgents=400 from --pop 400\n", "V maxAgents 10\n"},
+        // Run options that set no key: the last value counts and is said.
+        {{"--maxiter", "2"}, "Settings: --maxiter 2 overrides --maxiter 1\n", "ITERATIONS 2\n"},
+        {{"--threads", "1", "--threads", "2"}, "Settings: --threads 2 overrides --threads 1\n", "ITERATIONS 1\n"},
         // The same value twice is no override.
-        {{"--pop", "9", "-c", "maxAgents=9", "-c", "weightGED=1", "-c", "weightGED=1.0"}, "", "V maxAgents 9\n"},
+        {{"--pop", "9", "-c", "maxAgents=9", "-c", "weightGED=1", "-c", "weightGED=1.0", "--maxiter", "1"}, "",
+         "V maxAgents 9\n"},
     };
     ScratchDir dir;
     const std::vector<std::string> networks = {"--grnum", "2", "--groups", "a", "b", "--edgelist", "a",
@@ -504,7 +543,7 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
         if (!c.warning.empty()) {
             EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
         }
-        EXPECT_NE(readFile(dir.file("run.state")).find("\n" + c.saved), std::string::npos) << c.saved;
+        EXPECT_NE(("\n" + readFile(dir.file("run.state"))).find("\n" + c.saved), std::string::npos) << c.saved;
     }
 
     // On a resume the state file's values replace the options' (not the -c ones).
@@ -521,6 +560,13 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
     ASSERT_EQ(config.status, 0) << config.err;
     EXPECT_EQ(config.err.find("Settings: "), std::string::npos) << config.err;
     EXPECT_NE(readFile(dir.file("run.state")).find("\nV maxAgents 20\n"), std::string::npos);
+
+    // A switch gives its keys also where they keep their values: --undirected over a directed state.
+    ASSERT_EQ(run(plus(networks, {"-c", "forceUndirectedEdges=0"}), dir.path()).status, 0);
+    const RunResult undirected = run({"--resume", "run.state", "--maxiter", "1", "--undirected"}, dir.path());
+    ASSERT_EQ(undirected.status, 0) << undirected.err;
+    EXPECT_EQ(undirected.err, "Settings: the state file's forceUndirectedEdges=0 overrides forceUndirectedEdges=1 "
+                              "from --undirected (a -c setting wins over the state file)\n");
 }
 
 // A saved agent whose mapping line fails is left out; the others load and the run goes on.
@@ -585,7 +631,9 @@ TEST(RunLifecycleE2E, AFailedStateLineStopsTheResume)
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_NE(r.err.find(c.message + "ProgramState: State file in.state stops at line "), std::string::npos)
             << c.name << "\n" << r.err;
-        EXPECT_NE(r.err.find("Error: --resume specified, but failed to load state"), std::string::npos) << c.name;
+        EXPECT_NE(r.err.find("Error: --resume specified, but state file 'in.state' could not be resumed"),
+                  std::string::npos)
+            << c.name;
         EXPECT_EQ(readFile(dir.file("in.state")), c.state) << c.name;
     }
 }

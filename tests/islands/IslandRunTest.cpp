@@ -133,6 +133,44 @@ TEST_F(IslandRunE2E, IslandSeedsNearTheLargestSeedSkipZero)
     }
 }
 
+// The islands take one command line: what it overrides is said once. What the islands' own state
+// files replace is said once where all islands say the same, and with the island named where not.
+TEST_F(IslandRunE2E, SettingsLinesAreSaidOnceOrWithTheIslandNamed)
+{
+    const RunResult first = mpi(3, {"--maxiter", "1", "--save", "run.state", "--pop", "12", "-c", "weightSeqSim=0.5",
+                                    "-c", "evo_greedyInitPerRound=0.05"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(countOf(first.err, "Settings: "), 3u) << first.err;
+    EXPECT_NE(first.err.find("Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be "
+                             "used\n"),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("Settings: maxAgents=12 from --pop 12 overrides maxAgents=16 from --pop 16\n"),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or "
+                             "--blast-tab)\n"),
+              std::string::npos)
+        << first.err;
+
+    const RunResult resumed = mpi(3, {"--resume", "run.state", "--maxiter", "1", "--seed", "9"});
+    ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    // The greedy share's warning again, once, and the lines below.
+    EXPECT_EQ(countOf(resumed.err, "Settings: "), 6u) << resumed.err;
+    EXPECT_EQ(countOf(resumed.err, "Settings: randomSeed=9 from --seed 9 overrides randomSeed=3 from --seed 3\n"), 1u);
+    EXPECT_EQ(countOf(resumed.err, "Settings: the state file's maxAgents=12 overrides maxAgents=16 from --pop 16 (a -c "
+                                   "setting wins over the state file)\n"),
+              1u)
+        << resumed.err;
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_EQ(countOf(resumed.err, "Island " + std::to_string(k) + ": Settings: the state file's randomSeed=" +
+                                           std::to_string(3 + k) +
+                                           " overrides randomSeed=9 from --seed 9 (a -c setting wins over the state "
+                                           "file)\n"),
+                  1u)
+            << resumed.err;
+}
+
 TEST_F(IslandRunE2E, ResumeContinuesEveryIslandAndRefusesAnotherIslandCount)
 {
     ASSERT_EQ(mpi(3, {"--maxiter", "4", "--migrate", "2", "1", "--save", "run.state"}).status, 0);
