@@ -29,12 +29,12 @@ public:
             _stamp = 1;
         }
         const uint32_t base = _stamp << 4;
-        uint32_t* marks = _marks.data();
+        uint16_t* marks = _marks.data();
         for (const uint32_t* e = first; e != firstEnd; ++e)
-            marks[Adjacency::idOf(*e)] = base | Adjacency::codeOf(*e);
+            marks[Adjacency::idOf(*e)] = uint16_t(base | Adjacency::codeOf(*e));
         for (const uint32_t* e = second; e != secondEnd; ++e) {
-            uint32_t& m = marks[Adjacency::idOf(*e)];
-            m = base | fresh(m, base) | Adjacency::codeOf(*e) << 2;
+            uint16_t& m = marks[Adjacency::idOf(*e)];
+            m = uint16_t(base | fresh(m, base) | Adjacency::codeOf(*e) << 2);
         }
     }
     // Both codes of id (0 = no edge, also for id 0, which no edge names).
@@ -44,14 +44,16 @@ public:
     }
 
 private:
-    static constexpr unsigned STAMP_BITS = 28;
+    // 16-bit marks (a table that stays in the first-level cache), so the stamp wraps every
+    // 4095 pairs and the table is cleared then.
+    static constexpr unsigned STAMP_BITS = 12;
     // The codes of a mark written under base, 0 for an older one.
     static uint32_t fresh(uint32_t mark, uint32_t base)
     {
-        const uint32_t codes = mark - base;
+        const uint32_t codes = uint16_t(mark - base);
         return codes & -uint32_t(codes < 16);
     }
-    std::vector<uint32_t> _marks;
+    std::vector<uint16_t> _marks;
     uint32_t _stamp = 0;
 };
 
