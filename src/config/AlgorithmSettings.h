@@ -54,6 +54,9 @@ struct AlgorithmSettings {
     // half of them) at the two positions at once: nodes of some networks that agree with each
     // other but not with the rest's move together.
     double localSearchGroupShare;
+    // Share of the local search offspring whose copy of the parent first has one group
+    // reassigned by a matching of the seeded construction (against all the other groups).
+    double localSearchMatchingShare;
     // Local search moves per movable node position (groups 1 to N-1) tried on every constructed
     // agent before the search starts, and the rounds of them (each after the first preceded by a
     // sweep of the construction).
@@ -88,6 +91,10 @@ struct AlgorithmSettings {
     // 1 lets an agent at rest give its position scores back; they are computed again, the same
     // to the bit, when it is drawn as a parent. Less memory for more work per round.
     unsigned releasePositionScores;
+    // 1 keeps the position scores of an agent at rest in blocks shared with the agents it was
+    // made from wherever they are equal (most of an offspring's), instead of a copy of its own:
+    // about a third of the memory, for more time per round (the crossovers read the blocks).
+    unsigned sharePositionScores;
     // Seed of a reproducible run (--seed): every random draw derives from it, the round and the
     // job's index in its batch. 0 seeds from the clock.
     unsigned randomSeed;

@@ -87,6 +87,9 @@ const SettingRow rows[] = {
      "1 lets the local search and the polish move the first network's nodes too (--recommended sets 1)."},
     {"localSearchGroupShare", &S::localSearchGroupShare, 0, 0, 1, Use::WhenChanged,
      "Share of the local search and polish moves that move the nodes of two up to half of the networks at once."},
+    {"localSearchMatchingShare", &S::localSearchMatchingShare, 0, 0, 1, Use::WhenChanged,
+     "Share of the local search offspring that first reassign one network by a matching of the seeded "
+     "construction."},
     {"seededPolishMoves", &S::seededPolishMoves, 0, 0, 100000, Use::WhenChanged,
      "Local search moves per node tried on every constructed agent before the search (--recommended sets "
      "100)."},
@@ -112,6 +115,8 @@ const SettingRow rows[] = {
      "1 caches position scores in 16 bits, at half their memory, rounded to 1/65534 of a pair's score range."},
     {"releasePositionScores", &S::releasePositionScores, 0, 0, 1, Use::WhenChanged,
      "1 lets agents at rest give their cached position scores back, computed again when drawn as parents."},
+    {"sharePositionScores", &S::sharePositionScores, 0, 0, 1, Use::WhenChanged,
+     "1 lets agents at rest share blocks of equal position scores with the agents they were made from."},
     {"seededEdgeWeight", &S::seededEdgeWeight, 0.5, 0, ANY, Use::WhenChanged,
      "Profit of a conserved edge in the seeded construction, beside similarities of at most 1."},
     {"seededMatching", &S::seededMatching, 0, 0, 1, Use::WhenChanged,

@@ -82,6 +82,7 @@ void AlgoBase::calcScores()
         for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent))
                 _pool->addJobUnsafe([agent](MTRand&) {
+                    agent->holdPositionScores();
                     scoreAgent(agent);
                     agent->releaseIndex();
                 });
@@ -90,6 +91,7 @@ void AlgoBase::calcScores()
     } else {
         for (MatchingAgent* agent : _mgr->agents())
             if (agent && needsScoring(agent)) {
+                agent->holdPositionScores();
                 scoreAgent(agent);
                 agent->releaseIndex();
             }

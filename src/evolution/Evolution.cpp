@@ -26,7 +26,15 @@ namespace {
 
 // By operator, a rank of its mean time per offspring on the 8-way set, larger for longer (the
 // crossover of many parents ten times the cheapest mutation; the moves with the crossovers of two).
-const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 3, 2, 1, 1, 1, 1, 3, 3, 3};
+const unsigned costRanks[OP_MAX] = {1, 1, 4, 2, 3, 3, 4, 1, 2, 2, 2, 1, 1, 1, 1, 3, 3, 3};
+
+// The agents the job on this thread made its agent from, whose position scores the new agent
+// shares where they are equal.
+std::vector<const MatchingAgent*>& jobSources()
+{
+    static thread_local std::vector<const MatchingAgent*> sources;
+    return sources;
+}
 
 } // namespace
 
@@ -219,9 +227,25 @@ unsigned Evo::polishSteps() const
     return rounds ? (2 * rounds - 1) * _data.groupCount() : 0;
 }
 
+unsigned Evo::matchedLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent)
+{
+    // The matching moves many nodes of the group at once, along cycles that no exchange of two
+    // reaches; its profits count the group's edges against the others as they stand, and the
+    // moves after it mend what that misjudges. The noise varies the matchings of one parent.
+    agent->copyFromAgent(*parent);
+    const unsigned all = AgentEdits::allGroups(_data);
+    _seeded->Reassign(agent, ctx.rand, ctx.rand.randInt(_data.groupCount() - 1), 0.1);
+    AgentEdits::recomputeNodeCounts(agent);
+    AgentEdits::markChanged(_data, agent, all);
+    localSearchMoves(ctx, agent, _settings->localSearchMoves);
+    return all;
+}
+
 void Evo::initMappingSeedCopy(MatchingAgent* agent, MTRand& rand)
 {
-    agent->copyFromAgent(*_mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)]);
+    const MatchingAgent* seed = _mgr->agents()[_seedFirst + rand.randInt(_seedCount - 1)];
+    jobSources().push_back(seed);
+    agent->copyFromAgent(*seed);
     const unsigned length = _data.maxNodeCount();
     const unsigned swaps = unsigned(rand.rand() * 0.1 * length);
     for (unsigned g = 1; g < _data.groupCount(); ++g)
@@ -280,6 +304,7 @@ void Evo::prepareParentScores(MatchingAgent* parent)
 
 MatchingAgent* Evo::useParent(MatchingAgent* parent)
 {
+    jobSources().push_back(parent);
     auto it = std::lower_bound(_parentSlots.begin(), _parentSlots.end(), parent,
                                std::less<const MatchingAgent*>());
     if (it == _parentSlots.end() || *it != parent) {
@@ -347,8 +372,16 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
     const size_t first = into.size();
     into.reserve(first + count);
     if (_pool) {
-        for (unsigned i = 0; i < count; ++i)
+        // Recycled agents in turn, then the new ones (while the population grows, most of a
+        // batch) made on the pool, with the identifiers they would have had one after another.
+        while (into.size() < first + count && _mgr->hasRecycled())
             into.push_back(_mgr->newAgent());
+        _madeAgents.assign(first + count - into.size(), nullptr);
+        const int firstId = MatchingAgent::counterID;
+        runIndexed(_pool, _madeAgents.size(), [this](size_t j) { _madeAgents[j] = _mgr->newAgent(); });
+        for (size_t j = 0; j < _madeAgents.size(); ++j)
+            _madeAgents[j]->id = firstId + int(j);
+        into.insert(into.end(), _madeAgents.begin(), _madeAgents.end());
         _pool->lock();
     }
     // Once made, an agent is only read until it dies: it is scored (where the job did not) while
@@ -360,26 +393,28 @@ void Evo::makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned
         MTRand* rand = seed ? &_jobRands[i] : nullptr;
         if (_pool) {
             MatchingAgent* agent = into[first + i];
-            _pool->addJobUnsafe([&job, agent](MTRand& r) {
-                agent->holdIndex();
-                agent->holdPositionScores();
-                job(agent, r);
-                scoreAgent(agent);
-                agent->releaseIndex();
-            }, rand);
+            _pool->addJobUnsafe([&job, agent](MTRand& r) { makeAgent(job, agent, r); }, rand);
         } else {
             into.push_back(_mgr->newAgent());
-            into.back()->holdIndex();
-            into.back()->holdPositionScores();
-            job(into.back(), rand ? *rand : *_rand);
-            scoreAgent(into.back());
-            into.back()->releaseIndex();
+            makeAgent(job, into.back(), rand ? *rand : *_rand);
         }
     }
     if (_pool) {
         _pool->unlock();
         _pool->waitUntilEmpty();
     }
+}
+
+void Evo::makeAgent(const AgentJob& job, MatchingAgent* agent, MTRand& rand)
+{
+    std::vector<const MatchingAgent*>& sources = jobSources();
+    sources.clear();
+    agent->holdIndex();
+    agent->holdPositionScores();
+    job(agent, rand);
+    scoreAgent(agent);
+    agent->releaseIndex(sources.data(), unsigned(sources.size()));
+    sources.clear();
 }
 
 float Evo::CalcDamageForPos(unsigned pos) const
@@ -426,7 +461,11 @@ const MatchingAgent& Evo::scoredDefaultAgent()
         _scoredDefault.reset(new MatchingAgent(_data, _data.defaultMappings()));
         _scoredDefault->resetToDefaults();
         _scoredDefault->setSubMappingsScores();
+        // At rest from here on: its copies share the blocks of the pairs they leave alone.
+        if (_settings->sharePositionScores && !_settings->releasePositionScores)
+            _scoredDefault->releaseIndex();
     });
+    jobSources().push_back(_scoredDefault.get());
     return *_scoredDefault;
 }
 
@@ -510,7 +549,10 @@ void Evo::initOffspringAgent(MatchingAgent* agent, MTRand& rand)
     };
     auto localSearch = [&] {
         MatchingAgent* parent = useParent(breeding.rankedParent());
-        changed = doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
+        // Drawn only with the setting on, so that runs without it draw as before.
+        const double matched = _settings->localSearchMatchingShare;
+        changed = matched > 0 && rand.rand() < matched ? matchedLocalSearch(ctx, agent, parent)
+                                                       : doLocalSearch(ctx, agent, parent, _settings->localSearchMoves);
         op = OP_LOCALSEARCH;
         tried(op, changed != 0);
     };

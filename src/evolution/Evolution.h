@@ -81,6 +81,9 @@ public:
     using JobRank = std::function<unsigned(MTRand& rand)>;
     void makeAgents(std::vector<MatchingAgent*>& into, unsigned count, unsigned greedyCount, const AgentJob& otherJob,
                     RandomStream stream, const JobRank& rank = JobRank());
+    // One job of makeAgents: makes the agent, scores it and lets it rest, sharing the position
+    // scores of the agents it was made from (those drawn through useParent, and a seed copied).
+    static void makeAgent(const AgentJob& job, MatchingAgent* agent, MTRand& rand);
     // The operator whose rule an offspring's generator draws first (the draws of
     // initOffspringAgent before any rule runs).
     int drawFirstOperator(MTRand& rand, bool noParents) const;
@@ -105,6 +108,10 @@ public:
     // the deadline ended it early.
     bool polishSeeded(MatchingAgent* agent, MTRand& rand, ProgressBar* bar);
     unsigned polishSteps() const;
+    // A local search offspring whose copy of the parent first has one group, drawn at random,
+    // reassigned by the construction's matching (localSearchMatchingShare); returns the groups
+    // changed.
+    unsigned matchedLocalSearch(const OperatorContext& ctx, MatchingAgent* agent, const MatchingAgent* parent);
     const MoveEvaluator* moveEvaluator() const { return _moveEvaluator.get(); }
     const NodeCandidates* nodeCandidates() const { return _candidates.get(); }
 
@@ -113,6 +120,7 @@ public:
     std::vector<MTRand> _jobRands;
     // The order in which a batch queues its jobs, and their ranks.
     std::vector<unsigned> _jobOrder, _jobRanks;
+    std::vector<MatchingAgent*> _madeAgents;
     unsigned _roundsSinceCleanup = 0;
     std::unique_ptr<NodeCandidates> _candidates;
     std::unique_ptr<MoveEvaluator> _moveEvaluator;

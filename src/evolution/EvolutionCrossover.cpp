@@ -46,14 +46,23 @@ unsigned doOctopusCrossoverMultiPrepareDataVector(const OperatorContext& ctx, co
     std::vector<double>& sums = ctx.scratch.tupleSums;
     positions.resize(ctx.data.maxNodeCount());
     sums.resize(ctx.data.maxNodeCount());
+    // The positions still open to the subset, found once for all parents: after the first
+    // subsets most are closed.
+    std::vector<uint32_t>& open = ctx.scratch.open;
+    open.clear();
+    for (unsigned pos = 0; pos < masks.M; ++pos)
+        if (!(occupied[pos] & placeable))
+            open.push_back(pos);
     unsigned length = 0;
     for (unsigned p = 0; p < count; ++p) {
         const unsigned span = parentSpan(parents[p], ctx.data.maxNodeCount());
         const uint32_t* held = masks.held + size_t(p) * masks.M;
         const uint32_t* taken = masks.taken + size_t(p) * masks.M;
         unsigned found = 0;
-        for (unsigned pos = 0; pos < span; ++pos) {
-            if ((occupied[pos] & placeable) || !(held[pos] & placeable))
+        for (const uint32_t pos : open) {
+            if (pos >= span)
+                break;
+            if (!(held[pos] & placeable))
                 continue;
             const bool live = !(taken[pos] & placeable);
             if (live || !freeOnly) {

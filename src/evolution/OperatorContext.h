@@ -31,6 +31,7 @@ struct OperatorScratch {
     uint32_t stamp = 0;
     std::vector<unsigned> masks;
     std::vector<uint32_t> occupied; // by position: groups the crossover placed a node of
+    std::vector<uint32_t> open;     // positions where the crossover placed none of a subset's groups
     std::vector<uint32_t> parentHeld, parentTaken, parentWhere; // the crossover's parent masks
     std::vector<unsigned> list;
     std::vector<unsigned> positions;

@@ -81,6 +81,13 @@ bool SeededConstruction::Sweep(MatchingAgent* agent, MTRand& rand, unsigned swee
     return sweepGroups(agent, rand, order, sweeps, noise, bar);
 }
 
+void SeededConstruction::Reassign(MatchingAgent* agent, MTRand& rand, unsigned g, double noise) const
+{
+    const unsigned n = _data.groupCount();
+    const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+    assignGroup(agent, rand, g, all & ~(1u << g), true, noise);
+}
+
 void SeededConstruction::shuffle(std::vector<unsigned>& order, MTRand& rand)
 {
     for (size_t i = order.size(); i > 1; --i)
@@ -167,6 +174,8 @@ void SeededConstruction::assignGroup(MatchingAgent* agent, MTRand& rand, unsigne
             if (profit > 0)
                 s.node.push_back({v, p, profit});
         }
+        // The sort also orders the matching's ties, and the constructions differ by that order: in
+        // the order gathered, where nothing is cut, they cost a sixth less but ended worse.
         const size_t keep = std::min<size_t>(candidatesPerNode, s.node.size());
         std::partial_sort(s.node.begin(), s.node.begin() + keep, s.node.end(),
                           [](const Candidate& a, const Candidate& b) { return a.profit > b.profit; });

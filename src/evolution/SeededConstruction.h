@@ -34,6 +34,8 @@ public:
     // Further sweeps over a whole alignment (every group placed), each in its own random order;
     // the bar steps once per group reassigned. False when the stop time ended it early.
     bool Sweep(MatchingAgent* agent, MTRand& rand, unsigned sweeps, double noise, ProgressBar* bar = nullptr) const;
+    // Reassigns group g of a whole alignment against all the others, as a sweep does.
+    void Reassign(MatchingAgent* agent, MTRand& rand, unsigned g, double noise) const;
     // From this time on, Build and Sweep stop before their next group (and step the bar no
     // more): every group stays a whole permutation, so the agent is complete, only less refined.
     // Never by default.

@@ -27,7 +27,10 @@ public:
     // no agent command takes or whose value is refused, and for lines out of place.
     bool unserialize(const std::string& name, const std::string& args, unsigned line) override;
 
+    // A recycled agent where one was deleted, else a new one: a new one may be made on any thread
+    // while no agent is recycled or deleted.
     MatchingAgent* newAgent();
+    bool hasRecycled() const { return !_freeList.empty(); }
     void deleteAgent(MatchingAgent* agent);
     void Compact();
     void AssertCompacted() const {}

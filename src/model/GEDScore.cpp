@@ -1,5 +1,8 @@
 #include "model/GEDScore.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/EdgeMarks.h"
 #include "precalc/DataHolder.h"
 
@@ -174,6 +177,56 @@ void conservedUndirected(const DataHolder& holder, unsigned groupFirst, unsigned
         const Position at{edgesFirst, edgesSecond, first.ids[k], second.ids[k]};
         conserved[k - begin] =
             at.u && at.v ? undirectedConserved(holder, first, second, at, indexFirst, indexSecond, marks) : 0;
+    }
+}
+
+void conservedUndirectedPairs(const DataHolder& holder, const NodeMapping* const* mappings, const unsigned* const* index,
+                              const unsigned* first, const unsigned* second, unsigned pairCount, unsigned length,
+                              uint32_t* conserved)
+{
+    // By position q: the groups whose node at the current position has a neighbour at q.
+    static thread_local std::vector<uint32_t> groupsAt;
+    static thread_local std::vector<unsigned> touched;
+    // By group a: the groups b above it whose pair (a, b) is counted, and each pair's slot.
+    static thread_local std::vector<uint32_t> partners;
+    static thread_local std::vector<unsigned> slotOf;
+    const unsigned groups = holder.groupCount();
+    if (groupsAt.size() < length)
+        groupsAt.assign(length, 0u);
+    partners.assign(groups, 0u);
+    slotOf.resize(size_t(groups) * groups);
+    std::fill(conserved, conserved + size_t(pairCount) * length, 0u);
+    uint32_t involved = 0;
+    for (unsigned j = 0; j < pairCount; ++j) {
+        partners[first[j]] |= 1u << second[j];
+        slotOf[first[j] * groups + second[j]] = j;
+        involved |= 1u << first[j] | 1u << second[j];
+    }
+    const std::vector<Adjacency>& edges = holder.edges();
+    for (unsigned k = 0; k < length; ++k) {
+        touched.clear();
+        for (uint32_t rest = involved; rest; rest &= rest - 1) {
+            const unsigned g = unsigned(__builtin_ctz(rest));
+            const uint32_t id = mappings[g]->ids[k];
+            const unsigned* positions = index[g];
+            for (const uint32_t* e = edges[g].begin(id); e != edges[g].end(id); ++e) {
+                const unsigned q = positions[Adjacency::idOf(*e) - 1];
+                if (!groupsAt[q])
+                    touched.push_back(q);
+                groupsAt[q] |= 1u << g;
+            }
+        }
+        for (const unsigned q : touched) {
+            const uint32_t at = groupsAt[q];
+            groupsAt[q] = 0;
+            if (!(at & (at - 1)))
+                continue;
+            for (uint32_t rest = at; rest; rest &= rest - 1) {
+                const unsigned a = unsigned(__builtin_ctz(rest));
+                for (uint32_t with = at & partners[a]; with; with &= with - 1)
+                    ++conserved[size_t(slotOf[a * groups + unsigned(__builtin_ctz(with))]) * length + k];
+            }
+        }
     }
 }
 

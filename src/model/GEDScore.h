@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "precalc/GEDInfo.h"
 #include "precalc/NodeMapping.h"
 
@@ -24,6 +26,15 @@ void calcPairGEDIndexed_directed(const DataHolder& holder, unsigned groupFirst, 
 void conservedUndirected(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
                          const NodeMapping& second, unsigned begin, unsigned end, const unsigned* indexFirst,
                          const unsigned* indexSecond, uint32_t* conserved);
+// Undirected networks only: conservedUndirected at positions 0 .. length - 1 of several pairs of
+// one agent at once, pair j = (first[j], second[j]) into conserved[j * length ..]. The edges
+// conserved at a position are the positions that hold a neighbour of the position's node in
+// both groups, so each group's neighbours are looked up once per position, not once for every
+// pair the group is in. mappings and index: the agent's, by group (only those of the pairs' groups
+// are read).
+void conservedUndirectedPairs(const DataHolder& holder, const NodeMapping* const* mappings, const unsigned* const* index,
+                              const unsigned* first, const unsigned* second, unsigned pairCount, unsigned length,
+                              uint32_t* conserved);
 // Sum of the per-position counts over the whole mapping.
 void calcWholeGEDIndexed(const DataHolder& holder, unsigned groupFirst, unsigned groupSecond, const NodeMapping& first,
                          const NodeMapping& second, GEDInfo& info, const unsigned* indexFirst,

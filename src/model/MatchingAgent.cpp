@@ -124,11 +124,21 @@ std::vector<double>& MatchingAgent::tupleScratch()
 
 MatchingAgent::~MatchingAgent() = default;
 
-void MatchingAgent::releaseIndex()
+void MatchingAgent::releaseIndex(const MatchingAgent* const* sources, unsigned sourceCount)
 {
     if (_settings->releasePositionScores) {
         for (const auto& pair : _pairs)
             pair->releaseScores();
+    } else if (_settings->sharePositionScores) {
+        static thread_local std::vector<const MatchingPair*> from;
+        for (size_t p = 0; p < _pairs.size(); ++p) {
+            _pairs[p]->fillStalePositions();
+            from.clear();
+            for (unsigned i = 0; i < sourceCount; ++i)
+                if (sources[i] != this)
+                    from.push_back(sources[i]->_pairs[p].get());
+            _pairs[p]->packScores(from.data(), unsigned(from.size()));
+        }
     } else if (_settings->pairWeightGED != 0.0) {
         // Scores without edit counts need no index: they stay stale until read.
         for (const auto& pair : _pairs)
@@ -146,7 +156,7 @@ void MatchingAgent::holdPositionScores() const
 void MatchingAgent::refillPositionScores()
 {
     // The pairs of an agent give their scores back and take them again together.
-    if (_pairs.empty() || _pairs[0]->scoresHeld())
+    if (_pairs.empty() || _pairs[0]->scoresHeld() || _pairs[0]->scoresPacked())
         return;
     const bool indexHeld = _inverse.held();
     for (const auto& pair : _pairs) {
@@ -236,8 +246,7 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
     if (_editPositions.capacity() < bound)
         _editPositions.reserve(bound);
     _editPositions.clear();
-    // A position next to several edited ones must be counted once, or its change is counted twice.
-    // The counts are sums of integers, so the list's order does not matter.
+    // Each position once, or its change is counted twice; the counts are sums of integers, in any order.
     PositionStamps& seen = PositionStamps::forThread();
     seen.start(m.ids.size());
     for (unsigned i = 0; i < count; ++i)
@@ -277,9 +286,8 @@ void MatchingAgent::exchangeEntries(unsigned g, unsigned p, unsigned q, bool adj
         return g < h ? _pairGrid[g * _groupCount + h] : _pairGrid[h * _groupCount + g];
     };
     bool adjust = false;
-    if (adjustCounts)
-        for (unsigned h = 0; h < _groupCount; ++h)
-            adjust |= h != g && !pairWith(h)->gedInfoStale();
+    for (unsigned h = 0; adjustCounts && h < _groupCount; ++h)
+        adjust |= h != g && !pairWith(h)->gedInfoStale();
     if (adjust) {
         const unsigned edited[2] = {p, q};
         _collectEditPositions(g, edited, 2);
@@ -336,7 +344,12 @@ void MatchingAgent::reorderEntries(const std::vector<unsigned>& groups, const un
 
 double MatchingAgent::getGlobalScore() const
 {
-    return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    if (!_dirtyGlobalScore || !MatchingPair::giveConservedTogether(_pairs))
+        return cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    const double score = cachedMeanOverPairs<&MatchingPair::getFinalScore>(_pairs, _dirtyGlobalScore, _globalScore);
+    for (const auto& pair : _pairs)
+        pair->giveConserved(nullptr);
+    return score;
 }
 
 double MatchingAgent::getGlobalPairSumScore() const
@@ -425,12 +438,15 @@ void MatchingAgent::subTupleScores(unsigned groupMask, const uint32_t* positions
 {
     // The breadth-first order of the subset tables: each group of the set in increasing order,
     // with the pairs it forms with the groups below it, so that the sum is the same to the bit.
-    std::fill(out, out + count, 0.0);
+    // Read by several jobs at once: the list is the thread's.
+    static thread_local std::vector<const MatchingPair*> inside;
+    inside.clear();
     for (uint32_t above = groupMask & ~1u; above; above &= above - 1) {
         const unsigned i = lowestGroup(above);
         for (uint32_t below = groupMask & ((1u << i) - 1); below; below &= below - 1)
-            pair(lowestGroup(below), i)->addPairScores(positions, count, out);
+            inside.push_back(pair(lowestGroup(below), i));
     }
+    MatchingPair::sumPairScores(inside.data(), unsigned(inside.size()), positions, count, out);
 }
 
 void MatchingAgent::setSubMappingsScores()

@@ -58,8 +58,7 @@ public:
     // Computed on demand from the pairs' cached position scores: a table of all 2^(N-1)
     // subsets at every position would cost each agent megabytes.
     double subTupleScore(unsigned groupMask, unsigned position) const;
-    // subTupleScore at each of count positions, into out; pair by pair, so that each pair's
-    // scores are read in the order of the positions (the same sums, to the bit).
+    // subTupleScore at each of count positions, into out (the same sums, to the bit).
     void subTupleScores(unsigned groupMask, const uint32_t* positions, unsigned count, double* out) const;
     void setSubMappingsScores();
     unsigned GetNextSubMappingsIdToSwapIn(MTRand& rand);
@@ -121,9 +120,11 @@ public:
     }
     // Once made and scored, an agent is only read until it dies: releaseIndex computes every
     // stale position score that needs the index, then gives the index's memory back; with
-    // releasePositionScores it gives the position scores back as well. For an agent that
-    // nothing else reads or edits at the time, with complete mappings.
-    void releaseIndex();
+    // releasePositionScores it gives the position scores back as well. With
+    // sharePositionScores it computes every stale score and packs them (MatchingPair::packScores),
+    // sharing the blocks that equal those of the sources (the agents it was made from, at rest).
+    // For an agent that nothing else reads or edits at the time, with complete mappings.
+    void releaseIndex(const MatchingAgent* const* sources = nullptr, unsigned sourceCount = 0);
     void holdIndex() const { _inverse.hold(); }
     // Buffers for every pair's position scores, stale where given back, for an agent about to
     // be rewritten.

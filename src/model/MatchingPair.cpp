@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "config/StateWriter.h"
 #include "model/AgentCommand.h"
@@ -30,6 +31,8 @@ bool sanityFailed(const char* what, const char* file, unsigned line)
 // thread takes from the same store: buffers freed on one thread and allocated again on another
 // would stay with the first thread's heap, whose memory is seldom returned, so the buffers are
 // kept here instead; there are never more than the most pairs that held scores at one time.
+// A few stay with the thread that gave them, without the lock: an agent made in a job takes
+// its buffers at the job's start and gives them back at its end, on the same thread.
 template <typename T>
 struct SpareScores {
     std::mutex lock;
@@ -43,29 +46,124 @@ SpareScores<T>& spareScores()
     return spare;
 }
 
+const size_t NEAR_SPARES = 64;
+
+template <typename T>
+std::vector<std::vector<T>>& nearScores()
+{
+    static thread_local std::vector<std::vector<T>> near;
+    if (near.capacity() < NEAR_SPARES)
+        near.reserve(NEAR_SPARES);
+    return near;
+}
+
 template <typename T>
 void giveBackScores(std::vector<T>& buffer)
 {
     if (buffer.capacity() == 0)
         return;
+    std::vector<std::vector<T>>& near = nearScores<T>();
+    if (near.size() < NEAR_SPARES) {
+        near.emplace_back();
+        near.back().swap(buffer);
+        return;
+    }
     SpareScores<T>& spare = spareScores<T>();
     std::lock_guard<std::mutex> hold(spare.lock);
     spare.buffers.emplace_back();
     spare.buffers.back().swap(buffer);
 }
 
+// A buffer of length scores, all stale, or left as they are (for a caller that sets them all).
 template <typename T>
-void takeScores(std::vector<T>& buffer, size_t length, T stale)
+void takeScores(std::vector<T>& buffer, size_t length, T stale, bool fill = true)
 {
-    SpareScores<T>& spare = spareScores<T>();
-    {
+    std::vector<std::vector<T>>& near = nearScores<T>();
+    if (!near.empty()) {
+        buffer.swap(near.back());
+        near.pop_back();
+    } else {
+        SpareScores<T>& spare = spareScores<T>();
         std::lock_guard<std::mutex> hold(spare.lock);
         if (!spare.buffers.empty()) {
             buffer.swap(spare.buffers.back());
             spare.buffers.pop_back();
         }
     }
-    buffer.assign(length, stale);
+    if (fill)
+        buffer.assign(length, stale);
+    else
+        buffer.resize(length);
+}
+
+// Reads packed scores back into a buffer of length scores.
+template <typename T>
+void unpackBlocks(const char* const* blocks, T* to, size_t length)
+{
+    const size_t full = length >> ScoreBlocks::SHIFT, tail = length & (ScoreBlocks::BLOCK - 1);
+    for (size_t b = 0; b < full; ++b) {
+        // The blocks lie anywhere: the one a few ahead is asked for while this one is copied.
+        if (b + 4 < full)
+            __builtin_prefetch(blocks[b + 4]);
+        std::memcpy(to + b * ScoreBlocks::BLOCK, blocks[b], sizeof(T) * ScoreBlocks::BLOCK);
+    }
+    if (tail)
+        std::memcpy(to + full * ScoreBlocks::BLOCK, blocks[full], sizeof(T) * tail);
+}
+
+// Most blocks that differ do so in their first 8 bytes: a cheap test before the whole block.
+inline bool sameFirstWord(const void* a, const void* b)
+{
+    uint64_t x, y;
+    std::memcpy(&x, a, sizeof(x));
+    std::memcpy(&y, b, sizeof(y));
+    return x == y;
+}
+
+// Packs length scores into blocks: a block equal to the one at the same place in any of the
+// sources (their blocks, in the same layout) is shared, the others are taken from the store
+// together and filled.
+template <typename T>
+void packBlocks(const T* held, size_t length, const char* const* const* sources, unsigned count, const char** blocks)
+{
+    const size_t full = length >> ScoreBlocks::SHIFT, tail = length & (ScoreBlocks::BLOCK - 1);
+    const size_t total = full + (tail ? 1 : 0);
+    ScoreBlocks& store = ScoreBlocks::of(sizeof(T));
+    static thread_local std::vector<unsigned> fresh;
+    static thread_local std::vector<char*> taken;
+    fresh.clear();
+    for (size_t b = 0; b < total; ++b) {
+        const T* from = held + b * ScoreBlocks::BLOCK;
+        if (count && b + 4 < total) {
+            __builtin_prefetch(sources[0][b + 4]);
+            store.prefetchCount(sources[0][b + 4]);
+        }
+        // Whole blocks compare a known size, which the compiler does in a few wide loads.
+        const size_t bytes = b < full ? sizeof(T) * ScoreBlocks::BLOCK : sizeof(T) * tail;
+        const char* same = nullptr;
+        for (unsigned i = 0; i < count && !same; ++i) {
+            const char* other = sources[i][b];
+            if (b < full ? sameFirstWord(from, other) && std::memcmp(from, other, sizeof(T) * ScoreBlocks::BLOCK) == 0
+                         : std::memcmp(from, other, bytes) == 0)
+                same = other;
+        }
+        if (same) {
+            store.share(same);
+            blocks[b] = same;
+        } else {
+            fresh.push_back(unsigned(b));
+        }
+    }
+    taken.resize(fresh.size());
+    store.take(taken.data(), taken.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        const size_t b = fresh[i];
+        if (b < full)
+            std::memcpy(taken[i], held + b * ScoreBlocks::BLOCK, sizeof(T) * ScoreBlocks::BLOCK);
+        else
+            std::memcpy(taken[i], held + b * ScoreBlocks::BLOCK, sizeof(T) * tail);
+        blocks[b] = taken[i];
+    }
 }
 
 } // namespace
@@ -86,11 +184,15 @@ MatchingPair::MatchingPair(unsigned groupFirst, unsigned groupSecond, const Data
         _scoreLow = steps.low;
         _scoreStep = steps.step;
     }
-    // From the buffers given back, if any: an agent made new takes the buffers of the agents
-    // at rest, which need them again only when drawn as parents.
-    _scoresHeld = false;
-    holdScores();
+    // A buffer is taken when the scores are first marked (makeDirtyPair, or the start of the
+    // job that makes the agent): an agent made new may be rewritten and packed before it is
+    // read, and buffers taken here would stay with the store.
     _gedInfo.zero();
+}
+
+MatchingPair::~MatchingPair()
+{
+    givePacked();
 }
 
 void MatchingPair::serialize(StateWriter& out, int index)
@@ -111,6 +213,7 @@ void MatchingPair::serialize(StateWriter& out, int index)
 
 void MatchingPair::makeDirtyPair()
 {
+    holdScores();
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     _someStale = true;
     std::fill(_wideScore.begin(), _wideScore.end(), std::numeric_limits<double>::quiet_NaN());
@@ -127,38 +230,46 @@ void MatchingPair::makeDummyPair()
 
 void MatchingPair::releaseScores()
 {
-    if (!_scoresHeld)
+    givePacked();
+    if (_view == Form::NONE)
         return;
     giveBackScores(_narrowScore);
     giveBackScores(_wideScore);
     giveBackScores(_compactScore);
-    _scoresHeld = false;
+    _view = Form::NONE;
 }
 
-void MatchingPair::holdScores() const
+void MatchingPair::takeBuffer(bool stale) const
 {
-    if (_scoresHeld)
-        return;
+    givePacked();
     if (_form == Form::NARROW)
-        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN());
+        takeScores(_narrowScore, _positionCount, std::numeric_limits<float>::quiet_NaN(), stale);
     else if (_form == Form::WIDE)
-        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN());
+        takeScores(_wideScore, _positionCount, std::numeric_limits<double>::quiet_NaN(), stale);
     else
-        takeScores(_compactScore, _positionCount, STALE_CODE);
+        takeScores(_compactScore, _positionCount, STALE_CODE, stale);
     _someStale = true;
-    _scoresHeld = true;
+    _view = _form;
 }
 
 void MatchingPair::copyFromPair(const MatchingPair& other)
 {
     // With the form of the cache, which follows the settings at the time each pair was made.
-    _form = other._form;
-    if (other._scoresHeld) {
+    if (other._form != _form) {
+        releaseScores();
+        _form = other._form;
+    }
+    if (other._packed) {
+        if (_view == Form::NONE)
+            takeBuffer(false);
+        withBuffer([&](auto& buffer) { unpackBlocks(other._blocks.data(), buffer.data(), _positionCount); });
+        _someStale = false;
+    } else if (other._view != Form::NONE) {
+        holdScores();
         _someStale = other._someStale;
         _wideScore = other._wideScore;
         _narrowScore = other._narrowScore;
         _compactScore = other._compactScore;
-        _scoresHeld = true;
     } else {
         // The source's scores follow from the mappings copied with them: computed again on read.
         releaseScores();
@@ -179,26 +290,86 @@ void MatchingPair::copyFromPair(const MatchingPair& other)
 
 void MatchingPair::markEditedPositionScores(unsigned position)
 {
-    markStale(position);
+    holdScores();
+    _someStale = true;
     _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = true;
     // The adjacency row by identifier, not the node's record: one cache miss less per edit.
     const Adjacency& edges = _holder->edges()[_groupFirst];
     const uint32_t id = _mappingFirst.ids[position];
-    for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
-        markStale(_indexFirst[Adjacency::idOf(*e) - 1]);
+    const unsigned* index = _indexFirst.data();
+    // The form is looked at once, not at every neighbour.
+    withBuffer([&](auto& buffer) {
+        using T = typename std::decay_t<decltype(buffer)>::value_type;
+        const T stale = std::is_same<T, uint16_t>::value ? T(STALE_CODE) : std::numeric_limits<T>::quiet_NaN();
+        T* scores = buffer.data();
+        scores[position] = stale;
+        for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
+            scores[index[Adjacency::idOf(*e) - 1]] = stale;
+    });
 }
 
-void MatchingPair::addPairScores(const uint32_t* positions, unsigned count, double* out) const
+void MatchingPair::sumPairScores(const MatchingPair* const* pairs, unsigned pairCount, const uint32_t* positions,
+                                 unsigned count, double* out)
 {
-    if (_form == Form::NARROW) {
-        for (unsigned c = 0; c < count; ++c) {
-            const float score = _narrowScore[positions[c]];
-            out[c] += std::isnan(score) ? calcPairScore(positions[c]) : double(score);
-        }
+    auto inTurn = [pairs, pairCount](unsigned position) {
+        double sum = 0.0;
+        for (unsigned k = 0; k < pairCount; ++k)
+            sum += pairs[k]->getPairScore(position);
+        return sum;
+    };
+    // A pair's float scores are its own buffer, or the shared blocks of a pair at rest.
+    static thread_local std::vector<const float*> narrow;
+    static thread_local std::vector<const char* const*> packed;
+    narrow.clear();
+    packed.clear();
+    for (unsigned k = 0; k < pairCount && pairs[k]->_form == Form::NARROW; ++k) {
+        const MatchingPair& pair = *pairs[k];
+        if (pair._view != Form::NARROW && !pair._packed)
+            break;
+        narrow.push_back(pair._view == Form::NARROW ? pair._narrowScore.data() : nullptr);
+        packed.push_back(pair._packed ? pair._blocks.data() : nullptr);
+    }
+    if (narrow.size() < pairCount) {
+        for (unsigned c = 0; c < count; ++c)
+            out[c] = inTurn(positions[c]);
         return;
     }
-    for (unsigned c = 0; c < count; ++c)
-        out[c] += getPairScore(positions[c]);
+    // Each sum is a chain of dependent additions: four positions at a time keep four chains
+    // going and read each pair's buffer once for them.
+    const float* const* scores = narrow.data();
+    const char* const* const* blocks = packed.data();
+    auto scoreOf = [scores, blocks](unsigned k, uint32_t position) {
+        if (scores[k])
+            return scores[k][position];
+        return reinterpret_cast<const float*>(blocks[k][position >> ScoreBlocks::SHIFT])[position & (ScoreBlocks::BLOCK - 1)];
+    };
+    constexpr unsigned WIDTH = 4;
+    unsigned c = 0;
+    auto finish = [&](unsigned at, double sum) {
+        // A stale score (NaN) makes the sum NaN; the same terms once computed give the same sum.
+        out[at] = std::isnan(sum) ? inTurn(positions[at]) : sum;
+    };
+    for (; c + WIDTH <= count; c += WIDTH) {
+        const uint32_t* at = positions + c;
+        double sum[WIDTH] = {};
+        for (unsigned k = 0; k < pairCount; ++k) {
+            if (const float* pairScores = scores[k]) {
+                for (unsigned w = 0; w < WIDTH; ++w)
+                    sum[w] += double(pairScores[at[w]]);
+            } else {
+                for (unsigned w = 0; w < WIDTH; ++w)
+                    sum[w] += double(scoreOf(k, at[w]));
+            }
+        }
+        for (unsigned w = 0; w < WIDTH; ++w)
+            finish(c + w, sum[w]);
+    }
+    for (; c < count; ++c) {
+        double sum = 0.0;
+        for (unsigned k = 0; k < pairCount; ++k)
+            sum += double(scoreOf(k, positions[c]));
+        finish(c, sum);
+    }
 }
 
 unsigned MatchingPair::degreesAt(unsigned position) const
@@ -217,8 +388,10 @@ double MatchingPair::storeScore(unsigned position, double score) const
 {
     if (_form == Form::WIDE)
         return _wideScore[position] = score;
-    if (_form == Form::COMPACT)
-        return storeCompact(position, score);
+    if (_form == Form::COMPACT) {
+        _compactScore[position] = compactCode(score);
+        return decode(_compactScore[position]);
+    }
     // What is read later from the cache is what the caller gets now, so that no ranking depends
     // on whether a score was cached.
     _narrowScore[position] = float(score);
@@ -230,18 +403,63 @@ double MatchingPair::combinedAt(unsigned position) const
     return (*_holder->combinedScores()[_pairIndex])(_mappingFirst.ids[position], _mappingSecond.ids[position]);
 }
 
-double MatchingPair::storeCompact(unsigned position, double score) const
+uint16_t MatchingPair::compactCode(double score) const
 {
     // Scores outside the bounds (none, unless the bounds missed a term) take the nearest.
     const double steps = (score - _scoreLow) / _scoreStep;
-    const uint16_t code = steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
-    _compactScore[position] = code;
-    return decode(code);
+    return steps >= 0.0 ? uint16_t(std::min(65534.0, std::nearbyint(steps))) : 0;
+}
+
+double MatchingPair::asCached(double score) const
+{
+    if (_form == Form::WIDE)
+        return score;
+    return _form == Form::COMPACT ? decode(compactCode(score)) : double(float(score));
+}
+
+size_t MatchingPair::scoreBytes() const
+{
+    return _form == Form::NARROW ? sizeof(float) : _form == Form::WIDE ? sizeof(double) : sizeof(uint16_t);
+}
+
+double MatchingPair::firstScore(unsigned position) const
+{
+    holdScores();
+    return calcPairScore(position);
+}
+
+void MatchingPair::givePacked() const
+{
+    if (!_packed)
+        return;
+    ScoreBlocks::of(scoreBytes()).give(_blocks.data(), _blocks.size());
+    _packed = false;
+}
+
+void MatchingPair::packScores(const MatchingPair* const* from, unsigned count)
+{
+    if (_view == Form::NONE)
+        return;
+    static thread_local std::vector<const char* const*> sources;
+    sources.clear();
+    for (unsigned i = 0; i < count; ++i)
+        if (from[i]->_packed && from[i]->_form == _form && from[i]->_positionCount == _positionCount)
+            sources.push_back(from[i]->_blocks.data());
+    _blocks.resize((size_t(_positionCount) + ScoreBlocks::BLOCK - 1) >> ScoreBlocks::SHIFT);
+    withBuffer([&](auto& buffer) {
+        packBlocks(buffer.data(), _positionCount, sources.data(), unsigned(sources.size()), _blocks.data());
+    });
+    giveBackScores(_narrowScore);
+    giveBackScores(_wideScore);
+    giveBackScores(_compactScore);
+    _view = Form::NONE;
+    _packed = true;
+    _someStale = false;
 }
 
 void MatchingPair::fillStalePositions() const
 {
-    if (!_someStale || !_scoresHeld)
+    if (!_someStale || _view == Form::NONE)
         return;
     for (unsigned p = 0; p < _positionCount; ++p)
         getPairScore(p);
@@ -257,7 +475,7 @@ double MatchingPair::getPairSumScore() const
     const unsigned length = _positionCount;
     double sum = 0.0;
     for (unsigned p = 0; p < length; ++p)
-        sum += _form == Form::WIDE && _scoresHeld ? getPairScore(p) : exactPairScore(p);
+        sum += _form == Form::WIDE && (_view != Form::NONE || _packed) ? getPairScore(p) : exactPairScore(p);
     _pairSumScore = length ? sum / double(length) : 0.0;
     _dirtyPairSum = false;
     return _pairSumScore;

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "model/GEDScore.h"
 #include "model/InverseIndex.h"
+#include "model/ScoreBlocks.h"
 #include "precalc/NodeMapping.h"
 #include "precalc/PairScoreTable.h"
 
@@ -22,7 +24,7 @@ public:
     MatchingPair(unsigned groupFirst, unsigned groupSecond, const DataHolder& holder, NodeMapping& first,
                  NodeMapping& second, const InverseIndex& index, std::vector<unsigned>& indexFirst,
                  std::vector<unsigned>& indexSecond, std::vector<unsigned>& nodeCounts);
-    ~MatchingPair() = default;
+    ~MatchingPair();
     MatchingPair(const MatchingPair&) = delete;
     MatchingPair& operator=(const MatchingPair&) = delete;
     // Adds the AGENT_MAPPING line of the first (index -1) or second mapping.
@@ -35,35 +37,55 @@ public:
     // Inline for the cached case: the subset tables and the operators read it in their loops.
     double getPairScore(unsigned position) const
     {
-        if (_form == Form::NARROW) {
+        if (_view == Form::NARROW) {
             const float score = _narrowScore[position];
             return std::isnan(score) ? calcPairScore(position) : double(score);
         }
-        if (_form == Form::WIDE) {
+        if (_view == Form::WIDE) {
             const double score = _wideScore[position];
             return std::isnan(score) ? calcPairScore(position) : score;
         }
-        const uint16_t code = _compactScore[position];
-        return code == STALE_CODE ? calcPairScore(position) : decode(code);
+        if (_view == Form::COMPACT) {
+            const uint16_t code = _compactScore[position];
+            return code == STALE_CODE ? calcPairScore(position) : decode(code);
+        }
+        return _packed ? packedScore(position) : firstScore(position);
     }
-    // out[c] += getPairScore(positions[c]) for c < count; the float form is looked at once.
-    void addPairScores(const uint32_t* positions, unsigned count, double* out) const;
+    // out[c] = the sum of getPairScore(positions[c]) over pairs[0 .. pairCount), added in that
+    // order, for c < count. With float caches a position's terms are added in one go, and the
+    // terms of the few positions where one is stale are added again through getPairScore.
+    static void sumPairScores(const MatchingPair* const* pairs, unsigned pairCount, const uint32_t* positions,
+                              unsigned count, double* out);
     bool positionStale(unsigned position) const
     {
-        if (_form == Form::NARROW)
+        if (_view == Form::NARROW)
             return std::isnan(_narrowScore[position]);
-        return _form == Form::WIDE ? std::isnan(_wideScore[position]) : _compactScore[position] == STALE_CODE;
+        if (_view == Form::WIDE)
+            return std::isnan(_wideScore[position]);
+        return _view == Form::COMPACT ? _compactScore[position] == STALE_CODE : !_packed;
     }
     // Computes every stale position score (an agent about to give its index back); at once when
     // no position was marked stale since the last such pass or recount.
     void fillStalePositions() const;
     // The position scores of an agent at rest may go back to the thread (releaseScores), as
     // exact functions of the mappings: holdScores takes buffers again, every position stale, to
-    // be computed on their next read. Neither may run while another thread reads the pair.
-    // While released, only the position-score readers above must not be called.
+    // be computed on their next read. Neither may run while another thread reads the pair. A
+    // pair made new holds none either; the readers and markers above take them when they must,
+    // so a pair that other threads read must have them already (or be packed).
     void releaseScores();
-    void holdScores() const;
-    bool scoresHeld() const { return _scoresHeld; }
+    void holdScores() const
+    {
+        if (_view == Form::NONE)
+            takeBuffer(true);
+    }
+    bool scoresHeld() const { return _view != Form::NONE; }
+    // Once the agent is made, its position scores, every one of them computed, go into shared
+    // blocks: a block equal to the same block of one of the given pairs (the same pair of
+    // groups in the agents it was made from) is that pair's, the others are new. Packed scores
+    // are only read; holdScores makes them a private buffer again, every position stale, and a
+    // copy of a packed pair reads them out.
+    void packScores(const MatchingPair* const* from, unsigned count);
+    bool scoresPacked() const { return _packed; }
     unsigned positionCount() const { return _positionCount; }
     // The score of a position to the last bit, whatever the cache keeps; computed afresh, O(degree).
     double exactPairScore(unsigned position) const;
@@ -85,8 +107,19 @@ public:
     double getPairGraphletScore(unsigned position) const;
     void getPairGED(unsigned position, GEDInfo& out) const;
     void updateMappingGED() const;
+    // Undirected networks: the edges conserved at every position, counted together with other
+    // pairs of the agent (conservedUndirectedPairs), for the next recount to take instead of
+    // counting them itself; null forgets them. They must stay as given until then.
+    void giveConserved(const uint32_t* conserved) const { _givenConserved = conserved; }
+    // Before the final scores of one agent's pairs: where the whole counts of more pairs than
+    // they have groups are to be recounted (undirected networks), counts the conserved edges of
+    // those pairs in one pass and gives them to the pairs. True when it gave any.
+    static bool giveConservedTogether(const std::vector<std::unique_ptr<MatchingPair>>& pairs);
     // Computes and caches the score of a position from its edit counts; returns the cached value.
     double storePairScore(unsigned position, const GEDInfo& local) const;
+    // Undirected networks: what getPairScore reads at a position holding nodes u and v (0: empty)
+    // with `conserved` edges conserved there, wherever they stand. O(1) but for a table look-up.
+    double undirectedScoreOf(uint32_t u, uint32_t v, uint32_t conserved) const;
     void calcFinalScore() const;
     unsigned getDistanceTo(const MatchingPair* other) const;
     bool sanityCheck() const;
@@ -94,6 +127,7 @@ public:
     // Marks one position's cached score stale together with the whole-pair caches.
     void markPositionDirty(unsigned position)
     {
+        holdScores();
         markStale(position);
         _dirtyFinal = _dirtyGEDScore = _dirtyPairSum = _dirtyGEDInfo = true;
     }
@@ -165,12 +199,17 @@ private:
     // into it (weightPairsum above 0), or exactPositionScores asks for it, they are kept as doubles.
     // With compactPositionScores, 16 bits count steps above the lowest score the pair can have
     // (compactPositionCache); the stale code is the one above the highest.
-    enum class Form : unsigned char { NARROW, WIDE, COMPACT };
+    enum class Form : unsigned char { NARROW, WIDE, COMPACT, NONE };
     Form _form;
+    // _form while the buffer of that form holds a score or the stale mark for every position,
+    // NONE while the scores are packed, given back or not taken yet: the readers of a held
+    // cache decide on one comparison.
     // Some position may be stale (marked since the last fill or recount).
     mutable bool _someStale = true;
-    // The buffer of the pair's form holds a score or the stale mark for every position.
-    mutable bool _scoresHeld = true;
+    mutable Form _view = Form::NONE;
+    // The scores are in _blocks (never while held).
+    mutable bool _packed = false;
+    mutable std::vector<const char*> _blocks;
     unsigned _positionCount;
     mutable std::vector<float> _narrowScore;
     mutable std::vector<double> _wideScore;
@@ -178,7 +217,37 @@ private:
     static constexpr uint16_t STALE_CODE = 0xFFFF;
     double _scoreLow = 0.0, _scoreStep = 1.0;
     double decode(uint16_t code) const { return _scoreLow + double(code) * _scoreStep; }
-    double storeCompact(unsigned position, double score) const;
+    uint16_t compactCode(double score) const;
+    // A score as the cache keeps it.
+    double asCached(double score) const;
+    double packedScore(unsigned position) const
+    {
+        const char* block = _blocks[position >> ScoreBlocks::SHIFT];
+        const unsigned at = position & (ScoreBlocks::BLOCK - 1);
+        if (_form == Form::NARROW)
+            return double(reinterpret_cast<const float*>(block)[at]);
+        if (_form == Form::WIDE)
+            return reinterpret_cast<const double*>(block)[at];
+        return decode(reinterpret_cast<const uint16_t*>(block)[at]);
+    }
+    // The bytes of one score in the pair's form.
+    size_t scoreBytes() const;
+    // Calls f with the buffer of the pair's form.
+    template <typename F>
+    void withBuffer(F f) const
+    {
+        if (_form == Form::NARROW)
+            f(_narrowScore);
+        else if (_form == Form::WIDE)
+            f(_wideScore);
+        else
+            f(_compactScore);
+    }
+    // Takes the buffer of the pair's form, every position stale or (for a caller that sets
+    // them all) left as it is, and gives back any packed blocks.
+    void takeBuffer(bool stale) const;
+    // Gives the blocks back, for a pair whose scores are packed.
+    void givePacked() const;
     // getPairGED for a caller that holds the index.
     void countsAt(unsigned position, GEDInfo& out) const;
     mutable bool _dirtyFinal = true, _dirtyGEDScore = true, _dirtyPairSum = true, _dirtyGEDInfo = true;
@@ -189,7 +258,9 @@ private:
     // _tableSumReady, and the similarity term takes that sum instead of a pass of its own.
     mutable bool _tableSumWanted = false, _tableSumReady = false;
     mutable double _tableSum = 0.0;
+    mutable const uint32_t* _givenConserved = nullptr;
 
+    // For a pair that holds its buffer.
     void markStale(unsigned position) const
     {
         _someStale = true;
@@ -215,6 +286,8 @@ private:
     double storeScore(unsigned position, double score) const;
     // Computes and caches the score of a stale position.
     double calcPairScore(unsigned position) const;
+    // calcPairScore for a pair that holds no buffer yet.
+    double firstScore(unsigned position) const;
     // Mean over all positions of a per-pair node table; 0 when the pair has no such table.
     double _meanTableScore(const PairScoreTables& tables) const;
 };

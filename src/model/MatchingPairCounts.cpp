@@ -68,6 +68,55 @@ double editCost(const GEDInfo& info, const double* costs, bool directed)
 
 } // namespace
 
+bool MatchingPair::giveConservedTogether(const std::vector<std::unique_ptr<MatchingPair>>& pairs)
+{
+    if (pairs.empty())
+        return false;
+    const DataHolder& holder = *pairs[0]->_holder;
+    const UserSettings& settings = *pairs[0]->_settings;
+    // The final score recounts a pair's whole counts only through its edit score.
+    if (holder.directed() || settings.pairWeightGED == 0.0 || !(settings.weightGED > 0))
+        return false;
+    static thread_local std::vector<unsigned> first, second;
+    static thread_local std::vector<const MatchingPair*> recounted;
+    static thread_local std::vector<const NodeMapping*> mappings;
+    static thread_local std::vector<const unsigned*> index;
+    static thread_local std::vector<uint32_t> conserved;
+    first.clear();
+    second.clear();
+    recounted.clear();
+    uint32_t groups = 0;
+    for (const auto& pair : pairs) {
+        if (!pair->_dirtyGEDInfo)
+            continue;
+        first.push_back(pair->_groupFirst);
+        second.push_back(pair->_groupSecond);
+        recounted.push_back(pair.get());
+        groups |= 1u << pair->_groupFirst | 1u << pair->_groupSecond;
+    }
+    // Pair by pair, each group's neighbours are looked up once for every pair it is in; together,
+    // once. The counts of all those pairs are held at once: very long mappings count pair by pair.
+    const unsigned length = holder.maxNodeCount();
+    const size_t entries = recounted.size() * size_t(length);
+    if (recounted.size() <= unsigned(__builtin_popcount(groups)) || entries > (size_t(1) << 22))
+        return false;
+    mappings.assign(holder.groupCount(), nullptr);
+    index.assign(holder.groupCount(), nullptr);
+    for (const MatchingPair* pair : recounted) {
+        mappings[pair->_groupFirst] = &pair->_mappingFirst;
+        mappings[pair->_groupSecond] = &pair->_mappingSecond;
+        index[pair->_groupFirst] = pair->indexFirst().data();
+        index[pair->_groupSecond] = pair->indexSecond().data();
+    }
+    if (conserved.size() < entries)
+        conserved.resize(entries);
+    conservedUndirectedPairs(holder, mappings.data(), index.data(), first.data(), second.data(),
+                             unsigned(recounted.size()), length, conserved.data());
+    for (size_t j = 0; j < recounted.size(); ++j)
+        recounted[j]->giveConserved(conserved.data() + j * length);
+    return true;
+}
+
 bool MatchingPair::takeOutCounts(const std::vector<unsigned>& positions)
 {
     unsigned work = 0;
@@ -110,6 +159,13 @@ double MatchingPair::calcPairScore(unsigned position) const
     if (_settings->pairWeightGED != 0.0)
         getPairGED(position, local);
     return storePairScore(position, local);
+}
+
+double MatchingPair::undirectedScoreOf(uint32_t u, uint32_t v, uint32_t conserved) const
+{
+    const UndirectedCounts at(_holder->edges()[_groupFirst], _holder->edges()[_groupSecond], u, v, conserved);
+    const double combined = (*_holder->combinedScores()[_pairIndex])(u, v);
+    return asCached(scoreFromCost(combined, at.cost(_holder->gedScores()), at.degrees));
 }
 
 double MatchingPair::exactPairScore(unsigned position) const
@@ -186,24 +242,30 @@ void MatchingPair::updateMappingGED() const
         bool pairSum = _dirtyPairSum && _form != Form::WIDE;
         double scoreSum = 0.0;
         // Positions whose scores went back are counted only.
-        const bool store = _scoresHeld;
+        const bool store = scoresHeld();
         // The counts of an undirected position are its conserved edges and the two degrees:
         // the conserved edges of all positions come from one pass, which spares a call and the
         // choice of the variant per position, and the loop keeps the five classes that can
         // count instead of a record of all of them per position.
         if (!_holder->directed()) {
-            static thread_local std::vector<uint32_t> scratch;
-            if (scratch.size() < length)
-                scratch.resize(length);
-            const uint32_t* conserved = scratch.data();
-            conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, 0, length,
-                                _indexFirst.data(), _indexSecond.data(), scratch.data());
+            const uint32_t* conserved = _givenConserved;
+            if (!conserved) {
+                static thread_local std::vector<uint32_t> scratch;
+                if (scratch.size() < length)
+                    scratch.resize(length);
+                conservedUndirected(*_holder, _groupFirst, _groupSecond, _mappingFirst, _mappingSecond, 0, length,
+                                    _indexFirst.data(), _indexSecond.data(), scratch.data());
+                conserved = scratch.data();
+            }
             const Adjacency& edgesFirst = _holder->edges()[_groupFirst];
             const Adjacency& edgesSecond = _holder->edges()[_groupSecond];
+            // combinedAt's table, found once: the look-up itself is inline.
+            const PairScoreTable& table = *_holder->combinedScores()[_pairIndex];
+            const uint32_t* idsFirst = _mappingFirst.ids.data();
+            const uint32_t* idsSecond = _mappingSecond.ids.data();
             uint32_t removed = 0, added = 0, kept = 0, nodesAdded = 0, nodesRemoved = 0;
             for (unsigned k = 0; k < length; ++k) {
-                const UndirectedCounts at(edgesFirst, edgesSecond, _mappingFirst.ids[k], _mappingSecond.ids[k],
-                                          conserved[k]);
+                const UndirectedCounts at(edgesFirst, edgesSecond, idsFirst[k], idsSecond[k], conserved[k]);
                 removed += at.removed;
                 added += at.added;
                 kept += at.conserved;
@@ -211,11 +273,11 @@ void MatchingPair::updateMappingGED() const
                 nodesRemoved += at.nodeRemoved;
                 if (!store || !positionStale(k)) {
                     if (sum)
-                        tableSum += combinedAt(k);
+                        tableSum += table(idsFirst[k], idsSecond[k]);
                     pairSum = false;
                     continue;
                 }
-                const double combined = combinedAt(k);
+                const double combined = table(idsFirst[k], idsSecond[k]);
                 tableSum += combined;
                 const double score = scoreFromCost(combined, at.cost(_holder->gedScores()), at.degrees);
                 scoreSum += score;
@@ -261,4 +323,5 @@ void MatchingPair::updateMappingGED() const
     }
     _dirtyGEDInfo = false;
     _adjustWork = 0;
+    _givenConserved = nullptr;
 }

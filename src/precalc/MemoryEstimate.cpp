@@ -1,6 +1,7 @@
 #include "precalc/MemoryEstimate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <sys/stat.h>
 #include <vector>
@@ -91,9 +92,14 @@ MemoryEstimate MemoryEstimate::Of(const ProteinHolder& registry, const UserSetti
                           : settings.compactPositionCache() ? sizeof(uint16_t)
                                                             : sizeof(float);
     // With releasePositionScores only the agents drawn as parents since they were made keep
-    // their scores: about 55 % of those alive in the runs measured.
-    const double keeping = settings.releasePositionScores ? 0.55 : 1.0;
-    e.perAgent = length * (groups * 4.0 + keeping * pairs * cached) + double(size_t(1) << (groups - 1)) * 24.0;
+    // their scores: about 55 % of those alive in the runs measured. Shared, an agent's scores
+    // are a pointer per block of 16 and the blocks it does not share with another agent: about
+    // a third of them in the runs measured.
+    const bool shared = settings.sharePositionScores && !settings.releasePositionScores;
+    const double keeping = settings.releasePositionScores ? 0.55 : shared ? 0.35 : 1.0;
+    const double blockTables = shared ? pairs * std::ceil(length / 16.0) * sizeof(void*) : 0.0;
+    e.perAgent = length * (groups * 4.0 + keeping * pairs * cached) + blockTables +
+                 double(size_t(1) << (groups - 1)) * 24.0;
     e.agents = 4.5 * settings.maxAgents;
     return e;
 }

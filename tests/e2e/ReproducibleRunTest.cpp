@@ -20,7 +20,7 @@ namespace {
 bool describesTheRun(const std::string& line)
 {
     for (const char* prefix : {"## Time stamp:", "## Running time (sec):", "## Threads:", "## Max iterations:",
-                               "RUNTIMESECS ", "V releasePositionScores "})
+                               "RUNTIMESECS ", "V releasePositionScores ", "V sharePositionScores "})
         if (line.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -44,16 +44,17 @@ protected:
     }
 
     // Seeded construction (three sweeps), polished, local search (the first network's nodes moving
-    // too, and two networks' nodes at once), region transplant and difference search: every kind
-    // of job draws, as do the operators. A seeded run builds as many agents whatever the thread
-    // count, so seededAgents changes nothing.
+    // too, two networks' nodes at once, and a network reassigned by a matching), region transplant
+    // and difference search: every kind of job draws, as do the operators. A seeded run builds as
+    // many agents whatever the thread count, so seededAgents changes nothing.
     static std::vector<std::string> familyRun(const std::vector<std::string>& more)
     {
         std::vector<std::string> args = {"--pop", "16", "--seeded", "--localsearch", "--transplant",
                                          "--difference-search", "-c",
                                          "seededPolishMoves=20", "-c", "seededPolishRounds=2", "-c",
                                          "localSearchFirstGroup=1", "-c", "localSearchGroupShare=0.3", "-c",
-                                         "seededSweeps=3", "-c", "seededAgents=5", "-c", "weightGED=0.5",
+                                         "seededSweeps=3", "-c", "seededAgents=5", "-c", "localSearchMatchingShare=0.2",
+                                         "-c", "weightGED=0.5",
                                          "-c", "weightSeqSim=0.3333333333", "-c", "maxHealthDrop=7",
                                          "--seed", "7", "--no-workfiles"};
         args.insert(args.end(), more.begin(), more.end());
@@ -119,23 +120,34 @@ TEST_F(ReproducibleRunE2E, TenRoundsSavedAndResumedForTenMoreAreTwentyRounds)
     }
 }
 
-// Agents at rest that give their position scores back compute them again the same: the run
-// writes what a run that keeps them does, in each form of the cache, saved and resumed too.
-TEST_F(ReproducibleRunE2E, GivingPositionScoresBackChangesNoResult)
+// Agents at rest that share blocks of their position scores, or give them back and compute
+// them again, read the scores they computed: the run writes what a run whose agents keep their
+// own does, in each form of the cache, saved and resumed too.
+TEST_F(ReproducibleRunE2E, SharingOrGivingPositionScoresBackChangesNoResult)
 {
+    struct Way {
+        std::vector<std::string> options;
+        const char* stateLine;
+    };
+    const Way ways[] = {{{"-c", "sharePositionScores=1"}, "V sharePositionScores 1\n"},
+                        {{"-c", "releasePositionScores=1"}, "V releasePositionScores 1\n"}};
     for (const char* form : {"weightPairsum=0", "weightPairsum=1", "compactPositionScores=1"}) {
         std::vector<std::string> kept = {"-c", form, "--threads", "3", "--maxiter", "20", "--save", "kept.state"};
-        std::vector<std::string> given = {"-c", form, "-c", "releasePositionScores=1", "--threads", "2",
-                                          "--maxiter", "10", "--save", "given.state"};
         const RunResult a = run(familyRun(kept), dir.path());
         ASSERT_EQ(a.status, 0) << form << a.out;
-        const RunResult b = run(familyRun(given), dir.path());
-        ASSERT_EQ(b.status, 0) << form << b.out;
-        EXPECT_NE(readFile(dir.file("given.state")).find("V releasePositionScores 1\n"), std::string::npos) << form;
-        const RunResult rest =
-            run({"--resume", "given.state", "--threads", "4", "--maxiter", "10", "--no-workfiles"}, dir.path());
-        ASSERT_EQ(rest.status, 0) << form << rest.out;
-        expectSameFiles("kept.state", "given.state");
+        for (const Way& way : ways) {
+            std::vector<std::string> other = {"-c", form, "--threads", "2", "--maxiter", "10", "--save", "other.state"};
+            other.insert(other.end(), way.options.begin(), way.options.end());
+            const RunResult b = run(familyRun(other), dir.path());
+            ASSERT_EQ(b.status, 0) << form << b.out;
+            if (way.stateLine) {
+                EXPECT_NE(readFile(dir.file("other.state")).find(way.stateLine), std::string::npos) << form;
+            }
+            const RunResult rest =
+                run({"--resume", "other.state", "--threads", "4", "--maxiter", "10", "--no-workfiles"}, dir.path());
+            ASSERT_EQ(rest.status, 0) << form << rest.out;
+            expectSameFiles("kept.state", "other.state");
+        }
     }
 }
 

@@ -91,7 +91,7 @@ TEST_F(SeededRunE2E, RunsWithoutTheSettingsKeepTheirStateAndStatistics)
     const std::string state = readFile(dir.file("run.state"));
     for (const char* key : {"seededInit", "localSearchShare", "localSearchMoves", "seededPolishMoves", "seededPolishRounds",
                             "localSearchFirstGroup", "localSearchGroupShare", "seededAgents", "seededSweeps",
-                            "randomSeed"})
+                            "localSearchMatchingShare", "randomSeed"})
         EXPECT_EQ(state.find(key), std::string::npos) << key;
 }
 

@@ -170,6 +170,70 @@ TEST(GreedyMutation, KeepsTheBestArrangementWithAndWithoutEdgesBetweenThePositio
     EXPECT_GT(byMaking, 0u);
 }
 
+// Where the tuples interact, undirected arrangements are scored from counts without being made:
+// the choice (the first arrangement of the walk with a strictly lower sum, to the bit) and the
+// node counts are those of the walk that makes every arrangement, as on directed networks.
+TEST(GreedyMutation, CountedArrangementsChooseAsTheMadeOnes)
+{
+    unsigned counted = 0;
+    for (const std::vector<std::string>& files : {std::vector<std::string>{"ring40a.el", "ring40b.el"}, threeGroups(),
+                                                   std::vector<std::string>{"net20.el", "net8a.el", "net8b.el"}}) {
+        const World* w = sharedWorld(files);
+        ASSERT_NE(w, nullptr);
+        ASSERT_FALSE(w->data->directed());
+        ScoredPopulation pop(*w);
+        SubsetPairs sp;
+        std::unique_ptr<MatchingAgent> made = newAgent(*w);
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            const MatchingAgent* parent = pop.mgr.agents()[seed % 3];
+            const unsigned S = seed % 3 == 0 && w->groups() > 2 ? w->allGroups() & ~1u : w->allGroups();
+            MTRand rand(seed), replay(seed);
+            unsigned positions[8];
+            const unsigned k = 4 + replay.randInt(3);
+            mutationGreedyDetermineSubset(pop.evo.context(replay), positions, k);
+            if (!arrangementsInteract(pop.evo.context(replay), parent, S, positions, k))
+                continue;
+            ++counted;
+
+            made->copyFromAgent(*parent);
+            AgentEdits::collectSubsetPairs(*w->data, S, sp);
+            auto sum = [&] {
+                double total = 0.0;
+                for (unsigned i = 0; i < k; ++i)
+                    total += AgentEdits::sumPairScores(made.get(), sp, positions[i]);
+                return total;
+            };
+            std::vector<unsigned> current(k), best;
+            std::iota(current.begin(), current.end(), 0u);
+            double lowest = sum();
+            SJTPermutation sjt(k);
+            unsigned x, y;
+            while (sjt.next(x, y)) {
+                AgentEdits::trialSwapTuples(made.get(), sp, positions[x], positions[y]);
+                std::swap(current[x], current[y]);
+                if (sum() < lowest) {
+                    lowest = sum();
+                    best = current;
+                }
+            }
+            AgentEdits::trialSwapTuples(made.get(), sp, positions[0], positions[1]);
+
+            std::unique_ptr<MatchingAgent> child = newAgent(*w);
+            child->copyFromAgent(*parent);
+            const bool changed = doMutationGreedyMulti(pop.evo.context(rand), child.get(), S);
+            ASSERT_EQ(changed, !best.empty()) << "seed " << seed;
+            if (changed) {
+                made->reorderEntries(sp.groups, positions, best.data(), k);
+                AgentEdits::recomputeNodeCounts(made.get());
+            }
+            for (unsigned g = 0; g < w->groups(); ++g)
+                ASSERT_EQ(child->mappings()[g].ids, made->mappings()[g].ids) << "seed " << seed << ", group " << g;
+            ASSERT_EQ(child->nodeCounts(), made->nodeCounts()) << "seed " << seed;
+        }
+    }
+    EXPECT_GT(counted, 20u);
+}
+
 TEST(GreedyMutation, FailsWithoutChangeOnFewerThanFourPositions)
 {
     const World* w = sharedWorld({"net3a.el", "net3b.el"});

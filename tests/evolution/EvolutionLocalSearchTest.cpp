@@ -92,6 +92,50 @@ TEST(EvolutionLocalSearch, KeepsEveryCacheExactAndNeverWorsens)
     EXPECT_GT(improved, 18u);  // most offspring keep some move
 }
 
+// localSearchMatchingShare: an offspring whose copy had one group (group 0 too) reassigned by a
+// matching before its moves is a whole alignment with every cache exact, and the matchings
+// change the parents.
+TEST(EvolutionLocalSearch, MatchedOffspringKeepEveryCacheExact)
+{
+    std::mt19937 rng(17);
+    unsigned differ = 0;
+    for (unsigned run = 0; run < 6; ++run) {
+        const bool directed = run % 2 == 1;
+        ScoringFixture fx(randomNetworks(rng, 3 + run % 3, 20, directed), !directed);
+        ASSERT_TRUE(fx.prepared);
+        fx.applyWeights(weightsFor(run));
+        fx.settings.seededInit = 1;
+        fx.settings.localSearchShare = 1.0;
+        fx.settings.localSearchFirstGroup = 1;
+        fx.settings.localSearchGroupShare = run % 2 ? 0.3 : 0.0;
+        fx.settings.localSearchMoves = 50;
+        fx.settings.maxAgents = 4;
+        fx.settings.randomSeed = run + 1;
+        korvel_test::Solver solver(fx.data);
+        solver.init();
+        Evo& evo = solver.evo;
+        MTRand rand(run + 1);
+        for (unsigned generation = 0; generation < 4; ++generation) {
+            evo.calcScores();
+            solver.mgr.Sort();
+            evo.beginOffspringRound();
+            MatchingAgent* parent = solver.mgr.agents()[generation % 2];
+            MatchingAgent* child = solver.mgr.newAgent();
+            const unsigned changed = evo.matchedLocalSearch(evo.context(rand), child, evo.useParent(parent));
+            EXPECT_EQ(changed, AgentEdits::allGroups(fx.data));
+            AgentEdits::markChanged(evo._data, child, changed, true);
+            const std::string where = "run " + std::to_string(run) + " generation " + std::to_string(generation);
+            expectCachesFresh(fx, *child, where);
+            EXPECT_EQ(child->mappings()[0].ids, fx.data.defaultMappings()[0].ids) << where;
+            for (const auto& pair : child->pairs())
+                ASSERT_TRUE(pair->sanityCheck()) << where;
+            differ += !korvel_test::sameMappings(*child, *parent);
+            solver.mgr.agents().push_back(child);
+        }
+    }
+    EXPECT_GT(differ, 12u);
+}
+
 // Three copies of one network aligned as themselves, but for two nodes of the first that change
 // places: every single move of another group trades one broken pair for another, so only a move
 // of the first group's nodes (all the other groups' entries at the two positions) or one of both

@@ -182,3 +182,67 @@ TEST(GEDScore, EmptyMappingsLeaveTheCountsUnchanged)
 }
 
 } // namespace
+
+// The conserved edges of many pairs counted in one pass are those of each pair's own count, and
+// an agent that scores its stale pairs that way reaches the same counts, position scores and
+// score as one whose pairs were scored one by one. Unequal sizes leave empty slots; some nodes
+// have an edge to themselves.
+TEST(GEDScore, ConservedEdgesOfManyPairsAtOnceMatchTheirOwnCounts)
+{
+    std::mt19937 rng(4242);
+    for (unsigned run = 0; run < 24; ++run) {
+        const unsigned groups = 4 + run % 3;
+        std::vector<TestNetwork> networks = run % 2 ? hubNetworks(rng, groups, false)
+                                                    : randomNetworks(rng, groups, 3, 12, false, [](std::mt19937& r) {
+                                                          return EdgeChances{0, 0.0, 0.1 + 0.1 * double(r() % 4)};
+                                                      });
+        for (TestNetwork& network : networks)
+            for (unsigned node = 0; node < network.nodes; node += 5)
+                network.edges.emplace_back(node, node);
+        ScoringFixture fx(networks, true);
+        ASSERT_TRUE(fx.prepared);
+        fx.randomizeTables(rng);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        for (unsigned g = 1; g < groups; ++g)
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
+
+        std::vector<unsigned> first, second;
+        for (const auto& pair : agent.pairs()) {
+            if (rng() % 4 == 0)
+                continue;
+            first.push_back(pair->groupFirst());
+            second.push_back(pair->groupSecond());
+        }
+        const unsigned length = fx.length();
+        std::vector<uint32_t> together(first.size() * length), own(length);
+        std::vector<const NodeMapping*> mappings;
+        std::vector<const unsigned*> index;
+        for (unsigned g = 0; g < groups; ++g) {
+            mappings.push_back(&agent.mappings()[g]);
+            index.push_back(agent.index()[g].data());
+        }
+        conservedUndirectedPairs(fx.data, mappings.data(), index.data(), first.data(), second.data(),
+                                 unsigned(first.size()), length, together.data());
+        for (size_t j = 0; j < first.size(); ++j) {
+            const MatchingPair& pair = *agent.pair(first[j], second[j]);
+            conservedUndirected(fx.data, first[j], second[j], pair.mappingFirst(), pair.mappingSecond(), 0, length,
+                                pair.indexFirst().data(), pair.indexSecond().data(), own.data());
+            ASSERT_EQ(std::vector<uint32_t>(together.begin() + j * length, together.begin() + (j + 1) * length), own)
+                << "run " << run << ", pair (" << first[j] << "," << second[j] << ")";
+        }
+
+        MatchingAgent oneByOne(fx.data, fx.data.defaultMappings());
+        for (unsigned g = 1; g < groups; ++g)
+            fx.setMapping(oneByOne, g, agent.mappings()[g].ids);
+        for (const auto& pair : oneByOne.pairs())
+            pair->getFinalScore();
+        ASSERT_EQ(agent.getGlobalScore(), oneByOne.getGlobalScore()) << "run " << run;
+        for (size_t k = 0; k < agent.pairs().size(); ++k) {
+            const MatchingPair& pair = *agent.pairs()[k];
+            ASSERT_FALSE(pair.gedInfoStale());
+            ASSERT_EQ(counts(pair.gedInfo()), counts(oneByOne.pairs()[k]->gedInfo())) << "run " << run;
+            for (unsigned p = 0; p < length; ++p)
+                ASSERT_EQ(pair.getPairScore(p), oneByOne.pairs()[k]->getPairScore(p)) << "run " << run << " at " << p;
+        }
+    }
+}

@@ -96,7 +96,10 @@ TEST(HotPaths, AllocateNothingPerCall)
         PairInfo worst[3];
         const std::vector<unsigned> reordered = {1, 3};
         // Scratch grows on first use only (the edit counts must be current to be adjusted).
+        // An agent's stale pairs are recounted together, a single pair on its own.
         agent.getGlobalScore();
+        copy.pair(0, 1)->getFinalScore();
+        agent.subTupleScore(0xB, 1);
         agent.reorderEntries(reordered, positions, order, 4);
         const MoveEvaluator evaluator(fx.data);
         evaluator.swapDelta(agent, 2, 0, 3);
@@ -137,6 +140,25 @@ TEST(HotPaths, AllocateNothingPerCall)
                       agent.getGlobalScore();
                   }),
                   0u);
+        // An agent at rest packs its scores, and a copy made from it is edited and packed in
+        // turn: the blocks and buffers come from their stores once these have grown.
+        fx.settings.sharePositionScores = 1;
+        const MatchingAgent* sources[] = {&agent};
+        auto rest = [&] {
+            agent.releaseIndex();
+            copy.holdIndex();
+            copy.holdPositionScores();
+            copy.copyFromAgent(agent);
+            copy.swapEntries(1, 0, 2);
+            copy.getGlobalScore();
+            copy.releaseIndex(sources, 1);
+            agent.holdIndex();
+            agent.holdPositionScores();
+            agent.getGlobalScore();
+        };
+        rest();
+        EXPECT_EQ(allocationsOf(rest), 0u);
+        EXPECT_TRUE(copy.pairs()[0]->scoresPacked());
         EXPECT_EQ(allocationsOf([&] {
                       mgr.Sort();
                       mgr.SortForDuplicateRemoval();

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/MatchingAgent.h"
+#include "model/ScoreBlocks.h"
 #include "support/AgentProbe.h"
 #include "support/ScoringFixture.h"
 #include "support/StateLines.h"
@@ -300,60 +302,72 @@ TEST(MatchingAgent, CopyTakesAlignmentAndCachesAndStartsANewLife)
 // rank positions exactly as the table gave them.
 TEST(MatchingAgent, SubsetTablesHoldEverySubsetInOrder)
 {
-    std::mt19937 rng(11);
-    ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
-    fx.randomizeTables(rng);
-    fx.applyWeights(everyTerm());
-    MatchingAgent agent(fx.data, fx.data.defaultMappings());
-    for (unsigned g = 1; g < 4; ++g)
-        fx.setMapping(agent, g, fx.randomIds(rng, g));
+    // Double position scores (pair sums weighed in) and float ones.
+    for (const double pairsum : {0.5, 0.0}) {
+        SCOPED_TRACE(pairsum);
+        std::mt19937 rng(11);
+        ScoringFixture fx(randomNetworks(rng, 4, 6, true), false);
+        fx.randomizeTables(rng);
+        ScoreWeights weights = everyTerm();
+        weights.pairsum = pairsum;
+        fx.applyWeights(weights);
+        MatchingAgent agent(fx.data, fx.data.defaultMappings());
+        for (unsigned g = 1; g < 4; ++g)
+            fx.setMapping(agent, g, fx.randomIds(rng, g));
 
-    const uint32_t masks[8] = {1, 3, 5, 9, 7, 11, 13, 15};
-    auto sumInside = [&](uint32_t mask, auto term) {
-        double sum = 0.0;
-        for (unsigned a = 0; a < 4; ++a)
-            for (unsigned b = a + 1; b < 4; ++b)
-                if ((mask >> a & 1) && (mask >> b & 1))
-                    sum += term(a, b);
-        return sum;
-    };
+        const uint32_t masks[8] = {1, 3, 5, 9, 7, 11, 13, 15};
+        auto sumInside = [&](uint32_t mask, auto term) {
+            double sum = 0.0;
+            for (unsigned a = 0; a < 4; ++a)
+                for (unsigned b = a + 1; b < 4; ++b)
+                    if ((mask >> a & 1) && (mask >> b & 1))
+                        sum += term(a, b);
+            return sum;
+        };
 
-    // Many positions at once, the first of them while every score is stale: the same doubles.
-    std::vector<uint32_t> positions;
-    for (unsigned p = agent.maxNodeCount() + 1; p-- > 0;)
-        if (p % 3 != 1)
-            positions.push_back(p);
-    std::vector<double> sums(positions.size());
-    for (uint32_t mask : masks) {
-        agent.subTupleScores(mask, positions.data(), unsigned(positions.size()), sums.data());
-        for (size_t c = 0; c < positions.size(); ++c)
-            EXPECT_EQ(sums[c], agent.subTupleScore(mask, positions[c])) << mask << " at " << positions[c];
-    }
-
-    agent.setSubMappingsScores();
-    for (unsigned p = 0; p <= agent.maxNodeCount(); ++p) {
-        for (unsigned i = 0; i < 8; ++i) {
-            double inTableOrder = 0.0;
+        // Many positions at once, with every score stale at first and the later masks meeting pairs
+        // computed by the earlier ones (mixed in one sum): the sums in table order, of a copy.
+        MatchingAgent reference(fx.data, fx.data.defaultMappings());
+        reference.copyFromAgent(agent);
+        auto inTableOrder = [](const MatchingAgent& of, uint32_t mask, unsigned p) {
+            double sum = 0.0;
             for (unsigned b = 1; b < 4; ++b)
                 for (unsigned a = 0; a < b; ++a)
-                    if ((masks[i] >> a & 1) && (masks[i] >> b & 1))
-                        inTableOrder += agent.pair(a, b)->getPairScore(p);
-            EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder);
+                    if ((mask >> a & 1) && (mask >> b & 1))
+                        sum += of.pair(a, b)->getPairScore(p);
+            return sum;
+        };
+        std::vector<uint32_t> positions;
+        for (unsigned p = agent.maxNodeCount() + 1; p-- > 0;)
+            if (p % 3 != 1)
+                positions.push_back(p);
+        std::vector<double> sums(positions.size());
+        for (uint32_t mask : masks) {
+            agent.subTupleScores(mask, positions.data(), unsigned(positions.size()), sums.data());
+            for (size_t c = 0; c < positions.size(); ++c)
+                EXPECT_EQ(sums[c], inTableOrder(reference, mask, positions[c])) << mask << " at " << positions[c];
         }
-    }
-    for (unsigned i = 0; i < 8; ++i) {
-        const SubMappingScore& e = AgentProbe::subMappings(agent)[i];
-        EXPECT_EQ(e.groupMask, masks[i]);
-        EXPECT_NEAR(e.score, sumInside(masks[i], [&](unsigned a, unsigned b) { return AgentProbe::finalScore(*agent.pair(a, b)); }),
-                    1e-12);
-    }
 
-    agent.SetSpecificSubTuplesIDScores(13);
-    for (unsigned p = 0; p <= agent.maxNodeCount(); ++p)
-        EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
-                    agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
-                        agent.pair(2, 3)->getPairScore(p),
-                    1e-12);
+        agent.setSubMappingsScores();
+        for (unsigned p = 0; p <= agent.maxNodeCount(); ++p) {
+            for (unsigned i = 0; i < 8; ++i)
+                EXPECT_EQ(agent.subTupleScore(masks[i], p), inTableOrder(agent, masks[i], p));
+        }
+        for (unsigned i = 0; i < 8; ++i) {
+            const SubMappingScore& e = AgentProbe::subMappings(agent)[i];
+            EXPECT_EQ(e.groupMask, masks[i]);
+            const double inside = sumInside(
+                masks[i], [&](unsigned a, unsigned b) { return AgentProbe::finalScore(*agent.pair(a, b)); });
+            EXPECT_NEAR(e.score, inside, 1e-12);
+        }
+
+        agent.SetSpecificSubTuplesIDScores(13);
+        for (unsigned p = 0; p <= agent.maxNodeCount(); ++p)
+            EXPECT_NEAR(agent.GetSpecificSubTupleScore(p),
+                        agent.pair(0, 2)->getPairScore(p) + agent.pair(0, 3)->getPairScore(p) +
+                            agent.pair(2, 3)->getPairScore(p),
+                        1e-12);
+    }
 }
 
 TEST(MatchingAgent, TwoGroupsHaveBlocksOfTwo)
@@ -506,20 +520,36 @@ TEST(MatchingAgent, ReleasedIndexComesBackFromTheMappings)
     EXPECT_DOUBLE_EQ(agent.getGlobalScore(), score);
 }
 
+// The forms of the position-score cache: floats, doubles (for the pair sums, or asked for) and
+// 16 bits.
+struct CacheForm {
+    const char* name;
+    bool pairSums;
+    unsigned exact, compact;
+};
+const CacheForm cacheForms[] = {
+    {"float", false, 0, 0}, {"double", true, 0, 0}, {"exact double", false, 1, 0}, {"16 bits", false, 0, 1}};
+
+// Every term weighs in (the pair sums only where the form keeps doubles for them), and the
+// settings choose the form.
+void applyForm(ScoringFixture& fx, const CacheForm& form)
+{
+    ScoreWeights weights = everyTerm();
+    if (!form.pairSums)
+        weights.pairsum = 0.0;
+    fx.applyWeights(weights);
+    fx.settings.exactPositionScores = form.exact;
+    fx.settings.compactPositionScores = form.compact;
+}
+
 // With releasePositionScores an agent at rest gives its position scores back with its index.
 // Drawn as a parent it computes them again, and a copy made before that computes its own: in
 // every form of the cache they are the scores it gave back, to the bit, and what the agent
 // reports while at rest stays the same.
 TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
 {
-    struct Form {
-        const char* name;
-        bool pairSums;
-        unsigned exact, compact;
-    };
     std::mt19937 rng(17);
-    for (const Form& form : {Form{"float", false, 0, 0}, Form{"double", true, 0, 0},
-                             Form{"exact double", false, 1, 0}, Form{"16 bits", false, 0, 1}}) {
+    for (const CacheForm& form : cacheForms) {
         for (const bool directed : {false, true}) {
             const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
             ScoringFixture fx(
@@ -527,12 +557,7 @@ TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
                 !directed);
             ASSERT_TRUE(fx.prepared) << where;
             fx.randomizeTables(rng);
-            ScoreWeights weights = everyTerm();
-            if (!form.pairSums)
-                weights.pairsum = 0.0;
-            fx.applyWeights(weights);
-            fx.settings.exactPositionScores = form.exact;
-            fx.settings.compactPositionScores = form.compact;
+            applyForm(fx, form);
             fx.settings.releasePositionScores = 1;
             MatchingAgent agent(fx.data, fx.data.defaultMappings());
             for (unsigned g = 1; g < fx.groups(); ++g)
@@ -578,6 +603,89 @@ TEST(MatchingAgent, ReleasedPositionScoresComeBackTheSame)
             held.copyFromAgent(copy);
             EXPECT_EQ(agent.getGlobalPairSumScore(), held.getGlobalPairSumScore()) << where;
             expectSane(agent, where);
+        }
+    }
+}
+
+// An agent at rest packs its position scores into blocks, shared with a source wherever they
+// are equal to the bit: an edited copy shares every block of the pairs the edit left alone and
+// holds its own where the scores differ. Packed, copied from, recycled after its source gave
+// its blocks back: every score reads what was computed, in every form of the cache.
+TEST(MatchingAgent, PackedPositionScoresAreSharedWhereEqual)
+{
+    std::mt19937 rng(29);
+    for (const CacheForm& form : cacheForms) {
+        for (const bool directed : {false, true}) {
+            const std::string where = std::string(form.name) + (directed ? ", directed" : ", undirected");
+            // Two whole blocks and part of a third.
+            ScoringFixture fx(
+                randomNetworks(rng, 4, 2 * ScoreBlocks::BLOCK + 3, 2 * ScoreBlocks::BLOCK + 5, directed,
+                               [](std::mt19937&) { return EdgeChances{0, 0.0, 0.1}; }),
+                !directed);
+            ASSERT_TRUE(fx.prepared) << where;
+            fx.randomizeTables(rng);
+            applyForm(fx, form);
+            fx.settings.sharePositionScores = 1;
+            auto scoresOf = [&](const MatchingAgent& a) {
+                std::vector<std::vector<double>> scores;
+                for (const auto& pair : a.pairs()) {
+                    scores.emplace_back();
+                    for (unsigned p = 0; p < fx.length(); ++p)
+                        scores.back().push_back(pair->getPairScore(p));
+                }
+                return scores;
+            };
+            MatchingAgent source(fx.data, fx.data.defaultMappings());
+            for (unsigned g = 1; g < fx.groups(); ++g)
+                fx.setMapping(source, g, fx.randomIds(rng, g));
+            const double score = source.getGlobalScore();
+            const auto sourceScores = scoresOf(source);
+            source.releaseIndex();
+            for (const auto& pair : source.pairs())
+                ASSERT_TRUE(pair->scoresPacked()) << where;
+            EXPECT_EQ(scoresOf(source), sourceScores) << where;
+            EXPECT_EQ(source.getGlobalScore(), score) << where;
+
+            MatchingAgent copy(fx.data, fx.data.defaultMappings());
+            copy.holdPositionScores();
+            copy.copyFromAgent(source);
+            EXPECT_EQ(scoresOf(copy), sourceScores) << where;
+            copy.swapEntries(2, 1, 2 * ScoreBlocks::BLOCK + 1);
+            copy.getGlobalScore();
+            const auto copyScores = scoresOf(copy);
+            const MatchingAgent* sources[] = {&source};
+            copy.releaseIndex(sources, 1);
+            EXPECT_EQ(scoresOf(copy), copyScores) << where;
+            for (size_t k = 0; k < copy.pairs().size(); ++k) {
+                const MatchingPair& pair = *copy.pairs()[k];
+                const std::vector<const char*>& mine = AgentProbe::scoreBlocks(pair);
+                const std::vector<const char*>& theirs = AgentProbe::scoreBlocks(*source.pairs()[k]);
+                ASSERT_EQ(mine.size(), 3u) << where;
+                for (unsigned b = 0; b < mine.size(); ++b) {
+                    bool equal = true;
+                    for (unsigned p = b * ScoreBlocks::BLOCK; p < std::min(fx.length(), (b + 1) * ScoreBlocks::BLOCK); ++p)
+                        equal = equal && std::memcmp(&copyScores[k][p], &sourceScores[k][p], sizeof(double)) == 0;
+                    EXPECT_EQ(mine[b] == theirs[b], equal) << where << ", pair " << k << ", block " << b;
+                }
+                if (pair.groupFirst() != 2 && pair.groupSecond() != 2) {
+                    EXPECT_EQ(mine, theirs) << where << ", pair " << k;
+                }
+            }
+
+            // The source's object made into another agent gives its blocks back; the copy keeps
+            // those it shares.
+            source.holdIndex();
+            source.holdPositionScores();
+            for (const auto& pair : source.pairs())
+                for (unsigned p = 0; p < fx.length(); ++p)
+                    ASSERT_TRUE(pair->positionStale(p)) << where;
+            EXPECT_EQ(scoresOf(source), sourceScores) << where;
+            EXPECT_EQ(scoresOf(copy), copyScores) << where;
+            MatchingAgent again(fx.data, fx.data.defaultMappings());
+            again.copyFromAgent(copy);
+            EXPECT_EQ(scoresOf(again), copyScores) << where;
+            EXPECT_EQ(again.getGlobalScore(), copy.getGlobalScore()) << where;
+            expectSane(again, where);
         }
     }
 }

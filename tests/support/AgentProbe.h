@@ -51,6 +51,8 @@ struct AgentProbe {
         return pair._narrowScore.capacity() * sizeof(float) + pair._wideScore.capacity() * sizeof(double) +
                pair._compactScore.capacity() * sizeof(uint16_t);
     }
+    // The blocks of a packed pair's position scores.
+    static const std::vector<const char*>& scoreBlocks(const MatchingPair& pair) { return pair._blocks; }
     static NodeMapping& mappingFirst(MatchingPair& pair) { return pair._mappingFirst; }
     static std::vector<unsigned>& indexFirst(MatchingPair& pair) { return pair._indexFirst; }
 };
