@@ -5,6 +5,7 @@
 
 #include "config/StateWriter.h"
 #include "model/AgentCommand.h"
+#include "model/PositionStamps.h"
 #include "precalc/DataHolder.h"
 #include "threads/MTRand.h"
 
@@ -244,16 +245,22 @@ void MatchingAgent::_collectEditPositions(unsigned group, const unsigned* positi
     const size_t bound = size_t(count) * (1 + size_t(_holder->maxDegree()));
     if (_editPositions.capacity() < bound)
         _editPositions.reserve(bound);
-    _editPositions.assign(positions, positions + count);
+    _editPositions.clear();
+    // Each position once, or its change is counted twice; the counts are sums of integers, in any order.
+    PositionStamps& seen = PositionStamps::forThread();
+    seen.start(m.ids.size());
+    for (unsigned i = 0; i < count; ++i)
+        if (seen.first(positions[i]))
+            _editPositions.push_back(positions[i]);
     const Adjacency& edges = _holder->edges()[group];
     for (unsigned i = 0; i < count; ++i) {
         const uint32_t id = m.ids[positions[i]];
-        for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e)
-            _editPositions.push_back(index[Adjacency::idOf(*e) - 1]);
+        for (const uint32_t* e = edges.begin(id); e != edges.end(id); ++e) {
+            const unsigned k = index[Adjacency::idOf(*e) - 1];
+            if (seen.first(k))
+                _editPositions.push_back(k);
+        }
     }
-    // A position next to several edited ones must be counted once, or its change is counted twice.
-    std::sort(_editPositions.begin(), _editPositions.end());
-    _editPositions.erase(std::unique(_editPositions.begin(), _editPositions.end()), _editPositions.end());
 }
 
 void MatchingAgent::swapEntries(unsigned g, unsigned p, unsigned q)
@@ -273,22 +280,31 @@ void MatchingAgent::exchangeEntries(unsigned g, unsigned p, unsigned q, bool adj
         return;
     _inverse.hold();
     std::vector<unsigned>& index = _index[g];
-    if (adjustCounts) {
+    // Only g's pairs change. Pairs whose counts are stale are recounted when next read, so the
+    // edited positions are collected only where some pair of g keeps its counts current.
+    auto pairWith = [this, g](unsigned h) {
+        return g < h ? _pairGrid[g * _groupCount + h] : _pairGrid[h * _groupCount + g];
+    };
+    bool adjust = false;
+    for (unsigned h = 0; adjustCounts && h < _groupCount; ++h)
+        adjust |= h != g && !pairWith(h)->gedInfoStale();
+    if (adjust) {
         const unsigned edited[2] = {p, q};
         _collectEditPositions(g, edited, 2);
-        for (const auto& pair : _pairs)
-            if ((pair->groupFirst() == g || pair->groupSecond() == g) && !pair->gedInfoStale())
-                pair->takeOutCounts(_editPositions);
+        for (unsigned h = 0; h < _groupCount; ++h)
+            if (h != g && !pairWith(h)->gedInfoStale())
+                pairWith(h)->takeOutCounts(_editPositions);
     }
     std::swap(m.ids[p], m.ids[q]);
     if (m.ids[p])
         index[m.ids[p] - 1] = p;
     if (m.ids[q])
         index[m.ids[q] - 1] = q;
-    for (const auto& pair : _pairs) {
-        if (pair->groupFirst() != g && pair->groupSecond() != g)
+    for (unsigned h = 0; h < _groupCount; ++h) {
+        if (h == g)
             continue;
-        if (adjustCounts && !pair->gedInfoStale())
+        MatchingPair* pair = pairWith(h);
+        if (adjust && !pair->gedInfoStale())
             pair->putBackCounts(_editPositions);
         pair->markEditedPositionScores(p);
         pair->markEditedPositionScores(q);

@@ -1,6 +1,7 @@
 #include "model/MoveEvaluator.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "model/EdgeMarks.h"
 #include "model/GEDScore.h"
@@ -12,8 +13,9 @@
 namespace {
 
 // Direction codes of the edges of two nodes (the partners at p and at q) by the other node's
-// identifier, both read with one load: bits 0-1 the first node's code, bits 2-3 the second's.
-// Marks are cleared after use (as cheap as writing them), so that a read needs no stamp test.
+// identifier: bits 0-1 the first node's code, 2-3 the second's, above them the stamp of the pair
+// that wrote them, so that a new pair voids the last one's marks without clearing them and a
+// read chooses by the stamp without a branch.
 class PartnerMarks {
 public:
     // first .. last: Adjacency entries of each node; size: identifiers that codes() may be asked.
@@ -22,24 +24,37 @@ public:
     {
         if (_marks.size() < size)
             _marks.resize(size, 0);
+        if (++_stamp == 1u << STAMP_BITS) {
+            std::fill(_marks.begin(), _marks.end(), 0u);
+            _stamp = 1;
+        }
+        const uint32_t base = _stamp << 4;
+        uint16_t* marks = _marks.data();
         for (const uint32_t* e = first; e != firstEnd; ++e)
-            _marks[Adjacency::idOf(*e)] = uint8_t(Adjacency::codeOf(*e));
-        for (const uint32_t* e = second; e != secondEnd; ++e)
-            _marks[Adjacency::idOf(*e)] |= uint8_t(Adjacency::codeOf(*e) << 2);
+            marks[Adjacency::idOf(*e)] = uint16_t(base | Adjacency::codeOf(*e));
+        for (const uint32_t* e = second; e != secondEnd; ++e) {
+            uint16_t& m = marks[Adjacency::idOf(*e)];
+            m = uint16_t(base | fresh(m, base) | Adjacency::codeOf(*e) << 2);
+        }
     }
-    // Both codes of id (0 = no edge, also for id 0).
-    unsigned codes(unsigned id) const { return _marks[id]; }
-    // No marks again: the same entries as mark().
-    void clear(const uint32_t* first, const uint32_t* firstEnd, const uint32_t* second, const uint32_t* secondEnd)
+    // Both codes of id (0 = no edge, also for id 0, which no edge names).
+    unsigned codes(unsigned id) const
     {
-        for (const uint32_t* e = first; e != firstEnd; ++e)
-            _marks[Adjacency::idOf(*e)] = 0;
-        for (const uint32_t* e = second; e != secondEnd; ++e)
-            _marks[Adjacency::idOf(*e)] = 0;
+        return fresh(_marks[id], _stamp << 4);
     }
 
 private:
-    std::vector<uint8_t> _marks;
+    // 16-bit marks (a table that stays in the first-level cache), so the stamp wraps every
+    // 4095 pairs and the table is cleared then.
+    static constexpr unsigned STAMP_BITS = 12;
+    // The codes of a mark written under base, 0 for an older one.
+    static uint32_t fresh(uint32_t mark, uint32_t base)
+    {
+        const uint32_t codes = uint16_t(mark - base);
+        return codes & -uint32_t(codes < 16);
+    }
+    std::vector<uint16_t> _marks;
+    uint32_t _stamp = 0;
 };
 
 } // namespace
@@ -56,7 +71,8 @@ struct MoveEvaluator::Scratch {
         // Offsets in _change of the pair's change at p (g code codeA -> codeB) and at q.
         uint8_t changeP, changeQ;
     };
-    std::vector<Near> near;
+    std::vector<Near> near;  // sized for two nodes of the largest degree; nearCount in use
+    size_t nearCount = 0;
     uint32_t codeAB = 0, codeBA = 0;
     std::vector<EditPart> edits;  // by other group
     std::vector<uint32_t> vp, vq;  // by group: the nodes at p and at q
@@ -290,6 +306,78 @@ double MoveEvaluator::_positionCost(const MatchingAgent& agent, unsigned pairInd
     return cost;
 }
 
+// Inlined into the loop over the pairs: a call per pair costs a tenth of its edit part.
+inline __attribute__((always_inline)) void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s,
+                                                                     unsigned pairIndex, unsigned g, unsigned h,
+                                                                     unsigned p, unsigned q, EditPart& out) const
+{
+    const PairTerms& t = _terms[pairIndex];
+    const NodeMapping& mg = agent.mappings()[g];
+    const NodeMapping& mh = agent.mappings()[h];
+    const bool gFirst = g < h;
+    const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
+    const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
+
+    const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
+    out.ged = t.gedFactor != 0.0 || pairsumEdit;
+    out.pairsum = pairsumEdit;
+    if (!out.ged)
+        return;
+
+    const double(&cost)[4][4] = _cost[gFirst];
+    const double* change = _change[gFirst];
+    auto nodeCost = [this, gFirst](unsigned gid, unsigned hid) {
+        const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
+        return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
+    };
+    const Adjacency& adj = _holder.edges()[h];
+    const uint32_t *pFirst = adj.begin(vp), *pEnd = adj.end(vp), *qFirst = adj.begin(vq), *qEnd = adj.end(vq);
+    s.partners.mark(pFirst, pEnd, qFirst, qEnd, size_t(_holder.maxNodeCount()) + 1);
+    const uint32_t* hIds = mh.ids.data();
+
+    double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
+    // The loop over the near positions in two forms, so that the one without position scores
+    // asks nothing about them per position.
+    auto sums = [&](auto withPairsum) {
+        for (const Scratch::Near *near = s.near.data(), *end = near + s.nearCount; near != end; ++near) {
+            const unsigned codes = s.partners.codes(hIds[near->position]);
+            const unsigned hp = codes & 3, hq = codes >> 2;
+            dP += change[near->changeP + hp];
+            dQ += change[near->changeQ + hq];
+            if (decltype(withPairsum)::value) {
+                const double beforeP = cost[near->codeA][hp], afterP = cost[near->codeB][hp];
+                const double beforeQ = cost[near->codeB][hq], afterQ = cost[near->codeA][hq];
+                dNeighbours +=
+                    (afterP + afterQ - beforeP - beforeQ) / double(near->degree + adj.degree(hIds[near->position]));
+            }
+        }
+    };
+    if (pairsumEdit)
+        sums(std::true_type());
+    else
+        sums(std::false_type());
+    // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
+    const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
+    const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
+    const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
+    const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
+    const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
+
+    out.gedDelta = t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
+    if (pairsumEdit) {
+        // A position score carries its edit cost divided by the degrees there (none at degree 0).
+        auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
+        const Adjacency& gAdj = _holder.edges()[g];
+        const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
+        const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
+        const double costP = _positionCost(agent, pairIndex, p);
+        const double costQ = _positionCost(agent, pairIndex, q);
+        const double own = perDegree(costP + dP + dPQatP + dNodeP, degB + degVp) - perDegree(costP, degA + degVp) +
+                           perDegree(costQ + dQ + dPQatQ + dNodeQ, degA + degVq) - perDegree(costQ, degB + degVq);
+        out.pairsumDelta = t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
+    }
+}
+
 double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned p, unsigned q, uint32_t others) const
 {
     const NodeMapping& mg = agent.mappings()[g];
@@ -309,21 +397,23 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         return Scratch::Near{position, degree, uint8_t(codeA), uint8_t(codeB), uint8_t(codeA * 16 + codeB * 4),
                              uint8_t(codeB * 16 + codeA * 4)};
     };
-    s.near.clear();
-    s.near.reserve(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
+    if (s.near.size() < 2 * size_t(_holder.maxDegree()))
+        s.near.resize(2 * size_t(_holder.maxDegree()));  // once per thread: no allocation per move
+    Scratch::Near* nearEnd = s.near.data();
     const unsigned* gIndex = agent.index()[g].data();
     for (const uint32_t* e = adj.begin(a); e != adj.end(a); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != q)
-            s.near.push_back(near(k, adj.degree(y), Adjacency::codeOf(*e), s.b.code(y)));
+            *nearEnd++ = near(k, adj.degree(y), Adjacency::codeOf(*e), s.b.code(y));
     }
     for (const uint32_t* e = adj.begin(b); e != adj.end(b); ++e) {
         const unsigned y = Adjacency::idOf(*e);
         const unsigned k = gIndex[y - 1];
         if (k != p && s.a.code(y) == 0)
-            s.near.push_back(near(k, adj.degree(y), 0, Adjacency::codeOf(*e)));
+            *nearEnd++ = near(k, adj.degree(y), 0, Adjacency::codeOf(*e));
     }
+    s.nearCount = size_t(nearEnd - s.near.data());
     const unsigned n = _holder.groupCount();
     if (s.edits.size() < n) {
         s.edits.resize(n);
@@ -368,67 +458,4 @@ double MoveEvaluator::swapDelta(const MatchingAgent& agent, unsigned g, unsigned
         delta += pair;
     }
     return delta;
-}
-
-void MoveEvaluator::_editDelta(const MatchingAgent& agent, Scratch& s, unsigned pairIndex, unsigned g, unsigned h,
-                               unsigned p, unsigned q, EditPart& out) const
-{
-    const PairTerms& t = _terms[pairIndex];
-    const NodeMapping& mg = agent.mappings()[g];
-    const NodeMapping& mh = agent.mappings()[h];
-    const bool gFirst = g < h;
-    const unsigned a = mg.ids[p], b = mg.ids[q];    // a moves p -> q, b moves q -> p
-    const unsigned vp = mh.ids[p], vq = mh.ids[q];  // the other group stays
-
-    const bool pairsumEdit = t.pairsumFactor != 0.0 && t.pairsumEdit != 0.0;
-    out.ged = t.gedFactor != 0.0 || pairsumEdit;
-    out.pairsum = pairsumEdit;
-    if (!out.ged)
-        return;
-
-    const double(&cost)[4][4] = _cost[gFirst];
-    const double* change = _change[gFirst];
-    auto nodeCost = [this, gFirst](unsigned gid, unsigned hid) {
-        const unsigned first = gFirst ? gid : hid, second = gFirst ? hid : gid;
-        return !first && second ? _nodeAdded : (first && !second ? _nodeRemoved : 0.0);
-    };
-    const Adjacency& adj = _holder.edges()[h];
-    const uint32_t *pFirst = adj.begin(vp), *pEnd = adj.end(vp), *qFirst = adj.begin(vq), *qEnd = adj.end(vq);
-    s.partners.mark(pFirst, pEnd, qFirst, qEnd, size_t(_holder.maxNodeCount()) + 1);
-    const uint32_t* hIds = mh.ids.data();
-
-    double dP = 0.0, dQ = 0.0, dNeighbours = 0.0;
-    for (const Scratch::Near& near : s.near) {
-        const unsigned codes = s.partners.codes(hIds[near.position]);
-        const unsigned hp = codes & 3, hq = codes >> 2;
-        dP += change[near.changeP + hp];
-        dQ += change[near.changeQ + hq];
-        if (pairsumEdit) {
-            const double beforeP = cost[near.codeA][hp], afterP = cost[near.codeB][hp];
-            const double beforeQ = cost[near.codeB][hq], afterQ = cost[near.codeA][hq];
-            dNeighbours +=
-                (afterP + afterQ - beforeP - beforeQ) / double(near.degree + adj.degree(hIds[near.position]));
-        }
-    }
-    // The pair {p, q} itself: the g edge between a and b is seen from the other end afterwards.
-    const unsigned hpq = s.partners.codes(vq) & 3, hqp = s.partners.codes(vp) >> 2;
-    s.partners.clear(pFirst, pEnd, qFirst, qEnd);
-    const double dPQatP = change[s.codeAB * 16 + s.codeBA * 4 + hpq];
-    const double dPQatQ = change[s.codeBA * 16 + s.codeAB * 4 + hqp];
-    const double dNodeP = nodeCost(b, vp) - nodeCost(a, vp);
-    const double dNodeQ = nodeCost(a, vq) - nodeCost(b, vq);
-
-    out.gedDelta = t.gedFactor * (2.0 * (dP + dQ) + dPQatP + dPQatQ + dNodeP + dNodeQ);
-    if (pairsumEdit) {
-        // A position score carries its edit cost divided by the degrees there (none at degree 0).
-        auto perDegree = [](double c, unsigned d) { return d ? c / double(d) : 0.0; };
-        const Adjacency& gAdj = _holder.edges()[g];
-        const unsigned degA = gAdj.degree(a), degB = gAdj.degree(b);
-        const unsigned degVp = adj.degree(vp), degVq = adj.degree(vq);
-        const double costP = _positionCost(agent, pairIndex, p);
-        const double costQ = _positionCost(agent, pairIndex, q);
-        const double own = perDegree(costP + dP + dPQatP + dNodeP, degB + degVp) - perDegree(costP, degA + degVp) +
-                           perDegree(costQ + dQ + dPQatQ + dNodeQ, degA + degVq) - perDegree(costQ, degB + degVq);
-        out.pairsumDelta = t.pairsumFactor * t.pairsumEdit * (dNeighbours + own);
-    }
 }
