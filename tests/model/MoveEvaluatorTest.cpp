@@ -140,4 +140,35 @@ TEST(MoveEvaluator, PredictsTheExactChangeOfTheGlobalScore)
     }
 }
 
+// What an evaluation marks is never read by a later one, however many come between. The first
+// evaluation marks node 1 of group 0 (the neighbour of the node at p); every later one looks at
+// position 1, whose node of group 1 neighbours the node moved from position 4, but marks only
+// the neighbours of nodes 4 and 5 of group 0: a mark of node 1 left over would change its delta.
+TEST(MoveEvaluator, AMarkOfAnEarlierEvaluationIsNeverReadLater)
+{
+    std::vector<TestNetwork> networks(2);
+    networks[0] = {6, {{0, 1}, {2, 3}, {4, 5}}};
+    networks[1] = {6, {{0, 1}, {1, 4}, {2, 3}, {4, 5}}};
+    ScoringFixture fx(networks, true);
+    ASSERT_TRUE(fx.prepared);
+    std::mt19937 rng(5);
+    fx.randomizeTables(rng);
+    fx.applyWeights(weightCases[0].weights);
+    const std::vector<uint32_t> identity = {1, 2, 3, 4, 5, 6};
+    MatchingAgent agent(fx.data, fx.data.defaultMappings());
+    for (unsigned g = 0; g < 2; ++g)
+        fx.setMapping(agent, g, identity);
+    std::vector<uint32_t> swapped = identity;
+    std::swap(swapped[4], swapped[5]);
+    MatchingAgent after(fx.data, agent.mappings());
+    fx.setMapping(after, 1, swapped);
+    const double exact = after.getGlobalScore() - agent.getGlobalScore();
+
+    const MoveEvaluator evaluator(fx.data);
+    evaluator.swapDelta(agent, 1, 0, 2);
+    // Enough evaluations for any count the marks are told apart by to come round again.
+    for (unsigned step = 0; step < 10000; ++step)
+        ASSERT_NEAR(evaluator.swapDelta(agent, 1, 4, 5), exact, 1e-12) << "step " << step;
+}
+
 } // namespace
