@@ -18,6 +18,9 @@ bool UserSettings::CheckAndApply(std::string* warnings)
         weightSeqSim = 0;
         pairWeightSeqSim = 0;
     }
+    // An agent that gives its position scores back keeps none to share.
+    if (releasePositionScores)
+        sharePositionScores = 0;
     applied = true;
     pairWeightSum = ((pairWeightGED + pairWeightGraphlets) + pairWeightNodeDist) + pairWeightSeqSim;
     useSeqSim = weightSeqSim > 0;

@@ -17,8 +17,9 @@ public:
     // The state command of one setting: "V key value".
     static const std::string CommandV;
 
-    // Derives useSeqSim, usePairSeqSim and pairWeightSum; always true. Its warnings are printed,
-    // or added to warnings where that is given.
+    // Derives useSeqSim, usePairSeqSim and pairWeightSum, and clears the settings that others
+    // leave without effect; always true. Its warnings are printed, or added to warnings where
+    // that is given.
     bool CheckAndApply(std::string* warnings = nullptr);
     // Adds one "V key value" line per configuration key, in the state-file order.
     void serialize(StateWriter& out);

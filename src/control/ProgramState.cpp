@@ -135,6 +135,8 @@ bool ProgramState::Prepare()
     for (const char* key : {"weightSeqSim", "pairWeightSeqSim"})
         _settingSources.reportUnused(*SettingsTable::find(key), _userSettings,
                                      "there is no similarity list (--seqsim or --blast-tab)");
+    _settingSources.reportUnused(*SettingsTable::find("sharePositionScores"), _userSettings,
+                                 "releasePositionScores=1 gives the position scores back instead");
     // Without a similarity list, weightSeqSim is 0 by now.
     if (!HasFinalWeight(_userSettings, true)) {
         // A resumed run takes its weights from the state file, with the -c settings over them.

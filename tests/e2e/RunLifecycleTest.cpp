@@ -522,6 +522,10 @@ TEST(RunLifecycleE2E, ASettingGivenAndNotUsedSaysSo)
         {{"-c", "weightSeqSim=0.5"},
          "Settings: -c weightSeqSim=0.5 is not used: there is no similarity list (--seqsim or --blast-tab)\n",
          "V weightSeqSim 0\n"},
+        {{"-c", "sharePositionScores=1", "-c", "releasePositionScores=1"},
+         "Settings: -c sharePositionScores=1 is not used: releasePositionScores=1 gives the position scores back "
+         "instead\n",
+         "V releasePositionScores 1\n"},
         // An option that sets a key to the value it had (the default) still gives it.
         {{"--pop", "400", "--pop", "10"},
          "Settings: maxAgents=10 from --pop 10 overrides maxAgents=400 from --pop 400\n", "V maxAgents 10\n"},
