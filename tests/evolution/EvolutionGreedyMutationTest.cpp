@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <set>
 
@@ -92,8 +93,10 @@ TEST(SteinhausJohnsonTrotter, VisitsEveryArrangementOnceByAdjacentExchanges)
     }
 }
 
-// The mutation succeeds only with a strictly better sum over its positions, and a failed
-// call leaves the agent as it was.
+// The mutation succeeds only with a better sum over its positions, and a failed call leaves
+// the agent as it was. It ranks the arrangements by the cached float scores, so where two
+// arrangements tie exactly the rounding of the cache may pick the other: computed afresh, the
+// two sums then agree up to their rounding (the last bit, seen once in about a thousand runs).
 TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
 {
     const World* w = sharedWorld(threeGroups());
@@ -116,8 +119,10 @@ TEST(GreedyMutation, NeverWorsensItsPositionsAndFailsWithoutChange)
             AgentEdits::markChanged(pop.evo._data, child.get(), S, true);
             EXPECT_TRUE(cachesFresh(*w, *child));
             EXPECT_TRUE(consistent(*w, *child));
+            EXPECT_NE(changedGroups(*child, *parent), 0u);
             EXPECT_EQ(changedGroups(*child, *parent) & ~S, 0u);
-            EXPECT_LT(freshSum(*w, *child, S, positions, k), before);
+            const double after = freshSum(*w, *child, S, positions, k);
+            EXPECT_LE(after, before + 1e-6 * std::abs(before)) << std::hexfloat << after << " " << before;
         } else {
             EXPECT_EQ(changedGroups(*child, *parent), 0u);
             EXPECT_TRUE(cachesFresh(*w, *child));
