@@ -139,9 +139,7 @@ void MatchingPair::sumPairScores(const MatchingPair* const* pairs, unsigned pair
     const float* const* scores = narrow.data();
     const char* const* const* blocks = packed.data();
     auto scoreOf = [scores, blocks](unsigned k, uint32_t position) {
-        if (scores[k])
-            return scores[k][position];
-        return reinterpret_cast<const float*>(blocks[k][position >> ScoreBlocks::SHIFT])[position & (ScoreBlocks::BLOCK - 1)];
+        return scores[k] ? scores[k][position] : ScoreBlocks::element<float>(blocks[k], position);
     };
     constexpr unsigned WIDTH = 4;
     unsigned c = 0;
@@ -158,7 +156,7 @@ void MatchingPair::sumPairScores(const MatchingPair* const* pairs, unsigned pair
                     sum[w] += double(pairScores[at[w]]);
             } else {
                 for (unsigned w = 0; w < WIDTH; ++w)
-                    sum[w] += double(scoreOf(k, at[w]));
+                    sum[w] += double(ScoreBlocks::element<float>(blocks[k], at[w]));
             }
         }
         for (unsigned w = 0; w < WIDTH; ++w)

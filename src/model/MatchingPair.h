@@ -222,13 +222,12 @@ private:
     double asCached(double score) const;
     double packedScore(unsigned position) const
     {
-        const char* block = _blocks[position >> ScoreBlocks::SHIFT];
-        const unsigned at = position & (ScoreBlocks::BLOCK - 1);
+        const char* const* blocks = _blocks.data();
         if (_form == Form::NARROW)
-            return double(reinterpret_cast<const float*>(block)[at]);
+            return double(ScoreBlocks::element<float>(blocks, position));
         if (_form == Form::WIDE)
-            return reinterpret_cast<const double*>(block)[at];
-        return decode(reinterpret_cast<const uint16_t*>(block)[at]);
+            return ScoreBlocks::element<double>(blocks, position);
+        return decode(ScoreBlocks::element<uint16_t>(blocks, position));
     }
     // The bytes of one score in the pair's form.
     size_t scoreBytes() const;

@@ -18,6 +18,13 @@ public:
     static constexpr unsigned SHIFT = 4;
     static constexpr unsigned BLOCK = 1u << SHIFT;
 
+    // The score at position of the blocks of one pair, each BLOCK elements of T.
+    template <typename T>
+    static T element(const char* const* blocks, size_t position)
+    {
+        return reinterpret_cast<const T*>(blocks[position >> SHIFT])[position & (BLOCK - 1)];
+    }
+
     // The store of blocks of BLOCK elements of elementBytes (2, 4 or 8) each.
     static ScoreBlocks& of(size_t elementBytes);
 
